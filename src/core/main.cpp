@@ -1,0 +1,2 @@
+// tdsview's entry point. Not yet built.
+int main() { return 0; }

@@ -1,0 +1,90 @@
+// The stand-in PC: the port bus with its devices, the tick count, the console and the
+// screen, over one clock. The same class serves a real run (real clock, tty or simulated
+// serial line, SDL window or none) and the tests (virtual clock, scripted serial line).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "pc/clock.h"
+#include "pc/interval_timer.h"
+#include "pc/keyboard.h"
+#include "pc/platform.h"
+#include "pc/port_bus.h"
+#include "pc/tick_source.h"
+
+namespace pc {
+
+class Machine;
+
+// Something the machine serves whenever the program polls the keyboard, a tick or the
+// timer: the window (events, presentation) and the key script.
+class PollHook {
+ public:
+  virtual ~PollHook() = default;
+  virtual void poll(Machine& m) = 0;
+};
+
+// Opens and closes the visible screen for initgraph and closegraph; none means headless.
+class ScreenHost {
+ public:
+  virtual ~ScreenHost() = default;
+  virtual bool open(std::string* why) = 0;
+  virtual void close() = 0;
+};
+
+class Machine final : public Platform {
+ public:
+  Machine(Clock& clock, Framebuffer& screen, uint32_t start_ticks = 0);
+  ~Machine() override;
+
+  // Platform
+  uint8_t in(uint16_t port) override;
+  void out(uint16_t port, uint8_t value) override;
+  uint32_t ticks() override;
+  bool key_waiting() override;
+  int take_key() override;
+  Framebuffer& screen() override { return screen_; }
+  bool open_screen(std::string* why) override;
+  void close_screen() override;
+  [[noreturn]] void end_program(int code) override;
+
+  Clock& clock() { return clock_; }
+  PortBus& bus() { return bus_; }
+  Keyboard& keyboard() { return keyboard_; }
+
+  void add_poll_hook(PollHook* hook);
+  void set_screen_host(ScreenHost* host) { host_ = host; }
+  // What end_program does; by default std::exit. Tests throw instead.
+  void set_exit_handler(std::function<void(int)> handler) { exit_ = std::move(handler); }
+
+  // The serial line carried a byte in either direction (the UART model calls this).
+  void note_serial_activity() { serial_activity_ns_ = clock_.now_ns(); }
+  uint64_t last_serial_activity_ns() const { return serial_activity_ns_; }
+  // getch() calls so far: a key script waits until its previous key has been taken.
+  uint64_t keys_taken() const { return keys_taken_; }
+
+  // How long kbhit and the tick count may rest the processor when nothing is waiting.
+  void set_idle_rest_ns(uint64_t ns) { idle_rest_ns_ = ns; }
+
+ private:
+  void poll();
+  Clock& clock_;
+  Framebuffer& screen_;
+  PortBus bus_;
+  IntervalTimer timer_;
+  TickSource tick_source_;
+  Keyboard keyboard_;
+  std::vector<PollHook*> hooks_;
+  ScreenHost* host_ = nullptr;
+  std::function<void(int)> exit_;
+  uint64_t serial_activity_ns_ = 0;
+  uint64_t keys_taken_ = 0;
+  uint64_t idle_rest_ns_ = 200000;
+  uint32_t last_ticks_ = ~0u;
+  bool polling_ = false;
+};
+
+}  // namespace pc

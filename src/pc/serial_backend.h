@@ -1,0 +1,53 @@
+// What stands at the far side of the UART model: a real serial device (termios) or the
+// simulated instrument. The UART model calls these on register changes and byte traffic.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace pc {
+
+enum class Parity { None, Odd, Even, Mark, Space };
+
+struct LineSettings {
+  uint32_t baud = 0;        // 115200 / divisor; 0 while the divisor is 0
+  uint8_t data_bits = 8;    // 5 to 8
+  uint8_t stop_bits = 1;    // 1 or 2
+  Parity parity = Parity::None;
+  bool operator==(const LineSettings& o) const {
+    return baud == o.baud && data_bits == o.data_bits && stop_bits == o.stop_bits &&
+           parity == o.parity;
+  }
+  bool operator!=(const LineSettings& o) const { return !(*this == o); }
+  // Bits on the wire for one character: start, data, parity, stop.
+  unsigned frame_bits() const {
+    return 1u + data_bits + (parity == Parity::None ? 0u : 1u) + stop_bits;
+  }
+};
+
+// A received character with the errors that the line reported for it.
+struct RxChar {
+  uint8_t value = 0;
+  bool parity_error = false;
+  bool framing_error = false;
+  bool overrun = false;     // characters were lost before this one
+};
+
+class SerialBackend {
+ public:
+  virtual ~SerialBackend() = default;
+  // The UART is touched for the first time, or a detection retry wants a lost device back.
+  // Returns false with a reason when the device cannot be had; the UART goes on without it.
+  virtual bool open(std::string* why) { (void)why; return true; }
+  virtual void configure(const LineSettings& line) = 0;
+  virtual void set_break(bool on) = 0;
+  virtual void set_modem(bool dtr, bool rts) = 0;
+  // A character leaves the UART's shift register now.
+  virtual void transmit(uint8_t byte) = 0;
+  // The next character whose last bit has arrived by now, if any.
+  virtual bool receive(RxChar* out) = 0;
+  // A device that failed since the last call reports it once, with the reason.
+  virtual bool take_failure(std::string* why) { (void)why; return false; }
+};
+
+}  // namespace pc

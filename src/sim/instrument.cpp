@@ -1,0 +1,1 @@
+// Simulated instrument. Not yet built.
