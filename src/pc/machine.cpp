@@ -14,23 +14,28 @@ Machine::~Machine() = default;
 
 void Machine::add_poll_hook(PollHook* hook) { hooks_.push_back(hook); }
 
-void Machine::poll() {
+void Machine::poll(bool waiting_for_key) {
   if (polling_) return;   // a hook that reads keys or ticks itself must not recurse
   polling_ = true;
-  for (PollHook* h : hooks_) h->poll(*this);
+  for (PollHook* h : hooks_) h->poll(*this, waiting_for_key);
   polling_ = false;
 }
 
 uint8_t Machine::in(uint16_t port) {
+  ++activity_;
   if (port >= IntervalTimer::kBase && port < IntervalTimer::kBase + IntervalTimer::kPorts)
-    poll();
+    poll(false);
   return bus_.in(port);
 }
 
-void Machine::out(uint16_t port, uint8_t value) { bus_.out(port, value); }
+void Machine::out(uint16_t port, uint8_t value) {
+  ++activity_;
+  bus_.out(port, value);
+}
 
 uint32_t Machine::ticks() {
-  poll();
+  ++activity_;
+  poll(false);
   uint32_t t = tick_source_.ticks();
   if (t == last_ticks_) clock_.rest(idle_rest_ns_);
   last_ticks_ = t;
@@ -38,7 +43,9 @@ uint32_t Machine::ticks() {
 }
 
 bool Machine::key_waiting() {
-  poll();
+  bool waiting_for_key = activity_ == activity_at_kbhit_;
+  activity_at_kbhit_ = activity_;
+  poll(waiting_for_key);
   if (keyboard_.waiting()) return true;
   clock_.rest(idle_rest_ns_);
   return false;

@@ -20,11 +20,14 @@ namespace pc {
 class Machine;
 
 // Something the machine serves whenever the program polls the keyboard, a tick or the
-// timer: the window (events, presentation) and the key script.
+// timer: the window (events, presentation) and the key script. `waiting_for_key` is true
+// when the program polls the keyboard twice in a row without touching a port or the tick
+// count in between: it is then doing nothing but wait for a key (the command loop, a key
+// prompt), as opposed to a receiver that looks at the keyboard between polls of the UART.
 class PollHook {
  public:
   virtual ~PollHook() = default;
-  virtual void poll(Machine& m) = 0;
+  virtual void poll(Machine& m, bool waiting_for_key) = 0;
 };
 
 // Opens and closes the visible screen for initgraph and closegraph; none means headless.
@@ -70,7 +73,7 @@ class Machine final : public Platform {
   void set_idle_rest_ns(uint64_t ns) { idle_rest_ns_ = ns; }
 
  private:
-  void poll();
+  void poll(bool waiting_for_key);
   Clock& clock_;
   Framebuffer& screen_;
   PortBus bus_;
@@ -84,6 +87,8 @@ class Machine final : public Platform {
   uint64_t keys_taken_ = 0;
   uint64_t idle_rest_ns_ = 200000;
   uint32_t last_ticks_ = ~0u;
+  uint64_t activity_ = 0;          // port and tick reads so far
+  uint64_t activity_at_kbhit_ = ~0ull;
   bool polling_ = false;
 };
 
