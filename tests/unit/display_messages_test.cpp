@@ -34,6 +34,8 @@ const LineCase kLines[] = {
     {"line2", Msg2s, 464, Msg2Color, clr_msg2, clr_msg2d, disp_msg2, disp_msg2c},
 };
 
+void PrintTo(const LineCase& l, std::ostream* os) { *os << l.name; }
+
 std::string blanks(size_t n) { return std::string(n, ' '); }
 
 // The 8 x 8 cell of column `col` on the line whose text starts at row y.
