@@ -129,7 +129,8 @@ std::string write_shot(const Framebuffer& fb, const std::string& name) {
   const char* dir = std::getenv("TDS_SHOTS_DIR");
   if (!dir || !*dir) return "";
   std::string path = std::string(dir) + "/" + name + ".png";
-  return pc::write_png(fb, path) ? path : "";
+  std::string why;
+  return pc::write_png(fb, path, &why) ? path : "";
 #else
   (void)fb;
   (void)name;
