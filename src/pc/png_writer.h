@@ -8,7 +8,7 @@
 
 namespace pc {
 
-// False, with the reason in *why, when the file cannot be written.
-bool write_png(const Framebuffer& fb, const std::string& path, std::string* why);
+// False, with the reason in *why (when given), when the file cannot be written.
+bool write_png(const Framebuffer& fb, const std::string& path, std::string* why = nullptr);
 
 }  // namespace pc
