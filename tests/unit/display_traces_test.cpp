@@ -225,6 +225,29 @@ TEST_F(Traces, MagnifyReadsOnlyItsWindow) {
   }
 }
 
+TEST_F(Traces, AStrayMagnifyWindowIsHeldInsideTheRecord) {
+  // The window movers keep it inside; should it ever be outside, the trace is drawn from the
+  // nearest window that fits, never from beyond the record (CH4's is the last in memory).
+  for (int i = 0; i < kRecordPoints; ++i) Curve[3][i] = static_cast<int16_t>(i < 2250 ? 0 : 30);
+  DispWave[3] = 1;
+  struct {
+    uint16_t mode;
+    int16_t top;
+    int row;
+  } cases[] = {{0, 2000, 133}, {3, 2400, 103}, {3, 30000, 103}, {2, -5, 133}, {1, -32768, 133}};
+  // At x1 the whole record shows: 450 columns of zeros, and the step up in the next one.
+  for (const auto& c : cases) {
+    clear_screen();
+    layout(1);
+    MagMode = c.mode;
+    MagTop = c.top;
+    disp_mag_wave(3);
+    EXPECT_EQ(columns_of(pc.fb(), c.row, static_cast<uint8_t>(ChColor[3])).size(),
+              c.mode == 0 ? 451u : 500u)
+        << "mode " << c.mode << " top " << c.top;
+  }
+}
+
 TEST_F(Traces, EachChannelInItsColour) {
   for (uint16_t ch = 0; ch < 4; ++ch) {
     fill_record(ch, static_cast<int16_t>(10 * ch));
