@@ -7,6 +7,8 @@
 #include "link/link.h"
 #include "scope/scope.h"
 
+void (*AfterWaveformRead)(uint16_t channels) = nullptr;
+
 namespace {
 
 constexpr uint16_t kEsc = 0x1B;
@@ -30,11 +32,24 @@ void magnify_less() {
   }
 }
 
+// The channels read_curve has just read: those still shown after it.
+uint16_t shown_channels() {
+  uint16_t mask = 0;
+  for (uint16_t ch = 0; ch < 4; ++ch)
+    if (DispWave[ch] == 1) mask = static_cast<uint16_t>(mask | (1u << ch));
+  return mask;
+}
+
+void after_read(uint16_t channels) {
+  if (AfterWaveformRead && channels != 0) AfterWaveformRead(channels);
+}
+
 void take_instrument_channels() {
   read_sel_ch();
   copy_ch_disp();
   read_curve();
   re_disp_screen();
+  after_read(shown_channels());
 }
 
 // Keys 5 to 8: read one channel, or say for two seconds that the instrument does not show it.
@@ -45,6 +60,7 @@ void read_one_channel(uint16_t n) {
     read_wave(n);
     read_ch_condition(n);
     re_disp_screen();
+    after_read(static_cast<uint16_t>(1u << n));
   } else {
     char text[40];
     std::snprintf(text, sizeof text, " !!! CH%d is OFF !!! ( TDS 2024 )", n + 1);
@@ -120,6 +136,7 @@ void read_again() {
   read_sel_ch();
   read_curve();
   re_disp_screen();
+  after_read(shown_channels());
 }
 
 void redraw() {

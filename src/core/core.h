@@ -29,6 +29,10 @@ void command_loop();
 // The whole program: start-up, command loop, standard palette, closegraph; returns 0.
 int tdsview_main();
 
+// Called, when set, after every waveform read and its redraw (keys 5 to 8, 0 and W) with
+// the channels just read as a bit mask (bit 0 = CH1); the export of records and screen.
+extern void (*AfterWaveformRead)(uint16_t channels);
+
 // Set from the command line before tdsview_main: run the serial settings negotiation once
 // during start-up, for an instrument left at other serial settings.
 extern bool SetupLinkAtStart;
