@@ -363,7 +363,8 @@ uint8_t Uart8250::read_lsr() {
   }
   if (fifo_enabled()) {
     bool bad = (lsr_errors_ & (UART_LSR_PE | UART_LSR_FE | UART_LSR_BI)) != 0;
-    for (const RxEntry& e : rx_) bad = bad || (e.errors & (UART_LSR_PE | UART_LSR_FE | UART_LSR_BI));
+    for (const RxEntry& e : rx_)
+      bad = bad || (e.errors & (UART_LSR_PE | UART_LSR_FE | UART_LSR_BI));
     if (bad) lsr |= UART_LSR_FIFOE;
   }
   // Reading LSR clears the error bits; the character they belong to stays for RBR.
