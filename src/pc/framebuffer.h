@@ -51,14 +51,25 @@ class Framebuffer {
   void outtextxy(int x, int y, const char* text);
   void outtext(const char* text);
 
+  // The palette after initgraph: the EGA values of the 16 standard colours.
+  static const std::array<uint8_t, 16> kDefaultPalette;
+
  private:
+  // Clipped writers under the public calls. Coordinates are 64-bit so that no sum or
+  // difference of two int arguments can overflow.
+  void span(int64_t x0, int64_t x1, int64_t y, uint8_t c);      // horizontal, x0 <= x1
+  void column(int64_t x, int64_t y0, int64_t y1, uint8_t c);    // vertical, y0 <= y1
+  void draw_line(int64_t x1, int64_t y1, int64_t x2, int64_t y2);
+  void draw_text(int64_t x, int64_t y, const char* text);
+  void changed() { ++generation_; }
+
   std::array<uint8_t, kWidth * kHeight> pixels_{};
   std::array<uint8_t, 16> palette_{};
   uint64_t generation_ = 0;
   int color_ = 15;
   int fill_color_ = 15;
   int fill_pattern_ = 1;
-  unsigned line_pattern_ = 0xFFFF;
+  unsigned line_pattern_ = 0xFFFF;   // bit 15 is the first pixel of a line
   int cur_x_ = 0;
   int cur_y_ = 0;
 };

@@ -1,0 +1,168 @@
+// Child processes for integration tests.
+#include "support/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+
+extern char** environ;
+
+namespace testing_proc {
+namespace {
+
+double now_s() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+std::vector<std::string> make_env(const Options& opt) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) {
+    std::string kv = *e;
+    std::string name = kv.substr(0, kv.find('='));
+    bool drop = false;
+    for (const std::string& u : opt.unset_env) drop |= name == u;
+    for (const std::string& s : opt.env) drop |= name == s.substr(0, s.find('='));
+    if (!drop) env.push_back(kv);
+  }
+  for (const std::string& s : opt.env) env.push_back(s);
+  return env;
+}
+
+std::vector<char*> c_strings(std::vector<std::string>& v) {
+  std::vector<char*> out;
+  for (std::string& s : v) out.push_back(s.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+// Forks and execs; the child's stdout and stderr go to the given pipes' write ends.
+pid_t spawn(const std::vector<std::string>& argv, const Options& opt, int out_w, int err_w) {
+  std::vector<std::string> args = argv;
+  std::vector<std::string> env = make_env(opt);
+  std::vector<char*> cargs = c_strings(args);
+  std::vector<char*> cenv = c_strings(env);
+  pid_t pid = fork();
+  if (pid == 0) {
+    setpgid(0, 0);
+    int devnull = open("/dev/null", O_RDONLY);
+    dup2(devnull, 0);
+    dup2(out_w, 1);
+    dup2(err_w, 2);
+    if (!opt.cwd.empty() && chdir(opt.cwd.c_str()) != 0) _exit(126);
+    execve(cargs[0], cargs.data(), cenv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+void decode_status(int status, Result* r) {
+  if (WIFEXITED(status)) r->exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) r->signal = WTERMSIG(status);
+}
+
+}  // namespace
+
+Result run(const std::vector<std::string>& argv, const Options& opt) {
+  Result r;
+  int out_p[2], err_p[2];
+  if (pipe2(out_p, O_CLOEXEC) != 0 || pipe2(err_p, O_CLOEXEC) != 0) return r;
+  pid_t pid = spawn(argv, opt, out_p[1], err_p[1]);
+  close(out_p[1]);
+  close(err_p[1]);
+  double deadline = now_s() + opt.timeout_s;
+  pollfd fds[2] = {{out_p[0], POLLIN, 0}, {err_p[0], POLLIN, 0}};
+  int open_fds = 2;
+  while (open_fds > 0) {
+    double left = deadline - now_s();
+    if (left <= 0) {
+      r.timed_out = true;
+      kill(-pid, SIGKILL);
+      break;
+    }
+    if (poll(fds, 2, static_cast<int>(left * 1000) + 1) < 0) break;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      char buf[4096];
+      ssize_t n = read(fds[i].fd, buf, sizeof buf);
+      if (n <= 0) {
+        close(fds[i].fd);
+        fds[i].fd = -1;
+        --open_fds;
+      } else {
+        (i == 0 ? r.out : r.err).append(buf, static_cast<size_t>(n));
+      }
+    }
+  }
+  for (pollfd& f : fds)
+    if (f.fd >= 0) close(f.fd);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  decode_status(status, &r);
+  if (r.timed_out) r.exit_code = -1;
+  return r;
+}
+
+Background::Background(const std::vector<std::string>& argv, const Options& opt) {
+  int out_p[2];
+  if (pipe2(out_p, O_CLOEXEC) != 0) return;
+  int err_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  pid_ = spawn(argv, opt, out_p[1], err_fd);
+  close(out_p[1]);
+  close(err_fd);
+  out_fd_ = out_p[0];
+}
+
+Background::~Background() {
+  if (pid_ > 0) stop();
+  if (out_fd_ >= 0) close(out_fd_);
+}
+
+std::string Background::read_line(double timeout_s) {
+  double deadline = now_s() + timeout_s;
+  for (;;) {
+    size_t nl = pending_.find('\n');
+    if (nl != std::string::npos) {
+      std::string line = pending_.substr(0, nl);
+      pending_.erase(0, nl + 1);
+      return line;
+    }
+    double left = deadline - now_s();
+    if (left <= 0 || out_fd_ < 0) return "";
+    pollfd p = {out_fd_, POLLIN, 0};
+    if (poll(&p, 1, static_cast<int>(left * 1000) + 1) <= 0) continue;
+    char buf[1024];
+    ssize_t n = read(out_fd_, buf, sizeof buf);
+    if (n <= 0) return "";
+    pending_.append(buf, static_cast<size_t>(n));
+  }
+}
+
+Result Background::stop() {
+  Result r;
+  if (pid_ <= 0) return r;
+  kill(pid_, SIGTERM);
+  int status = 0;
+  for (int i = 0; i < 500; ++i) {
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      decode_status(status, &r);
+      pid_ = -1;
+      return r;
+    }
+    usleep(10000);
+  }
+  kill(pid_, SIGKILL);
+  waitpid(pid_, &status, 0);
+  decode_status(status, &r);
+  pid_ = -1;
+  return r;
+}
+
+}  // namespace testing_proc
