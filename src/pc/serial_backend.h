@@ -31,22 +31,29 @@ struct RxChar {
   bool parity_error = false;
   bool framing_error = false;
   bool overrun = false;     // characters were lost before this one
+  bool line_break = false;  // the line was held spacing for a whole character (value 0)
 };
 
+// The UART tells the time of every event, from the one clock of the machine, so that a back
+// end needs no clock of its own and sees exactly when a character starts.
 class SerialBackend {
  public:
   virtual ~SerialBackend() = default;
   // The UART is touched for the first time, or a detection retry wants a lost device back.
-  // Returns false with a reason when the device cannot be had; the UART goes on without it.
+  // Returns false when the device cannot be had, with the whole text to show the user, a
+  // leading blank included (" Can't open /dev/ttyUSB0: Permission denied"); the UART goes on
+  // without it. Called again only after a failure.
   virtual bool open(std::string* why) { (void)why; return true; }
   virtual void configure(const LineSettings& line) = 0;
-  virtual void set_break(bool on) = 0;
+  // The line goes to (or leaves) the spacing state at t_ns.
+  virtual void set_break(bool on, uint64_t t_ns) = 0;
   virtual void set_modem(bool dtr, bool rts) = 0;
-  // A character leaves the UART's shift register now.
-  virtual void transmit(uint8_t byte) = 0;
-  // The next character whose last bit has arrived by now, if any.
-  virtual bool receive(RxChar* out) = 0;
-  // A device that failed since the last call reports it once, with the reason.
+  // A character leaves the UART's shift register: its start bit begins at start_ns.
+  virtual void transmit(uint8_t byte, uint64_t start_ns) = 0;
+  // The next character whose last bit has arrived by now_ns, if any.
+  virtual bool receive(uint64_t now_ns, RxChar* out) = 0;
+  // A device that failed since the last call reports it once, with the text to show
+  // (" Lost /dev/ttyUSB0: Input/output error"); it is closed then and open() may get it back.
   virtual bool take_failure(std::string* why) { (void)why; return false; }
 };
 

@@ -1,20 +1,43 @@
 // A virtual PC for unit tests: a clock that advances as it is read, a framebuffer whose
-// pixels the tests read, scripted keys, a recording port bus, and an end of program that
-// throws ProgramExit instead of leaving the process. Constructing one installs it as the
-// current platform and resets the viewer's global state to its load-time values.
+// pixels the tests read, scripted keys, a recording port bus, the UART at 0x3F8 with a
+// scripted serial line behind it, and an end of program that throws ProgramExit instead of
+// leaving the process. Constructing one installs it as the current platform and resets the
+// viewer's global state to its load-time values.
 #pragma once
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/viewer_state.h"
 #include "pc/clock.h"
 #include "pc/framebuffer.h"
 #include "pc/machine.h"
+#include "pc/serial_backend.h"
+#include "pc/uart8250.h"
+#include "support/scripted_serial.h"
 
 namespace testing_pc {
 
 struct ProgramExit {
   int code;
+};
+
+// Forwards to whichever back end the test chose (the scripted line unless told otherwise).
+class SwitchedBackend final : public pc::SerialBackend {
+ public:
+  explicit SwitchedBackend(pc::SerialBackend& b) : target_(&b) {}
+  void select(pc::SerialBackend& b) { target_ = &b; }
+  bool open(std::string* why) override { return target_->open(why); }
+  void configure(const pc::LineSettings& l) override { target_->configure(l); }
+  void set_break(bool on, uint64_t t) override { target_->set_break(on, t); }
+  void set_modem(bool dtr, bool rts) override { target_->set_modem(dtr, rts); }
+  void transmit(uint8_t b, uint64_t t) override { target_->transmit(b, t); }
+  bool receive(uint64_t t, pc::RxChar* c) override { return target_->receive(t, c); }
+  bool take_failure(std::string* why) override { return target_->take_failure(why); }
+
+ private:
+  pc::SerialBackend* target_;
 };
 
 class VirtualPc {
@@ -28,10 +51,22 @@ class VirtualPc {
   pc::PortBus& bus() { return machine_.bus(); }
   pc::Keyboard& keys() { return machine_.keyboard(); }
 
+  pc::Uart8250& uart() { return uart_; }
+  ScriptedSerial& serial() { return serial_; }
+  // Texts the UART reported for a serial device that could not be opened or was lost.
+  const std::vector<std::string>& serial_failures() const { return serial_failures_; }
+  // Puts another back end (the simulated instrument, say) behind the UART in place of the
+  // scripted line; before the system first touches the UART.
+  void use_serial_backend(pc::SerialBackend& b) { switch_.select(b); }
+
  private:
   pc::VirtualClock clock_;
   pc::Framebuffer fb_;
   pc::Machine machine_;
+  ScriptedSerial serial_;
+  SwitchedBackend switch_;
+  std::vector<std::string> serial_failures_;
+  pc::Uart8250 uart_;
   pc::ScopedPlatform installed_;
 };
 
