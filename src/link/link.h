@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "core/viewer_state.h"
+
 // ---- UART registers (offsets from the port base) and the bits the system uses ----
 constexpr uint16_t kUartData = 0;      // receive buffer / transmit holding; divisor low (DLAB)
 constexpr uint16_t kUartIer = 1;       // interrupt enable; divisor high (DLAB)
@@ -26,6 +28,14 @@ constexpr uint8_t kMcrOut2 = 0x08;        // connects the UART's interrupt outpu
 constexpr uint8_t kMcrKeep = 0x0F;        // DTR, RTS, OUT1, OUT2: loop-back is dropped
 
 constexpr uint8_t kFcrEnableClearAll = 0x07;  // FIFOs on, both cleared, trigger at one byte
+
+// The receive error bits of the byte that a status reading `lsr` found ready, with a
+// second reading of the status register. Reading the register clears its error bits, so the
+// reading that saw the byte ready already carries them; the second one adds an error that
+// has come up since (an overrun).
+inline uint8_t line_errors(uint8_t lsr) {
+  return static_cast<uint8_t>((lsr | inportb(ComBaseAdr + kUartLsr)) & kLsrErrors);
+}
 
 // The PC's tick count starts again from 0 after this many ticks (midnight).
 constexpr uint32_t kTicksPerDay = 0x1800B0;

@@ -84,13 +84,14 @@ int16_t puts_w_com(uint16_t base, const char* str) {
 
 int16_t getc_w_com(uint16_t wait_time, uint16_t time_out_sw) {
   uint32_t old_ct = *Count55mS;
-  while (!(inportb(ComBaseAdr + kUartLsr) & kLsrDataReady)) {
+  uint8_t lsr;
+  while (!((lsr = inportb(ComBaseAdr + kUartLsr)) & kLsrDataReady)) {
     if (ticks_since(old_ct) >= wait_time) {
       if (time_out_sw == 1) disp_msg1c(" Com Time out !", ErrColor);
       return 0x100;
     }
   }
-  uint8_t err = inportb(ComBaseAdr + kUartLsr) & kLsrErrors;
+  uint8_t err = line_errors(lsr);
   if (err != 0) {
     disp_msg1c(" Com receive Error !", ErrColor);
     return static_cast<int16_t>(err << 8);   // the byte stays in the receive register

@@ -19,22 +19,36 @@ void store_reply_char(uint16_t& i, char c) {
   if (i < kLineKeep || (c == CR && i == kLineKeep)) RxBuf[i++] = c;
 }
 
-}  // namespace
-
-uint16_t rcv_tds_dat() {
+// Receives one line into RxBuf. Untimed, a receive error is reported and the flagged
+// character taken on the next pass (the status readings have cleared its error bits); timed,
+// the wait also ends when the tick count moves on while a character is awaited, and a receive
+// error ends the reception.
+uint16_t receive_line(bool timed) {
+  uint32_t ref = timed ? *Count55mS : 0;
   uint16_t i = 0;
   char c = 0;
   while (c != CR) {
-    while (!(inportb(ComBaseAdr + kUartLsr) & kLsrDataReady)) {
+    uint8_t lsr;
+    while (!((lsr = inportb(ComBaseAdr + kUartLsr)) & kLsrDataReady)) {
       if (kbhit()) {
-        disp_msg3c("Stop by Key !", ErrColor);
+        if (timed)
+          disp_msg0c(" Stop by Key !", ErrColor);
+        else
+          disp_msg3c("Stop by Key !", ErrColor);
         take_key();
         return 1;
       }
+      if (timed && *Count55mS != ref) {
+        disp_msg0c(" Time out !", ErrColor);
+        return 1;
+      }
     }
-    // Reading the status register clears its error bits: the flagged character is taken on
-    // the next pass.
-    if (inportb(ComBaseAdr + kUartLsr) & kLsrErrors) {
+    if (timed) ref = *Count55mS;
+    if (line_errors(lsr) != 0) {
+      if (timed) {
+        disp_msg0c(" Rx Err!", ErrColor);
+        return 1;
+      }
       disp_msg1c(" Rx Err!", ErrColor);
       continue;
     }
@@ -45,30 +59,7 @@ uint16_t rcv_tds_dat() {
   return 0;
 }
 
-uint16_t rcv_tds_dat_t() {
-  uint32_t ref = *Count55mS;
-  uint16_t i = 0;
-  char c = 0;
-  while (c != CR) {
-    while (!(inportb(ComBaseAdr + kUartLsr) & kLsrDataReady)) {
-      if (kbhit()) {
-        disp_msg0c(" Stop by Key !", ErrColor);
-        take_key();
-        return 1;
-      }
-      if (*Count55mS != ref) {
-        disp_msg0c(" Time out !", ErrColor);
-        return 1;
-      }
-    }
-    ref = *Count55mS;
-    if (inportb(ComBaseAdr + kUartLsr) & kLsrErrors) {
-      disp_msg0c(" Rx Err!", ErrColor);
-      return 1;
-    }
-    c = static_cast<char>(inportb(ComBaseAdr + kUartData));
-    store_reply_char(i, c);
-  }
-  RxBuf[i] = 0;
-  return 0;
-}
+}  // namespace
+
+uint16_t rcv_tds_dat() { return receive_line(false); }
+uint16_t rcv_tds_dat_t() { return receive_line(true); }

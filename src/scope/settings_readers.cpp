@@ -53,15 +53,18 @@ uint16_t read_horizontal() {
   disp_msg2(RxBuf);
   // The scale is stored up to its ";" (or the reply's CR when no field follows it), the
   // position to the end of the reply with its CR; both cut to the 9 characters they hold.
-  const char* v = find_value(RxBuf, "SCALE");
-  if (v != nullptr) {
-    char scale[sizeof TimeScale];
-    copy_value_text(scale, sizeof scale, v, ';');
-    copy_value_text(TimeScale, sizeof TimeScale, scale, '\r');
+  // The trigger point is worked out from the reply's own numbers, which a cut text may have
+  // lost the exponent of, and from the stored text only where the reply lacks the keyword.
+  const char* scale = find_value(RxBuf, "SCALE");
+  if (scale != nullptr) {
+    char text[sizeof TimeScale];
+    copy_value_text(text, sizeof text, scale, ';');
+    copy_value_text(TimeScale, sizeof TimeScale, text, '\r');
   }
-  v = find_value(RxBuf, "POSITION");
-  if (v != nullptr) copy_value_text(MainPosi, sizeof MainPosi, v, '\0');
-  TrigPoint = trig_point_from(TimeScale, MainPosi);
+  const char* posi = find_value(RxBuf, "POSITION");
+  if (posi != nullptr) copy_value_text(MainPosi, sizeof MainPosi, posi, '\0');
+  TrigPoint = trig_point_from(scale != nullptr ? scale : TimeScale,
+                              posi != nullptr ? posi : MainPosi);
   return 0;
 }
 

@@ -47,7 +47,8 @@ void rcv_wave_dat() {
   int i = 0;
   for (; i < kBlockBytes; ++i) {
     bool cut = false;
-    while (!(inportb(ComBaseAdr + kUartLsr) & kLsrDataReady)) {
+    uint8_t lsr;
+    while (!((lsr = inportb(ComBaseAdr + kUartLsr)) & kLsrDataReady)) {
       if (kbhit()) {
         char mark[16];
         std::snprintf(mark, sizeof mark, "<%04d>", i);
@@ -57,7 +58,7 @@ void rcv_wave_dat() {
       }
     }
     if (cut) break;
-    if (inportb(ComBaseAdr + kUartLsr) & kLsrErrors) disp_msg1c(" Rx Err!", ErrColor);
+    if (line_errors(lsr) != 0) disp_msg1c(" Rx Err!", ErrColor);
     RxBuf[i] = static_cast<char>(inportb(ComBaseAdr + kUartData));
   }
   if (i < kBlockBytes) {
