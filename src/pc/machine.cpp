@@ -16,9 +16,12 @@ void Machine::add_poll_hook(PollHook* hook) { hooks_.push_back(hook); }
 
 void Machine::poll(bool waiting_for_key) {
   if (polling_) return;   // a hook that reads keys or ticks itself must not recurse
+  struct Guard {
+    bool& flag;
+    ~Guard() { flag = false; }   // also when a hook ends the program by throwing
+  } guard{polling_};
   polling_ = true;
   for (PollHook* h : hooks_) h->poll(*this, waiting_for_key);
-  polling_ = false;
 }
 
 uint8_t Machine::in(uint16_t port) {

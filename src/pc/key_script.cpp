@@ -1,0 +1,149 @@
+// Parsing and running the --keys script.
+#include "pc/key_script.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <sstream>
+
+#include "pc/keyboard.h"
+#include "pc/png_writer.h"
+
+namespace pc {
+namespace {
+
+struct NamedKey {
+  const char* name;
+  KeyToken::Kind kind;
+  uint8_t code;
+};
+
+constexpr NamedKey kNamedKeys[] = {
+    {"ESC", KeyToken::Kind::kKey, 0x1B},
+    {"ENTER", KeyToken::Kind::kKey, 0x0D},
+    {"SPACE", KeyToken::Kind::kKey, 0x20},
+    {"TAB", KeyToken::Kind::kKey, 0x09},
+    {"UP", KeyToken::Kind::kExtended, scan::Up},
+    {"DOWN", KeyToken::Kind::kExtended, scan::Down},
+    {"LEFT", KeyToken::Kind::kExtended, scan::Left},
+    {"RIGHT", KeyToken::Kind::kExtended, scan::Right},
+    {"CTRL+LEFT", KeyToken::Kind::kExtended, scan::CtrlLeft},
+    {"CTRL+RIGHT", KeyToken::Kind::kExtended, scan::CtrlRight},
+    {"ALT+LEFT", KeyToken::Kind::kExtended, scan::AltLeft},
+    {"ALT+RIGHT", KeyToken::Kind::kExtended, scan::AltRight},
+};
+
+constexpr uint32_t kMaxWaitMs = 24u * 3600u * 1000u;
+
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool parse_token(const std::string& word, KeyToken* t) {
+  t->text = word;
+  if (word.size() == 1 && std::isgraph(static_cast<unsigned char>(word[0]))) {
+    t->kind = KeyToken::Kind::kKey;
+    t->code = static_cast<uint8_t>(word[0]);
+    return true;
+  }
+  const std::string up = upper(word);
+  for (const NamedKey& k : kNamedKeys) {
+    if (up == k.name) {
+      t->kind = k.kind;
+      t->code = k.code;
+      return true;
+    }
+  }
+  if (up.size() >= 2 && up[0] == 'F' && up.find_first_not_of("0123456789", 1) == std::string::npos) {
+    const int n = std::stoi(up.substr(1, 3));
+    if (up.size() > 3 || n < 1 || n > 10) return false;
+    t->kind = KeyToken::Kind::kExtended;
+    t->code = static_cast<uint8_t>(scan::F1 + n - 1);
+    return true;
+  }
+  if (up == "IDLE") {
+    t->kind = KeyToken::Kind::kIdle;
+    return true;
+  }
+  if (up.rfind("WAIT:", 0) == 0) {
+    const std::string digits = word.substr(5);
+    if (digits.empty() || digits.size() > 8 ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+      return false;
+    const unsigned long ms = std::stoul(digits);
+    if (ms > kMaxWaitMs) return false;
+    t->kind = KeyToken::Kind::kWait;
+    t->ms = static_cast<uint32_t>(ms);
+    return true;
+  }
+  if (up.rfind("SHOT:", 0) == 0 && word.size() > 5) {
+    t->kind = KeyToken::Kind::kShot;
+    t->file = word.substr(5);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<std::vector<KeyToken>> parse_key_script(const std::string& script,
+                                                      std::string* error) {
+  std::vector<KeyToken> tokens;
+  std::istringstream in(script);
+  std::string word;
+  while (in >> word) {
+    KeyToken t;
+    if (!parse_token(word, &t)) {
+      if (error) *error = "unknown key token '" + word + "'";
+      return std::nullopt;
+    }
+    tokens.push_back(std::move(t));
+  }
+  return tokens;
+}
+
+void KeyScript::poll(Machine& m, bool waiting_for_key) {
+  // Only while the program does nothing but wait for a key, and once it has taken every
+  // byte given to it so far: the previous key's action is then over.
+  if (!waiting_for_key || m.keyboard().waiting() || m.keys_taken() < taken_target_) return;
+  while (!finished()) {
+    if (!reached_) {
+      reached_ = true;
+      reached_ns_ = m.clock().now_ns();
+    }
+    const KeyToken& t = tokens_[next_];
+    const bool is_key = t.kind == KeyToken::Kind::kKey || t.kind == KeyToken::Kind::kExtended;
+    if (!step(m, t)) return;
+    ++next_;
+    reached_ = false;
+    if (is_key) return;   // one key per poll: the next token waits until it is taken
+  }
+}
+
+bool KeyScript::step(Machine& m, const KeyToken& t) {
+  switch (t.kind) {
+    case KeyToken::Kind::kKey:
+      m.keyboard().press(t.code);
+      taken_target_ = m.keys_taken() + 1;
+      return true;
+    case KeyToken::Kind::kExtended:
+      m.keyboard().press_extended(t.code);
+      taken_target_ = m.keys_taken() + 2;   // two getch calls
+      return true;
+    case KeyToken::Kind::kWait:
+      return m.clock().now_ns() - reached_ns_ >= uint64_t(t.ms) * 1'000'000;
+    case KeyToken::Kind::kIdle:
+      return m.clock().now_ns() >=
+             std::max(reached_ns_, m.last_serial_activity_ns()) + kIdleQuietNs;
+    case KeyToken::Kind::kShot: {
+      std::string why;
+      if (!write_png(m.screen(), t.file, &why))
+        std::fprintf(stderr, "tdsview: cannot write screenshot %s\n", why.c_str());
+      return true;
+    }
+  }
+  return true;
+}
+
+}  // namespace pc

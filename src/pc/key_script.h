@@ -1,0 +1,57 @@
+// The --keys script: keys the viewer is to be given, one at a time, each only once the
+// program has taken the previous one and asks for a key again, with pauses, waits for a
+// quiet serial line and screenshots in between. The script is fed from the machine's own
+// keyboard polls.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "pc/machine.h"
+
+namespace pc {
+
+struct KeyToken {
+  enum class Kind {
+    kKey,        // `code` as one byte
+    kExtended,   // 0, then the scan code `code`
+    kWait,       // `ms` milliseconds of the machine's clock
+    kIdle,       // the serial line quiet for 300 ms
+    kShot,       // the screen to the PNG file `file`
+  };
+  Kind kind = Kind::kKey;
+  uint8_t code = 0;
+  uint32_t ms = 0;
+  std::string file;
+  std::string text;   // as written in the script
+};
+
+// The tokens of a script (separated by blanks), or nothing with *error naming the token
+// that is not understood.
+std::optional<std::vector<KeyToken>> parse_key_script(const std::string& script,
+                                                      std::string* error);
+
+class KeyScript final : public PollHook {
+ public:
+  static constexpr uint64_t kIdleQuietNs = 300'000'000;
+
+  explicit KeyScript(std::vector<KeyToken> tokens) : tokens_(std::move(tokens)) {}
+
+  void poll(Machine& m, bool waiting_for_key) override;
+  // Every token has been acted on (the last key may still wait to be taken).
+  bool finished() const { return next_ >= tokens_.size(); }
+
+ private:
+  // Acts on the current token; true when it is done and the next may follow at once.
+  bool step(Machine& m, const KeyToken& t);
+
+  std::vector<KeyToken> tokens_;
+  size_t next_ = 0;
+  uint64_t taken_target_ = 0;   // keys_taken() once every byte pushed so far is taken
+  bool reached_ = false;        // the current token's start time is known
+  uint64_t reached_ns_ = 0;
+};
+
+}  // namespace pc

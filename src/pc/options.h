@@ -1,0 +1,42 @@
+// tdsview's command line. parse_options is a pure function of the arguments and the
+// TDSVIEW_PORT value: it either gives the options to run with, or says what to print and
+// with which code to exit (help, version, a bad option).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "pc/key_script.h"
+
+namespace pc {
+
+constexpr const char* kVersionText = "tdsview 2.00";
+constexpr const char* kDefaultPort = "/dev/ttyS0";
+constexpr int kExitUsage = 64;
+
+struct Options {
+  std::string port = kDefaultPort;   // serial device of the instrument
+  bool sim = false;                  // the built-in simulated instrument instead
+  std::string scenario;              // scenario file of the simulated instrument, if any
+  bool headless = false;             // no window: the framebuffer only
+  bool has_keys = false;             // a --keys script was given
+  std::vector<KeyToken> keys;        // its tokens
+  int scale = 0;                     // window scale factor; 0: the largest that fits
+  bool setup_link = false;           // run the serial settings negotiation at start-up
+  std::string save_dir;              // where records and screens are saved after each read
+};
+
+struct ParsedCommandLine {
+  bool run = false;        // true: run with `options`; false: print and exit
+  Options options;
+  int exit_code = 0;
+  std::string out;         // for stdout
+  std::string err;         // for stderr
+};
+
+// `env_port` is the value of TDSVIEW_PORT, or null when it is not set.
+ParsedCommandLine parse_options(int argc, const char* const* argv, const char* env_port);
+
+std::string usage_text();
+
+}  // namespace pc

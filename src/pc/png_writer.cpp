@@ -1,0 +1,98 @@
+// PNG output through libpng. The picture is encoded into a temporary file beside the
+// target, which is renamed over it only when complete.
+#include "pc/png_writer.h"
+
+#include <png.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace pc {
+namespace {
+
+constexpr int kW = Framebuffer::kWidth;
+constexpr int kH = Framebuffer::kHeight;
+
+struct ErrorText {
+  char text[160];
+};
+
+void on_png_error(png_structp png, png_const_charp msg) {
+  auto* err = static_cast<ErrorText*>(png_get_error_ptr(png));
+  std::snprintf(err->text, sizeof err->text, "%s", msg);
+  png_longjmp(png, 1);
+}
+
+void on_png_warning(png_structp, png_const_charp) {}
+
+// libpng reports errors by longjmp, so this function holds nothing that needs a destructor.
+bool encode(FILE* f, const uint8_t* rgb, ErrorText* err) {
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, err, on_png_error,
+                                            on_png_warning);
+  if (!png) {
+    std::snprintf(err->text, sizeof err->text, "out of memory");
+    return false;
+  }
+  png_infop info = png_create_info_struct(png);
+  if (!info || setjmp(png_jmpbuf(png))) {
+    if (!info) std::snprintf(err->text, sizeof err->text, "out of memory");
+    png_destroy_write_struct(&png, &info);
+    return false;
+  }
+  png_init_io(png, f);
+  png_set_IHDR(png, info, kW, kH, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int y = 0; y < kH; ++y) png_write_row(png, rgb + size_t(y) * kW * 3);
+  png_write_end(png, info);
+  png_destroy_write_struct(&png, &info);
+  return true;
+}
+
+}  // namespace
+
+bool write_png(const Framebuffer& fb, const std::string& path, std::string* why) {
+  std::vector<uint8_t> rgb(size_t(kW) * kH * 3);
+  fb.to_rgb(rgb.data());
+
+  std::string tmp = path + ".XXXXXX";
+  const int fd = mkstemp(&tmp[0]);
+  if (fd < 0) {
+    if (why) *why = path + ": " + std::strerror(errno);
+    return false;
+  }
+  fchmod(fd, 0644);   // an ordinary picture file, not mkstemp's private mode
+  FILE* f = fdopen(fd, "wb");
+  if (!f) {
+    const int e = errno;
+    close(fd);
+    unlink(tmp.c_str());
+    if (why) *why = path + ": " + std::strerror(e);
+    return false;
+  }
+  ErrorText err{};
+  bool ok = encode(f, rgb.data(), &err);
+  ok = (std::fflush(f) == 0) && ok;
+  int e = errno;
+  if (std::fclose(f) != 0 && ok) {
+    ok = false;
+    e = errno;
+  }
+  if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) {
+    ok = false;
+    e = errno;
+  }
+  if (!ok) {
+    unlink(tmp.c_str());
+    if (why) *why = path + ": " + (err.text[0] ? err.text : std::strerror(e));
+  }
+  return ok;
+}
+
+}  // namespace pc

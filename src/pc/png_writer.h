@@ -1,0 +1,14 @@
+// Writes the screen as it looks now (through the current palette) to a 640 x 480 8-bit
+// RGB PNG file. The file appears whole or not at all.
+#pragma once
+
+#include <string>
+
+#include "pc/framebuffer.h"
+
+namespace pc {
+
+// False, with the reason in *why (when given), when the file cannot be written.
+bool write_png(const Framebuffer& fb, const std::string& path, std::string* why = nullptr);
+
+}  // namespace pc

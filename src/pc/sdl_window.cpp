@@ -1,0 +1,211 @@
+// The SDL2 window: set-up, events to key codes, and presentation of the framebuffer.
+#include "pc/sdl_window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+
+#include "pc/keyboard.h"
+
+namespace pc {
+namespace {
+
+constexpr int kW = Framebuffer::kWidth;
+constexpr int kH = Framebuffer::kHeight;
+
+// PC scan codes of the arrows with Ctrl or Alt held that keyboard.h does not name.
+constexpr uint8_t kCtrlUp = 0x8D, kCtrlDown = 0x91, kAltUp = 0x98, kAltDown = 0xA0;
+
+struct Code {
+  bool extended;
+  uint8_t code;
+};
+
+// A key that does not type text: its console code. Printable keys come as text input.
+std::optional<Code> code_for(SDL_Keycode sym, uint16_t mod) {
+  const bool ctrl = mod & KMOD_CTRL, alt = mod & KMOD_ALT;
+  switch (sym) {
+    case SDLK_ESCAPE: return Code{false, 0x1B};
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return Code{false, 0x0D};
+    case SDLK_BACKSPACE: return Code{false, 0x08};
+    case SDLK_TAB: return Code{false, 0x09};
+    case SDLK_UP: return Code{true, ctrl ? kCtrlUp : alt ? kAltUp : scan::Up};
+    case SDLK_DOWN: return Code{true, ctrl ? kCtrlDown : alt ? kAltDown : scan::Down};
+    case SDLK_LEFT: return Code{true, ctrl ? scan::CtrlLeft : alt ? scan::AltLeft : scan::Left};
+    case SDLK_RIGHT:
+      return Code{true, ctrl ? scan::CtrlRight : alt ? scan::AltRight : scan::Right};
+    default: break;
+  }
+  if (sym >= SDLK_F1 && sym <= SDLK_F10)
+    return Code{true, static_cast<uint8_t>(scan::F1 + (sym - SDLK_F1))};
+  return std::nullopt;
+}
+
+// The largest whole factor at which 640 x 480 and the window frame fit the usable display.
+int fitting_scale() {
+  SDL_Rect r;
+  if (SDL_GetDisplayUsableBounds(0, &r) != 0) return 1;
+  constexpr int kFrameAllowance = 40;   // title bar and borders
+  return std::max(1, std::min(r.w / kW, (r.h - kFrameAllowance) / kH));
+}
+
+}  // namespace
+
+SdlWindow::SdlWindow(int scale) : scale_(scale), rgb_(size_t(kW) * kH * 3) {}
+
+SdlWindow::~SdlWindow() { close(); }
+
+bool SdlWindow::open(std::string* why) {
+  if (window_) return true;
+  // Without a session bus D-Bus would autolaunch a daemon on the X display for SDL (and
+  // leak doing so); the window needs no bus.
+  setenv("DBUS_SESSION_BUS_ADDRESS", "disabled:", 0);
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");   // Ctrl+C in the terminal stays a signal
+  SDL_SetHint(SDL_HINT_VIDEO_X11_NET_WM_BYPASS_COMPOSITOR, "0");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+  // SDL's video stays up once started, to the end of the process: shutting it down unloads
+  // the X libraries it loaded, whose allocations then show up as leaks.
+  if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+    if (why) *why = SDL_GetError();
+    return false;
+  }
+  // Without a display SDL falls back to drivers that show nothing; a window nobody can see
+  // is no window, unless the user asked for such a driver by name.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!std::getenv("SDL_VIDEODRIVER") && driver &&
+      (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+    if (why) *why = "No available video device (no X11 or Wayland display; DISPLAY is not set)";
+    return false;
+  }
+  shown_scale_ = scale_ > 0 ? scale_ : fitting_scale();
+  window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                             kW * shown_scale_, kH * shown_scale_, SDL_WINDOW_RESIZABLE);
+  if (window_) {
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+  }
+  if (renderer_) {
+    SDL_RenderSetLogicalSize(renderer_, kW, kH);
+    SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
+    texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                 kW, kH);
+  }
+  if (!texture_) {
+    if (why) *why = SDL_GetError();
+    close();
+    return false;
+  }
+  SDL_StartTextInput();
+  dirty_ = true;
+  held_.clear();
+  return true;
+}
+
+void SdlWindow::close() {
+  if (!window_ && !renderer_ && !texture_) return;
+  SDL_StopTextInput();
+  if (texture_) SDL_DestroyTexture(texture_);
+  if (renderer_) SDL_DestroyRenderer(renderer_);
+  if (window_) SDL_DestroyWindow(window_);
+  texture_ = nullptr;
+  renderer_ = nullptr;
+  window_ = nullptr;
+}
+
+void SdlWindow::set_title(const std::string& title) {
+  title_ = title;
+  if (window_) SDL_SetWindowTitle(window_, title_.c_str());
+}
+
+void SdlWindow::poll(Machine& m, bool /*waiting_for_key*/) {
+  if (!window_) return;
+  // The program polls far more often than anything can change on the screen: take events
+  // every millisecond and present at most 60 times a second.
+  const auto now = std::chrono::steady_clock::now();
+  if (now - last_events_ >= kEventInterval) {
+    last_events_ = now;
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) handle(m, e);
+  }
+  while (!held_.empty() && !(holding_ && holding_())) {
+    deliver(m, held_.front());
+    held_.pop_front();
+  }
+  const Framebuffer& fb = m.screen();
+  if ((dirty_ || fb.generation() != shown_generation_) && now - last_frame_ >= kFrameInterval) {
+    last_frame_ = now;
+    render(fb, nullptr, nullptr, nullptr);
+  }
+}
+
+void SdlWindow::handle(Machine& m, const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_QUIT:
+      m.end_program(0);
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+          e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+          e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN)
+        dirty_ = true;
+      break;
+    case SDL_TEXTINPUT:
+      for (const char* p = e.text.text; *p; ++p)
+        if (*p >= 0x20 && *p <= 0x7E) give(m, Key{false, static_cast<uint8_t>(*p)});
+      break;
+    case SDL_KEYDOWN:
+      if (auto c = code_for(e.key.keysym.sym, e.key.keysym.mod)) give(m, Key{c->extended, c->code});
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlWindow::give(Machine& m, Key k) {
+  if (!held_.empty() || (holding_ && holding_()))
+    held_.push_back(k);   // behind the script's keys, and behind keys already held
+  else
+    deliver(m, k);
+}
+
+void SdlWindow::deliver(Machine& m, Key k) {
+  if (k.extended)
+    m.keyboard().press_extended(k.code);
+  else
+    m.keyboard().press(k.code);
+}
+
+bool SdlWindow::render(const Framebuffer& fb, std::vector<uint8_t>* capture, int* width,
+                       int* height) {
+  fb.to_rgb(rgb_.data());
+  shown_generation_ = fb.generation();
+  dirty_ = false;
+  bool ok = SDL_UpdateTexture(texture_, nullptr, rgb_.data(), kW * 3) == 0;
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+  ok = SDL_RenderClear(renderer_) == 0 && ok;
+  ok = SDL_RenderCopy(renderer_, texture_, nullptr, nullptr) == 0 && ok;
+  if (capture) {
+    int w = 0, h = 0;
+    ok = SDL_GetRendererOutputSize(renderer_, &w, &h) == 0 && ok;
+    capture->assign(size_t(w) * h * 3, 0);
+    // Read before presenting: the back buffer is undefined afterwards.
+    ok = ok && SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGB24, capture->data(),
+                                    w * 3) == 0;
+    *width = w;
+    *height = h;
+  }
+  SDL_RenderPresent(renderer_);
+  ++frames_;
+  return ok;
+}
+
+bool SdlWindow::read_back(const Framebuffer& fb, std::vector<uint8_t>* rgb, int* width,
+                          int* height) {
+  if (!window_) return false;
+  return render(fb, rgb, width, height);
+}
+
+}  // namespace pc

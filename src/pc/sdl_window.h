@@ -1,0 +1,78 @@
+// The viewer's window: SDL2 shows the framebuffer through its palette, scaled by a whole
+// factor, and turns the keys typed into the console's key codes. It is the machine's
+// ScreenHost (initgraph opens it, closegraph closes it) and a poll hook: events are taken
+// and the picture presented whenever the program polls the keyboard, a tick or the timer.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "pc/framebuffer.h"
+#include "pc/machine.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+union SDL_Event;
+
+namespace pc {
+
+class SdlWindow final : public ScreenHost, public PollHook {
+ public:
+  // `scale` 0: the largest whole factor at which the window fits the display.
+  explicit SdlWindow(int scale = 0);
+  ~SdlWindow() override;
+  SdlWindow(const SdlWindow&) = delete;
+  SdlWindow& operator=(const SdlWindow&) = delete;
+
+  // ScreenHost. open() fails with SDL's reason when there is no display.
+  bool open(std::string* why) override;
+  void close() override;
+  // PollHook.
+  void poll(Machine& m, bool waiting_for_key) override;
+
+  void set_title(const std::string& title);
+  // While `holding` says true (a key script still runs), keys typed are kept back and given
+  // to the program, in order, once it says false.
+  void hold_keys_while(std::function<bool()> holding) { holding_ = std::move(holding); }
+
+  bool is_open() const { return window_ != nullptr; }
+  int scale() const { return shown_scale_; }
+  uint64_t frames_presented() const { return frames_; }
+  // Draws `fb` at once and reads the window's pixels back (RGB, window size), for checks.
+  bool read_back(const Framebuffer& fb, std::vector<uint8_t>* rgb, int* width, int* height);
+
+ private:
+  static constexpr std::chrono::microseconds kEventInterval{1000};
+  static constexpr std::chrono::microseconds kFrameInterval{16667};   // 60 a second
+
+  struct Key {
+    bool extended;
+    uint8_t code;
+  };
+  void handle(Machine& m, const SDL_Event& e);
+  void give(Machine& m, Key k);
+  void deliver(Machine& m, Key k);
+  bool render(const Framebuffer& fb, std::vector<uint8_t>* capture, int* width, int* height);
+
+  int scale_;
+  int shown_scale_ = 0;
+  std::string title_ = "tdsview";
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  std::vector<uint8_t> rgb_;
+  bool dirty_ = false;                 // exposed or resized: present even if unchanged
+  uint64_t shown_generation_ = 0;
+  uint64_t frames_ = 0;
+  std::chrono::steady_clock::time_point last_events_{};
+  std::chrono::steady_clock::time_point last_frame_{};
+  std::function<bool()> holding_;
+  std::deque<Key> held_;
+};
+
+}  // namespace pc

@@ -1,0 +1,103 @@
+// Text recognition over the viewer's own 8 x 8 font.
+#include "support/screen_text.h"
+
+#include <png.h>
+
+#include <cstdio>
+#include <map>
+
+#include "pc/font8x8.h"
+
+namespace testing_screen {
+
+bool load_png(const std::string& path, Image* out, std::string* why) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) {
+    if (why) *why = image.message;
+    return false;
+  }
+  image.format = PNG_FORMAT_RGB;
+  out->width = static_cast<int>(image.width);
+  out->height = static_cast<int>(image.height);
+  out->rgb.assign(PNG_IMAGE_SIZE(image), 0);
+  if (!png_image_finish_read(&image, nullptr, out->rgb.data(), 0, nullptr)) {
+    if (why) *why = image.message;
+    png_image_free(&image);
+    return false;
+  }
+  return true;
+}
+
+Image from_framebuffer(const pc::Framebuffer& fb) {
+  Image img;
+  img.width = pc::Framebuffer::kWidth;
+  img.height = pc::Framebuffer::kHeight;
+  img.rgb.resize(static_cast<size_t>(img.width) * img.height * 3);
+  fb.to_rgb(img.rgb.data());
+  return img;
+}
+
+namespace {
+
+uint32_t background_of(const Image& img, int x, int y) {
+  std::map<uint32_t, int> counts;
+  for (int r = 0; r < 8; ++r)
+    for (int c = 0; c < 8; ++c)
+      if (x + c < img.width && y + r < img.height) ++counts[img.at(x + c, y + r)];
+  uint32_t best = 0;
+  int most = -1;
+  for (const auto& [colour, n] : counts)
+    if (n > most) best = colour, most = n;
+  return best;
+}
+
+bool cell_mask(const Image& img, int x, int y, uint8_t mask[8]) {
+  if (x < 0 || y < 0 || x + 8 > img.width || y + 8 > img.height) return false;
+  uint32_t bg = background_of(img, x, y);
+  for (int r = 0; r < 8; ++r) {
+    mask[r] = 0;
+    for (int c = 0; c < 8; ++c)
+      if (img.at(x + c, y + r) != bg) mask[r] |= static_cast<uint8_t>(0x80 >> c);
+  }
+  return true;
+}
+
+char glyph_for(const uint8_t mask[8]) {
+  bool blank = true;
+  for (int r = 0; r < 8; ++r) blank &= mask[r] == 0;
+  if (blank) return ' ';
+  for (int code = 0x21; code < 0x7F; ++code) {
+    bool same = true;
+    for (int r = 0; r < 8 && same; ++r) same = pc::kFont8x8[code][r] == mask[r];
+    if (same) return static_cast<char>(code);
+  }
+  return '?';
+}
+
+}  // namespace
+
+std::string read_text(const Image& img, int x, int y, int cells) {
+  std::string s;
+  for (int i = 0; i < cells; ++i) {
+    uint8_t mask[8];
+    s += cell_mask(img, x + 8 * i, y, mask) ? glyph_for(mask) : '?';
+  }
+  return s;
+}
+
+uint32_t text_colour(const Image& img, int x, int y) {
+  if (x < 0 || y < 0 || x + 8 > img.width || y + 8 > img.height) return 0xFFFFFFFF;
+  uint32_t bg = background_of(img, x, y);
+  for (int r = 0; r < 8; ++r)
+    for (int c = 0; c < 8; ++c)
+      if (img.at(x + c, y + r) != bg) return img.at(x + c, y + r);
+  return 0xFFFFFFFF;
+}
+
+uint32_t scheme1_rgb(uint8_t index) {
+  static const uint8_t kScheme1[16] = {0, 1, 2, 3, 0, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
+  return pc::Framebuffer::ega_to_rgb(kScheme1[index & 15]);
+}
+
+}  // namespace testing_screen

@@ -1,0 +1,195 @@
+// The --keys script: its tokens, and how its keys, waits and shots are fed from the
+// program's own keyboard polls on the virtual PC.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "display/graphics.h"
+#include "pc/key_script.h"
+#include "pc/pc.h"
+#include "support/png_reader.h"
+#include "support/scratch_dir.h"
+#include "support/virtual_pc.h"
+
+namespace {
+
+using Kind = pc::KeyToken::Kind;
+
+TEST(PcKeyScriptParse, TokensBecomeKeysWaitsAndShots) {
+  struct Case {
+    const char* text;
+    Kind kind;
+    int code;
+  };
+  const std::vector<Case> cases = {
+      {"5", Kind::kKey, '5'},        {"m", Kind::kKey, 'm'},
+      {"+", Kind::kKey, '+'},        {"F", Kind::kKey, 'F'},
+      {"ESC", Kind::kKey, 0x1B},     {"ENTER", Kind::kKey, 0x0D},
+      {"SPACE", Kind::kKey, 0x20},   {"TAB", Kind::kKey, 0x09},
+      {"F1", Kind::kExtended, 0x3B}, {"F10", Kind::kExtended, 0x44},
+      {"UP", Kind::kExtended, 0x48}, {"DOWN", Kind::kExtended, 0x50},
+      {"LEFT", Kind::kExtended, 0x4B},  {"RIGHT", Kind::kExtended, 0x4D},
+      {"CTRL+LEFT", Kind::kExtended, 0x73}, {"CTRL+RIGHT", Kind::kExtended, 0x74},
+      {"ALT+LEFT", Kind::kExtended, 0x9B},  {"ALT+RIGHT", Kind::kExtended, 0x9D},
+      {"esc", Kind::kKey, 0x1B},     {"idle", Kind::kIdle, 0},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    auto tokens = pc::parse_key_script(c.text, &error);
+    ASSERT_TRUE(tokens) << c.text << ": " << error;
+    ASSERT_EQ(tokens->size(), 1u) << c.text;
+    EXPECT_EQ((*tokens)[0].kind, c.kind) << c.text;
+    if (c.kind == Kind::kKey || c.kind == Kind::kExtended) {
+      EXPECT_EQ((*tokens)[0].code, c.code) << c.text;
+    }
+  }
+
+  std::string error;
+  auto tokens = pc::parse_key_script("  wait:250\tshot:out/Screen1.PNG\n 0 ", &error);
+  ASSERT_TRUE(tokens) << error;
+  ASSERT_EQ(tokens->size(), 3u);   // blanks of any kind separate tokens
+  EXPECT_EQ((*tokens)[0].kind, Kind::kWait);
+  EXPECT_EQ((*tokens)[0].ms, 250u);
+  EXPECT_EQ((*tokens)[1].kind, Kind::kShot);
+  EXPECT_EQ((*tokens)[1].file, "out/Screen1.PNG");
+  EXPECT_EQ((*tokens)[2].code, '0');
+  EXPECT_TRUE(pc::parse_key_script("", &error)->empty());
+}
+
+TEST(PcKeyScriptParse, UnknownTokensAreRejectedByName) {
+  for (const char* bad : {"F11", "F0", "F01x", "wait:", "wait:x", "wait:-5", "wait:999999999",
+                          "shot:", "CTRL+UP", "ab", "\xC3\xA9", "ESCAPE", "idle:3"}) {
+    std::string error;
+    EXPECT_FALSE(pc::parse_key_script(std::string("5 ") + bad + " ESC", &error)) << bad;
+    EXPECT_NE(error.find(std::string("'") + bad + "'"), std::string::npos) << error;
+  }
+}
+
+// A program on the virtual PC: a command loop waiting for keys, and actions between keys
+// that look at the keyboard while they poll the UART.
+class PcKeyScript : public testing::Test {
+ protected:
+  void run(const std::string& text) {
+    std::string error;
+    auto tokens = pc::parse_key_script(text, &error);
+    ASSERT_TRUE(tokens) << error;
+    script_ = std::make_unique<pc::KeyScript>(std::move(*tokens));
+    pc.machine().add_poll_hook(script_.get());
+  }
+  // The command loop's wait: kbhit until a key is there (bounded, in case none comes).
+  bool wait_for_key(int max_polls = 5'000'000) {
+    for (int i = 0; i < max_polls; ++i)
+      if (kbhit()) return true;
+    return false;
+  }
+  // A receiver: polls the UART's line status and checks the keyboard between polls.
+  bool receiver_saw_key(int polls) {
+    for (int i = 0; i < polls; ++i) {
+      inportb(0x3FD);
+      if (kbhit()) return true;
+    }
+    return false;
+  }
+  uint64_t ms() { return pc.clock().peek() / 1'000'000; }
+
+  testing_pc::VirtualPc pc;
+  std::unique_ptr<pc::KeyScript> script_;
+};
+
+TEST_F(PcKeyScript, KeysComeOnePerKeyWaitAndNeverDuringAnAction) {
+  run("5 F1 m ESC");
+  EXPECT_FALSE(receiver_saw_key(1000));   // a receiver's polls take no script key
+
+  std::vector<int> got;
+  while (!script_->finished() || kbhit()) {
+    ASSERT_TRUE(wait_for_key());
+    got.push_back(getch());
+    if (got.back() == 0) got.push_back(getch());   // the scan code of an extended key
+    EXPECT_FALSE(receiver_saw_key(1000)) << "after key " << got.size();
+  }
+  EXPECT_EQ(got, (std::vector<int>{'5', 0, 0x3B, 'm', 0x1B}));
+  EXPECT_FALSE(wait_for_key(10000));
+}
+
+TEST_F(PcKeyScript, TheNextKeyWaitsUntilBothBytesOfAnExtendedKeyAreTaken) {
+  run("LEFT x");
+  ASSERT_TRUE(wait_for_key());
+  EXPECT_EQ(getch(), 0);
+  EXPECT_EQ(pc.keys().size(), 1u);   // only the scan code waits, nothing pushed behind it
+  for (int i = 0; i < 100; ++i) kbhit();
+  EXPECT_EQ(pc.keys().size(), 1u);
+  EXPECT_EQ(getch(), 0x4B);
+  ASSERT_TRUE(wait_for_key());
+  EXPECT_EQ(getch(), 'x');
+  EXPECT_TRUE(script_->finished());
+}
+
+TEST_F(PcKeyScript, WaitHoldsForItsTimeOnTheMachineClock) {
+  run("a wait:500 b");
+  ASSERT_TRUE(wait_for_key());
+  EXPECT_EQ(getch(), 'a');
+  const uint64_t taken = pc.clock().peek();
+  ASSERT_TRUE(wait_for_key());
+  const uint64_t elapsed = pc.clock().peek() - taken;
+  EXPECT_GE(elapsed, 500'000'000u);
+  EXPECT_LT(elapsed, 502'000'000u);
+  EXPECT_EQ(getch(), 'b');
+}
+
+TEST_F(PcKeyScript, IdleHoldsUntilTheLineHasBeenQuietFor300ms) {
+  run("idle a idle b");
+  // Serial traffic until 100 ms: the first key comes 300 ms after the last byte.
+  uint64_t last_byte = 0;
+  while (!kbhit()) {
+    if (ms() < 100) {
+      pc.machine().note_serial_activity();
+      last_byte = pc.machine().last_serial_activity_ns();
+    }
+  }
+  uint64_t at = pc.clock().peek();
+  EXPECT_GE(at, last_byte + 300'000'000u);
+  EXPECT_LT(at, last_byte + 302'000'000u);
+  EXPECT_EQ(getch(), 'a');
+
+  // A quiet line from the start: the wait counts from when the token is reached.
+  const uint64_t reached = pc.clock().peek();
+  ASSERT_TRUE(wait_for_key());
+  at = pc.clock().peek();
+  EXPECT_GE(at, reached + 300'000'000u);
+  EXPECT_LT(at, reached + 302'000'000u);
+  EXPECT_EQ(getch(), 'b');
+}
+
+class PcKeyScriptShot : public PcKeyScript {
+ protected:
+  testing_pc::ScratchDir dir_;
+};
+
+TEST_F(PcKeyScriptShot, ShotWritesTheScreenAndTheScriptGoesOnInTheSamePoll) {
+  setfillstyle(SOLID_FILL, 12);
+  bar(0, 0, 99, 99);
+  run("shot:" + dir_.file("screen.png") + " a shot:" + dir_.file("no/such/dir.png") + " b");
+  testing::internal::CaptureStderr();
+  kbhit();
+  EXPECT_TRUE(kbhit());   // the key behind the shot is given at once
+  testing_pc::RgbImage img;
+  ASSERT_TRUE(testing_pc::read_png_rgb(dir_.file("screen.png"), &img));
+  EXPECT_EQ(img.width, 640);
+  EXPECT_EQ(img.height, 480);
+  const uint32_t red = pc.fb().rgb_at(50, 50);
+  EXPECT_EQ(img.rgb[(50 * 640 + 50) * 3], red >> 16);
+  EXPECT_EQ(img.rgb[(50 * 640 + 150) * 3], 0);
+
+  EXPECT_EQ(getch(), 'a');
+  ASSERT_TRUE(wait_for_key());   // a shot that fails is reported and skipped
+  EXPECT_EQ(getch(), 'b');
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_NE(err.find("no/such/dir.png"), std::string::npos) << err;
+  EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
+}
+
+}  // namespace

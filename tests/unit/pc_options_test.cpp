@@ -1,0 +1,108 @@
+// tdsview's command line: what runs, what is printed, and the exit codes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "pc/options.h"
+
+namespace {
+
+pc::ParsedCommandLine parse(std::vector<const char*> args, const char* env_port = nullptr) {
+  args.insert(args.begin(), "tdsview");
+  return pc::parse_options(static_cast<int>(args.size()), args.data(), env_port);
+}
+
+std::string first_line(const std::string& s) { return s.substr(0, s.find('\n')); }
+
+TEST(PcOptions, WithoutOptionsTheFirstSerialPortInAWindow) {
+  const auto r = parse({});
+  ASSERT_TRUE(r.run);
+  EXPECT_EQ(r.options.port, "/dev/ttyS0");
+  EXPECT_FALSE(r.options.sim);
+  EXPECT_FALSE(r.options.headless);
+  EXPECT_FALSE(r.options.has_keys);
+  EXPECT_EQ(r.options.scale, 0);
+  EXPECT_FALSE(r.options.setup_link);
+  EXPECT_TRUE(r.options.save_dir.empty());
+}
+
+TEST(PcOptions, PortComesFromTheOptionBeforeTheEnvironment) {
+  EXPECT_EQ(parse({}, "/dev/ttyUSB0").options.port, "/dev/ttyUSB0");
+  EXPECT_EQ(parse({}, "").options.port, "/dev/ttyS0");
+  EXPECT_EQ(parse({"--port", "/dev/pts/3"}, "/dev/ttyUSB0").options.port, "/dev/pts/3");
+  EXPECT_EQ(parse({"--port=/dev/pts/4"}).options.port, "/dev/pts/4");
+}
+
+TEST(PcOptions, EveryOptionSetsItsField) {
+  const auto r = parse({"--sim", "--headless", "--keys", "5 idle shot:a.png ESC", "--scale", "3",
+                        "--setup-link", "--save", "out", "--scenario", "faults.txt"});
+  ASSERT_TRUE(r.run) << r.err;
+  const pc::Options& o = r.options;
+  EXPECT_TRUE(o.sim);
+  EXPECT_TRUE(o.headless);
+  EXPECT_TRUE(o.has_keys);
+  ASSERT_EQ(o.keys.size(), 4u);
+  EXPECT_EQ(o.keys[2].file, "a.png");
+  EXPECT_EQ(o.scale, 3);
+  EXPECT_TRUE(o.setup_link);
+  EXPECT_EQ(o.save_dir, "out");
+  EXPECT_EQ(o.scenario, "faults.txt");
+  EXPECT_TRUE(parse({"--scenario", "s"}).options.sim);   // a scenario means the simulator
+  EXPECT_TRUE(parse({"--keys", ""}).options.has_keys);
+}
+
+TEST(PcOptions, BadCommandLinesNameTheirFaultThenShowUsageAndExit64) {
+  struct Case {
+    std::vector<const char*> args;
+    const char* named;   // must appear in the first line
+  };
+  const std::vector<Case> cases = {
+      {{"--bogus"}, "--bogus"},
+      {{"-p"}, "-p"},
+      {{"stray"}, "stray"},
+      {{"--port"}, "--port"},
+      {{"--keys"}, "--keys"},
+      {{"--scale"}, "--scale"},
+      {{"--save"}, "--save"},
+      {{"--scenario"}, "--scenario"},
+      {{"--port="}, "--port"},
+      {{"--scale", "0"}, "0"},
+      {{"--scale", "17"}, "17"},
+      {{"--scale", "two"}, "two"},
+      {{"--scale", "-1"}, "-1"},
+      {{"--port", "/dev/ttyS1", "--sim"}, "--sim"},
+      {{"--scenario", "s", "--port", "/dev/ttyS1"}, "--scenario"},
+      {{"--keys", "5 FOO ESC"}, "FOO"},
+      {{"--headless=yes"}, "--headless"},
+  };
+  for (const Case& c : cases) {
+    const auto r = parse(c.args);
+    SCOPED_TRACE(c.named);
+    EXPECT_FALSE(r.run);
+    EXPECT_EQ(r.exit_code, 64);
+    EXPECT_TRUE(r.out.empty());
+    EXPECT_NE(first_line(r.err).find(c.named), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("usage: tdsview"), std::string::npos);
+  }
+}
+
+TEST(PcOptions, HelpAndVersionPrintToStdoutAndExitZero) {
+  const auto help = parse({"--sim", "--help"});
+  EXPECT_FALSE(help.run);
+  EXPECT_EQ(help.exit_code, 0);
+  EXPECT_TRUE(help.err.empty());
+  EXPECT_EQ(first_line(help.out),
+            "usage: tdsview [--port DEVICE | --sim] [--headless] [--keys SCRIPT] [--scale N] "
+            "[--help] [--version]");
+  for (const char* opt : {"--port", "--sim", "--headless", "--keys", "--scale", "--help",
+                          "--version", "--setup-link", "--save", "--scenario"})
+    EXPECT_NE(help.out.find("\n  " + std::string(opt) + " "), std::string::npos) << opt;
+
+  const auto version = parse({"--version"});
+  EXPECT_FALSE(version.run);
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.out, "tdsview 2.00\n");
+}
+
+}  // namespace
