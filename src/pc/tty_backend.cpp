@@ -310,11 +310,6 @@ void TtyBackend::transmit(uint8_t byte, uint64_t) {
   flush_pending();
 }
 
-uint64_t TtyBackend::char_ns() const {
-  if (line_.baud == 0) return 0;
-  return (line_.frame_bits() * 1000000000ull + line_.baud - 1) / line_.baud;
-}
-
 // Reads what the driver holds. The bytes of one read arrived over the time before it, but
 // the driver (a USB adapter above all) hands them over in bursts; they are released one
 // character time apart from now on, so that a receiver that polls as fast as the chip
@@ -343,7 +338,7 @@ bool TtyBackend::read_more(uint64_t now_ns) {
   }
   std::vector<RxChar> got;
   decoder_.feed(buf, static_cast<size_t>(n), line_.parity != Parity::None, &got);
-  const uint64_t ch = char_ns();
+  const uint64_t ch = line_.char_ns();
   for (RxChar& c : got) {
     if (overrun_next_) {
       c.overrun = true;

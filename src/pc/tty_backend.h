@@ -82,7 +82,6 @@ class TtyBackend final : public SerialBackend {
   void flush_pending();
   bool lost_errno(int e) const;
   void fail(const std::string& reason);
-  uint64_t char_ns() const;
 
   std::string path_;
   UniqueFd fd_;

@@ -405,6 +405,7 @@ void Uart8250::write_fcr(uint8_t value) {
     rx_.clear();
     tx_.clear();
     rx_lost_ = false;
+    thr_interrupt_ = true;
   }
   if (!on) {
     fcr_ = 0;   // the other bits can only be written together with the enable bit
@@ -415,8 +416,10 @@ void Uart8250::write_fcr(uint8_t value) {
     rx_.clear();
     rx_lost_ = false;
   }
-  if (value & UART_FCR_XFR) tx_.clear();
-  if (tx_.empty()) thr_interrupt_ = true;
+  if (value & UART_FCR_XFR) {
+    tx_.clear();
+    thr_interrupt_ = true;
+  }
 }
 
 void Uart8250::write_lcr(uint8_t value, uint64_t now) {
