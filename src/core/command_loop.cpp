@@ -70,15 +70,18 @@ void read_one_channel(uint16_t n) {
   }
 }
 
-void toggle_trigger_position() {
-  if (DispSwMainPosi == 0) {
-    DispSwMainPosi = 1;
-    disp_triger_time();
+// A readout switch: on shows the readout, off erases it.
+void toggle(uint16_t& sw, void (*show)(), void (*erase)()) {
+  if (sw == 0) {
+    sw = 1;
+    show();
   } else {
-    DispSwMainPosi = 0;
-    clr_triger_pos();
+    sw = 0;
+    erase();
   }
 }
+
+void toggle_trigger_position() { toggle(DispSwMainPosi, disp_triger_time, clr_triger_pos); }
 
 void next_colour_scheme() {
   ColorMode = ColorMode == 1 ? 2 : 1;
@@ -112,25 +115,10 @@ void toggle_magnify_view() {
 }
 
 void toggle_settings_table() {
-  if (DispSwChDat == 0) {
-    DispSwChDat = 1;
-    disp_ttl_condition();
-    disp_ch_dat();
-  } else {
-    DispSwChDat = 0;
-    clr_all_ch_dat();
-  }
+  toggle(DispSwChDat, [] { disp_ttl_condition(); disp_ch_dat(); }, clr_all_ch_dat);
 }
 
-void toggle_trigger_level() {
-  if (DispSwTrig == 0) {
-    DispSwTrig = 1;
-    disp_trig_level();
-  } else {
-    DispSwTrig = 0;
-    clr_trig_level();
-  }
-}
+void toggle_trigger_level() { toggle(DispSwTrig, disp_trig_level, clr_trig_level); }
 
 void read_again() {
   read_sel_ch();

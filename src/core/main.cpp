@@ -1,2 +1,87 @@
-// tdsview's entry point. Not yet built.
-int main() { return 0; }
+// tdsview's entry point: builds the stand-in PC that the command line asks for (serial
+// device or simulated instrument, window or headless, key script) and runs the viewer on it.
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "core/core.h"
+#include "core/viewer_state.h"
+#include "display/display.h"
+#include "pc/clock.h"
+#include "pc/framebuffer.h"
+#include "pc/key_script.h"
+#include "pc/machine.h"
+#include "pc/options.h"
+#include "pc/sdl_window.h"
+#include "pc/sim_backend.h"
+#include "pc/tty_backend.h"
+#include "pc/uart8250.h"
+#include "sim/instrument.h"
+#include "sim/scenario.h"
+
+namespace {
+
+// A serial device that cannot be opened or is lost shows on message line 0.
+void report_line_failure(const std::string& text) { disp_msg0c(text.c_str(), ErrColor); }
+
+// The far end of the serial line: the device named on the command line, or the simulated
+// instrument in this process.
+struct SerialLine {
+  std::unique_ptr<sim::Instrument> instrument;
+  std::unique_ptr<pc::SerialBackend> backend;
+};
+
+SerialLine make_line(const pc::Options& opt) {
+  SerialLine line;
+  if (!opt.sim) {
+    line.backend = std::make_unique<pc::TtyBackend>(opt.port);
+    return line;
+  }
+  sim::Scenario scenario;
+  if (!opt.scenario.empty()) scenario = sim::load_scenario_file(opt.scenario);
+  line.instrument = std::make_unique<sim::Instrument>(scenario);
+  line.backend = std::make_unique<pc::SimBackend>(*line.instrument);
+  return line;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  pc::ParsedCommandLine cl = pc::parse_options(argc, argv, std::getenv("TDSVIEW_PORT"));
+  if (!cl.run) {
+    std::fputs(cl.out.c_str(), stdout);
+    std::fputs(cl.err.c_str(), stderr);
+    return cl.exit_code;
+  }
+  const pc::Options& opt = cl.options;
+
+  pc::RealClock clock;
+  auto screen = std::make_unique<pc::Framebuffer>();
+  pc::Machine machine(clock, *screen);
+
+  SerialLine line;
+  try {
+    line = make_line(opt);
+  } catch (const sim::ScenarioError& e) {
+    std::fprintf(stderr, "tdsview: %s\n", e.what());
+    return pc::kExitUsage;
+  }
+  pc::Uart8250 uart(clock, *line.backend, report_line_failure,
+                    [&machine] { machine.note_serial_activity(); });
+  machine.bus().attach(pc::Uart8250::kBase, pc::Uart8250::kPorts, uart);
+
+  pc::KeyScript script(opt.keys);
+  if (opt.has_keys) machine.add_poll_hook(&script);
+  std::unique_ptr<pc::SdlWindow> window;
+  if (!opt.headless) {
+    window = std::make_unique<pc::SdlWindow>(opt.scale);
+    window->hold_keys_while([&script] { return !script.finished(); });
+    machine.set_screen_host(window.get());
+    machine.add_poll_hook(window.get());
+  }
+
+  pc::ScopedPlatform installed(machine);
+  SetupLinkAtStart = opt.setup_link;
+  return tdsview_main();
+}

@@ -51,3 +51,10 @@ struct LevelOffset {
   int16_t levels;  // offset in sample levels, limited to the 16-bit range
 };
 LevelOffset trig_level_offset(const char* trig_level, uint32_t vscale);
+
+// Entry `code` of a label table; a code beyond the table gives its last entry, the
+// placeholder, so that no code can read past the table.
+template <size_t N, size_t W>
+const char* table_label(const char (&table)[N][W], uint16_t code) {
+  return table[code < N ? code : N - 1];
+}

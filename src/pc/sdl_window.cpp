@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 #include "pc/keyboard.h"
@@ -70,6 +71,14 @@ bool SdlWindow::open(std::string* why) {
   // the X libraries it loaded, whose allocations then show up as leaks.
   if (!SDL_WasInit(SDL_INIT_VIDEO) && SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     if (why) *why = SDL_GetError();
+    return false;
+  }
+  // Without a display SDL falls back to drivers that show nothing; a window nobody can see
+  // is no window, unless the user asked for such a driver by name.
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!std::getenv("SDL_VIDEODRIVER") && driver &&
+      (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0)) {
+    if (why) *why = "No available video device (no X11 or Wayland display; DISPLAY is not set)";
     return false;
   }
   shown_scale_ = scale_ > 0 ? scale_ : fitting_scale();

@@ -23,6 +23,10 @@ struct LineSettings {
   unsigned frame_bits() const {
     return 1u + data_bits + (parity == Parity::None ? 0u : 1u) + stop_bits;
   }
+  // One character on the wire in nanoseconds, rounded up; 0 without a baud rate.
+  uint64_t char_ns() const {
+    return baud == 0 ? 0 : (frame_bits() * 1000000000ull + baud - 1) / baud;
+  }
 };
 
 // A received character with the errors that the line reported for it.

@@ -363,7 +363,8 @@ uint8_t Uart8250::read_lsr() {
   }
   if (fifo_enabled()) {
     bool bad = (lsr_errors_ & (UART_LSR_PE | UART_LSR_FE | UART_LSR_BI)) != 0;
-    for (const RxEntry& e : rx_) bad = bad || (e.errors & (UART_LSR_PE | UART_LSR_FE | UART_LSR_BI));
+    for (const RxEntry& e : rx_)
+      bad = bad || (e.errors & (UART_LSR_PE | UART_LSR_FE | UART_LSR_BI));
     if (bad) lsr |= UART_LSR_FIFOE;
   }
   // Reading LSR clears the error bits; the character they belong to stays for RBR.
@@ -404,6 +405,7 @@ void Uart8250::write_fcr(uint8_t value) {
     rx_.clear();
     tx_.clear();
     rx_lost_ = false;
+    thr_interrupt_ = true;
   }
   if (!on) {
     fcr_ = 0;   // the other bits can only be written together with the enable bit
@@ -414,8 +416,10 @@ void Uart8250::write_fcr(uint8_t value) {
     rx_.clear();
     rx_lost_ = false;
   }
-  if (value & UART_FCR_XFR) tx_.clear();
-  if (tx_.empty()) thr_interrupt_ = true;
+  if (value & UART_FCR_XFR) {
+    tx_.clear();
+    thr_interrupt_ = true;
+  }
 }
 
 void Uart8250::write_lcr(uint8_t value, uint64_t now) {

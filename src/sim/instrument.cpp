@@ -1,1 +1,296 @@
-// Simulated instrument. Not yet built.
+// The simulated instrument's protocol engine: line timing, command dispatch and answers.
+#include "sim/instrument.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "sim/command_syntax.h"
+
+namespace sim {
+
+namespace {
+
+// Receiver frame of a line: start, data, parity and one stop bit.
+uint64_t receive_frame_ns(const pc::LineSettings& l) {
+  if (l.baud == 0) return 0;
+  unsigned slots = 1u + l.data_bits + (l.parity == pc::Parity::None ? 0u : 1u) + 1u;
+  return slot_offset_ns(l.baud, slots);
+}
+
+const char* encoding_name(Encoding e) {
+  switch (e) {
+    case Encoding::RIBinary: return "RIBINARY";
+    case Encoding::RPBinary: return "RPBINARY";
+    case Encoding::ASCII: return "ASCII";
+  }
+  return "RIBINARY";
+}
+
+// "CH1" to "CH4" as channel 0 to 3, or -1.
+int channel_word(std::string_view w) {
+  if (w.size() == 3 && w[0] == 'C' && w[1] == 'H' && w[2] >= '1' && w[2] <= '4') return w[2] - '1';
+  return -1;
+}
+
+}  // namespace
+
+Instrument::Instrument(const Scenario& s)
+    : s_(s),
+      signals_(s),
+      faults_(s.fault, s.seed),
+      pc_line_(s.line()),
+      reply_delay_ns_(static_cast<uint64_t>(std::llround(s.reply_delay_ms * 1e6))),
+      input_(s.accepted_line_ends) {
+  link_.baud = s.baud;
+  link_.parity = s.parity;
+  link_.terminator = s.terminator;
+}
+
+void Instrument::set_pc_line(const pc::LineSettings& line) { pc_line_ = line; }
+
+void Instrument::advance(uint64_t t_ns) {
+  // The PC finishes a character before it reports it, so nothing more can appear on the
+  // wire earlier than one of its character times before now; during a break nothing can.
+  uint64_t known = t_ns;
+  if (!break_on_) {
+    uint64_t f = frame_ns(pc_line_);
+    known = t_ns > f ? t_ns - f : 0;
+  }
+  rx_horizon_ = std::max(rx_horizon_, known);
+  Decoded d;
+  while (rx_.next(rx_wire_, line(), rx_horizon_, &d)) take_char(d);
+  rx_wire_.drop_before(rx_.cursor());
+}
+
+void Instrument::take_char(const Decoded& d) {
+  if (d.ch.parity_error || d.ch.framing_error) return;
+  std::string text;
+  if (input_.feed(d.ch.value, &text)) run_line(text, d.done_ns);
+}
+
+void Instrument::receive(uint8_t byte, uint64_t t_ns) {
+  advance(t_ns);
+  if (break_on_ || pc_line_.baud == 0) return;
+  uint64_t f = frame_ns(pc_line_);
+  uint64_t start = std::max(t_ns > f ? t_ns - f : 0, rx_.sampled_until());
+  uint64_t s = rx_wire_.send(byte, pc_line_, start);
+  rx_horizon_ = std::max(rx_horizon_, s + f);
+  advance(t_ns);
+}
+
+bool Instrument::transmit(uint64_t t_ns, pc::RxChar* out) {
+  advance(t_ns);
+  Decoded d;
+  if (!tx_.next(tx_wire_, pc_line_, t_ns, &d)) return false;
+  tx_wire_.drop_before(tx_.cursor());
+  *out = d.ch;
+  return true;
+}
+
+void Instrument::line_break(bool on, uint64_t t_ns) {
+  advance(t_ns);
+  if (on) {
+    if (break_on_) return;
+    break_on_ = true;
+    break_start_ = t_ns;
+    rx_wire_.begin_space(t_ns);
+    // Its UART reports the break one character time later; output stops there.
+    tx_wire_.cancel_from(std::max(t_ns + frame_ns(line()), tx_.sampled_until()));
+    return;
+  }
+  if (!break_on_) return;
+  break_on_ = false;
+  rx_wire_.end_space(t_ns);
+  advance(t_ns);
+  // A space shorter than a character is a garbled character, not a break.
+  if (t_ns - break_start_ >= frame_ns(line())) wake_up(t_ns);
+}
+
+void Instrument::pc_port_opened(uint64_t t_ns) {
+  advance(t_ns);
+  wake_up(t_ns);
+}
+
+void Instrument::device_clear(uint64_t t_ns) {
+  input_.clear();
+  tx_wire_.cancel_from(std::max(t_ns, tx_.sampled_until()));
+}
+
+void Instrument::wake_up(uint64_t t_ns) {
+  device_clear(t_ns);
+  bool faulty = faults_.take(AnswerKind::Wakeup);
+  send_answer(std::string("DCL") + '\0', faulty, t_ns);
+}
+
+NumberStyle Instrument::numbers(bool faulty) const {
+  return NumberStyle{s_.mantissa_decimals, faults_.numbers(faulty)};
+}
+
+bool Instrument::send_answer(const std::string& body, bool faulty, uint64_t t_ns) {
+  std::vector<OutByte> bytes = faults_.shape(body, terminator_text(link_.terminator), faulty);
+  const pc::LineSettings own = line();
+  uint64_t at = std::max(t_ns + reply_delay_ns_, tx_.sampled_until());
+  for (const OutByte& b : bytes) {
+    at = std::max(at, tx_wire_.busy_until()) + b.pause_ns;
+    tx_wire_.send(b.value, own, at, b.spoil);
+  }
+  return !bytes.empty();
+}
+
+void Instrument::answer_curve(uint64_t t_ns) {
+  const size_t ch = data_source_;
+  if (!s_.channel[ch].on) return;  // no block for a channel it does not display
+  SentBlock block{ch, acquisitions_, signals_.record(ch, acquisitions_)};
+  ++acquisitions_;
+  std::string body;
+  if (encoding_ == Encoding::ASCII) {
+    body = ":CURVE ";
+    for (size_t i = 0; i < kRecordLength; ++i) {
+      if (i) body += ',';
+      body += std::to_string(block.samples[i]);
+    }
+  } else {
+    body = ":CURVE #42500";
+    for (int8_t v : block.samples) {
+      int u = encoding_ == Encoding::RPBinary ? v + 128 : v;
+      body.push_back(static_cast<char>(static_cast<uint8_t>(u & 0xFF)));
+    }
+  }
+  bool faulty = faults_.take(AnswerKind::Curve);
+  if (send_answer(body, faulty, t_ns) && observer_) observer_(block);
+}
+
+void Instrument::run_line(const std::string& line, uint64_t t_ns) {
+  for (const std::string& part : split_commands(line)) {
+    Command c;
+    if (parse_command(part, &c)) run_command(c, t_ns);
+  }
+}
+
+void Instrument::run_command(const Command& c, uint64_t t_ns) {
+  if (c.query) run_query(c, t_ns);
+  else run_set(c);
+}
+
+bool Instrument::run_query(const Command& c, uint64_t t_ns) {
+  // A text reply: whether it is faulty is known before it is built, since faults change
+  // its number forms and fields.
+  auto reply = [&](auto build) {
+    bool faulty = faults_.take(AnswerKind::Reply);
+    send_answer(render(build(numbers(faulty)), faults_.missing_keyword(faulty)), faulty, t_ns);
+    return true;
+  };
+  const int ch = c.header.size() == 1 ? channel_word(c.header[0]) : -1;
+  if (ch >= 0)
+    return reply([&](const NumberStyle& n) { return channel_reply(s_, static_cast<size_t>(ch), n); });
+  if (header_is(c, "*IDN"))
+    return reply([](const NumberStyle&) {
+      return Reply{"TEKTRONIX,TDS 2024,0,CF:91.1CT FV:v4.12", {}};
+    });
+  if (header_is(c, "SELect"))
+    return reply([&](const NumberStyle&) { return select_reply(s_); });
+  if (header_is(c, "HORizontal"))
+    return reply([&](const NumberStyle& n) { return horizontal_reply(s_, n); });
+  if (header_is(c, "HORizontal:MAIn"))
+    return reply([&](const NumberStyle& n) { return horizontal_main_reply(s_, n); });
+  if (header_is(c, "TRIGger") || header_is(c, "TRIGger:MAIn"))
+    return reply([&](const NumberStyle& n) { return trigger_reply(s_, n); });
+  if (header_is(c, "TRIGger:MAIn:EDGE:SOUrce"))
+    return reply([&](const NumberStyle&) { return trigger_source_reply(s_); });
+  if (header_is(c, "TRIGger:MAIn:LEVel"))
+    return reply([&](const NumberStyle& n) { return trigger_level_reply(s_, n); });
+  if (header_is(c, "DATa:SOUrce"))
+    return reply([&](const NumberStyle&) {
+      return Reply{":DATA", {{"SOURCE", "CH" + std::to_string(data_source_ + 1)}}};
+    });
+  if (header_is(c, "DATa:ENCdg"))
+    return reply([&](const NumberStyle&) {
+      return Reply{":DATA", {{"ENCDG", encoding_name(encoding_)}}};
+    });
+  if (header_is(c, "CURVe")) {
+    answer_curve(t_ns);
+    return true;
+  }
+  if (header_is(c, "RS232"))
+    return reply([&](const NumberStyle&) { return rs232_reply(link_); });
+  const std::pair<const char*, const char*> rs232_fields[] = {
+      {"RS232:BAUd", "BAUD"},
+      {"RS232:PARity", "PARITY"},
+      {"RS232:TRANsmit:TERMinator", "TRANSMIT:TERMINATOR"},
+      {"RS232:HARDFlagging", "HARDFLAGGING"},
+      {"RS232:SOFTFlagging", "SOFTFLAGGING"}};
+  for (const auto& [pattern, field] : rs232_fields)
+    if (header_is(c, pattern))
+      return reply([&](const NumberStyle&) { return rs232_field_reply(link_, field); });
+  return false;
+}
+
+bool Instrument::run_set(const Command& c) {
+  const std::string& a = c.argument;
+  if (header_is(c, "DATa:SOUrce")) {
+    int ch = channel_word(a);
+    if (ch < 0) return false;
+    data_source_ = static_cast<size_t>(ch);
+    return true;
+  }
+  if (header_is(c, "DATa:ENCdg")) {
+    if (mnemonic_is(a, "RIBinary")) encoding_ = Encoding::RIBinary;
+    else if (mnemonic_is(a, "RPBinary")) encoding_ = Encoding::RPBinary;
+    else if (mnemonic_is(a, "ASCIi")) encoding_ = Encoding::ASCII;
+    else return false;
+    return true;
+  }
+  if (header_is(c, "RS232:BAUd")) {
+    if (a.empty() || a.find_first_not_of("0123456789") != std::string::npos || a.size() > 6)
+      return false;
+    auto b = static_cast<uint32_t>(std::strtoul(a.c_str(), nullptr, 10));
+    if (!is_baud_rate(b)) return false;
+    link_.baud = b;
+    return true;
+  }
+  if (header_is(c, "RS232:PARity")) {
+    if (mnemonic_is(a, "NONe")) link_.parity = pc::Parity::None;
+    else if (mnemonic_is(a, "ODD")) link_.parity = pc::Parity::Odd;
+    else if (mnemonic_is(a, "EVEN")) link_.parity = pc::Parity::Even;
+    else return false;
+    return true;
+  }
+  if (header_is(c, "RS232:TRANsmit:TERMinator")) {
+    const std::pair<const char*, Terminator> words[] = {{"CR", Terminator::CR},
+                                                        {"LF", Terminator::LF},
+                                                        {"CRLF", Terminator::CRLF},
+                                                        {"LFCR", Terminator::LFCR}};
+    for (const auto& [w, t] : words)
+      if (a == w) {
+        link_.terminator = t;
+        return true;
+      }
+    return false;
+  }
+  bool* flag = header_is(c, "RS232:HARDFlagging")   ? &link_.hard_flagging
+               : header_is(c, "RS232:SOFTFlagging") ? &link_.soft_flagging
+                                                    : nullptr;
+  if (flag) {
+    if (a == "ON" || a == "1") *flag = true;
+    else if (a == "OFF" || a == "0") *flag = false;
+    else return false;
+    return true;
+  }
+  return false;
+}
+
+uint64_t Instrument::next_event_ns() const {
+  uint64_t best = kNever;
+  if (pc_line_.baud != 0) {
+    uint64_t e = tx_wire_.next_falling_edge(tx_.cursor());
+    if (e != kNever) best = e + receive_frame_ns(pc_line_);
+  }
+  uint64_t e = rx_wire_.next_falling_edge(rx_.cursor());
+  if (e != kNever) best = std::min(best, e + receive_frame_ns(line()) + frame_ns(pc_line_));
+  return best;
+}
+
+bool Instrument::sending() const { return tx_wire_.next_falling_edge(tx_.cursor()) != kNever; }
+
+}  // namespace sim

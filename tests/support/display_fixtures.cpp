@@ -6,9 +6,7 @@
 #include <cstdlib>
 
 #include "core/viewer_state.h"
-#if __has_include("pc/png_writer.h")
 #include "pc/png_writer.h"
-#endif
 
 namespace testing_display {
 
@@ -125,16 +123,10 @@ void load_four_channels() {
 }
 
 std::string write_shot(const Framebuffer& fb, const std::string& name) {
-#if __has_include("pc/png_writer.h")
   const char* dir = std::getenv("TDS_SHOTS_DIR");
   if (!dir || !*dir) return "";
   std::string path = std::string(dir) + "/" + name + ".png";
   return pc::write_png(fb, path) ? path : "";
-#else
-  (void)fb;
-  (void)name;
-  return "";
-#endif
 }
 
 }  // namespace testing_display

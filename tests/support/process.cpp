@@ -145,6 +145,25 @@ std::string Background::read_line(double timeout_s) {
   }
 }
 
+Result Background::wait(double timeout_s) {
+  Result r;
+  if (pid_ <= 0) return r;
+  double deadline = now_s() + timeout_s;
+  int status = 0;
+  while (now_s() < deadline) {
+    if (waitpid(pid_, &status, WNOHANG) == pid_) {
+      decode_status(status, &r);
+      pid_ = -1;
+      return r;
+    }
+    usleep(10000);
+  }
+  r = stop();
+  r.timed_out = true;
+  r.exit_code = -1;
+  return r;
+}
+
 Result Background::stop() {
   Result r;
   if (pid_ <= 0) return r;

@@ -40,6 +40,8 @@ class Background {
   pid_t pid() const { return pid_; }
   // Sends SIGTERM and waits; returns the exit status as run() would.
   Result stop();
+  // Waits up to timeout_s for it to end by itself; then stops it (and says it timed out).
+  Result wait(double timeout_s);
 
  private:
   pid_t pid_ = -1;

@@ -6,8 +6,7 @@
 namespace testing_pc {
 
 uint64_t ScriptedSerial::char_ns(uint32_t baud, unsigned bits) {
-  if (baud == 0) return 0;
-  return (static_cast<uint64_t>(bits) * 1000000000ull + baud - 1) / baud;
+  return baud == 0 ? 0 : (static_cast<uint64_t>(bits) * 1000000000ull + baud - 1) / baud;
 }
 
 void ScriptedSerial::add_char(const pc::RxChar& c, uint64_t at_ns) {
@@ -81,8 +80,7 @@ void ScriptedSerial::set_modem(bool dtr, bool rts) {
 void ScriptedSerial::transmit(uint8_t byte, uint64_t start_ns) {
   const uint64_t t = start_ns;
   sent_.push_back({byte, t, line_});
-  last_sent_end_ns_ =
-      line_.baud ? t + char_ns(line_.baud, line_.frame_bits()) : t;
+  last_sent_end_ns_ = t + line_.char_ns();
   partial_line_.push_back(static_cast<char>(byte));
   if (line_end_.find(static_cast<char>(byte)) == std::string::npos) return;
   std::string line;

@@ -17,55 +17,11 @@
 #include "pc/pc.h"
 #include "pc/sdl_window.h"
 #include "support/virtual_pc.h"
+#include "support/x_server.h"
 
 namespace {
 
-// An Xvfb for the suite, when none is given by DISPLAY.
-class XServer {
- public:
-  bool start(std::string* why) {
-    if (const char* d = std::getenv("DISPLAY"); d && *d) return true;
-    int fds[2];
-    if (pipe(fds) != 0) return fail(why, "pipe");
-    pid_ = fork();
-    if (pid_ == 0) {
-      close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-             "-nolisten", "tcp", static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(fds[1]);
-    // Xvfb writes its display number once it accepts clients.
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    char c;
-    while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
-    close(fds[0]);
-    if (number.empty()) {
-      stop();
-      return fail(why, "Xvfb did not start");
-    }
-    setenv("DISPLAY", (":" + number).c_str(), 1);
-    return true;
-  }
-  void stop() {
-    if (pid_ <= 0) return;
-    kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
-    pid_ = -1;
-    unsetenv("DISPLAY");
-  }
-
- private:
-  static bool fail(std::string* why, const char* what) {
-    *why = what;
-    return false;
-  }
-  pid_t pid_ = -1;
-};
-
-XServer g_x;
+testing_pc::XServer g_x;
 std::string g_x_problem;
 
 class PcSdlWindow : public testing::Test {

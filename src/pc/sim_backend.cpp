@@ -1,0 +1,25 @@
+// Plug between the UART model and the simulated instrument.
+#include "pc/sim_backend.h"
+
+#include "sim/instrument.h"
+
+namespace pc {
+
+void SimBackend::configure(const LineSettings& line) {
+  line_ = line;
+  instrument_.set_pc_line(line);
+}
+
+void SimBackend::set_break(bool on, uint64_t t_ns) { instrument_.line_break(on, t_ns); }
+
+// The instrument takes a character once its last bit is in: one character time, at the
+// PC's settings, after its start bit began.
+void SimBackend::transmit(uint8_t byte, uint64_t start_ns) {
+  instrument_.receive(byte, start_ns + line_.char_ns());
+}
+
+bool SimBackend::receive(uint64_t now_ns, RxChar* out) {
+  return instrument_.transmit(now_ns, out);
+}
+
+}  // namespace pc

@@ -1,0 +1,34 @@
+// The serial line to the simulated instrument of src/sim/, in the same process: the UART's
+// break edges, line settings and characters go to the instrument at the times the UART
+// gives, and the instrument's characters come back when its model says they have arrived.
+// The instrument models its own baud rate, parity and the garbling of a mismatch; this is
+// only the plug between the two.
+#pragma once
+
+#include <cstdint>
+
+#include "pc/serial_backend.h"
+
+namespace sim {
+class Instrument;
+}
+
+namespace pc {
+
+class SimBackend final : public SerialBackend {
+ public:
+  explicit SimBackend(sim::Instrument& instrument) : instrument_(instrument) {}
+
+  void configure(const LineSettings& line) override;
+  void set_break(bool on, uint64_t t_ns) override;
+  // The instrument has no modem lines to look at.
+  void set_modem(bool, bool) override {}
+  void transmit(uint8_t byte, uint64_t start_ns) override;
+  bool receive(uint64_t now_ns, RxChar* out) override;
+
+ private:
+  sim::Instrument& instrument_;
+  LineSettings line_;
+};
+
+}  // namespace pc

@@ -1,0 +1,32 @@
+// Assembles the instrument's command lines from received characters. A line ends with CR, LF,
+// CR LF or LF CR, as far as the instrument accepts each: a line end it does not accept throws
+// the line away, and one that may be the first half of an accepted pair waits for the second.
+// Empty lines are nothing; a line longer than the input buffer is thrown away at its end.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace sim {
+
+class CommandInput {
+ public:
+  static constexpr size_t kCapacity = 1024;
+
+  explicit CommandInput(unsigned accepted_line_ends) : accepted_(accepted_line_ends) {}
+  // One character; true when it completed a line, which is then in *line.
+  bool feed(uint8_t c, std::string* line);
+  // A device clear.
+  void clear();
+
+ private:
+  enum class Pending { None, AfterCr, AfterLf };
+  bool end_line(std::string* line);
+  unsigned accepted_;
+  std::string buf_;
+  bool overflow_ = false;
+  Pending pending_ = Pending::None;
+};
+
+}  // namespace sim

@@ -1,0 +1,57 @@
+// Parsing of command headers and arguments.
+#include "sim/command_syntax.h"
+
+#include <cctype>
+
+#include "sim/text.h"
+
+namespace sim {
+
+
+std::vector<std::string> split_commands(std::string_view line) {
+  std::vector<std::string> parts;
+  for (std::string_view p : split(line, ';')) parts.emplace_back(p);
+  return parts;
+}
+
+bool parse_command(std::string_view text, Command* out) {
+  text = trim(text);
+  if (!text.empty() && text.front() == ':') text.remove_prefix(1);
+  if (text.empty()) return false;
+  size_t end = 0;
+  while (end < text.size() && !is_blank(text[end])) ++end;
+  std::string_view head = text.substr(0, end);
+  Command c;
+  c.argument = to_upper(trim(text.substr(end)));
+  if (!head.empty() && head.back() == '?') {
+    c.query = true;
+    head.remove_suffix(1);
+  }
+  for (std::string_view word : split(head, ':')) {
+    if (word.empty()) return false;
+    c.header.push_back(to_upper(word));
+  }
+  *out = std::move(c);
+  return true;
+}
+
+bool mnemonic_is(std::string_view word, std::string_view mnemonic) {
+  size_t short_len = 0;
+  while (short_len < mnemonic.size() &&
+         !std::islower(static_cast<unsigned char>(mnemonic[short_len])))
+    ++short_len;
+  if (word.size() != short_len && word.size() != mnemonic.size()) return false;
+  for (size_t i = 0; i < word.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(mnemonic[i])) != word[i]) return false;
+  return true;
+}
+
+bool header_is(const Command& c, std::string_view pattern) {
+  std::vector<std::string_view> words = split(pattern, ':');
+  if (words.size() != c.header.size()) return false;
+  for (size_t i = 0; i < words.size(); ++i)
+    if (!mnemonic_is(c.header[i], words[i])) return false;
+  return true;
+}
+
+}  // namespace sim

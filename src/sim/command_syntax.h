@@ -1,0 +1,27 @@
+// The instrument's command syntax: a header of mnemonics joined by ":", "?" for a query, then
+// an argument. Mnemonics are case-insensitive and come in a short and a long form, written here
+// as the long form with the short part in capitals ("SELect" takes SEL and SELECT).
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace sim {
+
+struct Command {
+  std::vector<std::string> header;  // mnemonics, upper case
+  bool query = false;
+  std::string argument;             // upper case, blanks trimmed
+};
+
+// One command of a line (the line is split at ";" first). False for an empty or malformed one.
+bool parse_command(std::string_view text, Command* out);
+// Splits a command line into its commands.
+std::vector<std::string> split_commands(std::string_view line);
+// `word` (upper case) against a mnemonic such as "SELect".
+bool mnemonic_is(std::string_view word, std::string_view mnemonic);
+// The header against "TRIGger:MAIn:EDGE:SOUrce".
+bool header_is(const Command& c, std::string_view pattern);
+
+}  // namespace sim

@@ -1,0 +1,118 @@
+// The simulated TDS2024 as its serial port sees it: the protocol engine. It takes the PC's
+// characters and break edges, answers queries, follows set commands and puts its answers on
+// the line at its own baud rate, parity and terminator, bit by bit, so that a PC at other
+// settings receives what a real UART would: garbage, parity and framing errors, or nothing.
+//
+// Time is not read from any clock: every call carries the time it happens at (t_ns, on one
+// monotonic scale), and calls come in non-decreasing time.
+//
+// What it does:
+//  - After a break of at least one character time ends (or after the PC opens a pty, which
+//    carries no break) it clears its input and pending output and, after the reply delay,
+//    answers "DCL", a NUL byte and its terminator.
+//  - Commands end with CR, LF, CR LF or LF CR, as the scenario accepts; several commands may
+//    share a line, split by ";". Headers are case-insensitive in their short or long forms.
+//  - Queries: *IDN?, SELect?, CH<n>?, HORizontal?, HORizontal:MAIn?, TRIGger?, TRIGger:MAIn?,
+//    TRIGger:MAIn:EDGE:SOUrce?, TRIGger:MAIn:LEVel?, DATa:SOUrce?, DATa:ENCdg?, CURVe?,
+//    RS232?, RS232:BAUd?, RS232:PARity?, RS232:TRANsmit:TERMinator?, RS232:HARDFlagging?,
+//    RS232:SOFTFlagging?. Each answer is one line ended by the terminator; CURVe? gives
+//    ":CURVE #42500", 2500 samples and the terminator, and nothing for a channel it does
+//    not display.
+//  - Set commands (no reply): DATa:SOUrce CH<n>, DATa:ENCdg RIBinary|RPBinary|ASCIi,
+//    RS232:BAUd <rate>, RS232:PARity NONe|ODD|EVEN, RS232:TRANsmit:TERMinator CR|LF|CRLF|LFCR,
+//    RS232:HARDFlagging ON|OFF, RS232:SOFTFlagging ON|OFF. Line settings take effect from
+//    the character after the line that set them.
+//  - Unknown commands, bad arguments and characters received with errors are ignored.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "pc/serial_backend.h"
+#include "sim/command_input.h"
+#include "sim/fault_plan.h"
+#include "sim/replies.h"
+#include "sim/scenario.h"
+#include "sim/signals.h"
+#include "sim/uart_wire.h"
+
+namespace sim {
+
+struct Command;
+
+// A waveform block the instrument answered with: which record it holds.
+struct SentBlock {
+  size_t channel = 0;        // 0 to 3
+  uint64_t acquisition = 0;  // the generator's acquisition number
+  Record samples{};
+};
+
+enum class Encoding { RIBinary, RPBinary, ASCII };
+
+class Instrument {
+ public:
+  explicit Instrument(const Scenario& s);
+
+  void line_break(bool on, uint64_t t_ns);
+  void set_pc_line(const pc::LineSettings& line);
+  void receive(uint8_t byte, uint64_t t_ns);
+  bool transmit(uint64_t t_ns, pc::RxChar* out);
+  void pc_port_opened(uint64_t t_ns);
+
+  // Its own line settings now (8 data bits, 1 stop bit).
+  pc::LineSettings line() const { return pc::LineSettings{link_.baud, 8, 1, link_.parity}; }
+  const LinkSettings& link() const { return link_; }
+  const pc::LineSettings& pc_line() const { return pc_line_; }
+  size_t data_source() const { return data_source_; }
+  Encoding encoding() const { return encoding_; }
+  // Waveform blocks answered so far; the next one is acquisition number acquisitions().
+  uint64_t acquisitions() const { return acquisitions_; }
+  const SignalGenerator& signals() const { return signals_; }
+  const Scenario& scenario() const { return s_; }
+  // Told of every waveform block when it is answered.
+  void on_block(std::function<void(const SentBlock&)> observer) { observer_ = std::move(observer); }
+  // The earliest time at which a call may have something new (a character for the PC, a
+  // command to run); kNever when nothing is under way.
+  uint64_t next_event_ns() const;
+  // Whether characters are still on their way to the PC.
+  bool sending() const;
+
+ private:
+  void advance(uint64_t t_ns);
+  void take_char(const Decoded& d);
+  void run_line(const std::string& line, uint64_t t_ns);
+  void run_command(const Command& c, uint64_t t_ns);
+  bool run_query(const Command& c, uint64_t t_ns);
+  bool run_set(const Command& c);
+  // Puts an answer on the line after the reply delay; false when the faults left nothing.
+  bool send_answer(const std::string& body, bool faulty, uint64_t t_ns);
+  void answer_curve(uint64_t t_ns);
+  void device_clear(uint64_t t_ns);
+  void wake_up(uint64_t t_ns);
+  NumberStyle numbers(bool faulty) const;
+
+  Scenario s_;
+  SignalGenerator signals_;
+  FaultPlan faults_;
+  LinkSettings link_;
+  pc::LineSettings pc_line_;
+  uint64_t reply_delay_ns_;
+
+  Wire rx_wire_;            // PC to instrument
+  WireReceiver rx_;         // the instrument's UART
+  uint64_t rx_horizon_ = 0; // the PC can put nothing more on rx_wire_ before this
+  bool break_on_ = false;
+  uint64_t break_start_ = 0;
+  CommandInput input_;
+
+  Wire tx_wire_;            // instrument to PC
+  WireReceiver tx_;         // the PC's UART
+
+  size_t data_source_ = 0;
+  Encoding encoding_ = Encoding::RIBinary;
+  uint64_t acquisitions_ = 0;
+  std::function<void(const SentBlock&)> observer_;
+};
+
+}  // namespace sim

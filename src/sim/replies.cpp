@@ -1,0 +1,157 @@
+// Reply texts of the simulated instrument.
+#include "sim/replies.h"
+
+namespace sim {
+
+namespace {
+
+const char* on_off(bool b) { return b ? "ON" : "OFF"; }
+
+const char* coupling_name(Coupling c) {
+  switch (c) {
+    case Coupling::DC: return "DC";
+    case Coupling::AC: return "AC";
+    case Coupling::GND: return "GND";
+  }
+  return "DC";
+}
+
+const char* parity_name(pc::Parity p) {
+  switch (p) {
+    case pc::Parity::Odd: return "ODD";
+    case pc::Parity::Even: return "EVEN";
+    default: return "NONE";
+  }
+}
+
+std::string_view last_keyword(std::string_view key) {
+  size_t colon = key.rfind(':');
+  return colon == std::string_view::npos ? key : key.substr(colon + 1);
+}
+
+}  // namespace
+
+std::string render(const Reply& r, std::string_view missing) {
+  std::string out = r.header;
+  bool first = true;
+  for (const auto& [key, value] : r.fields) {
+    if (!missing.empty() && last_keyword(key) == missing) continue;
+    if (!(first && key.front() == ':')) out += first ? ":" : ";";
+    out += key;
+    if (!value.empty()) out += " " + value;
+    first = false;
+  }
+  return out;
+}
+
+Reply select_reply(const Scenario& s) {
+  Reply r{":SELECT", {}};
+  for (size_t ch = 0; ch < 4; ++ch)
+    r.fields.emplace_back("CH" + std::to_string(ch + 1), s.channel[ch].on ? "1" : "0");
+  for (const char* other : {"MATH", "REFA", "REFB", "REFC", "REFD"}) r.fields.emplace_back(other, "0");
+  return r;
+}
+
+Reply channel_reply(const Scenario& s, size_t ch, const NumberStyle& n) {
+  const ChannelSetup& c = s.channel[ch];
+  Reply r{":CH" + std::to_string(ch + 1), {}};
+  if (s.firmware == Firmware::Old) {
+    r.fields.emplace_back("PROBE", std::to_string(c.probe));
+  } else {
+    r.fields.emplace_back("PROBE", format_number(c.probe, n));
+    r.fields.emplace_back("CURRENTPROBE", format_number(c.probe, n));
+  }
+  r.fields.emplace_back("SCALE", format_number(c.volts_per_div, n));
+  r.fields.emplace_back("POSITION", format_number(c.position, n));
+  r.fields.emplace_back("COUPLING", coupling_name(c.coupling));
+  r.fields.emplace_back("BANDWIDTH", on_off(c.bandwidth_limit));
+  r.fields.emplace_back("INVERT", on_off(c.invert));
+  return r;
+}
+
+Reply horizontal_main_reply(const Scenario& s, const NumberStyle& n) {
+  return Reply{":HORIZONTAL:MAIN",
+               {{"SCALE", format_number(s.time_per_div, n)},
+                {"POSITION", format_number(s.horizontal_position, n)}}};
+}
+
+Reply horizontal_reply(const Scenario& s, const NumberStyle& n) {
+  return Reply{":HORIZONTAL",
+               {{"VIEW", "MAIN"},
+                {"RECORDLENGTH", "2500"},
+                {"MAIN:SCALE", format_number(s.time_per_div, n)},
+                {"POSITION", format_number(s.horizontal_position, n)},
+                {":HORIZONTAL:DELAY:SCALE", format_number(s.time_per_div, n)},
+                {"POSITION", format_number(0.0, n)}}};
+}
+
+Reply trigger_source_reply(const Scenario& s) {
+  return Reply{":TRIGGER:MAIN:EDGE", {{"SOURCE", trigger_source_name(s.trigger_source)}}};
+}
+
+Reply trigger_level_reply(const Scenario& s, const NumberStyle& n) {
+  return Reply{":TRIGGER:MAIN", {{"LEVEL", format_number(s.trigger_level, n)}}};
+}
+
+Reply trigger_reply(const Scenario& s, const NumberStyle& n) {
+  return Reply{":TRIGGER:MAIN",
+               {{"MODE", "AUTO"},
+                {"TYPE", "EDGE"},
+                {"LEVEL", format_number(s.trigger_level, n)},
+                {"HOLDOFF:VALUE", format_number(5.0e-7, n)},
+                {"EDGE:SOURCE", trigger_source_name(s.trigger_source)},
+                {"COUPLING", "DC"},
+                {"SLOPE", "RISING"}}};
+}
+
+Reply rs232_reply(const LinkSettings& l) {
+  return Reply{":RS232",
+               {{"BAUD", std::to_string(l.baud)},
+                {"SOFTFLAGGING", on_off(l.soft_flagging)},
+                {"HARDFLAGGING", on_off(l.hard_flagging)},
+                {"PARITY", parity_name(l.parity)},
+                {"TRANSMIT:TERMINATOR", terminator_name(l.terminator)}}};
+}
+
+Reply rs232_field_reply(const LinkSettings& l, std::string_view field) {
+  Reply all = rs232_reply(l);
+  Reply r{all.header, {}};
+  for (const auto& f : all.fields)
+    if (f.first == field) r.fields.push_back(f);
+  return r;
+}
+
+const char* terminator_text(Terminator t) {
+  switch (t) {
+    case Terminator::CR: return "\r";
+    case Terminator::LF: return "\n";
+    case Terminator::CRLF: return "\r\n";
+    case Terminator::LFCR: return "\n\r";
+  }
+  return "\r";
+}
+
+const char* terminator_name(Terminator t) {
+  switch (t) {
+    case Terminator::CR: return "CR";
+    case Terminator::LF: return "LF";
+    case Terminator::CRLF: return "CRLF";
+    case Terminator::LFCR: return "LFCR";
+  }
+  return "CR";
+}
+
+const char* trigger_source_name(TriggerSource t) {
+  switch (t) {
+    case TriggerSource::CH1: return "CH1";
+    case TriggerSource::CH2: return "CH2";
+    case TriggerSource::CH3: return "CH3";
+    case TriggerSource::CH4: return "CH4";
+    case TriggerSource::EXT: return "EXT";
+    case TriggerSource::EXT5: return "EXT5";
+    case TriggerSource::LINE: return "LINE";
+  }
+  return "CH1";
+}
+
+}  // namespace sim

@@ -1,0 +1,49 @@
+// The texts of the instrument's replies, built from its settings with the long headers it
+// uses: ":SELECT:CH1 1;CH2 1;...", ":CH1:PROBE 1.0E1;CURRENTPROBE 1.0E1;SCALE 1.0E0;...".
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "sim/number_format.h"
+#include "sim/scenario.h"
+
+namespace sim {
+
+// A header and its fields; the first field joins the header with ":", the others follow
+// with ";". A field whose key starts with ":" begins a new header path.
+struct Reply {
+  std::string header;
+  std::vector<std::pair<std::string, std::string>> fields;
+};
+
+// The reply as sent, without terminator; fields whose last keyword is `missing` are left out.
+std::string render(const Reply& r, std::string_view missing = {});
+
+// The instrument's serial settings as its RS232 queries report them.
+struct LinkSettings {
+  uint32_t baud = 19200;
+  pc::Parity parity = pc::Parity::None;
+  Terminator terminator = Terminator::CR;
+  bool hard_flagging = false;
+  bool soft_flagging = false;
+};
+
+Reply select_reply(const Scenario& s);
+Reply channel_reply(const Scenario& s, size_t ch, const NumberStyle& n);
+Reply horizontal_main_reply(const Scenario& s, const NumberStyle& n);
+Reply horizontal_reply(const Scenario& s, const NumberStyle& n);
+Reply trigger_source_reply(const Scenario& s);
+Reply trigger_level_reply(const Scenario& s, const NumberStyle& n);
+Reply trigger_reply(const Scenario& s, const NumberStyle& n);
+Reply rs232_reply(const LinkSettings& l);
+// One field of the RS232 reply ("BAUD", "PARITY", "TRANSMIT:TERMINATOR", ...).
+Reply rs232_field_reply(const LinkSettings& l, std::string_view field);
+
+const char* terminator_text(Terminator t);  // "\r", "\n", "\r\n", "\n\r"
+const char* terminator_name(Terminator t);  // "CR", "LF", "CRLF", "LFCR"
+const char* trigger_source_name(TriggerSource t);
+
+}  // namespace sim

@@ -1,0 +1,155 @@
+// The simulated instrument's set-up: what it displays, its signals, its serial line and the
+// faults it shows. Read from a scenario file of `key = value` lines and `key=value` overrides.
+//
+// File format: one `key = value` a line; blanks around both are ignored; `#` starts a comment
+// that runs to the end of the line; empty lines are skipped. Keys and word values are
+// case-insensitive. An unknown key or a bad value is an error naming the file and line.
+//
+// Keys (n is 1 to 4):
+//   chN.on            on|off                 channel displayed (SELECT reports 1 or 0)
+//   chN.probe         1|10|100|1000          probe attenuation
+//   chN.scale         volts per division     > 0, at the probe tip (e.g. 0.5, 2e-3)
+//   chN.position      divisions              ground level above the centre line, -50..50
+//   chN.coupling      dc|ac|gnd
+//   chN.bandwidth     on|off                 bandwidth limit (halves the noise)
+//   chN.invert        on|off
+//   chN.signal        sine|square|triangle|ramp|dc|noise
+//   chN.amplitude     volts, peak            >= 0
+//   chN.frequency     hertz                  > 0
+//   chN.offset        volts                  added to the signal (AC coupling removes it)
+//   chN.noise         volts rms              >= 0, Gaussian, new for every acquisition
+//   horizontal.scale  seconds per division   from the 1-2.5-5 sequence, 2.5e-9 to 50
+//   horizontal.position seconds              trigger time relative to the record's centre
+//   trigger.source    ch1|ch2|ch3|ch4|ext|ext5|line
+//   trigger.level     volts
+//   line.baud         300|600|1200|2400|4800|9600|19200      the instrument's own rate
+//   line.parity       none|odd|even
+//   line.terminator   cr|lf|crlf|lfcr        what ends its replies (the factory setting is lf)
+//   line.accept       list of cr, lf, crlf, lfcr (or "all")  line ends it takes on commands
+//   reply.delay_ms    milliseconds           between a command's end (or a break's) and the reply
+//   firmware          new|old                new: "PROBE 1.0E1;CURRENTPROBE 1.0E1", old: "PROBE 10"
+//   firmware.decimals 1..6                   most mantissa decimals in numbers (2: "1.25E-3")
+//   seed              unsigned integer       noise and garbage generator seed
+//   fault.silence     on|off                 answers nothing
+//   fault.garbage     on|off                 random bytes instead of each reply (same length)
+//   fault.no_terminator on|off               replies lack their terminator
+//   fault.overlong    bytes                  replies padded with digits to this length
+//   fault.missing_keyword WORD               the field WORD (e.g. SCALE, PROBE, CH2) is left out
+//   fault.numbers     normal|nodot|noexp     nodot: "5E-4", noexp: "0.0005"
+//   fault.parity_every N                     every Nth byte of a reply arrives with a parity
+//                                            error (a framing error when parity is off)
+//   fault.cut_after   bytes                  a reply stops after this many bytes
+//   fault.restart_after bytes                a reply stops after this many bytes and after
+//   fault.restart_pause_ms ms                this pause (default 200) starts again from its start
+//   fault.byte_gap_ms ms                     pause after each byte of a reply
+//   fault.nul_every   N                      a NUL byte after every N bytes of a reply
+//   fault.scope       list of wakeup, replies, curve (or "all")   which answers the faults touch
+//   fault.every       N                      only every Nth answer in scope is faulty (default 1)
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pc/serial_backend.h"
+
+namespace sim {
+
+enum class Coupling { DC, AC, GND };
+enum class SignalKind { Sine, Square, Triangle, Ramp, Dc, Noise };
+enum class TriggerSource { CH1, CH2, CH3, CH4, EXT, EXT5, LINE };
+enum class Terminator { CR, LF, CRLF, LFCR };
+enum class Firmware { New, Old };
+enum class NumberFault { None, NoDot, NoExponent };
+
+// Bit masks over Terminator for the line ends accepted on commands.
+constexpr unsigned line_end_bit(Terminator t) { return 1u << static_cast<unsigned>(t); }
+constexpr unsigned kAllLineEnds = 0xF;
+
+// Which answers the faults touch.
+enum : unsigned { kScopeWakeup = 1, kScopeReplies = 2, kScopeCurve = 4, kScopeAll = 7 };
+
+struct ChannelSetup {
+  bool on = true;
+  unsigned probe = 10;
+  double volts_per_div = 1.0;
+  double position = 0.0;           // divisions
+  Coupling coupling = Coupling::DC;
+  bool bandwidth_limit = false;
+  bool invert = false;
+  SignalKind signal = SignalKind::Sine;
+  double amplitude = 1.0;          // V peak
+  double frequency = 1000.0;       // Hz
+  double offset = 0.0;             // V
+  double noise = 0.0;              // V rms
+};
+
+struct Faults {
+  bool silence = false;
+  bool garbage = false;
+  bool no_terminator = false;
+  size_t overlong = 0;             // 0: off
+  std::string missing_keyword;     // empty: off
+  NumberFault numbers = NumberFault::None;
+  unsigned parity_every = 0;       // 0: off
+  size_t cut_after = 0;            // 0: off
+  size_t restart_after = 0;        // 0: off
+  double restart_pause_ms = 200.0;
+  double byte_gap_ms = 0.0;
+  unsigned nul_every = 0;          // 0: off
+  unsigned scope = kScopeAll;
+  unsigned every = 1;
+  bool any() const {
+    return silence || garbage || no_terminator || overlong || !missing_keyword.empty() ||
+           numbers != NumberFault::None || parity_every || cut_after || restart_after ||
+           byte_gap_ms > 0 || nul_every;
+  }
+};
+
+struct Scenario {
+  Scenario();                      // four channels with four distinct signals, CH1 triggered
+
+  std::array<ChannelSetup, 4> channel;
+  double time_per_div = 5.0e-4;
+  double horizontal_position = 0.0;
+  TriggerSource trigger_source = TriggerSource::CH1;
+  double trigger_level = 0.2;
+  uint32_t baud = 19200;
+  pc::Parity parity = pc::Parity::None;
+  Terminator terminator = Terminator::CR;
+  unsigned accepted_line_ends = kAllLineEnds;
+  double reply_delay_ms = 1.0;
+  Firmware firmware = Firmware::New;
+  int mantissa_decimals = 2;
+  uint64_t seed = 1;
+  Faults fault;
+
+  // The instrument's word on the wire: 8 data bits, 1 stop bit.
+  pc::LineSettings line() const { return pc::LineSettings{baud, 8, 1, parity}; }
+};
+
+class ScenarioError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+// One key with its value; throws ScenarioError naming the key or the value.
+void set_scenario_key(Scenario& s, std::string_view key, std::string_view value);
+// A `key=value` text, as given on a command line.
+void apply_override(Scenario& s, std::string_view assignment);
+// The lines of a scenario file applied over `s`; errors carry "origin:line: ".
+void apply_scenario_text(Scenario& s, std::string_view text, const std::string& origin);
+// Defaults, then the file.
+Scenario load_scenario_file(const std::string& path);
+
+// One line per key ("key  values  meaning"), for --help.
+std::vector<std::string> scenario_key_help();
+
+// The instrument's time bases, 2.5 ns to 50 s per division.
+bool is_time_base(double seconds_per_div);
+bool is_baud_rate(uint32_t baud);
+
+}  // namespace sim

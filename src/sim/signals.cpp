@@ -1,0 +1,104 @@
+// Signal shapes, trigger search and sample quantisation of the simulated acquisitions.
+#include "sim/signals.h"
+
+#include <cmath>
+
+#include "sim/random.h"
+
+namespace sim {
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+
+bool periodic(SignalKind k) {
+  return k == SignalKind::Sine || k == SignalKind::Square || k == SignalKind::Triangle ||
+         k == SignalKind::Ramp;
+}
+
+// One period of the shape, -1..1, rising through its mean at phase 0 (square: its edge).
+double shape(SignalKind k, double phase) {
+  switch (k) {
+    case SignalKind::Sine: return std::sin(kTwoPi * phase);
+    case SignalKind::Square: return phase < 0.5 ? 1.0 : -1.0;
+    case SignalKind::Triangle: return phase < 0.5 ? -1.0 + 4.0 * phase : 3.0 - 4.0 * phase;
+    case SignalKind::Ramp: return -1.0 + 2.0 * phase;
+    case SignalKind::Dc:
+    case SignalKind::Noise: return 0.0;
+  }
+  return 0.0;
+}
+
+double frac(double x) { return x - std::floor(x); }
+
+}  // namespace
+
+SignalGenerator::SignalGenerator(const Scenario& s) : s_(s) {
+  auto src = static_cast<size_t>(s_.trigger_source);
+  if (src > 3) return;
+  const ChannelSetup& c = s_.channel[src];
+  if (!periodic(c.signal) || c.coupling == Coupling::GND) return;
+  // Scan one period for a step that rises through the level, then narrow it down.
+  const double period = 1.0 / c.frequency;
+  const int steps = 4096;
+  const double level = s_.trigger_level;
+  double prev = clean_volts(src, 0.0);
+  for (int k = 1; k <= steps; ++k) {
+    double t = period * k / steps;
+    double v = clean_volts(src, t);
+    if (prev < level && v >= level) {
+      double lo = period * (k - 1) / steps, hi = t;
+      for (int i = 0; i < 60; ++i) {
+        double mid = 0.5 * (lo + hi);
+        if (clean_volts(src, mid) < level) lo = mid; else hi = mid;
+      }
+      crossing_ = hi;
+      crossing_found_ = true;
+      return;
+    }
+    prev = v;
+  }
+}
+
+double SignalGenerator::clean_volts(size_t ch, double t) const {
+  const ChannelSetup& c = s_.channel[ch];
+  if (c.coupling == Coupling::GND) return 0.0;
+  double v = c.amplitude * shape(c.signal, frac(c.frequency * t));
+  if (c.coupling == Coupling::DC) v += c.offset;
+  return c.invert ? -v : v;
+}
+
+double SignalGenerator::trigger_time(uint64_t acquisition) const {
+  if (crossing_found_) return crossing_;
+  return Random(s_.seed, acquisition, 99).uniform();
+}
+
+double SignalGenerator::trigger_index() const {
+  const double dt = s_.time_per_div / 250.0;
+  return 1250.0 - s_.horizontal_position / dt;
+}
+
+Record SignalGenerator::record(size_t ch, uint64_t acquisition) const {
+  const ChannelSetup& c = s_.channel[ch];
+  const double dt = s_.time_per_div / 250.0;
+  const double t0 = trigger_time(acquisition);
+  const double p = trigger_index();
+  double sigma = 0.0;
+  if (c.coupling != Coupling::GND) {
+    sigma = c.noise + (c.signal == SignalKind::Noise ? c.amplitude : 0.0);
+    if (c.bandwidth_limit) sigma *= 0.5;
+  }
+  Random noise(s_.seed, acquisition, ch + 1);
+  Record r{};
+  for (size_t i = 0; i < kRecordLength; ++i) {
+    double v = clean_volts(ch, t0 + (static_cast<double>(i) - p) * dt);
+    if (sigma > 0) v += sigma * noise.gaussian();
+    double level = std::round(v / c.volts_per_div * 25.0 + c.position * 25.0);
+    if (level > 127) level = 127;
+    if (level < -128) level = -128;
+    r[i] = static_cast<int8_t>(level);
+  }
+  return r;
+}
+
+}  // namespace sim

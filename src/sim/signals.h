@@ -1,0 +1,41 @@
+// The instrument's acquisitions: 2500 signed 8-bit samples a channel, made from the channel's
+// signal and settings, placed in time by the trigger. Deterministic in (scenario, acquisition),
+// so a test can make again exactly the record that was sent.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "sim/scenario.h"
+
+namespace sim {
+
+constexpr size_t kRecordLength = 2500;
+using Record = std::array<int8_t, kRecordLength>;
+
+class SignalGenerator {
+ public:
+  explicit SignalGenerator(const Scenario& s);
+
+  // Channel 0 to 3 in acquisition n: level = volts / (V/div) * 25 + position * 25, rounded
+  // and clipped to -128..127 like the ADC; the record spans 10 divisions of the time base.
+  Record record(size_t ch, uint64_t acquisition) const;
+
+  // Time (s) of the trigger point in acquisition n: a rising crossing of the trigger level on
+  // the trigger channel, or a random time when the trigger finds none (EXT, LINE, a level the
+  // signal never reaches), as a scope in auto mode would show it.
+  double trigger_time(uint64_t acquisition) const;
+  bool triggered() const { return crossing_found_; }
+  // Index of the trigger point within the record: 1250 - position / sample interval.
+  double trigger_index() const;
+  // The channel's voltage at time t after coupling and inversion, without noise.
+  double clean_volts(size_t ch, double t) const;
+
+ private:
+  Scenario s_;
+  bool crossing_found_ = false;
+  double crossing_ = 0.0;
+};
+
+}  // namespace sim

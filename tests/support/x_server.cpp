@@ -1,0 +1,56 @@
+// Starting and ending an Xvfb for tests.
+#include "support/x_server.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+namespace testing_pc {
+
+bool XServer::start(std::string* why) {
+  if (const char* d = std::getenv("DISPLAY"); d && *d) {
+    display_ = d;
+    return true;
+  }
+  int fds[2];
+  if (pipe(fds) != 0) {
+    *why = "pipe";
+    return false;
+  }
+  pid_ = fork();
+  if (pid_ == 0) {
+    close(fds[0]);
+    const std::string fd = std::to_string(fds[1]);
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
+           "tcp", static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(fds[1]);
+  // Xvfb writes its display number once it accepts clients.
+  std::string number;
+  pollfd p{fds[0], POLLIN, 0};
+  char c;
+  while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  if (number.empty()) {
+    stop();
+    *why = "Xvfb did not start";
+    return false;
+  }
+  display_ = ":" + number;
+  setenv("DISPLAY", display_.c_str(), 1);
+  return true;
+}
+
+void XServer::stop() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGTERM);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
+  unsetenv("DISPLAY");
+}
+
+}  // namespace testing_pc

@@ -1,0 +1,28 @@
+// An Xvfb of a test's own, for tests of the real window when DISPLAY names no X server.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string>
+
+namespace testing_pc {
+
+class XServer {
+ public:
+  XServer() = default;
+  ~XServer() { stop(); }
+  XServer(const XServer&) = delete;
+  XServer& operator=(const XServer&) = delete;
+
+  // Uses DISPLAY when it is set; otherwise starts Xvfb and sets DISPLAY to it. False, with
+  // the reason, when there is no X server to be had.
+  bool start(std::string* why);
+  void stop();
+  std::string display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+}  // namespace testing_pc
