@@ -85,23 +85,22 @@ class ReadoutScreen : public ::testing::Test {
     EXPECT_EQ(row(40), "TrigPos  -250uS");
     EXPECT_EQ(row(56), "CH1  1.00V /div");
     EXPECT_EQ(row(120), "Trig CH1  200mV");
-    // Cell by cell in their colours. Each erase rectangle of a panel row reaches one row
-    // into the line below it, so lines drawn before their upper neighbour's erase lose
-    // their top row: CH2 to CH4 (drawn from CH4 up) and the headings.
+    // Cell by cell in their colours, whole: no erase of a neighbouring row bites them, also
+    // for CH2 to CH4 (drawn from CH4 up) and the headings under the value cells.
     EXPECT_EQ(cells(x, 24, "TimeDiv", TtlColor), "");
     EXPECT_EQ(cells(x + 56, 24, "   500uS", ValColor), "");
     EXPECT_EQ(cells(x + 56, 40, "  -250uS", ValColor), "");
-    EXPECT_EQ(cells(x, 72, "CH2  500mV", ChColor[1], 1), "");
-    EXPECT_EQ(cells(x, 88, "CH3 20.0mV", ChColor[2], 1), "");
-    EXPECT_EQ(cells(x, 104, "CH4 2.00mV", ChColor[3], 1), "");
-    for (int y : {56, 72, 88, 104}) EXPECT_EQ(cells(x + 80, y, " /div", TtlColor, 1), "");
+    EXPECT_EQ(cells(x, 72, "CH2  500mV", ChColor[1]), "");
+    EXPECT_EQ(cells(x, 88, "CH3 20.0mV", ChColor[2]), "");
+    EXPECT_EQ(cells(x, 104, "CH4 2.00mV", ChColor[3]), "");
+    for (int y : {56, 72, 88, 104}) EXPECT_EQ(cells(x + 80, y, " /div", TtlColor), "");
     EXPECT_EQ(cells(x, 120, "Trig", TtlColor), "");
     EXPECT_EQ(cells(x + 32, 120, " CH1", TrigColor[0]), "");
     EXPECT_EQ(cells(x + 64, 120, "  200mV", ValColor), "");
-    EXPECT_EQ(cells(x, 136, "Probe", TtlColor, 1), "");
-    EXPECT_EQ(cells(x, 167, "Coupling", TtlColor, 1), "");
-    EXPECT_EQ(cells(x, 198, "BW Limit", TtlColor, 1), "");
-    EXPECT_EQ(cells(x, 229, "Invert", TtlColor, 1), "");
+    EXPECT_EQ(cells(x, 136, "Probe", TtlColor), "");
+    EXPECT_EQ(cells(x, 167, "Coupling", TtlColor), "");
+    EXPECT_EQ(cells(x, 198, "BW Limit", TtlColor), "");
+    EXPECT_EQ(cells(x, 229, "Invert", TtlColor), "");
     const char* values[4][4] = {{" 10", " DC", "OFF", "OFF"},
                                 {"  1", " AC", " ON", "OFF"},
                                 {"100", "GND", "OFF", "OFF"},
@@ -179,7 +178,7 @@ TEST_F(ReadoutScreen, PlaceholdersAndOutsidePositionsInBothSchemes) {
   TrigCH = 1;
   show(0, 0);
   EXPECT_EQ(row(40), "TrigPos -5.00mS");
-  EXPECT_EQ(cells(Ttl0Xd, 88, "CH3   -- V", ChColor[2], 1), "");
+  EXPECT_EQ(cells(Ttl0Xd, 88, "CH3   -- V", ChColor[2]), "");
   EXPECT_EQ(row(120), "Trig CH2  9.00V");
   EXPECT_EQ(read_text(img(), TtlXd[2], 151, 3), " - ");
   EXPECT_GE(TrigPosi, 127);
