@@ -396,11 +396,11 @@ std::vector<std::string> scenario_key_help() {
   std::vector<std::string> lines;
   char buf[160];
   for (const ChannelKey& k : kChannelKeys) {
-    std::snprintf(buf, sizeof buf, "  ch1..4.%-14s %-26s %s", k.field, k.values, k.meaning);
+    std::snprintf(buf, sizeof buf, "  ch1..4.%-15s %-34s %s", k.field, k.values, k.meaning);
     lines.emplace_back(buf);
   }
   for (const Key& k : kKeys) {
-    std::snprintf(buf, sizeof buf, "  %-21s %-26s %s", k.name, k.values, k.meaning);
+    std::snprintf(buf, sizeof buf, "  %-22s %-34s %s", k.name, k.values, k.meaning);
     lines.emplace_back(buf);
   }
   return lines;
