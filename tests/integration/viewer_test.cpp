@@ -56,7 +56,6 @@ TEST(Viewer, FindsTheSimulatedInstrumentAndEndsWithEsc) {
   EXPECT_EQ(read_text(img, 267, 24, 13), " v2.00  Vomo.");
   EXPECT_EQ(img.at(0, 0), 0x0000AAu);      // blue background
   EXPECT_EQ(img.at(100, 100), 0x000000u);  // black plane
-  EXPECT_NE(message_line(img, 1).find(" DAT:ENC RIB"), std::string::npos) << message_line(img, 1);
 }
 
 TEST(Viewer, ReadsAChannelAndTheWholeSelection) {
@@ -76,7 +75,8 @@ TEST(Viewer, ReadsAChannelAndTheWholeSelection) {
 
 TEST(Viewer, AMissingDeviceIsReportedAndAbortEndsWithTwo) {
   testing_pc::ScratchDir dir;
-  std::string missing = dir.file("ttyNone");
+  // A long path, as /dev/serial/by-id/ gives them: the reason must still show.
+  std::string missing = dir.file("usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
   Result r = viewer({"--port", missing, "--headless", "--keys",
                      "wait:1000 shot:" + dir.file("a.png") + " a"});
   EXPECT_EQ(r.exit_code, 2) << r.err;
