@@ -146,7 +146,7 @@ void DevicePort::configure(const pc::LineSettings& line) {
 
 void DevicePort::follow(const pc::LineSettings& own) {
   if (own == line_) return;
-  tcdrain(fd_);  // what was sent at the old settings leaves at them
+  tcdrain(fd_);  // what was written at the old settings leaves at them
   configure(own);
 }
 
@@ -156,9 +156,18 @@ bool DevicePort::read(std::vector<PortInput>* out, std::string* why) {
     ssize_t n = ::read(fd_, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) return true;
-    if (n <= 0) {
-      *why = n == 0 ? path_ + ": device gone" : errno_text("read " + path_);
+    if (n < 0) {
+      *why = errno_text("read " + path_);
       return false;
+    }
+    if (n == 0) {
+      // Raw mode reads 0 when nothing is waiting; a device that is gone reports a hang-up.
+      struct pollfd p {fd_, 0, 0};
+      if (poll(&p, 1, 0) > 0 && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+        *why = path_ + ": device hung up";
+        return false;
+      }
+      return true;
     }
     for (ssize_t i = 0; i < n; ++i) {
       uint8_t c = buf[i];

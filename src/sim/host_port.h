@@ -29,9 +29,12 @@ class HostPort {
   virtual bool take_reopened() { return false; }
   // Whether the viewer is there now; for a pty, whether its slave side is open.
   virtual bool connected() = 0;
+  // Whether the viewer's opening of the port stands for a break (a pty carries none).
+  virtual bool opening_is_break() const = 0;
   // The settings at which the viewer's end of the line runs.
   virtual pc::LineSettings peer_line(const pc::LineSettings& own) = 0;
-  // The instrument's own settings, which a serial device must follow.
+  // The instrument's own settings, which a serial device must follow; called when nothing
+  // sent at the old settings is still on its way.
   virtual void follow(const pc::LineSettings& own) { (void)own; }
   // Everything that has arrived; false when the port has failed (why in *why).
   virtual bool read(std::vector<PortInput>* out, std::string* why) = 0;
@@ -52,6 +55,7 @@ class PtyPort final : public HostPort {
   int fd() const override { return master_; }
   int notify_fd() const override { return notify_; }
   bool connected() override;
+  bool opening_is_break() const override { return true; }
   pc::LineSettings peer_line(const pc::LineSettings& own) override;
   bool read(std::vector<PortInput>* out, std::string* why) override;
   long write(const uint8_t* data, size_t n, std::string* why) override;
@@ -74,7 +78,9 @@ class DevicePort final : public HostPort {
 
   int fd() const override { return fd_; }
   bool connected() override { return true; }
-  pc::LineSettings peer_line(const pc::LineSettings& own) override { return own; }
+  bool opening_is_break() const override { return false; }
+  // The device decodes at its own settings, which follow the instrument's.
+  pc::LineSettings peer_line(const pc::LineSettings&) override { return line_; }
   void follow(const pc::LineSettings& own) override;
   bool read(std::vector<PortInput>* out, std::string* why) override;
   long write(const uint8_t* data, size_t n, std::string* why) override;

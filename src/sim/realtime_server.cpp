@@ -18,6 +18,7 @@ struct Due {
   enum Kind { Byte, BreakOn, BreakOff } kind;
   uint8_t byte;
   uint64_t t;
+  pc::LineSettings line;  // the viewer's settings when it sent the byte
 };
 
 constexpr uint64_t kIdleCheckNs = 20000000;  // how often to look for the viewer without inotify
@@ -46,7 +47,7 @@ int RealtimeServer::run(int stop_fd, std::string* why) {
       was_connected = connected;
       if (connected) {
         inst_.set_pc_line(port_.peer_line(inst_.line()));
-        inst_.pc_port_opened(t);
+        if (port_.opening_is_break()) inst_.pc_port_opened(t);
       } else {
         out.clear();
         due.clear();
@@ -54,28 +55,30 @@ int RealtimeServer::run(int stop_fd, std::string* why) {
     }
 
     if (connected) {
-      inst_.set_pc_line(port_.peer_line(inst_.line()));
-      port_.follow(inst_.line());
+      // The viewer's settings as they were before these bytes were read: it waits before it
+      // writes after a change of its settings, but may change them right after writing.
+      const pc::LineSettings sent_at = port_.peer_line(inst_.line());
       got.clear();
       if (!port_.read(&got, why)) return 1;
       // Bytes that came together left the viewer's UART one character time apart.
-      const uint64_t frame = frame_ns(inst_.pc_line());
+      const uint64_t frame = frame_ns(sent_at);
       for (const PortInput& in : got) {
         if (in.kind == PortInput::Break) {
           // A device reports a break once it has lasted a character; its end is not told.
           uint64_t on = std::max(t, last_in);
-          due.push_back(Due{Due::BreakOn, 0, on});
-          due.push_back(Due{Due::BreakOff, 0, on + frame_ns(inst_.line())});
           last_in = on + frame_ns(inst_.line());
+          due.push_back(Due{Due::BreakOn, 0, on, sent_at});
+          due.push_back(Due{Due::BreakOff, 0, last_in, sent_at});
           continue;
         }
         last_in = std::max(t, last_in + frame);
-        due.push_back(Due{Due::Byte, in.byte, last_in});
+        due.push_back(Due{Due::Byte, in.byte, last_in, sent_at});
       }
     }
 
     while (!due.empty() && due.front().t <= t) {
       const Due& d = due.front();
+      inst_.set_pc_line(d.line);
       switch (d.kind) {
         case Due::Byte: inst_.receive(d.byte, d.t); break;
         case Due::BreakOn: inst_.line_break(true, d.t); break;
@@ -83,6 +86,7 @@ int RealtimeServer::run(int stop_fd, std::string* why) {
       }
       due.pop_front();
     }
+    if (connected) inst_.set_pc_line(port_.peer_line(inst_.line()));
 
     pc::RxChar c;
     while (inst_.transmit(t, &c))
@@ -92,6 +96,9 @@ int RealtimeServer::run(int stop_fd, std::string* why) {
       if (w < 0) return 1;
       out.erase(out.begin(), out.begin() + w);
     }
+
+    // A serial device takes the instrument's new settings once its output has left.
+    if (connected && !inst_.sending()) port_.follow(inst_.line());
 
     // Sleep until the next character is due, the viewer sends or comes, or a signal.
     uint64_t next = inst_.next_event_ns();

@@ -42,7 +42,7 @@ Scenario::Scenario() {
   ChannelSetup& c4 = channel[3];
   c4.signal = SignalKind::Sine;
   c4.amplitude = 0.04;
-  c4.frequency = 5000.0;
+  c4.frequency = 1500.0;
   c4.noise = 0.008;
   c4.volts_per_div = 0.05;
   c4.position = -3.0;

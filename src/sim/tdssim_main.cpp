@@ -34,7 +34,8 @@ void help() {
                "Runs the simulated TDS2024 serial instrument. Without --port it makes a new pty,\n"
                "prints the path of its slave side on stdout and serves the viewer that opens it\n"
                "(the opening counts as the break); with --port it serves a serial device at the\n"
-               "instrument's own line settings. It runs until SIGINT or SIGTERM.\n"
+               "instrument's own line settings and prints the device's path once it is ready.\n"
+               "It runs until SIGINT or SIGTERM.\n"
                "\n"
                "  --port DEVICE    serial device (e.g. /dev/ttyUSB1) instead of a new pty\n"
                "  --scenario FILE  scenario file of key = value lines, applied before the\n"
@@ -168,6 +169,7 @@ int main(int argc, char** argv) {
       port = std::move(pty);
     } else {
       port = std::make_unique<sim::DevicePort>(o.port, inst.line());
+      std::cout << o.port << std::endl;  // ready
     }
     sim::RealtimeServer server(inst, *port);
     std::string why;

@@ -5,6 +5,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "sim/replies.h"
 #include "sim/scenario.h"
 #include "sim/signals.h"
 
@@ -28,8 +30,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// tdssim running in the background; stopped with SIGTERM at the end, which must end it
-// cleanly.
+// tdssim running in the background, once it has printed the path it serves; stopped with
+// SIGTERM at the end, which must end it cleanly.
 class Tdssim {
  public:
   explicit Tdssim(std::vector<std::string> args) {
@@ -202,6 +204,65 @@ TEST(Tdssim, AViewerAtTheWrongBaudRateGetsNoAnswer) {
   port.send("\r");  // ends the junk line the instrument made of the query
   port.send("TRIG:MAI:LEV?\r");
   EXPECT_EQ(port.read(200, 1000, '\r'), ":TRIGGER:MAIN:LEVEL 2.0E-1\r");
+}
+
+// A pty pair stands for the null-modem cable: tdssim takes the slave as its serial device,
+// the test is the viewer on the master side.
+TEST(Tdssim, ServesASerialDeviceAndFollowsItsOwnBaudRate) {
+  int master = -1, slave = -1;
+  char name[128];
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  close(slave);  // tdssim opens it by name
+  fcntl(master, F_SETFL, O_NONBLOCK);
+  Tdssim sim({"--port", name});
+  auto read_line = [&](int ms) {
+    std::string got;
+    auto deadline = Clock::now() + std::chrono::milliseconds(ms);
+    while (Clock::now() < deadline && (got.empty() || got.back() != '\r')) {
+      struct pollfd p {master, POLLIN, 0};
+      char c;
+      if (poll(&p, 1, 10) > 0 && ::read(master, &c, 1) == 1) got.push_back(c);
+    }
+    return got;
+  };
+  auto speed_of_device = [&] {
+    struct termios t {};
+    tcgetattr(master, &t);
+    return cfgetospeed(&t);
+  };
+  ASSERT_EQ(sim.path(), name);  // printed once the device is set up
+  EXPECT_EQ(speed_of_device(), B19200);
+  ASSERT_EQ(::write(master, "TRIG:MAI:LEV?\r", 14), 14);
+  EXPECT_EQ(read_line(1000), ":TRIGGER:MAIN:LEVEL 2.0E-1\r");
+
+  ASSERT_EQ(::write(master, "RS232:BAUD 9600\r", 16), 16);
+  auto deadline = Clock::now() + std::chrono::seconds(2);
+  while (speed_of_device() != B9600 && Clock::now() < deadline) usleep(10000);
+  EXPECT_EQ(speed_of_device(), B9600);
+  ASSERT_EQ(::write(master, "RS232:BAUD?\r", 12), 12);
+  EXPECT_EQ(read_line(1000), ":RS232:BAUD 9600\r");
+  EXPECT_EQ(sim.stop(), 0);
+  close(master);
+}
+
+TEST(Tdssim, TheDefaultScenarioFileWritesOutTheDefaults) {
+  sim::Scenario file =
+      sim::load_scenario_file(std::string(TDS_SOURCE_DIR) + "/src/sim/scenarios/default.scn");
+  sim::Scenario built;
+  const sim::NumberStyle n;
+  for (size_t ch = 0; ch < 4; ++ch) {
+    EXPECT_EQ(sim::render(sim::channel_reply(file, ch, n)), sim::render(sim::channel_reply(built, ch, n)));
+    EXPECT_EQ(sim::SignalGenerator(file).record(ch, 3), sim::SignalGenerator(built).record(ch, 3)) << ch;
+  }
+  EXPECT_EQ(sim::render(sim::select_reply(file)), sim::render(sim::select_reply(built)));
+  EXPECT_EQ(sim::render(sim::trigger_reply(file, n)), sim::render(sim::trigger_reply(built, n)));
+  EXPECT_EQ(sim::render(sim::horizontal_reply(file, n)), sim::render(sim::horizontal_reply(built, n)));
+  EXPECT_EQ(file.line(), built.line());
+  EXPECT_EQ(file.terminator, built.terminator);
+  EXPECT_EQ(file.accepted_line_ends, built.accepted_line_ends);
+  EXPECT_EQ(file.reply_delay_ms, built.reply_delay_ms);
+  EXPECT_EQ(file.firmware, built.firmware);
+  EXPECT_EQ(file.seed, built.seed);
 }
 
 TEST(Tdssim, ChecksScenarioFilesAndRejectsBadKeys) {
