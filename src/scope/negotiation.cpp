@@ -1,4 +1,76 @@
-// Not yet built: placeholders so that the program links.
+// Negotiation of the serial settings: finds the baud rate, parity and line end at which the
+// instrument answers by probing every combination, then switches it and the UART to 19200
+// baud, no parity, CR terminator, no flow control and signed byte waveform encoding.
+#include <cstdio>
+
+#include "core/viewer_state.h"
+#include "display/display.h"
+#include "link/link.h"
 #include "scope/scope.h"
 
-uint16_t init_TDS2024() { return 0; }
+namespace {
+
+// The probe with each line end, CR, LF, CR LF, LF CR, and the terminator command sent with
+// the same line end.
+void (*const kProbe[4])() = {req_rs232_baud_cr, req_rs232_baud_lf, req_rs232_baud_crlf,
+                             req_rs232_baud_lfcr};
+void (*const kTerm[4])() = {req_rs232_term_cr, req_rs232_term_lf, req_rs232_term_crlf,
+                            req_rs232_term_lfcr};
+
+constexpr uint16_t kParityNone = 0;
+constexpr uint16_t kSpeed19200 = 7;
+// A character takes 37 ms at 300 baud with parity: the last one of a command has left the
+// line well within this many 1 ms units.
+constexpr uint16_t kDrainUnits = 200;
+
+// Speed index, parity code and line end of the first combination answered; false when none.
+bool find_answered(uint16_t* variant) {
+  for (Speed = 7; Speed >= 1; --Speed) {
+    set_com_speed(ComBaseAdr, Speed);
+    wait1ms(40);
+    char label[12];
+    std::snprintf(label, sizeof label, "%s, ", SpeedStr[Speed]);
+    disp_msg0(label);
+    for (uint16_t p = 0; p < 4; ++p) {
+      set_com_parity(ComBaseAdr, p);
+      for (uint16_t v = 0; v < 4; ++v) {
+        kProbe[v]();
+        if (rcv_tds_dat_t() == 0) {
+          *variant = v;
+          return true;
+        }
+      }
+    }
+  }
+  return false;
+}
+
+uint16_t fail_after_key(const char* text) {
+  disp_msg0c(text, ErrColor);
+  take_key();
+  return 1;
+}
+
+}  // namespace
+
+uint16_t init_TDS2024() {
+  disp_msg0("seting... Speed:");
+  uint16_t variant = 0;
+  if (!find_answered(&variant)) return fail_after_key(" # Can't found TDS2024 ! (Hit any key) #");
+
+  kTerm[variant]();
+  req_rs232_parity_non();
+  // The UART follows each change only once the command announcing it has left the line.
+  drain_w_com(ComBaseAdr, kDrainUnits);
+  set_com_parity(ComBaseAdr, kParityNone);
+  req_rs232_speed_19200();
+  drain_w_com(ComBaseAdr, kDrainUnits);
+  set_com_speed(ComBaseAdr, kSpeed19200);
+  Speed = kSpeed19200;
+  req_rs232_flow_off();
+  req_rs232_data_ribin();
+
+  req_rs232_baud_cr();
+  if (rcv_tds_dat_t() == 0) return 0;
+  return fail_after_key(" # Communication Error TDS2024 ! (Hit any key) #");
+}

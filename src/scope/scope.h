@@ -32,6 +32,40 @@ void req_rs232_term_lfcr();
 uint16_t rcv_tds_dat();
 uint16_t rcv_tds_dat_t();
 
+// ---- Values in the instrument's replies (reply_values.cpp) ----
+// The replies carry long keyword headers ("...;SCALE 5.0E-4;POSITION 0.0E0") and numbers of
+// the form [-]d.dd E [-]exponent. Any reply text is accepted: nothing here reads past a
+// text's zero byte, and no value overflows.
+
+// The value of `keyword`'s first occurrence in `text`: one character (the separator) after
+// it. nullptr when the keyword is missing.
+const char* find_value(const char* text, const char* keyword);
+// The integer at the start of `s` as the standard conversion reads it (blanks, sign,
+// digits), held to the int32 range.
+int32_t reply_int(const char* s);
+// A number with its fraction cut to `frac_digits` digits: value = mant * 10^(exp -
+// frac_digits). Integer digits are all kept (held below 10^15), the exponent is held to
+// +-9999; a text without "." or "E" is read as the number it shows; no digits give 0.
+struct ReplyNumber {
+  int64_t mant;
+  int32_t exp;
+};
+ReplyNumber parse_reply_number(const char* s, uint16_t frac_digits);
+// Copies `src` into `dst` of `size` bytes up to (not including) `stop` or the zero byte,
+// cutting it to size - 1 characters. `stop` 0 copies to the end.
+void copy_value_text(char* dst, uint16_t size, const char* src, char stop);
+
+// Conversions of single values into the state's units.
+uint16_t probe_from_text(const char* v);        // 10, 1.0E1 -> 10; held to 0..65535
+uint32_t vscale_from_text(const char* v);       // V/div -> 10 uV units, truncated
+int16_t gndposi_from_text(const char* v);       // divisions -> 1/25 division, truncated
+uint16_t coupling_from_text(const char* v);     // DC 0, AC 1, anything else 2
+uint16_t switch_from_text(const char* v);       // OFF 0, anything else 1
+uint16_t trig_ch_from_text(const char* v);      // CH1-CH4 0-3, EXT 4, EXT5 5, LINE 6, else 7
+// The trigger point's sample index from the time base and position texts (1250 = record
+// centre; 9999 = far outside the record).
+uint16_t trig_point_from(const char* time_scale, const char* main_posi);
+
 // ---- Settings readers (settings_readers.cpp) ----
 uint16_t read_sel_ch();
 uint16_t read_ch_condition(uint16_t ch);

@@ -1,7 +1,105 @@
-// Not yet built: placeholders so that the program links.
+// Waveform transfer: the counted 2514-byte block (13 header bytes, 2500 signed samples, the
+// terminator) into RxBuf and from there into Curve, and the full refresh that reads the
+// settings and the record of every channel shown.
+#include <cstdio>
+#include <cstring>
+
+#include "core/viewer_state.h"
+#include "display/display.h"
+#include "link/link.h"
 #include "scope/scope.h"
 
-void read_curve() {}
-uint16_t read_wave(uint16_t) { return 0; }
-void rcv_wave_dat() {}
-void clr_wave_buf(uint16_t) {}
+namespace {
+
+constexpr int kHeaderBytes = 13;
+// After a transfer cut short, what the instrument still sends of the block is read away
+// until the line has been quiet for more than this many ticks...
+constexpr uint32_t kQuietTicks = 2;
+// ...but never more bytes than this, so that a sender that does not stop cannot hold it.
+constexpr int kMaxDrainBytes = 2 * kBlockBytes;
+
+void drain_rest_of_block() {
+  uint32_t last = *Count55mS;
+  int taken = 0;
+  while (taken < kMaxDrainBytes) {
+    if (inportb(ComBaseAdr + kUartLsr) & kLsrDataReady) {
+      inportb(ComBaseAdr + kUartData);
+      ++taken;
+      last = *Count55mS;
+    } else if (ticks_since(last) > kQuietTicks) {
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+void clr_wave_buf(uint16_t ch) {
+  if (ch > 3) return;
+  for (int i = 0; i < kRecordPoints; ++i) Curve[ch][i] = 0;
+}
+
+// A key pressed while a byte is awaited ends the transfer: the positions for which no byte
+// came are set to 0 and the rest of the block is drained, so that it does not stand in front
+// of the next reply. A byte flagged with a receive error still takes its position, so the
+// block stays aligned.
+void rcv_wave_dat() {
+  int i = 0;
+  for (; i < kBlockBytes; ++i) {
+    bool cut = false;
+    uint8_t lsr;
+    while (!((lsr = inportb(ComBaseAdr + kUartLsr)) & kLsrDataReady)) {
+      if (kbhit()) {
+        char mark[16];
+        std::snprintf(mark, sizeof mark, "<%04d>", i);
+        disp_msg2(mark);
+        cut = true;
+        break;
+      }
+    }
+    if (cut) break;
+    if (line_errors(lsr) != 0) disp_msg1c(" Rx Err!", ErrColor);
+    RxBuf[i] = static_cast<char>(inportb(ComBaseAdr + kUartData));
+  }
+  if (i < kBlockBytes) {
+    std::memset(RxBuf + i, 0, kBlockBytes - i);
+    drain_rest_of_block();
+  }
+  while (kbhit()) getch();
+}
+
+uint16_t read_wave(uint16_t ch) {
+  if (ch > 3) return 0;
+  clr_wave_buf(ch);
+  req_sel_ch(ch);
+  req_wave();
+  rcv_wave_dat();
+  disp_msg2(" ");
+  for (int i = 0; i < kBlockBytes; ++i) {
+    signed char b = static_cast<signed char>(RxBuf[i]);
+    if (i < kHeaderBytes) {
+      char one[2];
+      std::snprintf(one, sizeof one, "%c", b);
+      disp_msg2(one);
+    } else {
+      Curve[ch][i - kHeaderBytes] = b;
+    }
+  }
+  char end[20];
+  std::snprintf(end, sizeof end, "<CH%d read end.>", ch + 1);
+  disp_msg2(end);
+  return 0;
+}
+
+void read_curve() {
+  check_ch_disp();
+  read_horizontal();
+  read_trig_ch();
+  read_trig_level();
+  for (uint16_t ch = 0; ch < 4; ++ch) {
+    if (DispWave[ch] == 1) {
+      read_ch_condition(ch);
+      read_wave(ch);
+    }
+  }
+}
