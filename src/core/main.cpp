@@ -22,8 +22,26 @@
 
 namespace {
 
+constexpr size_t kMessageCut = 64;   // a message line shows the first 64 characters of a text
+
+// " Can't open /dev/serial/by-id/usb-...-port0: Permission denied" is longer than a message
+// line takes, and the cut would fall on the reason. Long device paths lose their beginning
+// instead ("..." in front of the rest), so that the reason always shows.
+std::string fit_device_text(const std::string& text) {
+  if (text.size() <= kMessageCut) return text;
+  size_t path = text.find('/');
+  size_t reason = text.rfind(": ");
+  if (path == std::string::npos || reason == std::string::npos || reason <= path)
+    return text;
+  size_t excess = text.size() - kMessageCut + 3;   // 3 for the "..."
+  if (reason - path <= excess) return text;
+  return text.substr(0, path) + "..." + text.substr(path + excess);
+}
+
 // A serial device that cannot be opened or is lost shows on message line 0.
-void report_line_failure(const std::string& text) { disp_msg0c(text.c_str(), ErrColor); }
+void report_line_failure(const std::string& text) {
+  disp_msg0c(fit_device_text(text).c_str(), ErrColor);
+}
 
 // The far end of the serial line: the device named on the command line, or the simulated
 // instrument in this process.

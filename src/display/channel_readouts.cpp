@@ -13,7 +13,6 @@ namespace {
 // Rows of the settings table: heading and the values 15 pixels below it.
 constexpr int16_t kProbeRow = 136, kCouplingRow = 167, kBwLimitRow = 198, kInvertRow = 229;
 constexpr int16_t kValueOffset = 15;
-constexpr int16_t kPanelWidth = 120;
 
 const char* probe_label(uint16_t probe) {
   switch (probe) {
@@ -76,10 +75,10 @@ void disp_ch_condition(uint16_t ch) {
 
 void clr_ch_condition(uint16_t ch) {
   setfillstyle(SOLID_FILL, BackColor);
-  bar(Ttl0Xd, TtlYd[ch], Ttl0Xd + kPanelWidth, TtlYd[ch] + 16);
+  bar(Ttl0Xd, TtlYd[ch], Ttl0Xd + kPanelWidth, TtlYd[ch] + kRowErase);
   for (int16_t row : {kProbeRow, kCouplingRow, kBwLimitRow, kInvertRow}) {
     const int16_t y = static_cast<int16_t>(row + kValueOffset);
-    bar(TtlXd[ch], y, TtlXd[ch] + 24, y + 16);
+    bar(TtlXd[ch], y, TtlXd[ch] + 24, y + kRowErase);
   }
 }
 

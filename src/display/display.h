@@ -51,6 +51,12 @@ void disp_trig_normal(int16_t x, int16_t y);
 void disp_trig_over_lo(int16_t x, int16_t y);
 void disp_trig_over_hi(int16_t x, int16_t y);
 
+// The readout panel is 120 pixels wide. A text row's erase covers the row's own 16 pixel
+// rows (y to y + 15): reaching one row further, as a y + 16 bottom would, bites the top of
+// the glyphs in the row below, which may have been drawn first.
+constexpr int16_t kPanelWidth = 120;
+constexpr int16_t kRowErase = 15;
+
 // ---- Channel readouts (channel_readouts.cpp) ----
 void disp_program_ver();
 void disp_ttl_condition();

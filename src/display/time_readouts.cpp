@@ -12,7 +12,6 @@
 namespace {
 
 constexpr int16_t kTimeDivRow = 24, kTrigPosRow = 40, kTrigLevelRow = 120;
-constexpr int16_t kPanelWidth = 120;
 constexpr int16_t kMagX = 280, kMagY = 268, kMagTimeX = 400;
 
 void erase(int left, int top, int right, int bottom) {
@@ -20,7 +19,7 @@ void erase(int left, int top, int right, int bottom) {
   bar(left, top, right, bottom);
 }
 
-void erase_panel_row(int16_t y) { erase(Ttl0Xd, y, Ttl0Xd + kPanelWidth, y + 16); }
+void erase_panel_row(int16_t y) { erase(Ttl0Xd, y, Ttl0Xd + kPanelWidth, y + kRowErase); }
 
 // Label in the title colour at (x, y), then the value in the value colour right after it.
 void draw_label_value(int16_t x, int16_t y, const char* label, const char* value) {
@@ -36,7 +35,7 @@ void draw_label_value(int16_t x, int16_t y, const char* label, const char* value
 void clr_time_div() { erase_panel_row(kTimeDivRow); }
 void clr_triger_pos() { erase_panel_row(kTrigPosRow); }
 void clr_trig_level() { erase_panel_row(kTrigLevelRow); }
-void clr_mag_time_div() { erase(kMagX, kMagY, 630, kMagY + 16); }
+void clr_mag_time_div() { erase(kMagX, kMagY, 630, kMagY + kRowErase); }
 
 void disp_time_div() {
   clr_time_div();

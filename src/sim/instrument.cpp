@@ -52,8 +52,11 @@ void Instrument::set_pc_line(const pc::LineSettings& line) { pc_line_ = line; }
 void Instrument::advance(uint64_t t_ns) {
   // The PC finishes a character before it reports it, so nothing more can appear on the
   // wire earlier than one of its character times before now; during a break nothing can.
-  uint64_t f = frame_ns(pc_line_);
-  uint64_t known = (break_on_ || t_ns < f) ? (break_on_ ? t_ns : 0) : t_ns - f;
+  uint64_t known = t_ns;
+  if (!break_on_) {
+    uint64_t f = frame_ns(pc_line_);
+    known = t_ns > f ? t_ns - f : 0;
+  }
   rx_horizon_ = std::max(rx_horizon_, known);
   Decoded d;
   while (rx_.next(rx_wire_, line(), rx_horizon_, &d)) take_char(d);

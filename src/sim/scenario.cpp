@@ -42,7 +42,7 @@ Scenario::Scenario() {
   ChannelSetup& c4 = channel[3];
   c4.signal = SignalKind::Sine;
   c4.amplitude = 0.04;
-  c4.frequency = 5000.0;
+  c4.frequency = 1500.0;
   c4.noise = 0.008;
   c4.volts_per_div = 0.05;
   c4.position = -3.0;
@@ -396,11 +396,11 @@ std::vector<std::string> scenario_key_help() {
   std::vector<std::string> lines;
   char buf[160];
   for (const ChannelKey& k : kChannelKeys) {
-    std::snprintf(buf, sizeof buf, "  ch1..4.%-14s %-26s %s", k.field, k.values, k.meaning);
+    std::snprintf(buf, sizeof buf, "  ch1..4.%-15s %-34s %s", k.field, k.values, k.meaning);
     lines.emplace_back(buf);
   }
   for (const Key& k : kKeys) {
-    std::snprintf(buf, sizeof buf, "  %-21s %-26s %s", k.name, k.values, k.meaning);
+    std::snprintf(buf, sizeof buf, "  %-22s %-34s %s", k.name, k.values, k.meaning);
     lines.emplace_back(buf);
   }
   return lines;

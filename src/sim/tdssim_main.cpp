@@ -1,2 +1,185 @@
-// tdssim: the simulated instrument on a pty or a serial device. Not yet built.
-int main() { return 0; }
+// tdssim: the simulated instrument on its own, on a new pty whose path it prints or on a real
+// serial device for a null-modem cable, in real time, until SIGINT or SIGTERM.
+#include <signal.h>
+#include <sys/signalfd.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "sim/host_port.h"
+#include "sim/instrument.h"
+#include "sim/realtime_server.h"
+#include "sim/scenario.h"
+
+namespace {
+
+constexpr int kExitUsage = 64;
+
+const char kUsage[] =
+    "usage: tdssim [--port DEVICE] [--scenario FILE] [--log FILE] [--check] [--help]\n"
+    "              [key=value ...]\n";
+
+void help() {
+  std::fputs(kUsage, stdout);
+  std::fprintf(stdout,
+               "\n"
+               "Runs the simulated TDS2024 serial instrument. Without --port it makes a new pty,\n"
+               "prints the path of its slave side on stdout and serves the viewer that opens it\n"
+               "(the opening counts as the break); with --port it serves a serial device at the\n"
+               "instrument's own line settings and prints the device's path once it is ready.\n"
+               "It runs until SIGINT or SIGTERM.\n"
+               "\n"
+               "  --port DEVICE    serial device (e.g. /dev/ttyUSB1) instead of a new pty\n"
+               "  --scenario FILE  scenario file of key = value lines, applied before the\n"
+               "                   key=value arguments\n"
+               "  --log FILE       append one line per waveform block sent:\n"
+               "                   CH<n> <acquisition> <2500 samples, two hex digits each>\n"
+               "  --check          read the scenario and the arguments, then exit\n"
+               "  --help           this text\n"
+               "\n"
+               "Scenario keys:\n");
+  for (const std::string& line : sim::scenario_key_help()) std::printf("%s\n", line.c_str());
+}
+
+[[noreturn]] void bad_usage(const std::string& message) {
+  std::fprintf(stderr, "tdssim: %s\n", message.c_str());
+  std::fputs(kUsage, stderr);
+  std::exit(kExitUsage);
+}
+
+struct Options {
+  std::string port;
+  std::string scenario;
+  std::string log;
+  bool check = false;
+  std::vector<std::string> overrides;
+};
+
+Options parse_options(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    auto value = [&](const char* name) {
+      if (i + 1 >= argc) bad_usage(std::string(name) + " needs a value");
+      return std::string(argv[++i]);
+    };
+    if (a == "--help" || a == "-h") {
+      help();
+      std::exit(0);
+    } else if (a == "--port") {
+      o.port = value("--port");
+    } else if (a == "--scenario") {
+      o.scenario = value("--scenario");
+    } else if (a == "--log") {
+      o.log = value("--log");
+    } else if (a == "--check") {
+      o.check = true;
+    } else if (a.compare(0, 2, "--") != 0 && a.find('=') != std::string::npos) {
+      o.overrides.push_back(a);
+    } else {
+      bad_usage("unknown option '" + a + "'");
+    }
+  }
+  return o;
+}
+
+// Appends every block sent to a log file, one line each, flushed at once so that a test can
+// read it as soon as the block has arrived.
+class BlockLog {
+ public:
+  explicit BlockLog(const std::string& path) : f_(std::fopen(path.c_str(), "a")) {
+    if (!f_) throw std::runtime_error(path + ": " + std::strerror(errno));
+  }
+  ~BlockLog() { std::fclose(f_); }
+  BlockLog(const BlockLog&) = delete;
+  BlockLog& operator=(const BlockLog&) = delete;
+
+  void write(const sim::SentBlock& b) {
+    std::string line = "CH" + std::to_string(b.channel + 1) + " " + std::to_string(b.acquisition) + " ";
+    static const char kHex[] = "0123456789abcdef";
+    for (int8_t s : b.samples) {
+      auto u = static_cast<uint8_t>(s);
+      line.push_back(kHex[u >> 4]);
+      line.push_back(kHex[u & 15]);
+    }
+    line.push_back('\n');
+    std::fwrite(line.data(), 1, line.size(), f_);
+    std::fflush(f_);
+  }
+
+ private:
+  std::FILE* f_;
+};
+
+// SIGINT and SIGTERM as a readable descriptor, so the loop ends cleanly.
+class StopSignals {
+ public:
+  StopSignals() {
+    sigset_t set;
+    sigemptyset(&set);
+    sigaddset(&set, SIGINT);
+    sigaddset(&set, SIGTERM);
+    if (sigprocmask(SIG_BLOCK, &set, nullptr) != 0) throw std::runtime_error("sigprocmask");
+    fd_ = signalfd(-1, &set, SFD_CLOEXEC);
+    if (fd_ < 0) throw std::runtime_error(std::string("signalfd: ") + std::strerror(errno));
+  }
+  ~StopSignals() { close(fd_); }
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+  int fd() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o = parse_options(argc, argv);
+  sim::Scenario scenario;
+  try {
+    if (!o.scenario.empty()) scenario = sim::load_scenario_file(o.scenario);
+    for (const std::string& kv : o.overrides) sim::apply_override(scenario, kv);
+  } catch (const sim::ScenarioError& e) {
+    bad_usage(e.what());
+  }
+  if (o.check) return 0;
+
+  signal(SIGPIPE, SIG_IGN);
+  try {
+    StopSignals stop;
+    sim::Instrument inst(scenario);
+    std::unique_ptr<BlockLog> log;
+    if (!o.log.empty()) {
+      log = std::make_unique<BlockLog>(o.log);
+      inst.on_block([&log](const sim::SentBlock& b) { log->write(b); });
+    }
+    std::unique_ptr<sim::HostPort> port;
+    if (o.port.empty()) {
+      auto pty = std::make_unique<sim::PtyPort>();
+      std::cout << pty->path() << std::endl;
+      port = std::move(pty);
+    } else {
+      port = std::make_unique<sim::DevicePort>(o.port, inst.line());
+      std::cout << o.port << std::endl;  // ready
+    }
+    sim::RealtimeServer server(inst, *port);
+    std::string why;
+    if (server.run(stop.fd(), &why) != 0) {
+      std::fprintf(stderr, "tdssim: %s\n", why.c_str());
+      return 1;
+    }
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "tdssim: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}

@@ -26,6 +26,9 @@ uint64_t Wire::send(uint8_t byte, const pc::LineSettings& line, uint64_t start_n
   if (line.baud == 0 || in_space()) return start_ns;  // a break keeps the line at space
   Segment s{};
   s.start_ns = std::max(start_ns, busy_until());
+  // After a break the line is at mark for at least a bit before the next start bit.
+  if (!segments_.empty() && segments_.back().baud == 0)
+    s.start_ns = std::max(s.start_ns, segments_.back().end + slot_offset_ns(line.baud, 1));
   s.baud = line.baud;
   s.slots = static_cast<uint8_t>(line.frame_bits());
   s.end = s.start_ns + slot_offset_ns(line.baud, s.slots);

@@ -22,25 +22,32 @@ namespace testing_link {
 // Thrown from a poll of the program once the virtual clock has passed the deadline.
 struct DeadlinePassed {};
 
-// Calls `action` once, at the first poll (keyboard, tick count or timer) at or after `at_ns`.
-class AtTime final : public pc::PollHook {
+// Calls `action` once, at the first poll of the program (keyboard, tick count or timer) at
+// which `condition` holds.
+class When : public pc::PollHook {
  public:
-  AtTime(testing_pc::VirtualPc& pc, uint64_t at_ns, std::function<void()> action)
-      : pc_(pc), at_ns_(at_ns), action_(std::move(action)) {
+  When(testing_pc::VirtualPc& pc, std::function<bool()> condition, std::function<void()> action)
+      : condition_(std::move(condition)), action_(std::move(action)) {
     pc.machine().add_poll_hook(this);
   }
   void poll(pc::Machine&, bool) override {
-    if (done_ || pc_.clock().peek() < at_ns_) return;
+    if (done_ || !condition_()) return;
     done_ = true;
     action_();
   }
   bool done() const { return done_; }
 
  private:
-  testing_pc::VirtualPc& pc_;
-  uint64_t at_ns_;
+  std::function<bool()> condition_;
   std::function<void()> action_;
   bool done_ = false;
+};
+
+// The same at the first poll at or after `at_ns` on the virtual clock.
+class AtTime final : public When {
+ public:
+  AtTime(testing_pc::VirtualPc& pc, uint64_t at_ns, std::function<void()> action)
+      : When(pc, [&pc, at_ns] { return pc.clock().peek() >= at_ns; }, std::move(action)) {}
 };
 
 class Deadline final : public pc::PollHook {
@@ -65,6 +72,13 @@ constexpr uint64_t kMs = 1000000;
 inline bool ends_with(const char* buf, const std::string& tail) {
   std::string s(buf);
   return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// How often `part` occurs in `s`.
+inline size_t count_text(const std::string& s, const std::string& part) {
+  size_t n = 0;
+  for (size_t p = s.find(part); p != std::string::npos; p = s.find(part, p + 1)) ++n;
+  return n;
 }
 
 // A virtual PC after the start-up's UART programming (19200 baud, 8N1), with blank message

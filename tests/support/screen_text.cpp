@@ -3,6 +3,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <map>
 
@@ -40,33 +41,16 @@ Image from_framebuffer(const pc::Framebuffer& fb) {
 
 namespace {
 
-uint32_t background_of(const Image& img, int x, int y) {
-  std::map<uint32_t, int> counts;
-  for (int r = 0; r < 8; ++r)
-    for (int c = 0; c < 8; ++c)
-      if (x + c < img.width && y + r < img.height) ++counts[img.at(x + c, y + r)];
-  uint32_t best = 0;
-  int most = -1;
-  for (const auto& [colour, n] : counts)
-    if (n > most) best = colour, most = n;
-  return best;
-}
-
-bool cell_mask(const Image& img, int x, int y, uint8_t mask[8]) {
-  if (x < 0 || y < 0 || x + 8 > img.width || y + 8 > img.height) return false;
-  uint32_t bg = background_of(img, x, y);
+// The foreground of a cell against one of its colours taken as the background.
+void mask_against(const Image& img, int x, int y, uint32_t bg, uint8_t mask[8]) {
   for (int r = 0; r < 8; ++r) {
     mask[r] = 0;
     for (int c = 0; c < 8; ++c)
       if (img.at(x + c, y + r) != bg) mask[r] |= static_cast<uint8_t>(0x80 >> c);
   }
-  return true;
 }
 
 char glyph_for(const uint8_t mask[8]) {
-  bool blank = true;
-  for (int r = 0; r < 8; ++r) blank &= mask[r] == 0;
-  if (blank) return ' ';
   for (int code = 0x21; code < 0x7F; ++code) {
     bool same = true;
     for (int r = 0; r < 8 && same; ++r) same = pc::kFont8x8[code][r] == mask[r];
@@ -75,23 +59,57 @@ char glyph_for(const uint8_t mask[8]) {
   return '?';
 }
 
+bool inside(const Image& img, int x, int y) {
+  return x >= 0 && y >= 0 && x + 8 <= img.width && y + 8 <= img.height;
+}
+
+// The colours of a cell, most common first.
+std::vector<uint32_t> colours_of(const Image& img, int x, int y) {
+  std::map<uint32_t, int> counts;
+  for (int r = 0; r < 8; ++r)
+    for (int c = 0; c < 8; ++c) ++counts[img.at(x + c, y + r)];
+  std::vector<std::pair<int, uint32_t>> by_count;
+  for (const auto& [colour, n] : counts) by_count.push_back({-n, colour});
+  std::sort(by_count.begin(), by_count.end());
+  std::vector<uint32_t> out;
+  for (const auto& p : by_count) out.push_back(p.second);
+  return out;
+}
+
+// The character of a cell: each of its colours is tried as the background, the most common
+// first, so that glyphs with more set than clear pixels are read too.
+char read_cell(const Image& img, int x, int y) {
+  if (!inside(img, x, y)) return '?';
+  std::vector<uint32_t> colours = colours_of(img, x, y);
+  if (colours.size() == 1) return ' ';
+  for (uint32_t bg : colours) {
+    uint8_t mask[8];
+    mask_against(img, x, y, bg, mask);
+    char ch = glyph_for(mask);
+    if (ch != '?') return ch;
+  }
+  return '?';
+}
+
 }  // namespace
 
 std::string read_text(const Image& img, int x, int y, int cells) {
   std::string s;
-  for (int i = 0; i < cells; ++i) {
-    uint8_t mask[8];
-    s += cell_mask(img, x + 8 * i, y, mask) ? glyph_for(mask) : '?';
-  }
+  for (int i = 0; i < cells; ++i) s += read_cell(img, x + 8 * i, y);
   return s;
 }
 
 uint32_t text_colour(const Image& img, int x, int y) {
-  if (x < 0 || y < 0 || x + 8 > img.width || y + 8 > img.height) return 0xFFFFFFFF;
-  uint32_t bg = background_of(img, x, y);
-  for (int r = 0; r < 8; ++r)
-    for (int c = 0; c < 8; ++c)
-      if (img.at(x + c, y + r) != bg) return img.at(x + c, y + r);
+  if (!inside(img, x, y)) return 0xFFFFFFFF;
+  std::vector<uint32_t> colours = colours_of(img, x, y);
+  for (uint32_t bg : colours) {
+    uint8_t mask[8];
+    mask_against(img, x, y, bg, mask);
+    if (glyph_for(mask) == '?') continue;
+    for (int r = 0; r < 8; ++r)
+      for (int c = 0; c < 8; ++c)
+        if (img.at(x + c, y + r) != bg) return img.at(x + c, y + r);
+  }
   return 0xFFFFFFFF;
 }
 

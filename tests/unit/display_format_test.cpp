@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "display/readout_format.h"
@@ -281,6 +282,51 @@ TEST(DisplayFormat, HugeTriggerLevelsSaturateInsteadOfOverflowing) {
   }
   // A tiny exponent is simply under 1 mV.
   EXPECT_FALSE(trig_level_offset("1.0E-99999", 25).marker);
+}
+
+}  // namespace
+
+namespace {
+
+// Texts of every kind the instrument could leave in a setting: digits, points, signs, E,
+// blanks, CR and stray bytes, up to ten characters with or without a zero byte.
+TEST(DisplayFormat, SweepOfArbitraryTextsStaysInsideEveryBuffer) {
+  static const char kAlphabet[] = "0123456789.E-+ \rXe\x80\xff";
+  uint32_t seed = 2024;
+  auto next = [&] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 16;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    // A heap block of exactly ten bytes, so that reading an eleventh is caught.
+    std::unique_ptr<char[]> text(new char[10]);
+    const size_t len = next() % 11;
+    for (size_t k = 0; k < 10; ++k) text[k] = kAlphabet[next() % (sizeof kAlphabet - 1)];
+    if (len < 10) text[len] = '\0';
+    const std::string shown(text.get(), strnlen(text.get(), kSettingTextMax));
+
+    for (size_t n : {size_t{1}, size_t{5}, size_t{8}, size_t{16}}) {
+      std::unique_ptr<char[]> out(new char[n]);
+      format_time_div(out.get(), n, text.get());
+      EXPECT_LT(strlen(out.get()), n);
+      format_trig_pos(out.get(), n, text.get());
+      EXPECT_LT(strlen(out.get()), n);
+      format_trig_level(out.get(), n, text.get());
+      EXPECT_LT(strlen(out.get()), n);
+      format_mag_time_div(out.get(), n, text.get(), static_cast<uint16_t>(next() % 5));
+      EXPECT_LT(strlen(out.get()), n);
+    }
+    // In a roomy buffer each readout is either its fixed width or the text as stored.
+    char out[32];
+    format_time_div(out, sizeof out, text.get());
+    EXPECT_TRUE(strlen(out) == 8 || out == shown) << shown;
+    format_trig_pos(out, sizeof out, text.get());
+    EXPECT_TRUE(strlen(out) == 8 || strlen(out) + 1 >= shown.size()) << shown;
+    format_trig_level(out, sizeof out, text.get());
+    EXPECT_TRUE(strlen(out) == 7 || strlen(out) + 1 >= shown.size()) << shown;
+    for (uint32_t vscale : {0u, 24u, 25u, 200u, 100000u, 4294967295u})
+      (void)trig_level_offset(text.get(), vscale);
+  }
 }
 
 }  // namespace

@@ -65,7 +65,7 @@ TEST_F(Readouts, VersionLineStandsInTheTimeDivisionRow) {
   // The first time-per-division readout takes the row over.
   set_text(TimeScale, "0.0E0");
   disp_time_div();
-  want.fill({517, 24, 637, 40}, BackColor);
+  want.fill({517, 24, 637, 39}, BackColor);
   want.text(517, 24, "TimeDiv", TtlColor);
   want.text(517 + 56, 24, "    0.0S", ValColor);
   EXPECT_EQ(want.diff(fb(), panel()), "");
@@ -101,12 +101,12 @@ TEST_F(Readouts, ChannelLineAndSettingsCellsWithTheirErasedRectangles) {
 
     const int x = Ttl0Xd, y = TtlYd[c.ch], cx = TtlXd[c.ch];
     ExpectedScreen want(kScreen);
-    want.fill({x, y, x + 120, y + 16}, BackColor);
+    want.fill({x, y, x + 120, y + 15}, BackColor);
     want.text(x, y, c.volts, ChColor[c.ch]);
     want.text(x + 80, y, " /div", TtlColor);
     const int rows[4] = {151, 182, 213, 244};
     for (int k = 0; k < 4; ++k) {
-      want.fill({cx, rows[k], cx + 24, rows[k] + 16}, BackColor);
+      want.fill({cx, rows[k], cx + 24, rows[k] + 15}, BackColor);
       want.text(cx, rows[k], c.cells[k], ChColor[c.ch]);
     }
     EXPECT_EQ(want.diff(fb(), panel()), "") << c.volts;
@@ -119,10 +119,10 @@ TEST_F(Readouts, WithTheTableOffOnlyTheVoltsLineIsDrawnAndTheCellsStayBlank) {
   disp_ch_condition(1);
   const int x = Ttl0Xd, cx = TtlXd[1];
   ExpectedScreen want(kScreen);
-  want.fill({x, 72, x + 120, 88}, BackColor);
+  want.fill({x, 72, x + 120, 87}, BackColor);
   want.text(x, 72, "CH2  500mV", ChColor[1]);
   want.text(x + 80, 72, " /div", TtlColor);
-  for (int y : {151, 182, 213, 244}) want.fill({cx, y, cx + 24, y + 16}, BackColor);
+  for (int y : {151, 182, 213, 244}) want.fill({cx, y, cx + 24, y + 15}, BackColor);
   EXPECT_EQ(want.diff(fb(), panel()), "");
 }
 
@@ -134,7 +134,7 @@ TEST_F(Readouts, CodesBeyondTheLabelTablesShowThePlaceholder) {
   disp_ch_condition(0);
   for (int y : {182, 213, 244}) {
     ExpectedScreen cell(kScreen);
-    cell.fill({TtlXd[0], y, TtlXd[0] + 24, y + 16}, BackColor);
+    cell.fill({TtlXd[0], y, TtlXd[0] + 24, y + 15}, BackColor);
     cell.text(TtlXd[0], y, " - ", ChColor[0]);
     EXPECT_EQ(cell.diff(fb(), {TtlXd[0] - 2, y - 1, TtlXd[0] + 26, y + 17}), "") << y;
   }
@@ -177,7 +177,7 @@ TEST_F(Readouts, TimePerDivisionLabelAndValue) {
     fill_screen(kScreen);
     disp_time_div();
     ExpectedScreen want(kScreen);
-    want.fill({Ttl0Xd, 24, Ttl0Xd + 120, 40}, BackColor);
+    want.fill({Ttl0Xd, 24, Ttl0Xd + 120, 39}, BackColor);
     want.text(Ttl0Xd, 24, "TimeDiv", TtlColor);
     want.text(Ttl0Xd + 56, 24, c.value, ValColor);
     EXPECT_EQ(want.diff(fb(), panel()), "") << c.scale;
@@ -199,7 +199,7 @@ TEST_F(Readouts, TriggerPositionShownWhenSwitchedOnOrWhenThePointIsAtTheRecordEn
     fill_screen(kScreen);
     disp_triger_time();
     ExpectedScreen want(kScreen);
-    want.fill({Ttl0Xd, 40, Ttl0Xd + 120, 56}, BackColor);
+    want.fill({Ttl0Xd, 40, Ttl0Xd + 120, 55}, BackColor);
     if (c.shown) {
       want.text(Ttl0Xd, 40, "TrigPos", TtlColor);
       want.text(Ttl0Xd + 56, 40, " -2.50uS", ValColor);
@@ -227,7 +227,7 @@ TEST_F(Readouts, TriggerSourceInItsColourAndTheLevelOnlyForChannelsAndExternalIn
     fill_screen(kScreen);
     disp_trig_level();
     ExpectedScreen want(kScreen);
-    want.fill({Ttl0Xd, 120, Ttl0Xd + 120, 136}, BackColor);
+    want.fill({Ttl0Xd, 120, Ttl0Xd + 120, 135}, BackColor);
     want.text(Ttl0Xd, 120, "Trig", TtlColor);
     want.text(Ttl0Xd + 32, 120, c.source, TrigColor[c.trig_ch]);
     if (c.value) want.text(Ttl0Xd + 64, 120, c.value, ValColor);
@@ -240,7 +240,7 @@ TEST_F(Readouts, TriggerReadoutSwitchedOffIsOnlyErased) {
   TrigCH = 0;
   disp_trig_level();
   ExpectedScreen want(kScreen);
-  want.fill({Ttl0Xd, 120, Ttl0Xd + 120, 136}, BackColor);
+  want.fill({Ttl0Xd, 120, Ttl0Xd + 120, 135}, BackColor);
   EXPECT_EQ(want.diff(fb(), panel()), "");
 }
 
@@ -262,7 +262,7 @@ TEST_F(Readouts, MagnifyReadoutUnderTheGraticule) {
     fill_screen(kScreen);
     disp_mag_time_div();
     ExpectedScreen want(kScreen);
-    want.fill({280, 268, 630, 284}, BackColor);
+    want.fill({280, 268, 630, 283}, BackColor);
     want.text(280, 268, "Magnify: ", TtlColor);
     want.text(280 + 72, 268, c.label, ValColor);
     want.text(400, 268, "TimeDiv ", TtlColor);
@@ -277,10 +277,10 @@ TEST_F(Readouts, EachEraseRectangleAndNothingMore) {
     void (*clr)();
     Rect r;
   } cases[] = {
-      {"clr_time_div", clr_time_div, {267, 24, 387, 40}},
-      {"clr_triger_pos", clr_triger_pos, {267, 40, 387, 56}},
-      {"clr_trig_level", clr_trig_level, {267, 120, 387, 136}},
-      {"clr_mag_time_div", clr_mag_time_div, {280, 268, 630, 284}},
+      {"clr_time_div", clr_time_div, {267, 24, 387, 39}},
+      {"clr_triger_pos", clr_triger_pos, {267, 40, 387, 55}},
+      {"clr_trig_level", clr_trig_level, {267, 120, 387, 135}},
+      {"clr_mag_time_div", clr_mag_time_div, {280, 268, 630, 283}},
       {"clr_all_ch_dat", clr_all_ch_dat, {267, 136, 387, 259}},
   };
   for (const Case& c : cases) {
@@ -293,8 +293,8 @@ TEST_F(Readouts, EachEraseRectangleAndNothingMore) {
   fill_screen(kScreen);
   clr_ch_condition(2);
   ExpectedScreen want(kScreen);
-  want.fill({267, 88, 387, 104}, BackColor);
-  for (int y : {151, 182, 213, 244}) want.fill({331, y, 355, y + 16}, BackColor);
+  want.fill({267, 88, 387, 103}, BackColor);
+  for (int y : {151, 182, 213, 244}) want.fill({331, y, 355, y + 15}, BackColor);
   EXPECT_EQ(want.diff(fb(), {0, 0, 639, 479}), "") << "clr_ch_condition";
 }
 

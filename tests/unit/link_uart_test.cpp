@@ -16,6 +16,7 @@ using pc::Parity;
 using pc::PortAccess;
 using testing_link::AtTime;
 using testing_link::Deadline;
+using testing_link::count_text;
 using testing_link::ends_with;
 using testing_link::kMs;
 using testing_link::LinkTest;
@@ -32,12 +33,6 @@ std::vector<PortAccess> writes(const std::vector<PortAccess>& log) {
   for (const auto& a : log)
     if (a.write) w.push_back(a);
   return w;
-}
-
-size_t count_text(const std::string& s, const std::string& part) {
-  size_t n = 0;
-  for (size_t p = s.find(part); p != std::string::npos; p = s.find(part, p + 1)) ++n;
-  return n;
 }
 
 class UartDriver : public LinkTest {};

@@ -13,9 +13,11 @@ TEST(ScreenText, ReadsBackTextOnAnyBackground) {
   outtextxy(104, 104, "--- TDS2024 ---");
   setcolor(12);
   outtextxy(0, 432, " Time out !");
+  outtextxy(0, 200, "MMWN@");   // glyphs with more set pixels than clear ones
   testing_screen::Image img = testing_screen::from_framebuffer(pc.fb());
   EXPECT_EQ(testing_screen::read_text(img, 104, 104, 15), "--- TDS2024 ---");
   EXPECT_EQ(testing_screen::read_text(img, 0, 432, 12), " Time out ! ");
+  EXPECT_EQ(testing_screen::read_text(img, 0, 200, 5), "MMWN@");
   EXPECT_EQ(testing_screen::text_colour(img, 8, 432), pc::Framebuffer::ega_to_rgb(60));
   EXPECT_EQ(testing_screen::text_colour(img, 200, 300), 0xFFFFFFFFu);
 }

@@ -1,0 +1,27 @@
+// Saving what a waveform read brought: after each read (keys 5 to 8, 0 and W) and its
+// redraw, one CSV file per channel just read and the screen as a PNG, all named by one time
+// stamp, in the directory given with --save. A failure is shown on message line 0.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "export/file_names.h"
+
+// Makes every waveform read save into `dir` (created with its parents when missing), by
+// setting AfterWaveformRead. `saved` is given the PNG's path after each save that worked.
+void export_enable(const std::string& dir,
+                   std::function<void(const std::string& png_path)> saved = {});
+// Ends the saving: AfterWaveformRead is cleared.
+void export_disable();
+
+// One save of the channels in `channels` (bit 0 = CH1) and the current screen under
+// `stamp`. False, with "path: reason" in *why, when a file could not be written; then no
+// file of the save is left in `dir`.
+bool save_records(const std::string& dir, uint16_t channels, const records::Stamp& stamp,
+                  std::string* png_path, std::string* why);
+
+// The text " Save error: <why>" as message line 0 shows it: at most `width` characters,
+// the path shortened at its front ("...") when the whole does not fit.
+std::string save_error_text(const std::string& why, size_t width);

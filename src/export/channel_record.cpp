@@ -1,0 +1,39 @@
+// The record's settings as numbers. A scale of zero is the not-read code; a time base of
+// zero or below is the start value, never one that the instrument reports.
+#include "export/channel_record.h"
+
+#include "export/number_text.h"
+
+namespace records {
+namespace {
+
+std::optional<double> value_of(const std::string& text) {
+  return parse_value_text(text.c_str(), text.size());
+}
+
+}  // namespace
+
+std::optional<double> volts_per_div(const ChannelRecord& r) {
+  if (r.vscale == 0) return std::nullopt;
+  return double(r.vscale) / 100000.0;
+}
+
+std::optional<double> time_per_div(const ChannelRecord& r) {
+  const auto v = value_of(r.time_scale);
+  if (!v || *v <= 0) return std::nullopt;
+  return v;
+}
+
+std::optional<double> horizontal_position(const ChannelRecord& r) { return value_of(r.main_posi); }
+
+std::optional<double> trigger_level(const ChannelRecord& r) { return value_of(r.trig_level); }
+
+RecordScale record_scale(const ChannelRecord& r) {
+  RecordScale s;
+  s.volts_per_div = volts_per_div(r);
+  s.ground_level = r.gnd_posi;
+  if (const auto t = time_per_div(r)) s.sample_interval_s = *t / kSamplesPerDivision;
+  return s;
+}
+
+}  // namespace records

@@ -1,0 +1,42 @@
+// One channel's record as it stood after a waveform read: the samples and every setting
+// that came with them, in the viewer's own codes, including its not-read codes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "export/file_names.h"
+#include "export/measurements.h"
+
+namespace records {
+
+constexpr const char* kInstrumentName = "TDS2024";
+constexpr int kRecordLength = 2500;
+constexpr int kRecordCentre = 1250;          // the sample a horizontal position of 0 puts at t = 0
+constexpr double kSamplesPerDivision = 250;  // 2500 samples over 10 divisions
+
+struct ChannelRecord {
+  unsigned channel = 0;      // 0 to 3 for CH1 to CH4
+  Stamp read_at;
+  uint16_t probe = 0;        // 1, 10, 100, 1000; 0 = not read
+  uint32_t vscale = 0;       // volts per division in 10 uV; 0 = not read
+  int16_t gnd_posi = 0;      // ground level in sample levels (1/25 division)
+  uint16_t coupling = 3;     // 0 DC, 1 AC, 2 GND, 3 not read
+  uint16_t bandwidth = 2;    // 0 off, 1 on, 2 not read
+  uint16_t invert = 2;       // 0 off, 1 on, 2 not read
+  std::string time_scale;    // seconds per division, the instrument's text
+  std::string main_posi;     // horizontal position in seconds, the instrument's text
+  uint16_t trig_ch = 7;      // 0-3 CH1-CH4, 4 EXT, 5 EXT5, 6 LINE, 7 not read
+  std::string trig_level;    // trigger level in volts, the instrument's text
+  std::vector<int16_t> levels;  // the samples, kRecordLength of them
+};
+
+// The settings of the record as numbers; nothing for those not read or not readable.
+std::optional<double> volts_per_div(const ChannelRecord& r);
+std::optional<double> time_per_div(const ChannelRecord& r);
+std::optional<double> horizontal_position(const ChannelRecord& r);
+std::optional<double> trigger_level(const ChannelRecord& r);
+RecordScale record_scale(const ChannelRecord& r);
+
+}  // namespace records

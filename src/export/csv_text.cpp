@@ -1,0 +1,101 @@
+// Writes the CSV text of a record. Numbers go through format_number, so the text is the same
+// whatever the locale.
+#include "export/csv_text.h"
+
+#include <initializer_list>
+
+#include "export/number_text.h"
+
+namespace records {
+namespace {
+
+constexpr int kTimeDigits = 9;   // enough to tell neighbouring samples apart far from t = 0
+
+const char* label(uint16_t code, std::initializer_list<const char*> names) {
+  return code < names.size() ? names.begin()[code] : "";
+}
+
+std::string probe_text(uint16_t probe) {
+  return probe == 0 ? std::string() : std::to_string(probe);
+}
+
+std::string channel_name(unsigned ch) { return "CH" + std::to_string(ch + 1); }
+
+class Lines {
+ public:
+  explicit Lines(const char* title) {
+    text_ += "# ";
+    text_ += title;
+    text_ += '\n';
+  }
+  void field(const char* name, const std::string& value) {
+    text_ += "# ";
+    text_ += name;
+    text_ += ',';
+    text_ += value;
+    text_ += '\n';
+  }
+  std::string& text() { return text_; }
+
+ private:
+  std::string text_;
+};
+
+}  // namespace
+
+std::string csv_text(const ChannelRecord& r) {
+  const RecordScale scale = record_scale(r);
+  const Measurements m = measure(r.levels.data(), r.levels.size(), scale);
+  const auto vdiv = volts_per_div(r);
+  const auto tdiv = time_per_div(r);
+  const auto hpos = horizontal_position(r);
+
+  Lines c("tdsview record of one channel");
+  c.field("instrument", kInstrumentName);
+  c.field("channel", channel_name(r.channel));
+  c.field("read_at", stamp_iso_text(r.read_at));
+  c.field("probe", probe_text(r.probe));
+  c.field("volts_per_div", format_number(vdiv));
+  c.field("position_div", format_number(r.gnd_posi / kLevelsPerDivision));
+  c.field("ground_level", std::to_string(r.gnd_posi));
+  c.field("coupling", label(r.coupling, {"DC", "AC", "GND"}));
+  c.field("bandwidth_limit", label(r.bandwidth, {"OFF", "ON"}));
+  c.field("invert", label(r.invert, {"OFF", "ON"}));
+  c.field("time_per_div_s", format_number(tdiv));
+  c.field("horizontal_position_s", format_number(hpos));
+  c.field("sample_interval_s", format_number(scale.sample_interval_s));
+  c.field("trigger_source",
+          label(r.trig_ch, {"CH1", "CH2", "CH3", "CH4", "EXT", "EXT5", "LINE"}));
+  c.field("trigger_level_v", format_number(trigger_level(r)));
+  c.field("min_v", format_number(m.min_v));
+  c.field("max_v", format_number(m.max_v));
+  c.field("vpp_v", format_number(m.vpp_v));
+  c.field("mean_v", format_number(m.mean_v));
+  c.field("rms_v", format_number(m.rms_v));
+  c.field("frequency_hz", format_number(m.frequency_hz));
+  c.field("period_s", format_number(m.period_s));
+
+  std::string& out = c.text();
+  out.reserve(out.size() + r.levels.size() * 40 + 32);
+  out += kCsvHeader;
+  out += '\n';
+  const bool timed = tdiv && hpos;
+  for (size_t i = 0; i < r.levels.size(); ++i) {
+    const int level = r.levels[i];
+    out += std::to_string(i);
+    out += ',';
+    if (timed) {
+      const double t = (double(i) - kRecordCentre) * *tdiv / kSamplesPerDivision + *hpos;
+      out += format_number(t, kTimeDigits);
+    }
+    out += ',';
+    out += std::to_string(level);
+    out += ',';
+    // One rounding only: the level difference times the scale in 10 uV, over 25 x 100000.
+    if (vdiv) out += format_number(double(level - r.gnd_posi) * double(r.vscale) / 2.5e6);
+    out += '\n';
+  }
+  return out;
+}
+
+}  // namespace records

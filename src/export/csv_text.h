@@ -1,0 +1,20 @@
+// The CSV file of one channel's record. "#" comment lines give the instrument, the channel,
+// the time of the read, every setting and the measurements, one "# name,value" each, always
+// the same lines in the same order (a value not read is left empty); then the header row
+// "index,time_s,level,volts" and one row per sample. Time counts from the trigger point;
+// volts are measured from the channel's ground level.
+#pragma once
+
+#include <string>
+
+#include "export/channel_record.h"
+
+namespace records {
+
+constexpr const char* kCsvHeader = "index,time_s,level,volts";
+// Comment lines before the header row.
+constexpr int kCsvCommentLines = 23;
+
+std::string csv_text(const ChannelRecord& r);
+
+}  // namespace records

@@ -1,0 +1,96 @@
+// The window title as a display of what the program is doing, worked out from the serial
+// traffic alone: "detecting the instrument..." from a break until the instrument's "DCL",
+// "reading CH2: 37%" from "DAT:SOU CH2" and "CURV?" until the 2514 bytes of the block are
+// in, "saved <file>" after a save, otherwise the instrument's name. SerialTap, put between
+// the UART and its back end, calls the on_ hooks; TitlePresenter puts the result in the
+// window.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "pc/machine.h"
+#include "pc/serial_backend.h"
+
+namespace pc {
+
+class ActivityTitle {
+ public:
+  static constexpr size_t kBlockBytes = 2514;   // header, 2500 samples, terminator
+
+  // `program` starts every title: "tdsview", "tdsview - reading CH2: 37%". The titles keep
+  // to ASCII: SDL cannot put other characters in an X window's title under the C locale.
+  explicit ActivityTitle(std::string program = "tdsview");
+
+  void on_break(bool on);            // the line goes into (true) or out of a break
+  void on_sent(uint8_t byte);        // a byte goes out to the instrument
+  void on_received(uint8_t byte);    // a byte comes in from it
+  void on_saved(const std::string& path);   // the files of a read were saved; the screen's
+
+  std::string title() const;
+  // The title has changed since take_title last gave it.
+  bool changed() const { return generation_ != taken_; }
+  std::string take_title();
+
+ private:
+  enum class Activity { Idle, Detecting, Reading, Saved };
+  void become(Activity a);
+  void end_of_command_line();
+  unsigned percent() const;
+
+  std::string program_;
+  Activity activity_ = Activity::Idle;
+  bool found_ = false;         // the instrument has answered a break
+  char recent_[3] = {};        // the last three bytes received while detecting
+  std::string line_;           // the command line being sent
+  bool line_too_long_ = false;
+  unsigned source_ = 0;        // channel of the last "DAT:SOU CHn", 1 to 4; 0 = none
+  unsigned reading_ = 0;       // channel whose block is coming in
+  size_t received_ = 0;        // bytes of that block so far
+  std::string saved_;          // name of the file last saved
+  uint64_t generation_ = 1;
+  uint64_t taken_ = 0;
+};
+
+// A serial back end that passes everything to another one and shows the traffic to an
+// ActivityTitle on the way: the break, every byte sent and every byte received.
+class SerialTap final : public SerialBackend {
+ public:
+  SerialTap(SerialBackend& line, ActivityTitle& title) : line_(line), title_(title) {}
+
+  bool open(std::string* why) override { return line_.open(why); }
+  void configure(const LineSettings& line) override { line_.configure(line); }
+  void set_break(bool on, uint64_t t_ns) override;
+  void set_modem(bool dtr, bool rts) override { line_.set_modem(dtr, rts); }
+  void transmit(uint8_t byte, uint64_t start_ns) override;
+  bool receive(uint64_t now_ns, RxChar* out) override;
+  bool take_failure(std::string* why) override { return line_.take_failure(why); }
+
+ private:
+  SerialBackend& line_;
+  ActivityTitle& title_;
+};
+
+// Puts the title in the window whenever it has changed, at most once per interval (ten
+// times a second by default), from the machine's polls.
+class TitlePresenter final : public PollHook {
+ public:
+  using Show = std::function<void(const std::string& title)>;
+  TitlePresenter(ActivityTitle& title, Show show,
+                 std::chrono::nanoseconds interval = std::chrono::milliseconds(100));
+
+  void poll(Machine& m, bool waiting_for_key) override;
+  // The same for a given time; what poll calls.
+  void update(uint64_t now_ns);
+
+ private:
+  ActivityTitle& title_;
+  Show show_;
+  uint64_t interval_ns_;
+  bool shown_once_ = false;
+  uint64_t last_shown_ns_ = 0;
+};
+
+}  // namespace pc

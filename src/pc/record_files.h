@@ -1,0 +1,52 @@
+// Saving files of records and screens: directories created with their parents, files that
+// appear whole or not at all, and the local time for their names.
+#pragma once
+
+#include <ctime>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace pc {
+
+// Creates `dir` and any missing parents. False, with "path: reason" in *why, when a part of
+// the path cannot be made or is not a directory.
+bool make_directories(const std::string& dir, std::string* why);
+
+// The local time now, to the millisecond.
+void local_time_now(std::tm* t, int* millisecond);
+
+// A set of files that appear together or not at all. Each file is written whole into a
+// temporary file beside its target (a hidden name in the same directory); commit renames
+// them into place. Whatever has not been committed when the set is destroyed is removed, so
+// a failure at any step leaves the directory as it was. Reasons read "target: reason".
+class StagedFiles {
+ public:
+  StagedFiles() = default;
+  ~StagedFiles();
+  StagedFiles(const StagedFiles&) = delete;
+  StagedFiles& operator=(const StagedFiles&) = delete;
+
+  // Writes `content` for `path`. A short write is a failure (no room left: ENOSPC).
+  bool add(const std::string& path, const std::string& content, std::string* why);
+  // For a file another writer produces: `write` is given the temporary path to fill and
+  // must leave there a whole file or report failure.
+  using Writer = std::function<bool(const std::string& temp_path, std::string* why)>;
+  bool add_written(const std::string& path, const Writer& write, std::string* why);
+  // Renames every staged file into place; on a failure the files already renamed are
+  // removed again.
+  bool commit(std::string* why);
+
+ private:
+  struct Staged {
+    std::string temp;
+    std::string target;
+  };
+  // Creates the temporary file for `path`; -1 with the reason on failure.
+  int create_temp(const std::string& path, std::string* temp, std::string* why);
+  void drop_last();
+  void discard();
+  std::vector<Staged> staged_;
+};
+
+}  // namespace pc

@@ -1,0 +1,28 @@
+// Runs the simulated instrument in real time on a host port: characters reach the viewer when
+// their last bit would have arrived at the line's baud rate, the viewer's characters are taken
+// at its own rate, and between events the process sleeps in poll().
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "sim/host_port.h"
+#include "sim/instrument.h"
+
+namespace sim {
+
+class RealtimeServer {
+ public:
+  RealtimeServer(Instrument& inst, HostPort& port) : inst_(inst), port_(port) {}
+  // Serves until stop_fd becomes readable: returns 0; or 1 when the port fails, with *why.
+  int run(int stop_fd, std::string* why);
+
+ private:
+  Instrument& inst_;
+  HostPort& port_;
+};
+
+// CLOCK_MONOTONIC in nanoseconds.
+uint64_t monotonic_ns();
+
+}  // namespace sim

@@ -1,0 +1,198 @@
+// The built viewer as a user runs it: headless with key scripts, against the built-in
+// simulated instrument, against tdssim on a pty and against a device that is not there, and
+// in a real window under Xvfb with keys typed by xdotool.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "support/process.h"
+#include "support/scratch_dir.h"
+#include "support/screen_text.h"
+#include "support/x_server.h"
+
+namespace {
+
+using testing_proc::Options;
+using testing_proc::Result;
+using testing_screen::Image;
+using testing_screen::read_text;
+
+Options headless_env() {
+  Options o;
+  o.unset_env = {"DISPLAY", "WAYLAND_DISPLAY", "TDSVIEW_PORT"};
+  o.timeout_s = 60;
+  return o;
+}
+
+Result viewer(const std::vector<std::string>& args, const Options& o = headless_env()) {
+  std::vector<std::string> argv = {TDSVIEW_BIN};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return testing_proc::run(argv, o);
+}
+
+Image shot(const std::string& path) {
+  Image img;
+  std::string why;
+  EXPECT_TRUE(testing_screen::load_png(path, &img, &why)) << path << ": " << why;
+  return img;
+}
+
+// The 80 cells of message line k (0 to 2).
+std::string message_line(const Image& img, int k) {
+  return img.width == 640 ? read_text(img, 0, 432 + 16 * k, 80) : "";
+}
+
+TEST(Viewer, FindsTheSimulatedInstrumentAndEndsWithEsc) {
+  testing_pc::ScratchDir dir;
+  Result r = viewer({"--sim", "--headless", "--keys", "idle shot:" + dir.file("s.png") + " ESC"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  Image img = shot(dir.file("s.png"));
+  ASSERT_EQ(img.width, 640);
+  ASSERT_EQ(img.height, 480);
+  EXPECT_EQ(read_text(img, 267, 8, 15), "--- TDS2024 ---");
+  EXPECT_EQ(read_text(img, 267, 24, 13), " v2.00  Vomo.");
+  EXPECT_EQ(img.at(0, 0), 0x0000AAu);      // blue background
+  EXPECT_EQ(img.at(100, 100), 0x000000u);  // black plane
+}
+
+TEST(Viewer, ReadsAChannelAndTheWholeSelection) {
+  testing_pc::ScratchDir dir;
+  Result r = viewer({"--sim", "--headless", "--keys",
+                     "idle 5 idle shot:" + dir.file("ch1.png") + " 0 idle shot:" +
+                         dir.file("all.png") + " ESC"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  Image one = shot(dir.file("ch1.png"));
+  EXPECT_EQ(read_text(one, 267, 56, 4), "CH1 ");
+  Image all = shot(dir.file("all.png"));
+  for (int ch = 0; ch < 4; ++ch)
+    EXPECT_EQ(read_text(all, 267, 56 + 16 * ch, 3), "CH" + std::to_string(ch + 1)) << ch;
+  EXPECT_EQ(read_text(all, 267, 24, 7), "TimeDiv");
+  EXPECT_EQ(read_text(all, 267, 120, 4), "Trig");
+}
+
+TEST(Viewer, AMissingDeviceIsReportedAndAbortEndsWithTwo) {
+  testing_pc::ScratchDir dir;
+  // A long path, as /dev/serial/by-id/ gives them: the reason must still show.
+  std::string missing = dir.file("usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
+  Result r = viewer({"--port", missing, "--headless", "--keys",
+                     "wait:1000 shot:" + dir.file("a.png") + " a"});
+  EXPECT_EQ(r.exit_code, 2) << r.err;
+  Image img = shot(dir.file("a.png"));
+  EXPECT_NE(message_line(img, 0).find("No such file or directory"), std::string::npos)
+      << message_line(img, 0);
+  EXPECT_NE(message_line(img, 2).find(" # can't found TDS_2024 !!!  ( 'R'etry / 'A'bort ) "),
+            std::string::npos)
+      << message_line(img, 2);
+}
+
+TEST(Viewer, AnyOtherKeyAtThePromptTriesAgain) {
+  testing_pc::ScratchDir dir;
+  Result r = viewer({"--port", dir.file("none"), "--headless", "--keys", "wait:800 r wait:800 A"});
+  EXPECT_EQ(r.exit_code, 2) << r.err;
+}
+
+TEST(Viewer, FindsTdssimOnAPty) {
+  testing_proc::Background sim({TDSSIM_BIN});
+  std::string pty = sim.read_line();
+  ASSERT_FALSE(pty.empty()) << "tdssim printed no pty path";
+  testing_pc::ScratchDir dir;
+  Result r = viewer({"--port", pty, "--headless", "--keys",
+                     "idle 6 idle shot:" + dir.file("p.png") + " ESC"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  Image img = shot(dir.file("p.png"));
+  EXPECT_EQ(read_text(img, 267, 72, 3), "CH2");
+}
+
+TEST(CommandLine, BadTokensAndOptionsExitWith64NamingThem) {
+  struct Case {
+    std::vector<std::string> args;
+    std::string named;
+  } cases[] = {
+      {{"--headless", "--sim", "--keys", "5 BOGUS"}, "BOGUS"},
+      {{"--frobnicate"}, "--frobnicate"},
+      {{"--scale"}, "--scale"},
+      {{"--sim", "--port", "/dev/null"}, "--port"},
+  };
+  for (const Case& c : cases) {
+    Result r = viewer(c.args);
+    EXPECT_EQ(r.exit_code, 64) << c.named;
+    EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
+  }
+}
+
+TEST(CommandLine, WithoutADisplayTheWindowCannotOpen) {
+  Result r = viewer({"--sim"});
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.out.rfind("Graphics error: ", 0), 0u) << r.out;
+}
+
+// The real window under Xvfb, keys typed with xdotool.
+class Window : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (access("/usr/bin/xdotool", X_OK) != 0) GTEST_SKIP() << "no xdotool";
+    std::string why;
+    if (!x_.start(&why)) GTEST_SKIP() << why;
+  }
+  Result xdotool(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"/usr/bin/xdotool"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    Options o;
+    o.timeout_s = 20;
+    return testing_proc::run(argv, o);
+  }
+  // Waits for the viewer's window and gives it the keyboard focus.
+  std::string find_window() {
+    Result r = xdotool({"search", "--sync", "--name", "tdsview"});
+    std::string id = r.out.substr(0, r.out.find('\n'));
+    if (!id.empty()) xdotool({"windowfocus", "--sync", id});
+    return id;
+  }
+  testing_pc::XServer x_;
+};
+
+TEST_F(Window, OpensOnTheBlueScreenAndEndsWithEsc) {
+  testing_pc::ScratchDir dir;
+  Options o;
+  o.unset_env = {"TDSVIEW_PORT"};
+  testing_proc::Background view(
+      {TDSVIEW_BIN, "--sim", "--scale", "1", "--keys", "idle shot:" + dir.file("w.png")}, o);
+  std::string id = find_window();
+  ASSERT_FALSE(id.empty());
+  // The script's shot is taken once the instrument has been found and the line is quiet.
+  for (int i = 0; i < 100 && access(dir.file("w.png").c_str(), R_OK) != 0; ++i) usleep(100000);
+  Image img = shot(dir.file("w.png"));
+  EXPECT_EQ(read_text(img, 267, 8, 15), "--- TDS2024 ---");
+  // What the X server shows: the window's own pixels, the blue screen with its title.
+  if (access("/usr/bin/import", X_OK) == 0) {
+    std::string grab = dir.file("x.png");
+    Options o2;
+    o2.timeout_s = 20;
+    Result g = testing_proc::run({"/usr/bin/import", "-window", id, grab}, o2);
+    ASSERT_EQ(g.exit_code, 0) << g.err;
+    Image seen = shot(grab);
+    ASSERT_EQ(seen.width, 640);
+    EXPECT_EQ(seen.at(0, 0), 0x0000AAu);
+    EXPECT_EQ(read_text(seen, 267, 8, 15), "--- TDS2024 ---");
+  }
+  xdotool({"key", "Escape"});
+  Result r = view.wait(20);
+  EXPECT_EQ(r.exit_code, 0);
+}
+
+TEST_F(Window, NothingAnsweringShowsThePromptAndAEndsWithTwo) {
+  testing_pc::ScratchDir dir;
+  Options o;
+  o.unset_env = {"TDSVIEW_PORT"};
+  testing_proc::Background view({TDSVIEW_BIN, "--port", dir.file("none"), "--scale", "1"}, o);
+  ASSERT_FALSE(find_window().empty());
+  usleep(1500000);  // five detection tries of one tick each, then the prompt
+  xdotool({"type", "a"});
+  Result r = view.wait(20);
+  EXPECT_EQ(r.exit_code, 2);
+}
+
+}  // namespace

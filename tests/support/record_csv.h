@@ -1,0 +1,88 @@
+// Reads back saved records the simple way a script would: the CSV files' "# name,value"
+// comment lines into a table, then the header row and the data rows split at commas; and
+// lists what a save directory holds.
+#pragma once
+
+#include <dirent.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace testing_records {
+
+struct RecordCsv {
+  std::vector<std::string> comments;          // every comment line, "#" and all
+  std::map<std::string, std::string> fields;  // "# name,value" lines
+  std::vector<std::string> header;
+  std::vector<std::vector<std::string>> rows;
+  bool well_formed = true;   // false: a data line before the header or a comment after it
+
+  // A field as a number; nothing when it is empty or not a number.
+  std::optional<double> number(const std::string& name) const {
+    auto it = fields.find(name);
+    if (it == fields.end() || it->second.empty()) return std::nullopt;
+    char* end = nullptr;
+    const double v = std::strtod(it->second.c_str(), &end);
+    if (*end != '\0') return std::nullopt;
+    return v;
+  }
+};
+
+inline std::vector<std::string> split_commas(const std::string& line) {
+  std::vector<std::string> cells;
+  std::string cell;
+  std::istringstream in(line);
+  while (std::getline(in, cell, ',')) cells.push_back(cell);
+  if (!line.empty() && line.back() == ',') cells.push_back("");
+  return cells;
+}
+
+inline RecordCsv parse_record_csv(const std::string& text) {
+  RecordCsv r;
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line[0] == '#') {
+      if (!r.header.empty()) r.well_formed = false;
+      r.comments.push_back(line);
+      const std::string body = line.size() > 2 ? line.substr(2) : std::string();
+      const size_t comma = body.find(',');
+      if (comma != std::string::npos) r.fields[body.substr(0, comma)] = body.substr(comma + 1);
+    } else if (r.header.empty()) {
+      r.header = split_commas(line);
+    } else {
+      r.rows.push_back(split_commas(line));
+    }
+  }
+  if (r.header.empty()) r.well_formed = false;
+  return r;
+}
+
+inline std::string read_text_file(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::ostringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+// The names in `dir` (not recursive, no "." and ".."), sorted; none when it cannot be read.
+inline std::vector<std::string> sorted_names(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d))
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+        names.push_back(e->d_name);
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace testing_records

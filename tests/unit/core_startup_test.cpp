@@ -1,0 +1,138 @@
+// The program's run on the virtual PC: start-up against an instrument that answers the
+// break, the detection with its Retry/Abort prompt, and the ways out of the command loop.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "core/core.h"
+#include "core/viewer_state.h"
+#include "pc/key_script.h"
+#include "support/scripted_serial.h"
+#include "support/virtual_pc.h"
+
+namespace {
+
+// The scripted line, with an instrument that answers "DCL", a NUL and CR 1 ms after a break.
+class WakingLine final : public pc::SerialBackend {
+ public:
+  explicit WakingLine(testing_pc::ScriptedSerial& s) : s_(s) {}
+  bool open(std::string* why) override { return s_.open(why); }
+  void configure(const pc::LineSettings& l) override { s_.configure(l); }
+  void set_break(bool on, uint64_t t) override {
+    s_.set_break(on, t);
+    if (!on && answers_) s_.add_at(std::string("DCL\0\r", 5), t + 1000000, char_ns());
+  }
+  void set_modem(bool dtr, bool rts) override { s_.set_modem(dtr, rts); }
+  void transmit(uint8_t b, uint64_t t) override { s_.transmit(b, t); }
+  bool receive(uint64_t t, pc::RxChar* c) override { return s_.receive(t, c); }
+  bool answers_ = true;
+
+ private:
+  static uint64_t char_ns() { return testing_pc::ScriptedSerial::char_ns(19200); }
+  testing_pc::ScriptedSerial& s_;
+};
+
+class Run : public testing::Test {
+ protected:
+  Run() : line_(pc_.serial()) { pc_.use_serial_backend(line_); }
+
+  // Runs the whole program with the key script; the exit code, or what tdsview_main returned.
+  int run(const std::string& keys) {
+    std::string error;
+    std::optional<std::vector<pc::KeyToken>> tokens = pc::parse_key_script(keys, &error);
+    EXPECT_TRUE(tokens) << error;
+    script_.emplace(*tokens);
+    pc_.machine().add_poll_hook(&*script_);
+    try {
+      return tdsview_main();
+    } catch (const testing_pc::ProgramExit& e) {
+      return e.code;
+    }
+  }
+
+  // What went out on the line after the last break.
+  std::string sent_after_break() {
+    uint64_t t = pc_.serial().breaks().empty() ? 0 : pc_.serial().breaks().back().t_ns;
+    std::string s;
+    for (const auto& b : pc_.serial().sent())
+      if (b.t_ns > t) s += static_cast<char>(b.byte);
+    return s;
+  }
+
+  testing_pc::VirtualPc pc_;
+  WakingLine line_;
+  std::optional<pc::KeyScript> script_;
+};
+
+TEST_F(Run, FindsTheInstrumentSelectsTheEncodingAndEscEndsWithZero) {
+  EXPECT_EQ(run("c ESC"), 0);
+  // One break of 3 to 4 ticks, then the encoding command, its characters 2 ms apart.
+  ASSERT_EQ(pc_.serial().breaks().size(), 2u);
+  uint64_t tick = pc::TickSource::ticks_to_ns(1);
+  uint64_t len = pc_.serial().breaks()[1].t_ns - pc_.serial().breaks()[0].t_ns;
+  EXPECT_GT(len, 3 * tick - tick / 100);
+  EXPECT_LE(len, 4 * tick + tick / 100);
+  EXPECT_EQ(sent_after_break(), "DAT:ENC RIB\r");
+  const auto& sent = pc_.serial().sent();
+  for (size_t i = sent.size() - 11; i < sent.size(); ++i)
+    EXPECT_GE(sent[i].t_ns - sent[i - 1].t_ns, 2000000u) << i;
+  EXPECT_EQ(pc_.serial().line().baud, 19200u);
+  // The first screen came up in scheme 1; C changed it; ESC put the standard palette back.
+  EXPECT_EQ(ColorMode, 2);
+  for (int i = 0; i < 16; ++i)
+    EXPECT_EQ(pc_.fb().palette_entry(i), i == 4 ? 0 : pc::Framebuffer::kDefaultPalette[i]) << i;
+}
+
+TEST_F(Run, KeysTypedBeforeTheLoopAreDiscarded) {
+  pc_.keys().press('m');
+  pc_.keys().press(0x1B);
+  EXPECT_EQ(run("d ESC"), 0);
+  EXPECT_EQ(MagType, 0);    // the early m never arrived
+  EXPECT_EQ(DispType, 1);   // the d of the script did
+}
+
+TEST_F(Run, NoAnswerShowsThePromptAndAEndsWithTwo) {
+  line_.answers_ = false;
+  EXPECT_EQ(run("a"), 2);
+  EXPECT_NE(std::strstr(Msg2s, " # can't found TDS_2024 !!!  ( 'R'etry / 'A'bort ) "), nullptr)
+      << Msg2s;
+  EXPECT_EQ(Msg1s[79], 'X');   // the last text received: nothing but the preset
+  EXPECT_NE(std::strstr(Msg0s, " Time out ! Time out ! Time out ! Time out ! Time out !"),
+            nullptr)
+      << Msg0s;
+}
+
+TEST_F(Run, AnyOtherKeyAtThePromptSendsANewBreakAndTriesAgain) {
+  line_.answers_ = false;
+  EXPECT_EQ(run("r ENTER ESC A"), 2);
+  EXPECT_EQ(pc_.serial().breaks().size(), 8u);   // four breaks, each with its two edges
+}
+
+TEST_F(Run, AnInstrumentThatAnswersOnlyAfterARetryIsFound) {
+  line_.answers_ = false;
+  std::string error;
+  auto tokens = pc::parse_key_script("r ESC", &error);
+  script_.emplace(*tokens);
+  pc_.machine().add_poll_hook(&*script_);
+  // The first key at the prompt switches the instrument on.
+  struct SwitchOn final : pc::PollHook {
+    WakingLine* line;
+    void poll(pc::Machine& m, bool) override {
+      if (m.keys_taken() > 0) line->answers_ = true;
+    }
+  } on;
+  on.line = &line_;
+  pc_.machine().add_poll_hook(&on);
+  int code;
+  try {
+    code = tdsview_main();
+  } catch (const testing_pc::ProgramExit& e) {
+    code = e.code;
+  }
+  EXPECT_EQ(code, 0);
+  EXPECT_EQ(sent_after_break(), "DAT:ENC RIB\r");
+}
+
+}  // namespace

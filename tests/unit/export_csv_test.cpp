@@ -1,0 +1,320 @@
+// The CSV text of a record, the number texts it is built from and the names of the saved
+// files: what a spreadsheet or a script reading the file back finds in it.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+#include "export/channel_record.h"
+#include "export/csv_text.h"
+#include "export/file_names.h"
+#include "export/number_text.h"
+#include "support/process.h"
+#include "support/record_csv.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+using records::ChannelRecord;
+using records::csv_text;
+using records::format_number;
+using records::parse_value_text;
+using testing_records::parse_record_csv;
+using testing_records::RecordCsv;
+
+// CH2 at 0.5 V/div, ground at -3 divisions, 0.5 ms/div, position 1 ms, trigger CH1 at 0.2 V.
+ChannelRecord sample_record() {
+  ChannelRecord r;
+  r.channel = 1;
+  r.read_at = records::Stamp{2024, 5, 17, 14, 3, 21, 457};
+  r.probe = 10;
+  r.vscale = 50000;
+  r.gnd_posi = -75;
+  r.coupling = 1;
+  r.bandwidth = 1;
+  r.invert = 0;
+  r.time_scale = "5.0E-4";
+  r.main_posi = "1.0E-3\r";
+  r.trig_ch = 0;
+  r.trig_level = "2.0E-1\r";
+  r.levels.resize(records::kRecordLength);
+  for (int i = 0; i < records::kRecordLength; ++i)
+    r.levels[size_t(i)] = int16_t(std::lround(60 * std::sin(2 * M_PI * i / 250.0)));
+  return r;
+}
+
+TEST(ExportCsv, CommentLinesGiveTheInstrumentTheReadAndEverySetting) {
+  const std::string text = csv_text(sample_record());
+  const RecordCsv csv = parse_record_csv(text);
+  ASSERT_TRUE(csv.well_formed);
+  EXPECT_EQ(int(csv.comments.size()), records::kCsvCommentLines);
+  const std::pair<const char*, const char*> expected[] = {
+      {"instrument", "TDS2024"},
+      {"channel", "CH2"},
+      {"read_at", "2024-05-17T14:03:21.457"},
+      {"probe", "10"},
+      {"volts_per_div", "0.5"},
+      {"position_div", "-3"},
+      {"ground_level", "-75"},
+      {"coupling", "AC"},
+      {"bandwidth_limit", "ON"},
+      {"invert", "OFF"},
+      {"time_per_div_s", "0.0005"},
+      {"horizontal_position_s", "0.001"},
+      {"sample_interval_s", "2e-06"},
+      {"trigger_source", "CH1"},
+      {"trigger_level_v", "0.2"},
+  };
+  for (const auto& [name, value] : expected) {
+    ASSERT_TRUE(csv.fields.count(name)) << name;
+    EXPECT_EQ(csv.fields.at(name), value) << name;
+  }
+  // A sine of 60 levels around the centre, 3 divisions above ground, ten periods of 0.5 ms.
+  EXPECT_NEAR(*csv.number("vpp_v"), 120 * 0.02, 0.02);
+  EXPECT_NEAR(*csv.number("max_v"), 135 * 0.02, 0.02);
+  EXPECT_NEAR(*csv.number("min_v"), 15 * 0.02, 0.02);
+  EXPECT_NEAR(*csv.number("mean_v"), 75 * 0.02, 0.02);
+  EXPECT_NEAR(*csv.number("rms_v"), std::sqrt(75.0 * 75 + 60 * 60 / 2.0) * 0.02, 0.02);
+  EXPECT_NEAR(*csv.number("frequency_hz"), 2000, 20);
+  EXPECT_NEAR(*csv.number("period_s"), 5e-4, 5e-6);
+  // The file starts with its comments and nothing comes between them and the header.
+  EXPECT_EQ(text.rfind("# tdsview", 0), 0u);
+  EXPECT_NE(text.find("# period_s," + csv.fields.at("period_s") + "\nindex,time_s,level,volts\n"),
+            std::string::npos);
+}
+
+TEST(ExportCsv, RowsHoldIndexTimeFromTheTriggerLevelAndVolts) {
+  const ChannelRecord r = sample_record();
+  const RecordCsv csv = parse_record_csv(csv_text(r));
+  ASSERT_EQ(csv.header, (std::vector<std::string>{"index", "time_s", "level", "volts"}));
+  ASSERT_EQ(csv.rows.size(), size_t(records::kRecordLength));
+  for (size_t i = 0; i < csv.rows.size(); ++i) {
+    const auto& row = csv.rows[i];
+    ASSERT_EQ(row.size(), 4u) << "row " << i;
+    EXPECT_EQ(row[0], std::to_string(i));
+    EXPECT_EQ(row[2], std::to_string(r.levels[i]));
+    const double t = (double(i) - 1250) * (5e-4 / 250) + 1e-3;
+    EXPECT_NEAR(std::stod(row[1]), t, 1e-12) << "row " << i;
+    const double v = (r.levels[i] - (-75)) / 25.0 * 0.5;
+    EXPECT_NEAR(std::stod(row[3]), v, 1e-9) << "row " << i;
+  }
+  // The trigger point lies 1 ms before the record's centre: sample 750.
+  EXPECT_EQ(csv.rows[750][1], "0");
+  EXPECT_EQ(csv.rows[1250][1], "0.001");
+  EXPECT_EQ(csv.rows[0][1], "-0.0015");
+  EXPECT_EQ(csv.rows[2499][1], "0.003498");
+}
+
+TEST(ExportCsv, TimeKeepsNeighbouringSamplesApartFarFromTheTrigger) {
+  // 2.5 ns a division, 10 ps a sample, the trigger 2.5 ms away.
+  ChannelRecord r = sample_record();
+  r.time_scale = "2.5E-9";
+  r.main_posi = "2.5E-3\r";
+  const RecordCsv csv = parse_record_csv(csv_text(r));
+  for (size_t i = 1; i < csv.rows.size(); ++i)
+    ASSERT_NE(csv.rows[i][1], csv.rows[i - 1][1]) << "row " << i;
+}
+
+struct NotReadCase {
+  const char* name;
+  void (*spoil)(ChannelRecord&);
+  std::vector<const char*> empty_fields;
+  bool time_column;
+  bool volts_column;
+};
+
+void PrintTo(const NotReadCase& c, std::ostream* os) { *os << c.name; }
+
+class NotReadValues : public testing::TestWithParam<NotReadCase> {};
+
+TEST_P(NotReadValues, LeaveTheirFieldsAndColumnsEmpty) {
+  const NotReadCase& c = GetParam();
+  ChannelRecord r = sample_record();
+  c.spoil(r);
+  const RecordCsv csv = parse_record_csv(csv_text(r));
+  ASSERT_TRUE(csv.well_formed);
+  EXPECT_EQ(int(csv.comments.size()), records::kCsvCommentLines);
+  for (const char* name : c.empty_fields) {
+    ASSERT_TRUE(csv.fields.count(name)) << name;
+    EXPECT_EQ(csv.fields.at(name), "") << name;
+  }
+  // Every other setting is still there.
+  for (const char* name : {"instrument", "channel", "read_at", "ground_level"})
+    EXPECT_NE(csv.fields.at(name), "") << name;
+  ASSERT_EQ(csv.rows.size(), size_t(records::kRecordLength));
+  for (const auto& row : {csv.rows.front(), csv.rows[1234], csv.rows.back()}) {
+    ASSERT_EQ(row.size(), 4u);
+    EXPECT_EQ(row[1].empty(), !c.time_column);
+    EXPECT_EQ(row[3].empty(), !c.volts_column);
+    EXPECT_FALSE(row[2].empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Export, NotReadValues,
+    testing::Values(
+        NotReadCase{"probe", [](ChannelRecord& r) { r.probe = 0; }, {"probe"}, true, true},
+        NotReadCase{"scale",
+                    [](ChannelRecord& r) { r.vscale = 0; },
+                    {"volts_per_div", "min_v", "max_v", "vpp_v", "mean_v", "rms_v"},
+                    true,
+                    false},
+        NotReadCase{"coupling", [](ChannelRecord& r) { r.coupling = 3; }, {"coupling"}, true,
+                    true},
+        NotReadCase{"switches",
+                    [](ChannelRecord& r) {
+                      r.bandwidth = 2;
+                      r.invert = 2;
+                    },
+                    {"bandwidth_limit", "invert"},
+                    true,
+                    true},
+        NotReadCase{"codes_out_of_range",
+                    [](ChannelRecord& r) {
+                      r.coupling = 9;
+                      r.bandwidth = 7;
+                      r.invert = 300;
+                      r.trig_ch = 12;
+                    },
+                    {"coupling", "bandwidth_limit", "invert", "trigger_source"},
+                    true,
+                    true},
+        NotReadCase{"trigger_source", [](ChannelRecord& r) { r.trig_ch = 7; },
+                    {"trigger_source"}, true, true},
+        NotReadCase{"time_base_garbage",
+                    [](ChannelRecord& r) { r.time_scale = "5.0X-4"; },
+                    {"time_per_div_s", "sample_interval_s", "frequency_hz", "period_s"},
+                    false,
+                    true},
+        NotReadCase{"time_base_start_value",
+                    [](ChannelRecord& r) { r.time_scale = "0.0E0"; },
+                    {"time_per_div_s", "sample_interval_s", "frequency_hz", "period_s"},
+                    false,
+                    true},
+        NotReadCase{"position_missing", [](ChannelRecord& r) { r.main_posi = ""; },
+                    {"horizontal_position_s"}, false, true},
+        NotReadCase{"level_garbage", [](ChannelRecord& r) { r.trig_level = "LEVEL\r"; },
+                    {"trigger_level_v"}, true, true},
+        NotReadCase{"flat_record",
+                    [](ChannelRecord& r) { r.levels.assign(r.levels.size(), 40); },
+                    {"frequency_hz", "period_s"},
+                    true,
+                    true}),
+    [](const testing::TestParamInfo<NotReadCase>& i) { return std::string(i.param.name); });
+
+TEST(ExportCsv, SettingLabelsFollowTheCodes) {
+  const struct {
+    uint16_t coupling, bandwidth, invert, trig_ch;
+    const char *c, *b, *i, *t;
+  } cases[] = {
+      {0, 0, 0, 0, "DC", "OFF", "OFF", "CH1"}, {1, 1, 1, 3, "AC", "ON", "ON", "CH4"},
+      {2, 0, 1, 4, "GND", "OFF", "ON", "EXT"}, {0, 1, 0, 5, "DC", "ON", "OFF", "EXT5"},
+      {0, 0, 0, 6, "DC", "OFF", "OFF", "LINE"},
+  };
+  for (const auto& c : cases) {
+    ChannelRecord r = sample_record();
+    r.coupling = c.coupling;
+    r.bandwidth = c.bandwidth;
+    r.invert = c.invert;
+    r.trig_ch = c.trig_ch;
+    const RecordCsv csv = parse_record_csv(csv_text(r));
+    EXPECT_EQ(csv.fields.at("coupling"), c.c);
+    EXPECT_EQ(csv.fields.at("bandwidth_limit"), c.b);
+    EXPECT_EQ(csv.fields.at("invert"), c.i);
+    EXPECT_EQ(csv.fields.at("trigger_source"), c.t);
+  }
+}
+
+TEST(ExportNumberText, ValueTextsParseOnlyWhenTheyAreWholeNumbers) {
+  const struct {
+    const char* text;
+    bool ok;
+    double value;
+  } cases[] = {
+      {"2.0E-1\r", true, 0.2},   {"5.0E-4", true, 5e-4},      {" -3.0E0", true, -3},
+      {"7.5002E-3\r\n", true, 7.5002e-3}, {"1.0E1", true, 10}, {"+2.5E-3", true, 2.5e-3},
+      {"0.0E0", true, 0},        {"", false, 0},              {"\r", false, 0},
+      {"LEVEL", false, 0},       {"2.0E-1;", false, 0},       {"1.0E", false, 0},
+      {"--1", false, 0},         {"+-1", false, 0},           {"nan", false, 0},
+      {"inf", false, 0},         {"1E999", false, 0},         {"2.0 E1", false, 0},
+  };
+  for (const auto& c : cases) {
+    const auto v = parse_value_text(c.text, 10);
+    EXPECT_EQ(bool(v), c.ok) << '"' << c.text << '"';
+    if (v && c.ok) {
+      EXPECT_DOUBLE_EQ(*v, c.value) << '"' << c.text << '"';
+    }
+  }
+  // The length bounds the reading: a full field with no zero byte, and a number cut short.
+  const char full[4] = {'1', '2', '3', '4'};
+  EXPECT_EQ(parse_value_text(full, sizeof full), 1234.0);
+  EXPECT_EQ(parse_value_text("2.5E-3", 3), 2.5);
+  EXPECT_FALSE(parse_value_text(nullptr, 10));
+}
+
+TEST(ExportNumberText, NumbersAreWrittenInCLocaleGeneralForm) {
+  const struct {
+    double v;
+    int digits;
+    const char* text;
+  } cases[] = {
+      {0.5, 6, "0.5"},          {-0.0, 6, "0"},          {2e-6, 6, "2e-06"},
+      {0.0005, 6, "0.0005"},    {1234567, 6, "1.23457e+06"}, {-1.5, 6, "-1.5"},
+      {100000, 6, "100000"},    {0.003498, 9, "0.003498"},   {1.0 / 3, 9, "0.333333333"},
+      {NAN, 6, ""},             {INFINITY, 6, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(format_number(c.v, c.digits), c.text) << c.v;
+  EXPECT_EQ(format_number(std::optional<double>()), "");
+}
+
+// Builds a German locale (decimal comma) into a scratch directory, when the system has
+// localedef and the locale sources, and writes a record under it.
+TEST(ExportCsv, DecimalPointIsADotInAnyLocale) {
+  testing_pc::ScratchDir dir;
+  const auto made = testing_proc::run(
+      {"/bin/sh", "-c", "localedef -i de_DE -f UTF-8 '" + dir.path() + "/de_DE.UTF-8' 2>&1"});
+  if (made.exit_code != 0) GTEST_SKIP() << "cannot build a de_DE locale: " << made.out;
+  const char* old_locpath = std::getenv("LOCPATH");
+  const std::string saved_locpath = old_locpath ? old_locpath : "";
+  setenv("LOCPATH", dir.path().c_str(), 1);
+  const bool switched = std::setlocale(LC_ALL, "de_DE.UTF-8") != nullptr;
+  char comma[8];
+  std::snprintf(comma, sizeof comma, "%.1f", 1.5);
+  const std::string text = csv_text(sample_record());
+  const auto parsed = parse_value_text("2.5E-3", 10);
+  std::setlocale(LC_ALL, "C");
+  if (old_locpath)
+    setenv("LOCPATH", saved_locpath.c_str(), 1);
+  else
+    unsetenv("LOCPATH");
+  if (!switched) GTEST_SKIP() << "the de_DE locale would not load";
+  ASSERT_STREQ(comma, "1,5");   // the locale is in force: printf writes a comma
+  EXPECT_NE(text.find("# volts_per_div,0.5\n"), std::string::npos);
+  EXPECT_NE(text.find("\n750,0,"), std::string::npos);
+  EXPECT_NE(text.find("\n1251,0.001002,"), std::string::npos);
+  ASSERT_TRUE(parsed);
+  EXPECT_DOUBLE_EQ(*parsed, 2.5e-3);
+}
+
+TEST(ExportFileNames, OneStampNamesEveryFileOfARead) {
+  const records::Stamp s{2024, 5, 7, 4, 3, 2, 9};
+  EXPECT_EQ(records::stamp_text(s), "20240507-040302-009");
+  EXPECT_EQ(records::stamp_iso_text(s), "2024-05-07T04:03:02.009");
+  EXPECT_EQ(records::record_file_path("out", s, 0), "out/20240507-040302-009-CH1.csv");
+  EXPECT_EQ(records::record_file_path("/a/b/", s, 3), "/a/b/20240507-040302-009-CH4.csv");
+  EXPECT_EQ(records::screen_file_path("/a/b", s), "/a/b/20240507-040302-009.png");
+  EXPECT_EQ(records::screen_file_path("/", s), "/20240507-040302-009.png");
+
+  std::tm t{};
+  t.tm_year = 2023 - 1900;
+  t.tm_mon = 11;
+  t.tm_mday = 31;
+  t.tm_hour = 23;
+  t.tm_min = 59;
+  t.tm_sec = 60;
+  EXPECT_EQ(records::stamp_text(records::stamp_from_tm(t, 999)), "20231231-235960-999");
+}
+
+}  // namespace

@@ -1,0 +1,245 @@
+// The save after a waveform read, on the virtual PC: the channels' CSV files and the screen
+// under one time stamp, the directory made when missing, and failures shown on message
+// line 0 with nothing else changed.
+#include <gtest/gtest.h>
+#include <sys/mount.h>   // MS_RDONLY
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "core/core.h"
+#include "core/record_export.h"
+#include "core/viewer_state.h"
+#include "display/graphics.h"
+#include "support/png_reader.h"
+#include "support/record_csv.h"
+#include "support/scratch_dir.h"
+#include "support/small_tmpfs.h"
+#include "support/virtual_pc.h"
+
+namespace {
+
+using testing_pc::ScratchDir;
+using testing_records::parse_record_csv;
+using testing_records::read_text_file;
+using testing_records::RecordCsv;
+using testing_records::sorted_names;
+
+constexpr uint16_t kAll = 0xF;
+
+void remove_tree(const std::string& dir) {
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      const std::string n = e->d_name;
+      if (n == "." || n == "..") continue;
+      const std::string p = dir + "/" + n;
+      if (std::remove(p.c_str()) != 0) remove_tree(p);
+    }
+    closedir(d);
+  }
+  rmdir(dir.c_str());
+}
+
+class RecordSave : public testing::Test {
+ protected:
+  void SetUp() override {
+    const uint16_t probe[4] = {10, 1, 0, 100};
+    const uint32_t vscale[4] = {100000, 50000, 0, 200};
+    const int16_t gnd[4] = {-75, -25, 25, 75};
+    const uint16_t coupling[4] = {0, 1, 3, 2}, bandwidth[4] = {0, 1, 2, 0},
+                   invert[4] = {0, 0, 2, 1};
+    for (int ch = 0; ch < 4; ++ch) {
+      Probe[ch] = probe[ch];
+      VScale[ch] = vscale[ch];
+      GndPosi[ch] = gnd[ch];
+      Coupling[ch] = coupling[ch];
+      Bandwidth[ch] = bandwidth[ch];
+      Invert[ch] = invert[ch];
+      for (int i = 0; i < kRecordPoints; ++i)
+        Curve[ch][i] = int16_t(gnd[ch] + std::lround((20 + 10 * ch) *
+                                                     std::sin(2 * M_PI * i / (125.0 * (ch + 1)))));
+    }
+    std::strcpy(TimeScale, "5.0E-4");
+    std::strcpy(MainPosi, "0.0E0\r");
+    std::strcpy(TrigLevel, "2.0E-1\r");
+    TrigCH = 0;
+    for (int k = 0; k < 8; ++k) {
+      setfillstyle(SOLID_FILL, k + 1);
+      bar(k * 80, 0, k * 80 + 79, 479);
+    }
+  }
+  void TearDown() override { export_disable(); }
+
+  testing_pc::VirtualPc pc_;
+  const records::Stamp stamp_{2024, 5, 17, 14, 3, 21, 457};
+};
+
+TEST_F(RecordSave, WritesTheChannelsReadAndTheScreenUnderOneStamp) {
+  ScratchDir dir;
+  std::string png, why;
+  ASSERT_TRUE(save_records(dir.path(), 0x5, stamp_, &png, &why)) << why;
+  EXPECT_EQ(png, dir.file("20240517-140321-457.png"));
+  EXPECT_EQ(sorted_names(dir.path()), (std::vector<std::string>{"20240517-140321-457-CH1.csv",
+                                                         "20240517-140321-457-CH3.csv",
+                                                         "20240517-140321-457.png"}));
+  for (int ch : {0, 2}) {
+    const RecordCsv csv = parse_record_csv(
+        read_text_file(dir.file("20240517-140321-457-CH" + std::to_string(ch + 1) + ".csv")));
+    ASSERT_TRUE(csv.well_formed);
+    EXPECT_EQ(csv.fields.at("channel"), "CH" + std::to_string(ch + 1));
+    EXPECT_EQ(csv.fields.at("read_at"), "2024-05-17T14:03:21.457");
+    EXPECT_EQ(csv.fields.at("ground_level"), std::to_string(GndPosi[ch]));
+    EXPECT_EQ(csv.fields.at("time_per_div_s"), "0.0005");
+    EXPECT_EQ(csv.fields.at("trigger_level_v"), "0.2");
+    ASSERT_EQ(csv.rows.size(), size_t(kRecordPoints));
+    for (int i = 0; i < kRecordPoints; ++i)
+      ASSERT_EQ(csv.rows[size_t(i)][2], std::to_string(Curve[ch][i])) << "CH" << ch + 1 << " " << i;
+  }
+  const RecordCsv ch1 = parse_record_csv(read_text_file(dir.file("20240517-140321-457-CH1.csv")));
+  EXPECT_EQ(ch1.fields.at("probe"), "10");
+  EXPECT_EQ(ch1.fields.at("volts_per_div"), "1");
+  EXPECT_EQ(ch1.fields.at("coupling"), "DC");
+  EXPECT_NEAR(*ch1.number("vpp_v"), 40 / 25.0, 1 / 25.0);
+  EXPECT_NEAR(*ch1.number("frequency_hz"), 1 / (125 * 2e-6), 40);
+  // CH3's scale and switches were not read.
+  const RecordCsv ch3 = parse_record_csv(read_text_file(dir.file("20240517-140321-457-CH3.csv")));
+  for (const char* f : {"probe", "volts_per_div", "coupling", "bandwidth_limit", "invert",
+                        "vpp_v", "rms_v"})
+    EXPECT_EQ(ch3.fields.at(f), "") << f;
+  EXPECT_EQ(ch3.rows[10][3], "");
+
+  testing_pc::RgbImage image;
+  ASSERT_TRUE(testing_pc::read_png_rgb(png, &image));
+  ASSERT_EQ(image.width, 640);
+  ASSERT_EQ(image.height, 480);
+  std::vector<uint8_t> screen(640 * 480 * 3);
+  pc_.fb().to_rgb(screen.data());
+  EXPECT_TRUE(image.rgb == screen);
+}
+
+TEST_F(RecordSave, TheHookMakesTheDirectoryAndReportsThePicture) {
+  ScratchDir scratch;
+  const std::string dir = scratch.file("records/today");
+  std::vector<std::string> saved;
+  export_enable(dir, [&](const std::string& p) { saved.push_back(p); });
+  ASSERT_NE(AfterWaveformRead, nullptr);
+  const std::string before(Msg0s, sizeof Msg0s);
+  AfterWaveformRead(0x2);
+  ASSERT_EQ(saved.size(), 1u);
+  const std::vector<std::string> names = sorted_names(scratch.file("records/today"));
+  ASSERT_EQ(names.size(), 2u);
+  const std::regex stamp_re(R"((\d{8}-\d{6}-\d{3})-CH2\.csv)");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_match(names[0], m, stamp_re)) << names[0];
+  EXPECT_EQ(names[1], m[1].str() + ".png");
+  EXPECT_EQ(saved[0], dir + "/" + names[1]);
+  EXPECT_EQ(std::string(Msg0s, sizeof Msg0s), before);   // a save says nothing on the screen
+
+  usleep(2000);   // a later read has a later stamp
+  AfterWaveformRead(kAll);
+  ASSERT_EQ(saved.size(), 2u);
+  EXPECT_EQ(sorted_names(scratch.file("records/today")).size(), 2u + 5u);
+
+  export_disable();
+  EXPECT_EQ(AfterWaveformRead, nullptr);
+  remove_tree(scratch.file("records"));
+}
+
+// A place that cannot take the files: a path under a regular file, or a small tmpfs that
+// is full or read-only (skipped where mounting is not allowed).
+struct FailureCase {
+  const char* name;
+  const char* mount_options;   // null: no mount, the directory lies under a plain file
+  unsigned long mount_flags;
+  const char* reason;
+};
+
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class RecordSaveFailure : public RecordSave, public testing::WithParamInterface<FailureCase> {};
+
+TEST_P(RecordSaveFailure, ShowsTheReasonOnLineZeroAndChangesNothingElse) {
+  const FailureCase& c = GetParam();
+  ScratchDir scratch;
+  std::unique_ptr<testing_pc::SmallTmpfs> fs;
+  std::string dir;
+  if (c.mount_options) {
+    fs = std::make_unique<testing_pc::SmallTmpfs>(scratch.file("fs"), c.mount_options,
+                                                  c.mount_flags);
+    if (!fs->mounted()) GTEST_SKIP() << "cannot mount a tmpfs: " << fs->why();
+    dir = fs->path();
+  } else {
+    const std::string file = scratch.file("plain");
+    FILE* f = std::fopen(file.c_str(), "w");
+    ASSERT_TRUE(f);
+    std::fclose(f);
+    dir = file + "/records";
+  }
+
+  std::vector<uint8_t> screen_before(pc_.fb().indexes(), pc_.fb().indexes() + 640 * 480);
+  std::vector<int16_t> curve_before(&Curve[0][0], &Curve[0][0] + 4 * 2502);
+  const uint32_t vscale_before = VScale[1];
+  int saves = 0;
+  export_enable(dir, [&](const std::string&) { ++saves; });
+  AfterWaveformRead(kAll);
+
+  EXPECT_EQ(saves, 0);
+  const std::string line(Msg0s, strnlen(Msg0s, sizeof Msg0s));
+  ASSERT_EQ(line.size(), 80u);
+  const size_t at = line.find(" Save error: ");
+  ASSERT_NE(at, std::string::npos) << line;
+  const std::string shown = line.substr(at);
+  EXPECT_EQ(shown.substr(shown.size() - std::strlen(c.reason) - 2),
+            std::string(": ") + c.reason)
+      << line;
+  // The path, or as much of its end as fits, names the place.
+  EXPECT_TRUE(shown.find(scratch.path()) == 13 || shown.find("...") == 13) << line;
+
+  // Only message line 0 changed on the screen, and there in ErrColor.
+  int err_pixels = 0;
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      const uint8_t now = pc_.fb().index_at(x, y);
+      if (y >= 432 && y <= 447) {
+        err_pixels += now == ErrColor;
+        continue;
+      }
+      ASSERT_EQ(now, screen_before[size_t(y) * 640 + size_t(x)]) << x << "," << y;
+    }
+  EXPECT_GT(err_pixels, 0);
+  EXPECT_TRUE(std::equal(curve_before.begin(), curve_before.end(), &Curve[0][0]));
+  EXPECT_EQ(VScale[1], vscale_before);
+  // No file and no temporary file is left.
+  if (fs) {
+    EXPECT_EQ(sorted_names(fs->path()), std::vector<std::string>{});
+  } else {
+    EXPECT_EQ(sorted_names(scratch.path()), std::vector<std::string>{"plain"});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Export, RecordSaveFailure,
+    testing::Values(FailureCase{"under_a_file", nullptr, 0, "Not a directory"},
+                    FailureCase{"full", "size=64k", 0, "No space left on device"},
+                    FailureCase{"read_only", "size=64k", MS_RDONLY, "Read-only file system"}),
+    [](const testing::TestParamInfo<FailureCase>& i) { return std::string(i.param.name); });
+
+TEST(RecordSaveErrorText, KeepsTheReasonAndShortensThePathAtItsFront) {
+  EXPECT_EQ(save_error_text("/tmp/x.csv: No space left on device", 80),
+            " Save error: /tmp/x.csv: No space left on device");
+  const std::string long_path =
+      "/home/someone/measurements/2024/may/the-bench/20240517-140321-457-CH1.csv";
+  const std::string text = save_error_text(long_path + ": No space left on device", 80);
+  EXPECT_EQ(text.size(), 80u);
+  EXPECT_EQ(text.rfind(" Save error: ...", 0), 0u) << text;
+  EXPECT_EQ(text.substr(text.size() - 52), "20240517-140321-457-CH1.csv: No space left on device");
+  // A reason too long even for that is cut at the width.
+  EXPECT_EQ(save_error_text("x: " + std::string(100, 'r'), 80).size(), 80u);
+}
+
+}  // namespace
