@@ -36,6 +36,12 @@ void moveto(int x, int y);
 void moverel(int dx, int dy);
 void lineto(int x, int y);
 void linerel(int dx, int dy);
+// Not a BGI call: `count` times moverel(dx, dy) and then a point at the new current
+// position as linerel(0, 0) plots it; for rows of dots, which a redraw has thousands of.
+void dotsrel(int dx, int dy, int count);
+// Not a BGI call: line(x0 + i, top[i], x0 + i, bottom[i]) for i = 0 to n - 1; for traces,
+// which draw one vertical run in each of hundreds of pixel columns. The position stays.
+void vlines(int x0, const int* top, const int* bottom, int n);
 int getx(void);
 int gety(void);
 int getpixel(int x, int y);

@@ -14,23 +14,25 @@ void grid_line_style() { setlinestyle(USERBIT_LINE, 0xFFFF, 1); }
 
 void plot() { linerel(0, 0); }
 
+// How many times a loop `for (s = 0; s < limit; s += step)` runs (step > 0).
+int steps(int limit, int step) { return limit > 0 ? (limit + step - 1) / step : 0; }
+
+// n points: one at the current position and the others (dx, dy) apart; the position ends
+// one step past the last point.
+void dots_from_here(int dx, int dy, int n) {
+  if (n <= 0) return;
+  plot();
+  dotsrel(dx, dy, n - 1);
+  moverel(dx, dy);
+}
+
 // A tick row from the current position: a point every xi pixels strictly between the left
 // and right edges. Ends xi short of the right edge.
-void tick_row(const sposi& sp) {
-  for (int s = 0; s < sp.xs - sp.xi; s += sp.xi) {
-    moverel(sp.xi, 0);
-    plot();
-  }
-}
+void tick_row(const sposi& sp) { dotsrel(sp.xi, 0, steps(sp.xs - sp.xi, sp.xi)); }
 
 // A tick column from the current position: a point every yi pixels strictly between the top
 // and bottom edges. Ends yi short of the bottom edge.
-void tick_column(const sposi& sp) {
-  for (int s = 0; s < sp.ys - sp.yi; s += sp.yi) {
-    moverel(0, sp.yi);
-    plot();
-  }
-}
+void tick_column(const sposi& sp) { dotsrel(0, sp.yi, steps(sp.ys - sp.yi, sp.yi)); }
 
 // `rows` tick rows from (sBaseX, y), stepping dy between them.
 void tick_rows(const sposi& sp, int y, int rows, int dy) {
@@ -93,20 +95,14 @@ void disp_div(uint16_t m) {
     const int y = Yd[m][i] + sBaseY;
     line(sBaseX, y, sBaseX + 1, y);
     moveto(sBaseX, y);
-    for (int s = 0; s < sp.xs; s += sp.xi) {
-      moverel(sp.xi, 0);
-      plot();
-    }
+    dotsrel(sp.xi, 0, steps(sp.xs, sp.xi));
     line(sp.xs + sBaseX - 1, y, sp.xs + sBaseX, y);
   }
   for (int i = 0; i < 9; ++i) {
     const int x = Xd[m][i] + sBaseX;
     line(x, sBaseY, x, sBaseY + 1);
     moveto(x, sBaseY);
-    for (int s = 0; s < sp.ys; s += sp.yi) {
-      moverel(0, sp.yi);
-      plot();
-    }
+    dotsrel(0, sp.yi, steps(sp.ys, sp.yi));
     line(x, sp.ys + sBaseY - 1, x, sp.ys + sBaseY);
   }
 }
@@ -125,17 +121,11 @@ void disp_sub_scale() {
   grid_line_style();
   for (int i = 0; i < 7; ++i) {
     moveto(subBX, Yds[i] + subBY);
-    for (int s = 0; s <= subXs; s += subXi) {
-      plot();
-      moverel(subXi, 0);
-    }
+    dots_from_here(subXi, 0, steps(subXs + 1, subXi));
   }
   for (int i = 0; i < 9; ++i) {
     moveto(Xds[i] + subBX, subBY);
-    for (int s = 0; s < subYs; s += subYi) {
-      plot();
-      moverel(0, subYi);
-    }
+    dots_from_here(0, subYi, steps(subYs, subYi));
   }
   rectangle(subBX, subBY, subBX + subXs, subBY + subYs);
 }

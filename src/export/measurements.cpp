@@ -8,7 +8,7 @@ namespace records {
 namespace {
 
 constexpr double kMinSwingLevels = 3;     // less is quantisation, not a signal
-constexpr double kHysteresisShare = 0.1;  // of the peak-to-peak swing
+constexpr double kHysteresisShare = 0.2;  // of the peak-to-peak swing
 constexpr double kMinHysteresisLevels = 1;
 
 }  // namespace

@@ -25,7 +25,7 @@ struct Measurements {
 };
 
 // Mean time between rising crossings of the mid level, in samples. A crossing counts only
-// once the record has been a tenth of its peak-to-peak (at least one level) below the mid
+// once the record has been a fifth of its peak-to-peak (at least one level) below the mid
 // level and then as far above it, so that noise around the mid level adds no crossings. The
 // crossing's place is interpolated between the two samples on either side of the mid level.
 // Nothing when fewer than two crossings are found or the record swings less than 3 levels.

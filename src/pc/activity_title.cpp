@@ -11,7 +11,7 @@ namespace {
 
 constexpr size_t kMaxLine = 64;   // longer lines are none that matter here
 constexpr const char* kInstrument = "TDS2024";
-constexpr const char* kDash = " \xE2\x80\x94 ";   // " — "
+constexpr const char* kDash = " - ";
 
 std::string name_of(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -116,10 +116,28 @@ std::string ActivityTitle::take_title() {
   return title();
 }
 
+void SerialTap::set_break(bool on, uint64_t t_ns) {
+  title_.on_break(on);
+  line_.set_break(on, t_ns);
+}
+
+void SerialTap::transmit(uint8_t byte, uint64_t start_ns) {
+  title_.on_sent(byte);
+  line_.transmit(byte, start_ns);
+}
+
+bool SerialTap::receive(uint64_t now_ns, RxChar* out) {
+  if (!line_.receive(now_ns, out)) return false;
+  title_.on_received(out->value);
+  return true;
+}
+
 TitlePresenter::TitlePresenter(ActivityTitle& title, Show show, std::chrono::nanoseconds interval)
     : title_(title), show_(std::move(show)), interval_ns_(uint64_t(interval.count())) {}
 
-void TitlePresenter::poll(Machine& m, bool) { update(m.clock().now_ns()); }
+void TitlePresenter::poll(Machine& m, bool) {
+  if (title_.changed()) update(m.clock().now_ns());   // the clock only when there is news
+}
 
 void TitlePresenter::update(uint64_t now_ns) {
   if (!title_.changed()) return;

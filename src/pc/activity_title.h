@@ -1,8 +1,9 @@
 // The window title as a display of what the program is doing, worked out from the serial
 // traffic alone: "detecting the instrument..." from a break until the instrument's "DCL",
 // "reading CH2: 37%" from "DAT:SOU CH2" and "CURV?" until the 2514 bytes of the block are
-// in, "saved <file>" after a save, otherwise the instrument's name. The UART (or whatever
-// carries the bytes) calls the on_ hooks; TitlePresenter puts the result in the window.
+// in, "saved <file>" after a save, otherwise the instrument's name. SerialTap, put between
+// the UART and its back end, calls the on_ hooks; TitlePresenter puts the result in the
+// window.
 #pragma once
 
 #include <chrono>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "pc/machine.h"
+#include "pc/serial_backend.h"
 
 namespace pc {
 
@@ -18,7 +20,8 @@ class ActivityTitle {
  public:
   static constexpr size_t kBlockBytes = 2514;   // header, 2500 samples, terminator
 
-  // `program` starts every title: "tdsview", "tdsview — reading CH2: 37%".
+  // `program` starts every title: "tdsview", "tdsview - reading CH2: 37%". The titles keep
+  // to ASCII: SDL cannot put other characters in an X window's title under the C locale.
   explicit ActivityTitle(std::string program = "tdsview");
 
   void on_break(bool on);            // the line goes into (true) or out of a break
@@ -49,6 +52,25 @@ class ActivityTitle {
   std::string saved_;          // name of the file last saved
   uint64_t generation_ = 1;
   uint64_t taken_ = 0;
+};
+
+// A serial back end that passes everything to another one and shows the traffic to an
+// ActivityTitle on the way: the break, every byte sent and every byte received.
+class SerialTap final : public SerialBackend {
+ public:
+  SerialTap(SerialBackend& line, ActivityTitle& title) : line_(line), title_(title) {}
+
+  bool open(std::string* why) override { return line_.open(why); }
+  void configure(const LineSettings& line) override { line_.configure(line); }
+  void set_break(bool on, uint64_t t_ns) override;
+  void set_modem(bool dtr, bool rts) override { line_.set_modem(dtr, rts); }
+  void transmit(uint8_t byte, uint64_t start_ns) override;
+  bool receive(uint64_t now_ns, RxChar* out) override;
+  bool take_failure(std::string* why) override { return line_.take_failure(why); }
+
+ private:
+  SerialBackend& line_;
+  ActivityTitle& title_;
 };
 
 // Puts the title in the window whenever it has changed, at most once per interval (ten

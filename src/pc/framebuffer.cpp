@@ -18,14 +18,44 @@ constexpr int64_t kH = Framebuffer::kHeight;
 // Wide enough for 2 * dy * dx of two 64-bit coordinate differences.
 __extension__ typedef __int128 Wide;
 
-int clamp_to_int(int64_t v) {
-  return static_cast<int>(std::clamp<int64_t>(v, std::numeric_limits<int>::min(),
-                                              std::numeric_limits<int>::max()));
-}
-
 int64_t abs64(int64_t v) { return v < 0 ? -v : v; }
 
 bool pattern_bit(unsigned pattern, int64_t i) { return (pattern >> (15 - (i & 15))) & 1u; }
+
+// The eight pixels of a glyph row as a mask of whole bytes, in memory order: bit 7 (the
+// leftmost pixel) becomes the byte at the lowest address.
+uint64_t glyph_row_mask(uint8_t bits) {
+  static const auto table = [] {
+    std::array<uint64_t, 256> t{};
+    for (int b = 0; b < 256; ++b) {
+      uint8_t bytes[8];
+      for (int col = 0; col < 8; ++col) bytes[col] = (b & (0x80 >> col)) ? 0xFF : 0x00;
+      std::memcpy(&t[b], bytes, 8);
+    }
+    return t;
+  }();
+  return table[bits];
+}
+
+// Sets n bytes from p to c. The rows of the screen's bars and spans are short (a few to 640
+// bytes) and many, where the compiler's inline string store costs more to start than the
+// stores themselves: sixteen bytes at a time, the last block overlapping the one before.
+// The C library's memset for long rows, called out of line: inlined for a size the compiler
+// knows to be at most a screen row, it becomes a string store that starts slowly.
+__attribute__((noinline)) void fill_long(uint8_t* p, size_t n, uint8_t c) { std::memset(p, c, n); }
+
+void fill_bytes(uint8_t* p, size_t n, uint8_t c) {
+  if (n >= 128) return fill_long(p, n, c);
+  if (n < 16) {
+    for (size_t i = 0; i < n; ++i) p[i] = c;
+    return;
+  }
+  uint8_t block[16];
+  for (uint8_t& b : block) b = c;
+  uint8_t* const end = p + n;
+  for (; end - p > 16; p += 16) std::memcpy(p, block, 16);
+  std::memcpy(end - 16, block, 16);
+}
 
 }  // namespace
 
@@ -108,25 +138,16 @@ void Framebuffer::span(int64_t x0, int64_t x1, int64_t y, uint8_t c) {
   x0 = std::max<int64_t>(x0, 0);
   x1 = std::min<int64_t>(x1, kW - 1);
   if (x0 > x1) return;
-  std::memset(&pixels_[y * kW + x0], c, static_cast<size_t>(x1 - x0 + 1));
-}
-
-void Framebuffer::column(int64_t x, int64_t y0, int64_t y1, uint8_t c) {
-  if (x < 0 || x >= kW) return;
-  y0 = std::max<int64_t>(y0, 0);
-  y1 = std::min<int64_t>(y1, kH - 1);
-  for (int64_t y = y0; y <= y1; ++y) pixels_[y * kW + x] = c;
+  fill_bytes(&pixels_[y * kW + x0], static_cast<size_t>(x1 - x0 + 1), c);
 }
 
 // Bresenham's line, drawn always from the end with the smaller major coordinate so that a
 // line and its reverse set the same pixels. The pixel of major step k lies at minor offset
 // round(k * dminor / dmajor), halves rounded up; the walk starts at the first step inside
 // the screen, so a line of any length costs at most one screen width of steps.
-void Framebuffer::draw_line(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
+void Framebuffer::draw_slanted_line(int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
   const uint8_t c = static_cast<uint8_t>(color_);
   const unsigned pattern = line_pattern_;
-  if (pattern == 0xFFFF && y1 == y2) return span(std::min(x1, x2), std::max(x1, x2), y1, c);
-  if (pattern == 0xFFFF && x1 == x2) return column(x1, std::min(y1, y2), std::max(y1, y2), c);
 
   const bool x_major = abs64(x2 - x1) >= abs64(y2 - y1);
   // Work in (major, minor) coordinates.
@@ -178,15 +199,29 @@ void Framebuffer::draw_text(int64_t x, int64_t y, const char* text) {
     if (cx <= -8) continue;
     const uint8_t* glyph = kFont8x8[static_cast<unsigned char>(*text)];
     const bool inside = cx >= 0 && cx + 8 <= kW && y >= 0 && y + 8 <= kH;
-    for (int row = 0; row < 8; ++row) {
+    if (inside) {
+      // A whole cell on the screen: each glyph row sets its eight pixels through a mask.
+      const uint64_t colour = 0x0101010101010101ull * c;
+      for (int row = 0; row < 8; ++row) {
+        if (!glyph[row]) continue;
+        uint8_t* p = &pixels_[(y + row) * kW + cx];
+        const uint64_t mask = glyph_row_mask(glyph[row]);
+        uint64_t v;
+        std::memcpy(&v, p, 8);
+        v = (v & ~mask) | (colour & mask);
+        std::memcpy(p, &v, 8);
+      }
+      continue;
+    }
+    for (int row = 0; row < 8; ++row) {   // a cell cut by the screen edge
       const int64_t py = y + row;
-      if (!inside && (py < 0 || py >= kH)) continue;
+      if (py < 0 || py >= kH) continue;
       uint8_t bits = glyph[row];
       uint8_t* line = &pixels_[py * kW];
       for (int col = 0; bits; ++col, bits = static_cast<uint8_t>(bits << 1)) {
         if (!(bits & 0x80)) continue;
         const int64_t px = cx + col;
-        if (inside || (px >= 0 && px < kW)) line[px] = c;
+        if (px >= 0 && px < kW) line[px] = c;
       }
     }
   }
@@ -201,8 +236,12 @@ void Framebuffer::bar(int left, int top, int right, int bottom) {
   const int64_t y0 = std::max(std::min(top, bottom), 0);
   const int64_t y1 = std::min<int64_t>(std::max(top, bottom), kH - 1);
   if (x0 > x1 || y0 > y1) return;
-  for (int64_t y = y0; y <= y1; ++y)
-    std::memset(&pixels_[y * kW + x0], c, static_cast<size_t>(x1 - x0 + 1));
+  if (x0 == 0 && x1 == kW - 1) {   // whole rows: one block
+    std::memset(&pixels_[y0 * kW], c, static_cast<size_t>((y1 - y0 + 1) * kW));
+  } else {
+    for (int64_t y = y0; y <= y1; ++y)
+      fill_bytes(&pixels_[y * kW + x0], static_cast<size_t>(x1 - x0 + 1), c);
+  }
   changed();
 }
 
@@ -214,29 +253,49 @@ void Framebuffer::rectangle(int left, int top, int right, int bottom) {
   changed();
 }
 
-void Framebuffer::line(int x1, int y1, int x2, int y2) {
-  draw_line(x1, y1, x2, y2);
+void Framebuffer::dotsrel(int dx, int dy, int count) {
+  if (count <= 0) return;
+  // A zero-length line sets its one pixel when the pattern's first bit is set.
+  const bool plots = (line_pattern_ & 0x8000u) != 0;
+  const uint8_t c = static_cast<uint8_t>(color_);
+  const int64_t last_x = int64_t(cur_x_) + int64_t(dx) * count;
+  const int64_t last_y = int64_t(cur_y_) + int64_t(dy) * count;
+  const auto on_screen = [](int64_t x, int64_t y) { return x >= 0 && x < kW && y >= 0 && y < kH; };
+  if (on_screen(cur_x_, cur_y_) && on_screen(last_x, last_y)) {
+    // A straight run from one point of the screen to another stays on it: no clipping.
+    if (plots) {
+      uint8_t* p = &pixels_[cur_y_ * kW + cur_x_];
+      const int64_t step = int64_t(dy) * kW + dx;
+      for (int i = 0; i < count; ++i) *(p += step) = c;
+    }
+    moveto(static_cast<int>(last_x), static_cast<int>(last_y));
+  } else {
+    int x = cur_x_, y = cur_y_;
+    for (int i = 0; i < count; ++i) {
+      x = clamp_to_int(int64_t(x) + dx);
+      y = clamp_to_int(int64_t(y) + dy);
+      if (plots && on_screen(x, y)) pixels_[y * kW + x] = c;
+    }
+    moveto(x, y);
+  }
   changed();
 }
 
-void Framebuffer::moveto(int x, int y) {
-  cur_x_ = x;
-  cur_y_ = y;
-}
-
-void Framebuffer::moverel(int dx, int dy) {
-  cur_x_ = clamp_to_int(int64_t(cur_x_) + dx);
-  cur_y_ = clamp_to_int(int64_t(cur_y_) + dy);
-}
-
-void Framebuffer::lineto(int x, int y) {
-  draw_line(cur_x_, cur_y_, x, y);
-  moveto(x, y);
+void Framebuffer::vlines(int x0, const int* top, const int* bottom, int n) {
+  if (n <= 0) return;
+  if (line_pattern_ != 0xFFFF) {
+    for (int i = 0; i < n; ++i) draw_line(int64_t(x0) + i, top[i], int64_t(x0) + i, bottom[i]);
+  } else {
+    // Only the columns on the screen, each clipped at the top and bottom edges.
+    const uint8_t c = static_cast<uint8_t>(color_);
+    const int64_t first = std::max<int64_t>(0, -int64_t(x0));
+    const int64_t end = std::min<int64_t>(n, kW - int64_t(x0));
+    for (int64_t i = first; i < end; ++i) {
+      const int64_t a = std::min(top[i], bottom[i]), b = std::max(top[i], bottom[i]);
+      column(x0 + i, a, b, c);
+    }
+  }
   changed();
-}
-
-void Framebuffer::linerel(int dx, int dy) {
-  lineto(clamp_to_int(int64_t(cur_x_) + dx), clamp_to_int(int64_t(cur_y_) + dy));
 }
 
 int Framebuffer::getpixel(int x, int y) const {

@@ -45,7 +45,7 @@ GraphStatus& status() {
   return s;
 }
 
-pc::Framebuffer& fb() { return pc::current_platform().screen(); }
+pc::Framebuffer& fb() { return pc::current_screen(); }
 
 constexpr int kVgaDriver = 9;   // what detection reports for this screen: VGA, 640 x 480
 constexpr int kVgaHiMode = 2;
@@ -104,6 +104,10 @@ void moveto(int x, int y) { fb().moveto(x, y); }
 void moverel(int dx, int dy) { fb().moverel(dx, dy); }
 void lineto(int x, int y) { fb().lineto(x, y); }
 void linerel(int dx, int dy) { fb().linerel(dx, dy); }
+void dotsrel(int dx, int dy, int count) { fb().dotsrel(dx, dy, count); }
+void vlines(int x0, const int* top, const int* bottom, int n) {
+  fb().vlines(x0, top, bottom, n);
+}
 int getx(void) { return fb().getx(); }
 int gety(void) { return fb().gety(); }
 int getpixel(int x, int y) { return fb().getpixel(x, y); }

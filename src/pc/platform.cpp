@@ -11,6 +11,11 @@ namespace {
 Platform* g_current = nullptr;
 }
 
+namespace detail {
+Framebuffer* g_current_screen = nullptr;
+Framebuffer& no_screen() { return current_platform().screen(); }   // aborts: none installed
+}  // namespace detail
+
 Platform& current_platform() {
   if (!g_current) {
     std::fprintf(stderr, "tdsview: no platform installed\n");
@@ -19,8 +24,15 @@ Platform& current_platform() {
   return *g_current;
 }
 
-ScopedPlatform::ScopedPlatform(Platform& p) : previous_(g_current) { g_current = &p; }
-ScopedPlatform::~ScopedPlatform() { g_current = previous_; }
+ScopedPlatform::ScopedPlatform(Platform& p)
+    : previous_(g_current), previous_screen_(detail::g_current_screen) {
+  g_current = &p;
+  detail::g_current_screen = &p.screen();
+}
+ScopedPlatform::~ScopedPlatform() {
+  g_current = previous_;
+  detail::g_current_screen = previous_screen_;
+}
 
 }  // namespace pc
 

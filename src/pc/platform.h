@@ -26,6 +26,18 @@ class Platform {
 
 Platform& current_platform();
 
+namespace detail {
+extern Framebuffer* g_current_screen;
+Framebuffer& no_screen();
+}  // namespace detail
+
+// The current platform's screen. The drawing calls reach it thousands of times a redraw,
+// so it is kept beside the current platform instead of being asked for every time.
+inline Framebuffer& current_screen() {
+  Framebuffer* s = detail::g_current_screen;
+  return s ? *s : detail::no_screen();
+}
+
 // Installs a platform for the lifetime of this object and restores the previous one after.
 class ScopedPlatform {
  public:
@@ -36,6 +48,7 @@ class ScopedPlatform {
 
  private:
   Platform* previous_;
+  Framebuffer* previous_screen_;
 };
 
 }  // namespace pc

@@ -6,13 +6,16 @@
 #include <vector>
 
 #include "pc/activity_title.h"
+#include "pc/uart8250.h"
+#include "support/virtual_pc.h"
 
 namespace {
 
 using pc::ActivityTitle;
+using pc::SerialTap;
 using pc::TitlePresenter;
 
-const std::string kDash = " \xE2\x80\x94 ";
+const std::string kDash = " - ";
 
 void send(ActivityTitle& a, const std::string& line, const char* end = "\r") {
   for (char c : line + end) a.on_sent(uint8_t(c));
@@ -182,6 +185,39 @@ TEST(ExportTitlePresenter, ShowsChangesAtMostOncePerInterval) {
   EXPECT_EQ(shown.back(), "tdsview" + kDash + "reading CH3: 93%");
   p.update(1511 * ms);   // the last state always arrives
   EXPECT_EQ(shown.back(), "tdsview" + kDash + "TDS2024");
+}
+
+// The tap between the UART and the line: the system's own traffic, through the UART's
+// registers, reaches the title, and the line still gets every byte and break.
+TEST(ExportSerialTap, TheTitleFollowsTheTrafficThroughTheUart) {
+  testing_pc::VirtualPc pc;
+  ActivityTitle title;
+  SerialTap tap(pc.serial(), title);
+  pc.use_serial_backend(tap);
+  pc::Uart8250& uart = pc.uart();
+  constexpr uint16_t kThr = 0, kLcr = 3, kLsr = 5;
+  uart.write(kLcr, 0x83);   // divisor latch: 115200 / 6 = 19200 baud
+  uart.write(0, 6);
+  uart.write(1, 0);
+  uart.write(kLcr, 0x03);
+  uart.write(kLcr, 0x43);   // break on
+  EXPECT_EQ(title.title(), "tdsview" + kDash + "detecting the instrument...");
+  uart.write(kLcr, 0x03);
+  ASSERT_EQ(pc.serial().breaks().size(), 2u);
+  pc.serial().add(std::string("DCL\0\r", 5), 1000000);
+  for (int i = 0; i < 100000 && title.title().find("TDS2024") == std::string::npos; ++i)
+    if (uart.read(kLsr) & 1) uart.read(kThr);
+  EXPECT_EQ(title.title(), "tdsview" + kDash + "TDS2024");
+
+  for (char c : std::string("DAT:SOU CH3\rCURV?\r")) {
+    for (int i = 0; i < 100000 && !(uart.read(kLsr) & 0x20); ++i) {
+    }
+    uart.write(kThr, uint8_t(c));
+  }
+  for (int i = 0; i < 100000 && title.title().find("reading") == std::string::npos; ++i)
+    uart.read(kLsr);
+  EXPECT_EQ(title.title(), "tdsview" + kDash + "reading CH3: 0%");
+  EXPECT_EQ(pc.serial().sent_text(), "DAT:SOU CH3\rCURV?\r");
 }
 
 }  // namespace

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "export/measurements.h"
+#include "sim/scenario.h"
+#include "sim/signals.h"
 
 namespace {
 
@@ -129,6 +131,22 @@ TEST(ExportPeriod, NoiseAroundTheMidLevelAddsNoCrossings) {
   const auto slow = period_in_samples(n.data(), n.size());
   ASSERT_TRUE(slow);
   EXPECT_NEAR(*slow, 700, 7);
+}
+
+TEST(ExportPeriod, TheSimulatedInstrumentsNoisyChannelKeepsItsFrequency) {
+  // CH4 of the default set-up: a 5 kHz sine of 20 levels peak in noise of 4 levels rms,
+  // new noise in every acquisition.
+  const sim::Scenario s;
+  const sim::SignalGenerator g(s);
+  const double dt = s.time_per_div / 250;
+  for (uint64_t a = 0; a < 40; ++a) {
+    const sim::Record r = g.record(3, a);
+    const std::vector<int16_t> levels(r.begin(), r.end());
+    const auto period = period_in_samples(levels.data(), levels.size());
+    ASSERT_TRUE(period) << "acquisition " << a;
+    EXPECT_NEAR(1 / (*period * dt), s.channel[3].frequency, 0.01 * s.channel[3].frequency)
+        << "acquisition " << a;
+  }
 }
 
 TEST(ExportPeriod, RecordsWithoutAFullPeriodHaveNone) {

@@ -2,7 +2,9 @@
 // position, clipping, palette and text, and how initgraph reports a screen that won't open.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <utility>
@@ -195,6 +197,81 @@ TEST_F(PcGraphics, AClippedLineKeepsThePixelsOfTheWholeLine) {
     }
     EXPECT_FALSE(clipped.empty());
     EXPECT_EQ(clipped, expected);
+  }
+}
+
+// The two batch calls draw exactly what the BGI calls they stand for draw, clipping and
+// line patterns included, and leave the same current position.
+TEST_F(PcGraphics, DotsrelPlotsWhatMovesAndZeroLinesPlot) {
+  struct Case {
+    int x, y, dx, dy, count;
+    unsigned pattern;
+  };
+  const std::vector<Case> cases = {
+      {12, 33, 5, 0, 50, 0xFFFF},        {37, 8, 0, 10, 50, 0xFFFF},
+      {630, 470, 3, 2, 9, 0xFFFF},       {-20, 100, 7, 0, 12, 0xFFFF},
+      {5, 5, -2, -3, 6, 0xFFFF},         {100, 100, 0, 0, 3, 0xFFFF},
+      {INT_MAX - 3, 10, 2, 1, 5, 0xFFFF}, {INT_MIN + 1, 0, -1, 1, 4, 0xFFFF},
+      {10, 10, 4, 4, 0, 0xFFFF},         {50, 50, 5, 0, 8, 0x7FFF},
+      {50, 60, 5, 0, 8, 0x8000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " step " << c.dx << "," << c.dy
+                                    << " x" << c.count);
+    pc.fb().reset();
+    setcolor(9);
+    setlinestyle(USERBIT_LINE, c.pattern, 1);
+    moveto(c.x, c.y);
+    dotsrel(c.dx, c.dy, c.count);
+    const std::set<Pixel> batch = drawn();
+    const Pixel batch_end{getx(), gety()};
+    pc.fb().reset();
+    setcolor(9);
+    setlinestyle(USERBIT_LINE, c.pattern, 1);
+    moveto(c.x, c.y);
+    for (int i = 0; i < c.count; ++i) {
+      moverel(c.dx, c.dy);
+      linerel(0, 0);
+    }
+    EXPECT_EQ(batch, drawn());
+    EXPECT_EQ(batch_end, (Pixel{getx(), gety()}));
+  }
+}
+
+TEST_F(PcGraphics, VlinesDrawWhatOneLineAColumnDraws) {
+  struct Case {
+    int x0;
+    std::vector<int> top, bottom;
+    unsigned pattern;
+    bool shows = true;
+  };
+  const std::vector<Case> cases = {
+      {12, {133, 130, 140, 90}, {133, 135, 141, 200}, 0xFFFF},
+      {-2, {10, 20, 30, 40}, {15, 25, 35, 45}, 0xFFFF},           // first columns off the left
+      {637, {0, 100, 200, 300, 400}, {479, 110, 210, 310, 410}, 0xFFFF},   // off the right
+      {300, {-40, 470, 200, INT_MIN}, {5, 530, 190, INT_MAX}, 0xFFFF},     // rows clipped, reversed
+      {100, {10, 10}, {60, 60}, 0xF0F0},                          // a pattern applies per line
+      {INT_MIN, {1}, {2}, 0xFFFF, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "from column " << c.x0);
+    const int n = static_cast<int>(c.top.size());
+    pc.fb().reset();
+    setcolor(13);
+    setlinestyle(USERBIT_LINE, c.pattern, 1);
+    moveto(77, 88);
+    vlines(c.x0, c.top.data(), c.bottom.data(), n);
+    const std::set<Pixel> batch = drawn();
+    EXPECT_EQ((Pixel{getx(), gety()}), (Pixel{77, 88}));
+    pc.fb().reset();
+    setcolor(13);
+    setlinestyle(USERBIT_LINE, c.pattern, 1);
+    for (int i = 0; i < n; ++i) {
+      const int x = static_cast<int>(std::max<int64_t>(INT_MIN, int64_t(c.x0) + i));
+      line(x, c.top[i], x, c.bottom[i]);
+    }
+    EXPECT_EQ(batch.empty(), !c.shows);
+    EXPECT_EQ(batch, drawn());
   }
 }
 
