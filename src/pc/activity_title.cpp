@@ -135,7 +135,9 @@ bool SerialTap::receive(uint64_t now_ns, RxChar* out) {
 TitlePresenter::TitlePresenter(ActivityTitle& title, Show show, std::chrono::nanoseconds interval)
     : title_(title), show_(std::move(show)), interval_ns_(uint64_t(interval.count())) {}
 
-void TitlePresenter::poll(Machine& m, bool) { update(m.clock().now_ns()); }
+void TitlePresenter::poll(Machine& m, bool) {
+  if (title_.changed()) update(m.clock().now_ns());   // the clock only when there is news
+}
 
 void TitlePresenter::update(uint64_t now_ns) {
   if (!title_.changed()) return;

@@ -220,9 +220,11 @@ bool Instrument::run_query(const Command& c, uint64_t t_ns) {
       {"RS232:TRANsmit:TERMinator", "TRANSMIT:TERMINATOR"},
       {"RS232:HARDFlagging", "HARDFLAGGING"},
       {"RS232:SOFTFlagging", "SOFTFLAGGING"}};
-  for (const auto& [pattern, field] : rs232_fields)
-    if (header_is(c, pattern))
+  for (const auto& f : rs232_fields) {
+    const char* field = f.second;   // a named copy: lambdas cannot capture bindings in C++17
+    if (header_is(c, f.first))
       return reply([&](const NumberStyle&) { return rs232_field_reply(link_, field); });
+  }
   return false;
 }
 
@@ -263,7 +265,10 @@ bool Instrument::run_set(const Command& c) {
                                                         {"LFCR", Terminator::LFCR}};
     for (const auto& [w, t] : words)
       if (a == w) {
+        // The end-of-line setting holds for both directions: from now on the instrument
+        // also takes commands that end the way it ends its own lines.
         link_.terminator = t;
+        input_.accept(line_end_bit(t));
         return true;
       }
     return false;
