@@ -3,6 +3,8 @@
 // relies on.
 #include "pc/activity_title.h"
 
+#include <algorithm>
+
 #include <cstdio>
 #include <cstring>
 
@@ -137,6 +139,11 @@ TitlePresenter::TitlePresenter(ActivityTitle& title, Show show, std::chrono::nan
 
 void TitlePresenter::poll(Machine& m, bool) {
   if (title_.changed()) update(m.clock().now_ns());   // the clock only when there is news
+}
+
+uint64_t TitlePresenter::poll_again_ns(Machine&, uint64_t now_ns) {
+  if (!title_.changed()) return kNoDeadline;
+  return shown_once_ ? std::max(now_ns, last_shown_ns_ + interval_ns_) : now_ns;
 }
 
 void TitlePresenter::update(uint64_t now_ns) {

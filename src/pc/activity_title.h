@@ -67,6 +67,9 @@ class SerialTap final : public SerialBackend {
   void transmit(uint8_t byte, uint64_t start_ns) override;
   bool receive(uint64_t now_ns, RxChar* out) override;
   bool take_failure(std::string* why) override { return line_.take_failure(why); }
+  bool arrivals(uint64_t now_ns, uint64_t* next_ns, uint64_t* last_ns) override {
+    return line_.arrivals(now_ns, next_ns, last_ns);
+  }
 
  private:
   SerialBackend& line_;
@@ -82,6 +85,8 @@ class TitlePresenter final : public PollHook {
                  std::chrono::nanoseconds interval = std::chrono::milliseconds(100));
 
   void poll(Machine& m, bool waiting_for_key) override;
+  // A changed title is due when the interval since the last one has passed.
+  uint64_t poll_again_ns(Machine& m, uint64_t now_ns) override;
   // The same for a given time; what poll calls.
   void update(uint64_t now_ns);
 

@@ -94,11 +94,15 @@ void Machine::rest_idle() {
   uint64_t until = std::min(tick, bus_.look_again_ns(now));
   for (PollHook* h : hooks_) until = std::min(until, h->poll_again_ns(*this, now));
   if (until <= now) until = now + idle_rest_ns_;
-  // A character that comes in before the tick count grows must be seen before the count
-  // has grown, as it would be without rests (a timed receiver takes a grown count with no
-  // character waiting for a time-out): with characters on their way, the rest ends short of
-  // the tick and the last stretch before it is polled without rests.
-  if (bus_.next_input_ns(now) < tick) {
+  // With characters on their way the rests stay short: a rest can end milliseconds late
+  // (a virtual machine's processor woken late), and the receive FIFO must never fill up in
+  // the meantime. A character that comes in before the tick count grows must be seen
+  // before the count has grown, as it would be without rests (a timed receiver takes a
+  // grown count with no character waiting for a time-out), so the last stretch before a
+  // tick is polled without rests.
+  const uint64_t input = bus_.next_input_ns(now);
+  if (input != PortDevice::kUnchanging) until = std::min(until, now + idle_rest_ns_);
+  if (input < tick) {
     if (now + kTickGuardNs >= tick) return;
     until = std::min(until, tick - kTickGuardNs);
   }

@@ -27,9 +27,13 @@ bool SimBackend::receive(uint64_t now_ns, RxChar* out) {
 // The instrument's own schedule: its next event (a character for the PC, or a command of
 // the PC's to act on, which may start an answer) and the end of what it is sending.
 bool SimBackend::arrivals(uint64_t now_ns, uint64_t* next_ns, uint64_t* last_ns) {
-  const uint64_t next = instrument_.next_event_ns();
+  uint64_t next = instrument_.next_event_ns();
+  const uint64_t until = instrument_.sending_until_ns();
+  // Its line still busy with no next character in sight (one is still being taken in):
+  // one may come at any moment.
+  if (next == sim::kNever && until > now_ns) next = now_ns;
   *next_ns = next == sim::kNever ? kNoArrival : next;
-  *last_ns = std::max(next == sim::kNever ? now_ns : next, instrument_.sending_until_ns());
+  *last_ns = std::max(next == sim::kNever ? now_ns : next, until);
   return true;
 }
 
