@@ -6,8 +6,10 @@
 #include <string>
 
 #include "core/core.h"
+#include "core/record_export.h"
 #include "core/viewer_state.h"
 #include "display/display.h"
+#include "pc/activity_title.h"
 #include "pc/clock.h"
 #include "pc/framebuffer.h"
 #include "pc/key_script.h"
@@ -85,7 +87,10 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tdsview: %s\n", e.what());
     return pc::kExitUsage;
   }
-  pc::Uart8250 uart(clock, *line.backend, report_line_failure,
+  // The line's traffic tells the window title what the program is doing.
+  pc::ActivityTitle activity;
+  pc::SerialTap tap(*line.backend, activity);
+  pc::Uart8250 uart(clock, tap, report_line_failure,
                     [&machine] { machine.note_serial_activity(); });
   machine.bus().attach(pc::Uart8250::kBase, pc::Uart8250::kPorts, uart);
 
@@ -98,6 +103,14 @@ int main(int argc, char** argv) {
     machine.set_screen_host(window.get());
     machine.add_poll_hook(window.get());
   }
+  std::unique_ptr<pc::TitlePresenter> title;
+  if (window) {
+    title = std::make_unique<pc::TitlePresenter>(
+        activity, [w = window.get()](const std::string& t) { w->set_title(t); });
+    machine.add_poll_hook(title.get());
+  }
+  if (!opt.save_dir.empty())
+    export_enable(opt.save_dir, [&activity](const std::string& png) { activity.on_saved(png); });
 
   pc::ScopedPlatform installed(machine);
   SetupLinkAtStart = opt.setup_link;

@@ -15,8 +15,6 @@ bool SetupLinkAtStart = false;
 namespace {
 
 constexpr uint16_t kUartBase = 0x3F8;
-constexpr uint16_t kLsr = 5;            // line status register offset
-constexpr uint8_t kLsrDataReady = 0x01;
 constexpr uint16_t kDetectionTries = 5;
 
 void open_graphics() {
@@ -60,11 +58,6 @@ void detect_instrument() {
   }
 }
 
-void drain_receiver() {
-  while (inportb(static_cast<uint16_t>(ComBaseAdr + kLsr)) & kLsrDataReady)
-    (void)inportb(ComBaseAdr);
-}
-
 }  // namespace
 
 void start_up() {
@@ -77,7 +70,7 @@ void start_up() {
   out_rs232_break(ComBaseAdr);
   detect_instrument();
   req_rs232_data_ribin();
-  drain_receiver();
+  flush_com_rx(ComBaseAdr);
   init_scale();
   set_color(ColorMode);
   clear_screen();

@@ -49,6 +49,9 @@ int16_t putc_w_com(uint16_t base, uint16_t c);
 int16_t puts_w_com(uint16_t base, const char* str);
 int16_t getc_w_com(uint16_t wait_time, uint16_t time_out_sw);
 void clr_com_rxbuf();
+// Reads away what the receiver holds (at most a few thousand bytes, for a sender that keeps
+// streaming).
+void flush_com_rx(uint16_t base);
 // Waits until the last character handed to the transmitter has left the line, testing at
 // most `ms1` times with a 1 ms unit after each failed test. 0 when empty, 1 when not.
 int16_t drain_w_com(uint16_t base, uint16_t ms1);

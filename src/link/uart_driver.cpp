@@ -27,12 +27,16 @@ int16_t com_set(uint16_t base, uint16_t speed, uint16_t data, uint16_t parity, u
   write_divisor(base, speed);
   outportb(base + kUartLcr, static_cast<uint8_t>(data | (stop << 2) | (parity << 3)));
   outportb(base + kUartFcr, kFcrEnableClearAll);
-  for (int n = 0; n < kMaxFlushReads && (inportb(base + kUartLsr) & kLsrDataReady); ++n)
-    inportb(base + kUartData);
+  flush_com_rx(base);
   mcr = inportb(base + kUartMcr);
   outportb(base + kUartMcr,
            static_cast<uint8_t>(((mcr & kMcrKeep) | kMcrDtr | kMcrRts) & ~kMcrOut2));
   return 0;
+}
+
+void flush_com_rx(uint16_t base) {
+  for (int n = 0; n < kMaxFlushReads && (inportb(base + kUartLsr) & kLsrDataReady); ++n)
+    inportb(base + kUartData);
 }
 
 void out_rs232_break(uint16_t base) {

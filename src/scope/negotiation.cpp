@@ -23,6 +23,15 @@ constexpr uint16_t kSpeed19200 = 7;
 // line well within this many 1 ms units.
 constexpr uint16_t kDrainUnits = 200;
 
+// A probe and its answer. What the receiver holds when the probe has gone out was sent
+// before the instrument had the probe's line end: the rest of an answer garbled at the
+// settings tried before, which must not pass for this probe's answer.
+bool probe_answered(void (*probe)()) {
+  probe();
+  flush_com_rx(ComBaseAdr);
+  return rcv_tds_dat_t() == 0;
+}
+
 // Speed index, parity code and line end of the first combination answered; false when none.
 bool find_answered(uint16_t* variant) {
   for (Speed = 7; Speed >= 1; --Speed) {
@@ -34,8 +43,7 @@ bool find_answered(uint16_t* variant) {
     for (uint16_t p = 0; p < 4; ++p) {
       set_com_parity(ComBaseAdr, p);
       for (uint16_t v = 0; v < 4; ++v) {
-        kProbe[v]();
-        if (rcv_tds_dat_t() == 0) {
+        if (probe_answered(kProbe[v])) {
           *variant = v;
           return true;
         }
@@ -70,7 +78,6 @@ uint16_t init_TDS2024() {
   req_rs232_flow_off();
   req_rs232_data_ribin();
 
-  req_rs232_baud_cr();
-  if (rcv_tds_dat_t() == 0) return 0;
+  if (probe_answered(req_rs232_baud_cr)) return 0;
   return fail_after_key(" # Communication Error TDS2024 ! (Hit any key) #");
 }

@@ -19,6 +19,15 @@ void store_reply_char(uint16_t& i, char c) {
   if (i < kLineKeep || (c == CR && i == kLineKeep)) RxBuf[i++] = c;
 }
 
+// The timed wait for a character has run out. The first character must come before the
+// tick count moves on. After it, only a gap of a whole tick period ends the reception: a
+// reply that runs across a tick boundary byte after byte (more often than not at 4800 baud
+// and below, where a reply takes 35 ms and more) has not timed out.
+bool timed_out(uint32_t ref, uint16_t received) {
+  if (received == 0) return *Count55mS != ref;
+  return ticks_since(ref) >= 2;
+}
+
 // Receives one line into RxBuf. Untimed, a receive error is reported and the flagged
 // character taken on the next pass (the status readings have cleared its error bits); timed,
 // the wait also ends when the tick count moves on while a character is awaited, and a receive
@@ -38,7 +47,7 @@ uint16_t receive_line(bool timed) {
         take_key();
         return 1;
       }
-      if (timed && *Count55mS != ref) {
+      if (timed && timed_out(ref, i)) {
         disp_msg0c(" Time out !", ErrColor);
         return 1;
       }

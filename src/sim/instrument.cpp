@@ -265,7 +265,10 @@ bool Instrument::run_set(const Command& c) {
                                                         {"LFCR", Terminator::LFCR}};
     for (const auto& [w, t] : words)
       if (a == w) {
+        // The end-of-line setting holds for both directions: from now on the instrument
+        // also takes commands that end the way it ends its own lines.
         link_.terminator = t;
+        input_.accept(line_end_bit(t));
         return true;
       }
     return false;

@@ -12,6 +12,7 @@
 #include "support/scratch_dir.h"
 #include "support/screen_text.h"
 #include "support/x_server.h"
+#include "support/xdotool.h"
 
 namespace {
 
@@ -137,13 +138,7 @@ class Window : public testing::Test {
     std::string why;
     if (!x_.start(&why)) GTEST_SKIP() << why;
   }
-  Result xdotool(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {"/usr/bin/xdotool"};
-    argv.insert(argv.end(), args.begin(), args.end());
-    Options o;
-    o.timeout_s = 20;
-    return testing_proc::run(argv, o);
-  }
+  Result xdotool(const std::vector<std::string>& args) { return testing_proc::xdotool(args); }
   // Waits for the viewer's window and gives it the keyboard focus.
   std::string find_window() {
     Result r = xdotool({"search", "--sync", "--name", "tdsview"});

@@ -147,6 +147,15 @@ TEST_F(Negotiation, GivesUpAfter112ProbesAndAKey) {
   EXPECT_EQ(pc.uart().line_settings(), (pc::LineSettings{300, 8, 1, Parity::Even}));
 }
 
+// The rest of an answer garbled at other settings, still coming in while the next probe
+// goes out, is no answer to that probe.
+TEST_F(Negotiation, WhatArrivedBeforeAProbeWentOutIsNoAnswerToIt) {
+  serial().add("x\r", 3000000, 10000);   // during the first probe
+  KeyWhenAsked asked(pc);
+  EXPECT_EQ(init_TDS2024(), 1);
+  EXPECT_TRUE(ends_with(Msg0s, " # Can't found TDS2024 ! (Hit any key) #"));
+}
+
 TEST_F(Negotiation, ReportsAnInstrumentThatStopsAnsweringAfterTheSwitch) {
   bool answered = false;
   serial().set_responder([&](testing_pc::ScriptedSerial& s, const std::string& line) {

@@ -139,13 +139,40 @@ TEST_F(TimedReceiver, TimesOutWithinOneTickWhenNothingComes) {
   EXPECT_TRUE(ends_with(Msg0s, " Time out !"));
 }
 
-TEST_F(TimedReceiver, TimesOutWhenTheNextCharacterComesAfterTheNextTick) {
-  uint64_t tick = ticks_ns(1);
-  uint64_t start = (now() / tick + 1) * tick + 1000000;
-  serial().add_at("AB", start, 10000);
-  serial().add_at("C\r", start + tick, 10000);   // a tick boundary passes before it
+TEST_F(TimedReceiver, TimesOutWhenTheFirstCharacterComesAfterTheNextTick) {
+  sync55ms();   // at the start of a tick
+  serial().add("DCL\r", ticks_ns(1) + kMs, 10000);
   EXPECT_EQ(rcv_tds_dat_t(), 1);
   EXPECT_TRUE(ends_with(Msg0s, " Time out !"));
+}
+
+// Once a reply has begun, a tick boundary between two of its characters does not end it;
+// a whole tick without a character does.
+TEST_F(TimedReceiver, AReplyInProgressEndsOnlyAfterAWholeTickWithoutACharacter) {
+  const uint64_t tick = ticks_ns(1);
+  const uint64_t gap_4800 = testing_pc::ScriptedSerial::char_ns(4800);
+  struct Case {
+    const char* what;
+    uint64_t first_ns;    // after the start of the tick in which the receiver starts
+    uint64_t gap_ns;      // between the characters
+    uint16_t result;
+  } cases[] = {
+      {"a 4800 baud reply across a tick boundary", tick - 5 * kMs, gap_4800, 0},
+      {"characters a little over a tick apart", kMs, tick + 2 * kMs, 0},
+      {"characters two ticks apart", kMs, 2 * tick + kMs, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    serial().clear_script();
+    sync55ms();
+    serial().add(":RS232:BAUD 4800\r", c.first_ns, c.gap_ns);
+    EXPECT_EQ(rcv_tds_dat_t(), c.result);
+    if (c.result == 0) {
+      EXPECT_EQ(std::string(RxBuf), ":RS232:BAUD 4800\r");
+    } else {
+      EXPECT_TRUE(ends_with(Msg0s, " Time out !"));
+    }
+  }
 }
 
 TEST_F(TimedReceiver, EndsAtAReceiveError) {

@@ -315,6 +315,17 @@ TEST(SimInstrument, AnswersOnlyTheLineEndsItAccepts) {
   }
 }
 
+// After the negotiation sets its terminator to CR, the instrument takes the viewer's
+// CR-ended commands, though it started out taking LF CR only.
+TEST(SimInstrument, TakesItsOwnTerminatorAsALineEndOnceSet) {
+  Scenario s = reference_scenario();
+  s.accepted_line_ends = sim::line_end_bit(sim::Terminator::LFCR);
+  PcEnd pc(s);
+  EXPECT_EQ(pc.reply_to("RS232:BAUD?\r", 60 * kMs), "");
+  pc.send("RS232:TRAN:TERM CR\n\r");
+  EXPECT_EQ(pc.reply_to("RS232:BAUD?\r", 60 * kMs), ":RS232:BAUD 19200\r");
+}
+
 TEST(SimInstrument, ABreakClearsHalfACommandAndPendingOutput) {
   PcEnd pc(reference_scenario());
   pc.send("SEL");
