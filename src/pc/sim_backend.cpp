@@ -18,8 +18,13 @@ void SimBackend::transmit(uint8_t byte, uint64_t start_ns) {
   instrument_.receive(byte, start_ns + line_.char_ns());
 }
 
+// A program that could not poll for a while (a loaded machine, a run under valgrind) finds
+// many characters due at once: they are handed over one at a time, at most twice as fast as
+// the line brings them, so that the backlog is made up without overflowing the UART's FIFO.
 bool SimBackend::receive(uint64_t now_ns, RxChar* out) {
-  return instrument_.transmit(now_ns, out);
+  if (now_ns < next_release_ns_ || !instrument_.transmit(now_ns, out)) return false;
+  next_release_ns_ = now_ns + line_.char_ns() / 2;
+  return true;
 }
 
 }  // namespace pc

@@ -29,6 +29,7 @@ class SimBackend final : public SerialBackend {
  private:
   sim::Instrument& instrument_;
   LineSettings line_;
+  uint64_t next_release_ns_ = 0;   // a backlog is handed over no faster than this
 };
 
 }  // namespace pc

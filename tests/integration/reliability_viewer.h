@@ -16,6 +16,7 @@
 #include "support/process.h"
 #include "support/screen_text.h"
 #include "support/x_server.h"
+#include "support/xdotool.h"
 
 namespace reliability {
 
@@ -101,20 +102,20 @@ class WindowedViewer {
     std::vector<std::string> argv = {TDSVIEW_BIN, "--scale", "1"};
     argv.insert(argv.end(), args.begin(), args.end());
     proc_ = std::make_unique<testing_proc::Background>(argv, quiet_env());
-    Result r = tool({"/usr/bin/xdotool", "search", "--sync", "--name", "tdsview"}, 30);
+    Result r = testing_proc::xdotool({"search", "--sync", "--name", "tdsview"}, 30);
     window_ = r.out.substr(0, r.out.find('\n'));
     if (window_.empty()) {
       *why = "the viewer's window did not show";
       return false;
     }
-    tool({"/usr/bin/xdotool", "windowfocus", "--sync", window_}, 10);
+    testing_proc::xdotool({"windowfocus", "--sync", window_}, 10);
     return true;
   }
 
   // Types one key (an X key name: x, Escape, 0) into the window.
   void type(const std::string& key) {
-    tool({"/usr/bin/xdotool", "windowfocus", "--sync", window_}, 10);
-    tool({"/usr/bin/xdotool", "key", key}, 10);
+    testing_proc::xdotool({"windowfocus", "--sync", window_}, 10);
+    testing_proc::xdotool({"key", key}, 10);
   }
 
   // What the window shows now.
@@ -122,7 +123,9 @@ class WindowedViewer {
     char tmpl[] = "/tmp/tdsview_grab_XXXXXX.png";
     const int fd = mkstemps(tmpl, 4);
     if (fd >= 0) close(fd);
-    tool({"/usr/bin/import", "-window", window_, tmpl}, 20);
+    Options o;
+    o.timeout_s = 20;
+    testing_proc::run({"/usr/bin/import", "-window", window_, tmpl}, o);
     Image img = load_shot(tmpl);
     unlink(tmpl);
     return img;
@@ -149,12 +152,6 @@ class WindowedViewer {
   }
 
  private:
-  static Result tool(const std::vector<std::string>& argv, double timeout_s) {
-    Options o;
-    o.timeout_s = timeout_s;
-    return testing_proc::run(argv, o);
-  }
-
   testing_pc::XServer x_;
   std::unique_ptr<testing_proc::Background> proc_;
   std::string window_;
