@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 #include <string>
 
 #include "reliability_viewer.h"
@@ -17,14 +16,8 @@ namespace {
 using reliability::Image;
 using reliability::Panel;
 using reliability::SimOnPty;
-
-int lines_in(const std::string& path) {
-  std::ifstream f(path);
-  int n = 0;
-  std::string line;
-  while (std::getline(f, line)) ++n;
-  return n;
-}
+using reliability::eventually;
+using reliability::lines_in;
 
 // Points `link` at `target`, replacing what it pointed at in one step.
 void point(const std::string& link, const std::string& target) {
@@ -32,14 +25,6 @@ void point(const std::string& link, const std::string& target) {
   unlink(tmp.c_str());
   ASSERT_EQ(symlink(target.c_str(), tmp.c_str()), 0);
   ASSERT_EQ(rename(tmp.c_str(), link.c_str()), 0);
-}
-
-bool wait_for_lines(const std::string& path, int n, double timeout_s) {
-  for (double t = 0; t < timeout_s; t += 0.1) {
-    if (lines_in(path) >= n) return true;
-    usleep(100000);
-  }
-  return false;
 }
 
 TEST(DeviceLoss, TheLossIsShownAndTheViewerReadsAgainWhenTheDeviceIsBack) {
@@ -56,22 +41,28 @@ TEST(DeviceLoss, TheLossIsShownAndTheViewerReadsAgainWhenTheDeviceIsBack) {
   if (!view.start({"--port", link, "--keys", "idle 0"}, &why)) GTEST_SKIP() << why;
 
   // Key 0 reads the four channels: pull the device out while the second block comes in.
-  ASSERT_TRUE(wait_for_lines(log_a, 1, 30)) << "no block was sent";
+  ASSERT_TRUE(eventually([&] { return lines_in(log_a) >= 1; }, 60)) << "no block was sent";
   usleep(600000);
   first->stop();
   first.reset();
-  usleep(1500000);
+  Image lost;
+  EXPECT_TRUE(eventually(
+      [&] {
+        lost = view.grab();
+        return reliability::message_line(lost, 0).find("Lost") != std::string::npos;
+      },
+      20, 0.5))
+      << reliability::message_line(lost, 0);
   ASSERT_TRUE(view.running());
-  const Image lost = view.grab();
-  const std::string line0 = reliability::message_line(lost, 0);
-  EXPECT_NE(line0.find("Lost"), std::string::npos) << line0;
 
   // The transfer and the reads after it wait for a device that is not there: a key ends
-  // each of them, and the viewer goes on.
-  for (int i = 0; i < 8; ++i) {
-    view.type("x");
-    usleep(700000);
-  }
+  // each of them, and the viewer goes on to the end of the command (its redraw).
+  EXPECT_TRUE(eventually(
+      [&] {
+        view.type("x");
+        return reliability::messages_cleared(view.grab());
+      },
+      60, 1.0));
   ASSERT_TRUE(view.running()) << "the viewer ended after the loss";
 
   // The device comes back (an instrument that saw nothing of it: no wake-up answer), with
@@ -81,13 +72,17 @@ TEST(DeviceLoss, TheLossIsShownAndTheViewerReadsAgainWhenTheDeviceIsBack) {
   point(link, second.pty());
   usleep(1200000);   // past the viewer's pause between tries to open the device
   view.type("0");
-  ASSERT_TRUE(wait_for_lines(log_b, 4, 40)) << "the viewer did not read the device again";
-  usleep(1500000);
-  const Image back = view.grab();
-  const Panel p = Panel::of(back);
-  ASSERT_EQ(p.rows.size(), 11u);
-  EXPECT_EQ(p.rows[2], "CH1  2.00V /div") << p.text();
-  EXPECT_EQ(p.rows[3].substr(0, 3), "CH2") << p.text();
+  ASSERT_TRUE(eventually([&] { return lines_in(log_b) >= 4; }, 90))
+      << "the viewer did not read the device again";
+  Panel p;
+  EXPECT_TRUE(eventually(
+      [&] {
+        p = Panel::of(view.grab());
+        return p.rows.size() == 11 && p.rows[2] == "CH1  2.00V /div";
+      },
+      20, 0.5))
+      << p.text();
+  EXPECT_EQ(p.rows.at(3).substr(0, 3), "CH2") << p.text();
 
   const reliability::Result r = view.type_until_exit("Escape", 10, 1.0);
   EXPECT_FALSE(r.timed_out);

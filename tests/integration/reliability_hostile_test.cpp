@@ -35,7 +35,7 @@ struct HostileCase {
   const char* name;
   std::vector<std::string> faults;   // tdssim settings besides kOneChannel
   const char* second_key;            // the read that meets the fault
-  double settle_s;                   // a normal read is over by then
+  double settle_s;                   // time a key is given to act before the next one
   bool waits;                        // the viewer waits for the instrument: keys end it
 };
 
@@ -74,10 +74,12 @@ TEST_P(HostileInstrument, KeysEndTheWaitAndTheReadoutsKeepTheirValues) {
   const HostileCase& c = GetParam();
   std::vector<std::string> sim_args = kOneChannel;
   sim_args.insert(sim_args.end(), c.faults.begin(), c.faults.end());
+  testing_pc::ScratchDir dir;
+  const std::string before = dir.file("before.png"), log = dir.file("sent.log");
+  sim_args.push_back("--log");
+  sim_args.push_back(log);
   SimOnPty sim(sim_args);
   ASSERT_FALSE(sim.pty().empty()) << "tdssim printed no pty path";
-  testing_pc::ScratchDir dir;
-  const std::string before = dir.file("before.png");
 
   reliability::WindowedViewer view;
   std::string why;
@@ -85,18 +87,34 @@ TEST_P(HostileInstrument, KeysEndTheWaitAndTheReadoutsKeepTheirValues) {
                    "idle 0 idle shot:" + before + " " + c.second_key},
                   &why))
     GTEST_SKIP() << why;
-  for (int i = 0; i < 80 && access(before.c_str(), R_OK) != 0; ++i) usleep(250000);
-  ASSERT_EQ(access(before.c_str(), R_OK), 0) << "the first read did not end";
-  usleep(static_cast<useconds_t>(c.settle_s * 1e6));
-  if (c.waits) {
-    // One key a wait: the reader of the faulty reply, then maybe the block after it.
-    for (int i = 0; i < 3; ++i) {
-      view.type("x");
-      usleep(1500000);
-    }
-  }
+  ASSERT_TRUE(reliability::eventually([&] { return access(before.c_str(), R_OK) == 0; }, 60))
+      << "the first read did not end";
+  // The second read is over once its block has been sent and its redraw has cleared the
+  // message lines. Where the fault makes the viewer wait, a key every 1.5 s ends the wait.
+  Image after;
+  double since_key = 0;
+  const bool over = reliability::eventually(
+      [&] {
+        if (reliability::lines_in(log) >= 2) {
+          after = view.grab();
+          if (reliability::messages_cleared(after)) return true;
+        }
+        if (c.waits && (since_key += 0.5) >= c.settle_s) {
+          view.type("x");
+          since_key = 0;
+        }
+        return false;
+      },
+      90, 0.5);
   ASSERT_TRUE(view.running()) << "the viewer ended during the faulty read";
-  const Image after = view.grab();
+  ASSERT_TRUE(over) << "the second read did not end: " << reliability::lines_in(log)
+                    << " blocks sent; messages:\n" << [&] {
+                         const Image now = view.grab();
+                         return reliability::message_line(now, 0) + "\n" +
+                                reliability::message_line(now, 1) + "\n" +
+                                reliability::message_line(now, 2) + "\n" +
+                                Panel::of(now).text();
+                       }();
   const Image first = reliability::load_shot(before);
 
   const Panel p0 = Panel::of(first), p1 = Panel::of(after);

@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -87,6 +88,31 @@ struct Panel {
 inline std::string message_line(const Image& img, int k) {
   if (img.width != 640) return "";
   return testing_screen::read_text(img, 0, 432 + 16 * k, 80);
+}
+
+// Calls `done` every `every_s` seconds until it is true or `timeout_s` have passed.
+template <typename F>
+bool eventually(F done, double timeout_s, double every_s = 0.25) {
+  for (double t = 0; t < timeout_s; t += every_s) {
+    if (done()) return true;
+    usleep(static_cast<useconds_t>(every_s * 1e6));
+  }
+  return done();
+}
+
+inline int lines_in(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "r");
+  if (!f) return 0;
+  int n = 0;
+  for (int c; (c = std::fgetc(f)) != EOF;)
+    if (c == '\n') ++n;
+  std::fclose(f);
+  return n;
+}
+
+// A command's end: its redraw clears the message lines, line 1 (the commands sent) above all.
+inline bool messages_cleared(const Image& img) {
+  return img.width == 640 && message_line(img, 1).find_first_not_of(' ') == std::string::npos;
 }
 
 // The viewer in a real window under Xvfb at scale 1.

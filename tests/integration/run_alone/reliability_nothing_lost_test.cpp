@@ -1,7 +1,8 @@
 // Nothing lost: four-channel reads one after the other against tdssim on a pty while every
 // core of the machine is kept busy by other processes, and every record the viewer saved
 // (--save) is the block tdssim sent (--log), bit for bit. 10 reads; TDS_LONG=1 makes it 200
-// (about 22 minutes: a block takes 1.3 s at 19200 baud).
+// (about 22 minutes: a block takes 1.3 s at 19200 baud). Built as a program of its own that
+// ctest runs alone, so that the load neither upsets the timing of other tests nor meets theirs.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -14,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "reliability_viewer.h"
+#include "../reliability_viewer.h"
 #include "support/record_csv.h"
 #include "support/scratch_dir.h"
 
