@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "reliability_viewer.h"
+#include "../reliability_viewer.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -73,7 +73,11 @@ TEST(DeviceLoss, TheLossIsShownAndTheViewerReadsAgainWhenTheDeviceIsBack) {
   usleep(1200000);   // past the viewer's pause between tries to open the device
   view.type("0");
   ASSERT_TRUE(eventually([&] { return lines_in(log_b) >= 4; }, 90))
-      << "the viewer did not read the device again";
+      << "the viewer did not read the device again: " << lines_in(log_b) << " blocks; " << [&] {
+           const Image now = view.grab();
+           return reliability::message_line(now, 0) + "\n" + reliability::message_line(now, 1) +
+                  "\n" + reliability::message_line(now, 2);
+         }();
   Panel p;
   EXPECT_TRUE(eventually(
       [&] {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "reliability_viewer.h"
+#include "../reliability_viewer.h"
 #include "support/scratch_dir.h"
 
 namespace {

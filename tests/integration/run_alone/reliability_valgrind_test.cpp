@@ -1,10 +1,12 @@
 // One headless run of the viewer under valgrind's memcheck, from start-up through a read of
 // every channel of the simulated instrument to ESC: no invalid read or write, no use of an
-// uninitialised value. (Not in the sanitizer build, whose binaries valgrind cannot run.)
+// uninitialised value. (Not in the sanitizer build, whose binaries valgrind cannot run.) Run
+// alone: slowed down by valgrind and by other tests the start-up's detection, which allows
+// one tick for each character of the instrument's answer, could miss it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "reliability_viewer.h"
+#include "../reliability_viewer.h"
 
 namespace {
 
