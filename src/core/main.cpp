@@ -79,6 +79,7 @@ int main(int argc, char** argv) {
   pc::RealClock clock;
   auto screen = std::make_unique<pc::Framebuffer>();
   pc::Machine machine(clock, *screen);
+  machine.set_timer_rest(true);
 
   SerialLine line;
   try {

@@ -121,6 +121,21 @@ void KeyScript::poll(Machine& m, bool waiting_for_key) {
   }
 }
 
+// A pause or a wait for a quiet line that has begun ends at a known time; any other token
+// acts at the program's next poll, so the machine must not rest long; a script that waits
+// for the program to take its key, or that is over, waits for nothing of its own.
+uint64_t KeyScript::poll_again_ns(Machine& m, uint64_t now_ns) {
+  if (finished() || m.keyboard().waiting() || m.keys_taken() < taken_target_) return kNoDeadline;
+  if (!reached_) return now_ns + kActSoonNs;
+  const KeyToken& t = tokens_[next_];
+  switch (t.kind) {
+    case KeyToken::Kind::kWait: return reached_ns_ + uint64_t(t.ms) * 1'000'000;
+    case KeyToken::Kind::kIdle:
+      return std::max(reached_ns_, m.last_serial_activity_ns()) + kIdleQuietNs;
+    default: return now_ns + kActSoonNs;
+  }
+}
+
 bool KeyScript::step(Machine& m, const KeyToken& t) {
   switch (t.kind) {
     case KeyToken::Kind::kKey:

@@ -36,10 +36,14 @@ std::optional<std::vector<KeyToken>> parse_key_script(const std::string& script,
 class KeyScript final : public PollHook {
  public:
   static constexpr uint64_t kIdleQuietNs = 300'000'000;
+  // How long the machine may rest while the next token waits for the program's next poll
+  // of the keyboard.
+  static constexpr uint64_t kActSoonNs = 2'000'000;
 
   explicit KeyScript(std::vector<KeyToken> tokens) : tokens_(std::move(tokens)) {}
 
   void poll(Machine& m, bool waiting_for_key) override;
+  uint64_t poll_again_ns(Machine& m, uint64_t now_ns) override;
   // Every token has been acted on (the last key may still wait to be taken).
   bool finished() const { return next_ >= tokens_.size(); }
 

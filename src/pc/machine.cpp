@@ -1,6 +1,7 @@
 // The stand-in PC's dispatch: ports, ticks, console, screen and program end.
 #include "pc/machine.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace pc {
@@ -8,6 +9,7 @@ namespace pc {
 Machine::Machine(Clock& clock, Framebuffer& screen, uint32_t start_ticks)
     : clock_(clock), screen_(screen), timer_(clock), tick_source_(clock, start_ticks) {
   bus_.attach(IntervalTimer::kBase, IntervalTimer::kPorts, timer_);
+  last_read_.fill(-1);
 }
 
 Machine::~Machine() = default;
@@ -24,23 +26,98 @@ void Machine::poll(bool waiting_for_key) {
   for (PollHook* h : hooks_) h->poll(*this, waiting_for_key);
 }
 
+namespace {
+
+bool timer_port(uint16_t port) {
+  return port >= IntervalTimer::kBase && port < IntervalTimer::kBase + IntervalTimer::kPorts;
+}
+
+// A run of interval timer polls rests an eighth of the time it has lasted so far, so that
+// the fine wait it belongs to (whatever its length) ends at most an eighth late; a rest
+// shorter than this costs more processor time than it saves.
+constexpr uint64_t kTimerRestShare = 8;
+constexpr uint64_t kShortestTimerRestNs = 40000;
+
+// How long before a tick the rests stop while characters are on their way: more than the
+// time a rest may overrun its end.
+constexpr uint64_t kTickGuardNs = 500000;
+
+}  // namespace
+
 uint8_t Machine::in(uint16_t port) {
+  const bool timer = timer_port(port);
+  if (timer) poll(false);
   ++activity_;
-  if (port >= IntervalTimer::kBase && port < IntervalTimer::kBase + IntervalTimer::kPorts)
-    poll(false);
-  return bus_.in(port);
+  if (timer) timer_activity_ = activity_;
+  const uint8_t v = bus_.in(port);
+  if (port >= last_read_.size() || last_read_[port] != v) only_polls_ = false;
+  if (port < last_read_.size()) last_read_[port] = v;
+  return v;
 }
 
 void Machine::out(uint16_t port, uint8_t value) {
+  const bool timer = timer_port(port);
+  if (timer) rest_in_timer_poll();   // before a latch command, so that it latches the time after
+  only_polls_ = false;
   ++activity_;
+  if (timer) timer_activity_ = activity_;
   bus_.out(port, value);
+}
+
+// Inside a run of interval timer accesses with nothing else in between, which is a fine
+// wait: rests in proportion to the time the run has taken.
+void Machine::rest_in_timer_poll() {
+  if (timer_activity_ != activity_) {
+    timer_polls_since_ns_ = clock_.now_ns();   // the run begins
+    return;
+  }
+  if (!timer_rest_ || idle_rest_ns_ == 0) return;
+  const uint64_t rest =
+      std::min((clock_.now_ns() - timer_polls_since_ns_) / kTimerRestShare, idle_rest_ns_);
+  if (rest >= kShortestTimerRestNs) clock_.rest(rest);
+}
+
+// Nothing new in a poll of the keyboard or the tick count: rests until the first time at
+// which anything the program might look at next can change, or briefly when that cannot
+// be known.
+// A poll found nothing new.
+void Machine::nothing_new() {
+  if (only_polls_) {
+    rest_idle();
+  } else {
+    clock_.rest(idle_rest_ns_);
+    only_polls_ = true;
+  }
+}
+
+void Machine::rest_idle() {
+  if (idle_rest_ns_ == 0) return;
+  const uint64_t now = clock_.now_ns();
+  const uint64_t tick = tick_source_.next_tick_ns(now);
+  uint64_t until = std::min(tick, bus_.look_again_ns(now));
+  for (PollHook* h : hooks_) until = std::min(until, h->poll_again_ns(*this, now));
+  if (until <= now) until = now + idle_rest_ns_;
+  // A character that comes in before the tick count grows must be seen before the count
+  // has grown, as it would be without rests (a timed receiver takes a grown count with no
+  // character waiting for a time-out): with characters on their way, the rest ends short of
+  // the tick and the last stretch before it is polled without rests.
+  if (bus_.next_input_ns(now) < tick) {
+    if (now + kTickGuardNs >= tick) return;
+    until = std::min(until, tick - kTickGuardNs);
+  }
+  for (PollHook* h : hooks_)
+    if (h->rest_until(*this, until)) return;
+  clock_.rest(until - now);
 }
 
 uint32_t Machine::ticks() {
   ++activity_;
   poll(false);
   uint32_t t = tick_source_.ticks();
-  if (t == last_ticks_) clock_.rest(idle_rest_ns_);
+  if (t == last_ticks_)
+    nothing_new();
+  else
+    only_polls_ = false;
   last_ticks_ = t;
   return t;
 }
@@ -49,8 +126,11 @@ bool Machine::key_waiting() {
   bool waiting_for_key = activity_ == activity_at_kbhit_;
   activity_at_kbhit_ = activity_;
   poll(waiting_for_key);
-  if (keyboard_.waiting()) return true;
-  clock_.rest(idle_rest_ns_);
+  if (keyboard_.waiting()) {
+    only_polls_ = false;
+    return true;
+  }
+  nothing_new();
   return false;
 }
 

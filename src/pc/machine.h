@@ -3,6 +3,7 @@
 // serial line, SDL window or none) and the tests (virtual clock, scripted serial line).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -26,8 +27,22 @@ class Machine;
 // prompt), as opposed to a receiver that looks at the keyboard between polls of the UART.
 class PollHook {
  public:
+  static constexpr uint64_t kNoDeadline = UINT64_MAX;
   virtual ~PollHook() = default;
   virtual void poll(Machine& m, bool waiting_for_key) = 0;
+  // The latest time by which the hook wants to be polled again when the machine would rest:
+  // kNoDeadline when it only acts on the program's own calls; `now_ns` or earlier when it
+  // cannot tell (the machine then rests only briefly).
+  virtual uint64_t poll_again_ns(Machine& m, uint64_t now_ns) {
+    (void)m;
+    return now_ns;
+  }
+  // Rests until `until_ns` on the machine's clock or until input of the hook's own comes in
+  // (the window's events), whichever is first. False when it cannot; the clock rests then.
+  virtual bool rest_until(Machine& m, uint64_t until_ns) {
+    (void)m, (void)until_ns;
+    return false;
+  }
 };
 
 // Opens and closes the visible screen for initgraph and closegraph; none means headless.
@@ -69,11 +84,22 @@ class Machine final : public Platform {
   // getch() calls so far: a key script waits until its previous key has been taken.
   uint64_t keys_taken() const { return keys_taken_; }
 
-  // How long kbhit and the tick count may rest the processor when nothing is waiting.
+  // How long kbhit and the tick count rest the processor when nothing is waiting and it
+  // cannot be known when something will change; 0: they never rest. When it can be known
+  // (the tick count, the transmitter, a simulated instrument's characters, the key script),
+  // they rest until then.
   void set_idle_rest_ns(uint64_t ns) { idle_rest_ns_ = ns; }
+  // Whether a run of interval timer polls (a fine wait, such as the pacing of serial output)
+  // rests an eighth of the time it has taken so far: the wait then ends up to an eighth
+  // late, for a fraction of the processor time. Off unless asked for: off, every fine wait
+  // ends within a poll of its nominal time.
+  void set_timer_rest(bool on) { timer_rest_ = on; }
 
  private:
   void poll(bool waiting_for_key);
+  void rest_idle();
+  void nothing_new();
+  void rest_in_timer_poll();
   Clock& clock_;
   Framebuffer& screen_;
   PortBus bus_;
@@ -86,9 +112,18 @@ class Machine final : public Platform {
   uint64_t serial_activity_ns_ = 0;
   uint64_t keys_taken_ = 0;
   uint64_t idle_rest_ns_ = 200000;
+  bool timer_rest_ = false;
   uint32_t last_ticks_ = ~0u;
   uint64_t activity_ = 0;          // port and tick reads so far
   uint64_t activity_at_kbhit_ = ~0ull;
+  // Since the last poll of the keyboard or the tick count that found nothing new, the
+  // program has only read ports and got what it got before from each: it is polling in a
+  // loop, and the next such poll may rest until something can change. Otherwise (it did
+  // other work in between, so it may be a check made once) the poll rests only briefly.
+  bool only_polls_ = false;
+  std::array<int16_t, 0x400> last_read_{};   // the value each PC I/O port last gave; -1 none
+  uint64_t timer_activity_ = ~0ull;   // activity_ at the last access to the interval timer
+  uint64_t timer_polls_since_ns_ = 0; // when the current run of timer accesses began
   bool polling_ = false;
 };
 

@@ -1,6 +1,8 @@
 // Port dispatch to the attached device models.
 #include "pc/port_bus.h"
 
+#include <algorithm>
+
 namespace pc {
 
 void PortBus::attach(uint16_t base, uint16_t count, PortDevice& device) {
@@ -18,6 +20,18 @@ uint8_t PortBus::in(uint16_t port) {
   uint8_t v = r ? r->device->read(static_cast<uint16_t>(port - r->base)) : 0xFF;
   if (recording_) log_.push_back({false, port, v});
   return v;
+}
+
+uint64_t PortBus::look_again_ns(uint64_t now_ns) {
+  uint64_t t = PortDevice::kUnchanging;
+  for (Range& r : ranges_) t = std::min(t, r.device->look_again_ns(now_ns));
+  return t;
+}
+
+uint64_t PortBus::next_input_ns(uint64_t now_ns) {
+  uint64_t t = PortDevice::kUnchanging;
+  for (Range& r : ranges_) t = std::min(t, r.device->next_input_ns(now_ns));
+  return t;
 }
 
 void PortBus::out(uint16_t port, uint8_t value) {

@@ -13,6 +13,20 @@ class PortDevice {
   // `offset` is the port minus the base the device was attached at.
   virtual uint8_t read(uint16_t offset) = 0;
   virtual void write(uint16_t offset, uint8_t value) = 0;
+  // The latest time by which a program waiting on the device should look at it again,
+  // because something may have changed by then on its own; kUnchanging when nothing
+  // changes until the program acts.
+  static constexpr uint64_t kUnchanging = UINT64_MAX;
+  virtual uint64_t look_again_ns(uint64_t now_ns) {
+    (void)now_ns;
+    return kUnchanging;
+  }
+  // The earliest time at which input from outside (a received character) may show, where
+  // that is known; kUnchanging when none is on its way or it cannot be known.
+  virtual uint64_t next_input_ns(uint64_t now_ns) {
+    (void)now_ns;
+    return kUnchanging;
+  }
 };
 
 struct PortAccess {
@@ -29,6 +43,9 @@ class PortBus {
   void attach(uint16_t base, uint16_t count, PortDevice& device);
   uint8_t in(uint16_t port);
   void out(uint16_t port, uint8_t value);
+  // The earliest look_again_ns and next_input_ns of the devices.
+  uint64_t look_again_ns(uint64_t now_ns);
+  uint64_t next_input_ns(uint64_t now_ns);
 
   void record(bool on) { recording_ = on; }
   const std::vector<PortAccess>& log() const { return log_; }

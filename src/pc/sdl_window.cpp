@@ -142,6 +142,27 @@ void SdlWindow::poll(Machine& m, bool /*waiting_for_key*/) {
   }
 }
 
+uint64_t SdlWindow::poll_again_ns(Machine& m, uint64_t now_ns) {
+  if (!window_) return kNoDeadline;
+  if (!held_.empty() && !(holding_ && holding_())) return now_ns;   // keys to hand over
+  if (!dirty_ && m.screen().generation() == shown_generation_) return kNoDeadline;
+  const auto due = last_frame_ + kFrameInterval;
+  const auto now = std::chrono::steady_clock::now();
+  if (due <= now) return now_ns;
+  return now_ns + static_cast<uint64_t>(
+                      std::chrono::duration_cast<std::chrono::nanoseconds>(due - now).count());
+}
+
+bool SdlWindow::rest_until(Machine& m, uint64_t until_ns) {
+  if (!window_) return false;
+  const uint64_t now = m.clock().now_ns();
+  const uint64_t ms = until_ns > now ? (until_ns - now) / 1'000'000 : 0;
+  if (ms == 0) return false;   // less than SDL can wait for: the clock rests instead
+  SDL_Event e;
+  if (SDL_WaitEventTimeout(&e, static_cast<int>(std::min<uint64_t>(ms, 1000)))) handle(m, e);
+  return true;
+}
+
 void SdlWindow::handle(Machine& m, const SDL_Event& e) {
   switch (e.type) {
     case SDL_QUIT:

@@ -34,6 +34,10 @@ class SdlWindow final : public ScreenHost, public PollHook {
   void close() override;
   // PollHook.
   void poll(Machine& m, bool waiting_for_key) override;
+  // A changed picture is due at the next frame time; events wake a rest of the machine as
+  // they come (the rest waits on the display's connection).
+  uint64_t poll_again_ns(Machine& m, uint64_t now_ns) override;
+  bool rest_until(Machine& m, uint64_t until_ns) override;
 
   void set_title(const std::string& title);
   // While `holding` says true (a key script still runs), keys typed are kept back and given

@@ -25,6 +25,7 @@ class SimBackend final : public SerialBackend {
   void set_modem(bool, bool) override {}
   void transmit(uint8_t byte, uint64_t start_ns) override;
   bool receive(uint64_t now_ns, RxChar* out) override;
+  bool arrivals(uint64_t now_ns, uint64_t* next_ns, uint64_t* last_ns) override;
 
  private:
   sim::Instrument& instrument_;

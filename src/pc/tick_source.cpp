@@ -14,4 +14,13 @@ uint32_t TickSource::ticks() {
   return static_cast<uint32_t>((start_ + n) % kTicksPerDay);
 }
 
+uint64_t TickSource::next_tick_ns(uint64_t now_ns) const {
+  const uint64_t elapsed = now_ns > origin_ns_ ? now_ns - origin_ns_ : 0;
+  const unsigned __int128 per = 65536ull * 1000000000ull;   // ns x kPitHz in one tick
+  const unsigned __int128 n = static_cast<unsigned __int128>(elapsed) * kPitHz / per + 1;
+  // The first nanosecond at which elapsed * kPitHz reaches n ticks.
+  const unsigned __int128 at = (n * per + kPitHz - 1) / kPitHz;
+  return origin_ns_ + static_cast<uint64_t>(at);
+}
+
 }  // namespace pc

@@ -16,6 +16,8 @@ class TickSource {
  public:
   explicit TickSource(Clock& clock, uint32_t start_ticks = 0);
   uint32_t ticks();
+  // When the count next grows, on the clock's scale.
+  uint64_t next_tick_ns(uint64_t now_ns) const;
   // Nanoseconds of a tick count interval, for tests and timing figures.
   static uint64_t ticks_to_ns(uint64_t ticks) { return ticks * 65536ull * 1000000000ull / kPitHz; }
 

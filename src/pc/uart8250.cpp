@@ -3,6 +3,8 @@
 // change, the break only on its edges.
 #include "pc/uart8250.h"
 
+#include <algorithm>
+
 namespace pc {
 
 namespace {
@@ -201,6 +203,35 @@ void Uart8250::update_modem_status() {
 
 // Everything a register access sees happens first: the back end opened at the very first
 // access, its failures noticed, finished characters sent, arrived characters stored.
+uint64_t Uart8250::look_again_ns(uint64_t now) {
+  if (!touched_ || !backend_ok_) return kUnchanging;   // nothing moves until the next access
+  touch(now);   // what has come in by now is in the FIFO
+  uint64_t t = kUnchanging;
+  // A character still leaving changes the status when it has left (one that has already
+  // left shows at the next access); one waiting behind it follows at once.
+  if (tsr_busy_ && !tx_stuck_) t = tsr_end_ns_ > now || !tx_.empty() ? tsr_end_ns_ : kUnchanging;
+  uint64_t next = 0, last = 0;
+  if (!backend_.arrivals(now, &next, &last)) return now;
+  if (next == SerialBackend::kNoArrival) return t;
+  // Characters come no closer together than nine tenths of a character time at the PC's
+  // settings: by `fill` at most half the FIFO's free room has filled, which leaves the
+  // other half for a rest that ends late. The last character on its way is looked at as
+  // soon as it is in.
+  const size_t used = std::min(rx_.size(), rx_capacity());
+  const uint64_t half_room = (rx_capacity() - used) / 2;
+  uint64_t fill = next;
+  if (half_room > 1) fill += (half_room - 1) * (char_time_ns() * 9 / 10);
+  return std::min({t, fill, std::max(next, last)});
+}
+
+uint64_t Uart8250::next_input_ns(uint64_t now) {
+  uint64_t next = 0, last = 0;
+  if (!touched_ || !backend_ok_ || !backend_.arrivals(now, &next, &last) ||
+      next == SerialBackend::kNoArrival)
+    return kUnchanging;
+  return next;
+}
+
 void Uart8250::touch(uint64_t now) {
   now_ns_ = now;
   if (!touched_) {

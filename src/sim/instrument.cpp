@@ -298,4 +298,6 @@ uint64_t Instrument::next_event_ns() const {
 
 bool Instrument::sending() const { return tx_wire_.next_falling_edge(tx_.cursor()) != kNever; }
 
+uint64_t Instrument::sending_until_ns() const { return tx_wire_.busy_until(); }
+
 }  // namespace sim

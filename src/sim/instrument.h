@@ -77,6 +77,8 @@ class Instrument {
   uint64_t next_event_ns() const;
   // Whether characters are still on their way to the PC.
   bool sending() const;
+  // When the last character it has put on the line so far has left it (0: none yet).
+  uint64_t sending_until_ns() const;
 
  private:
   void advance(uint64_t t_ns);

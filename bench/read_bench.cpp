@@ -1,0 +1,143 @@
+// Reading one channel (key 5) and all four (key 0) from the simulated instrument on the
+// real clock at 19200 baud, the machine built as tdsview builds it. Each read's time is set
+// against the serial line's floor, worked out from the bytes that crossed the line in that
+// read: the pacing of two 1 ms units before every command character, the wire time of every
+// byte received and of the last character of each command that was answered (10 bits a
+// byte). The instrument's reply delay is set to 0, so that the floor is the line alone.
+// Also reports the processor time the read took, as a share of one core.
+//
+// Usage: read_bench [--runs N]. Prints rows for bench/run: figure, measured, reference,
+// ratio, goal, 1 when met (tab-separated).
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/core.h"
+#include "core/viewer_state.h"
+#include "pc/clock.h"
+#include "pc/framebuffer.h"
+#include "pc/machine.h"
+#include "pc/sim_backend.h"
+#include "pc/uart8250.h"
+#include "sim/instrument.h"
+#include "sim/scenario.h"
+
+namespace {
+
+constexpr double kPacingNs = 2e6;   // two 1 ms units before each command character
+
+// The simulated instrument's line, counting what crosses it: characters sent, characters
+// received, and replies (a run of received characters after characters were sent).
+class CountingLine final : public pc::SerialBackend {
+ public:
+  explicit CountingLine(pc::SerialBackend& inner) : inner_(inner) {}
+  void configure(const pc::LineSettings& l) override {
+    line_ = l;
+    inner_.configure(l);
+  }
+  void set_break(bool on, uint64_t t) override { inner_.set_break(on, t); }
+  void set_modem(bool dtr, bool rts) override { inner_.set_modem(dtr, rts); }
+  void transmit(uint8_t b, uint64_t t) override {
+    ++sent;
+    answered_ = false;
+    inner_.transmit(b, t);
+  }
+  bool receive(uint64_t t, pc::RxChar* c) override {
+    if (!inner_.receive(t, c)) return false;
+    ++received;
+    if (!answered_) ++replies;
+    answered_ = true;
+    return true;
+  }
+  bool arrivals(uint64_t now, uint64_t* next, uint64_t* last) override {
+    return inner_.arrivals(now, next, last);
+  }
+  uint64_t char_ns() const { return line_.char_ns(); }
+  void reset_counts() {
+    sent = received = replies = 0;
+    answered_ = true;
+  }
+
+  uint64_t sent = 0, received = 0, replies = 0;
+
+ private:
+  pc::SerialBackend& inner_;
+  pc::LineSettings line_;
+  bool answered_ = true;
+};
+
+double cpu_seconds() {
+  rusage u;
+  getrusage(RUSAGE_SELF, &u);
+  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+struct Read {
+  double wall_ns, floor_ns, cpu_share;
+};
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int runs = 5;
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
+
+  pc::RealClock clock;
+  auto screen = std::make_unique<pc::Framebuffer>();
+  pc::Machine machine(clock, *screen);
+  machine.set_timer_rest(true);   // as tdsview runs it
+  sim::Scenario scenario;
+  scenario.reply_delay_ms = 0;
+  sim::Instrument instrument(scenario);
+  pc::SimBackend sim_line(instrument);
+  CountingLine line(sim_line);
+  pc::Uart8250 uart(clock, line, {}, [&machine] { machine.note_serial_activity(); });
+  machine.bus().attach(pc::Uart8250::kBase, pc::Uart8250::kPorts, uart);
+  pc::ScopedPlatform installed(machine);
+  start_up();
+
+  struct Key {
+    uint16_t code;
+    const char* name;
+  };
+  const Key keys[] = {{'5', "read one channel (key 5)"}, {'0', "read four channels (key 0)"}};
+  std::vector<double> cpu_shares;
+  for (const Key& k : keys) {
+    std::vector<double> ratios, walls, floors;
+    for (int r = 0; r < runs; ++r) {
+      line.reset_counts();
+      const double cpu0 = cpu_seconds();
+      const uint64_t t0 = clock.now_ns();
+      run_command(k.code);
+      const uint64_t t1 = clock.now_ns();
+      const double cpu = cpu_seconds() - cpu0;
+      const double wall = double(t1 - t0);
+      const double floor = kPacingNs * double(line.sent) +
+                           double(line.char_ns()) * double(line.received + line.replies);
+      walls.push_back(wall);
+      floors.push_back(floor);
+      ratios.push_back(wall / floor);
+      if (k.code == '0') cpu_shares.push_back(cpu / (wall / 1e9));
+    }
+    const double ratio = median(ratios);
+    std::printf("%s\t%.3f s\tline floor %.3f s\t%.4f\t<= 1.03\t%d\n", k.name,
+                median(walls) / 1e9, median(floors) / 1e9, ratio, ratio <= 1.03);
+  }
+  const double share = median(cpu_shares) * 100;
+  std::printf("CPU while reading four channels\t%.2f %%\tone core\t%.4f\t<= 5 %%\t%d\n", share,
+              share / 100, share <= 5);
+  return 0;
+}
