@@ -80,14 +80,11 @@ void Machine::rest_in_timer_poll() {
 // Nothing new in a poll of the keyboard or the tick count: rests until the first time at
 // which anything the program might look at next can change, or briefly when that cannot
 // be known.
-// A poll found nothing new.
+// A poll found nothing new. Right after other work it may be a check made once, which
+// must not hold the program up: only the same poll again rests.
 void Machine::nothing_new() {
-  if (only_polls_) {
-    rest_idle();
-  } else {
-    clock_.rest(idle_rest_ns_);
-    only_polls_ = true;
-  }
+  if (only_polls_) rest_idle();
+  only_polls_ = true;
 }
 
 void Machine::rest_idle() {

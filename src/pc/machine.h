@@ -119,7 +119,7 @@ class Machine final : public Platform {
   // Since the last poll of the keyboard or the tick count that found nothing new, the
   // program has only read ports and got what it got before from each: it is polling in a
   // loop, and the next such poll may rest until something can change. Otherwise (it did
-  // other work in between, so it may be a check made once) the poll rests only briefly.
+  // other work in between, so it may be a check made once) the poll does not rest.
   bool only_polls_ = false;
   std::array<int16_t, 0x400> last_read_{};   // the value each PC I/O port last gave; -1 none
   uint64_t timer_activity_ = ~0ull;   // activity_ at the last access to the interval timer

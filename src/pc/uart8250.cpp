@@ -214,13 +214,13 @@ uint64_t Uart8250::look_again_ns(uint64_t now) {
   if (!backend_.arrivals(now, &next, &last)) return now;
   if (next == SerialBackend::kNoArrival) return t;
   // Characters come no closer together than nine tenths of a character time at the PC's
-  // settings: by `fill` at most half the FIFO's free room has filled, which leaves the
-  // other half for a rest that ends late. The last character on its way is looked at as
-  // soon as it is in.
+  // settings: by `fill` at most a third of the FIFO's free room has filled, which leaves
+  // the rest for a rest that ends late or a program held up (on a busy machine, a few
+  // milliseconds). The last character on its way is looked at as soon as it is in.
   const size_t used = std::min(rx_.size(), rx_capacity());
-  const uint64_t half_room = (rx_capacity() - used) / 2;
+  const uint64_t share = (rx_capacity() - used) / 3;
   uint64_t fill = next;
-  if (half_room > 1) fill += (half_room - 1) * (char_time_ns() * 9 / 10);
+  if (share > 1) fill += (share - 1) * (char_time_ns() * 9 / 10);
   return std::min({t, fill, std::max(next, last)});
 }
 

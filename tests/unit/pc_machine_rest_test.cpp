@@ -1,4 +1,4 @@
-// How the stand-in PC rests the processor inside the program's polls: only briefly after
+// How the stand-in PC rests the processor inside the program's polls: not right after
 // other work, until the next possible change in a repeated poll, never past a character
 // the FIFO could not hold, and, when asked to, an eighth of a fine wait's time so far.
 #include <gtest/gtest.h>
@@ -102,7 +102,7 @@ TEST(MachineRest, OnlyARepeatedPollRestsUntilTheNextTick) {
   outportb(0x80, 0);   // work: the next poll may be a check made once
   uint64_t t = pc.clock().peek();
   EXPECT_FALSE(kbhit());
-  EXPECT_LE(pc.clock().peek() - t, 200000u + 10000u);
+  EXPECT_LE(pc.clock().peek() - t, 10000u);
   // The same poll again with nothing between: nothing can change before the next tick.
   EXPECT_FALSE(kbhit());
   const uint64_t woke = pc.clock().peek();
