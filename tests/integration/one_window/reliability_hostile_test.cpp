@@ -68,8 +68,8 @@ const HostileCase kCases[] = {
 
 class HostileInstrument : public ::testing::TestWithParam<HostileCase> {};
 
-// Key 0 against sound replies, then a second read that meets the fault: keys end whatever wait it
-// causes, the readouts show what they showed, and ESC ends the program with 0.
+// Key 0 against sound replies, then a second read that meets the fault: keys end whatever
+// wait it causes, the readouts show what they showed, and ESC ends the program with 0.
 TEST_P(HostileInstrument, KeysEndTheWaitAndTheReadoutsKeepTheirValues) {
   const HostileCase& c = GetParam();
   std::vector<std::string> sim_args = kOneChannel;
@@ -90,7 +90,7 @@ TEST_P(HostileInstrument, KeysEndTheWaitAndTheReadoutsKeepTheirValues) {
   ASSERT_TRUE(reliability::eventually([&] { return access(before.c_str(), R_OK) == 0; }, 60))
       << "the first read did not end";
   // The second read is over once its block has been sent and its redraw has cleared the
-  // message lines. Where the fault makes the viewer wait, a key every 1.5 s ends the wait.
+  // message lines. Where the fault makes the viewer wait, a key every settle_s ends the wait.
   Image after;
   double since_key = 0;
   const bool over = reliability::eventually(
