@@ -67,6 +67,9 @@ class SerialTap final : public SerialBackend {
   void transmit(uint8_t byte, uint64_t start_ns) override;
   bool receive(uint64_t now_ns, RxChar* out) override;
   bool take_failure(std::string* why) override { return line_.take_failure(why); }
+  bool arrivals(uint64_t now_ns, uint64_t* next_ns, uint64_t* last_ns) override {
+    return line_.arrivals(now_ns, next_ns, last_ns);
+  }
 
  private:
   SerialBackend& line_;
