@@ -80,22 +80,28 @@ void check_formatters(ByteReader& in) {
 
   // The buffer the readouts use: fixed widths, or the text as stored.
   constexpr size_t kReadout = 16;
-  expect_value(format_into(kReadout, [&](char* o, size_t k) { format_time_div(o, k, scale.get()); }),
-               8, scale.stored(false), "time per division of an odd width");
-  expect_value(format_into(kReadout, [&](char* o, size_t k) { format_trig_pos(o, k, posi.get()); }),
-               8, posi.stored(true), "trigger position of an odd width");
-  expect_value(format_into(kReadout, [&](char* o, size_t k) { format_trig_level(o, k, level.get()); }),
-               7, level.stored(true), "trigger level of an odd width");
-  for (uint16_t m = 0; m < 4; ++m)
-    expect_value(
-        format_into(kReadout, [&](char* o, size_t k) { format_mag_time_div(o, k, scale.get(), m); }),
-        6, scale.stored(false), "magnified time per division of an odd width");
+  using Format = void (*)(char*, size_t, const char*);
+  auto readout = [&](Format f, const ExactText& t) {
+    return format_into(kReadout, [&](char* o, size_t k) { f(o, k, t.get()); });
+  };
+  expect_value(readout(format_time_div, scale), 8, scale.stored(false),
+               "time per division of an odd width");
+  expect_value(readout(format_trig_pos, posi), 8, posi.stored(true),
+               "trigger position of an odd width");
+  expect_value(readout(format_trig_level, level), 7, level.stored(true),
+               "trigger level of an odd width");
+  for (uint16_t m = 0; m < 4; ++m) {
+    const std::string v = format_into(
+        kReadout, [&](char* o, size_t k) { format_mag_time_div(o, k, scale.get(), m); });
+    expect_value(v, 6, scale.stored(false), "magnified time per division of an odd width");
+  }
   // Up to 1000 V per division in ten cells (a 1000x probe at 1 V/div).
   if (vscale <= 100000000)
-    for (uint16_t c = 0; c < 4; ++c)
-      fuzz_expect(format_into(kReadout, [&](char* o, size_t k) { format_volts_div(o, k, c, vscale); })
-                          .size() == 10,
-                  "volts per division of an odd width");
+    for (uint16_t c = 0; c < 4; ++c) {
+      const std::string v =
+          format_into(kReadout, [&](char* o, size_t k) { format_volts_div(o, k, c, vscale); });
+      fuzz_expect(v.size() == 10, "volts per division of an odd width");
+    }
 
   trig_level_offset(level.get(), vscale);
   trig_level_offset(posi.get(), static_cast<uint32_t>(ch) * 25u);
@@ -140,10 +146,10 @@ void draw_screen(ByteReader& in) {
   const int16_t top = static_cast<int16_t>(in.u16() % 2501);
   const std::string samples = in.rest();
   for (int ch = 0; ch < 4; ++ch)
-    for (int i = 0; i < kRecordPoints; ++i)
-      Curve[ch][i] = samples.empty()
-                         ? 0
-                         : static_cast<signed char>(samples[(ch * kRecordPoints + i) % samples.size()]);
+    for (int i = 0; i < kRecordPoints; ++i) {
+      const size_t k = static_cast<size_t>(ch * kRecordPoints + i);
+      Curve[ch][i] = samples.empty() ? 0 : static_cast<signed char>(samples[k % samples.size()]);
+    }
 
   if (magnify) {
     MagType = 1;

@@ -147,41 +147,61 @@ bool parse_sci_value(const char* text, SciValue* out) {
   bool negative = false;
   if (i < len && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
 
-  // The mantissa's digits with exactly two after the point, so that the value is their
-  // number x 10^(exponent - 2); kept to three significant digits, each digit cut beyond
-  // those raising the exponent by one.
+  // The mantissa's first three significant digits, value = m x 10^scale: a digit cut before
+  // the point raises the scale, each digit taken after it (or a leading zero there) lowers
+  // it. The point may be missing ("5E-4"), or the exponent ("0.0005"), as some instruments
+  // write them, but not both.
   int32_t m = 0;
-  int16_t dropped = 0;
-  auto take = [&](int d) {
-    if (m < 100)
+  int32_t scale = 0;
+  int significant = 0;
+  size_t digits = 0;
+  for (; i < len && is_digit(text[i]); ++i, ++digits) {
+    const int d = text[i] - '0';
+    if (m == 0 && d == 0) continue;
+    if (significant < 3) {
       m = m * 10 + d;
-    else
-      ++dropped;
-  };
-  size_t whole = 0;
-  for (; i < len && is_digit(text[i]); ++i, ++whole) take(text[i] - '0');
-  if (whole == 0 || i >= len || text[i] != '.') return false;
-  ++i;
-  size_t frac = 0;
-  for (; i < len && is_digit(text[i]); ++i, ++frac)
-    if (frac < 2) take(text[i] - '0');
-  for (; frac < 2; ++frac) take(0);   // d.d reads as d.d0
-  if (i >= len || text[i] != 'E') return false;
-  ++i;
+      ++significant;
+    } else {
+      ++scale;
+    }
+  }
+  const bool point = i < len && text[i] == '.';
+  if (point) {
+    for (++i; i < len && is_digit(text[i]); ++i, ++digits) {
+      const int d = text[i] - '0';
+      if (significant >= 3) continue;
+      if (m == 0 && d == 0) {
+        --scale;
+        continue;
+      }
+      m = m * 10 + d;
+      ++significant;
+      --scale;
+    }
+  }
+  if (digits == 0) return false;
 
-  bool exp_negative = false;
-  if (i < len && (text[i] == '-' || text[i] == '+')) exp_negative = text[i++] == '-';
-  size_t exp_digits = 0;
   int32_t e = 0;
-  for (; i < len && is_digit(text[i]); ++i, ++exp_digits)
-    if (e < kExpLimit) e = e * 10 + (text[i] - '0');
-  if (exp_digits == 0) return false;
-  if (e > kExpLimit) e = kExpLimit;
-  if (exp_negative) e = -e;
+  if (i < len && text[i] == 'E') {
+    ++i;
+    bool exp_negative = false;
+    if (i < len && (text[i] == '-' || text[i] == '+')) exp_negative = text[i++] == '-';
+    size_t exp_digits = 0;
+    for (; i < len && is_digit(text[i]); ++i, ++exp_digits)
+      if (e < kExpLimit) e = e * 10 + (text[i] - '0');
+    if (exp_digits == 0) return false;
+    if (e > kExpLimit) e = kExpLimit;
+    if (exp_negative) e = -e;
+  } else if (!point ||
+             (i < len && text[i] != '\r' && text[i] != '\n' && text[i] != ' ' && text[i] != ';')) {
+    return false;   // a bare integer, or a number without exponent that does not end there
+  }
 
+  // A zero keeps the exponent as written (less two, as for d.dd); the other values carry
+  // three digits.
   int32_t exp = e - 2;
   if (m != 0) {
-    exp += dropped;
+    exp = e + scale;
     while (m < 100) {
       m *= 10;
       --exp;

@@ -12,8 +12,10 @@
 constexpr size_t kSettingTextMax = 9;
 
 // A number in the instrument's notation: optional blanks, optional sign, digits, ".", digits,
-// "E", optional sign, digits; anything after the exponent (the reply's CR) is ignored.
-// Only the first two digits after the point count, as the readouts show no more.
+// "E", optional sign, digits; anything after the exponent (the reply's CR) is ignored. The
+// point or the exponent may be missing ("5E-4", "0.0005"), as some instruments write them,
+// but not both.
+// Only the first three significant digits count, as the readouts show no more.
 // value = digits x 10^exp. A nonzero value has three significant digits (100 to 999 in
 // magnitude); zero has digits 0 and exp = (the exponent written) - 2. The exponent is
 // limited to +-9999, far outside every readout table.

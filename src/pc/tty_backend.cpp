@@ -355,9 +355,15 @@ bool TtyBackend::receive(uint64_t now_ns, RxChar* out) {
   if (!fd_) return false;
   flush_pending();
   if (arrived_.empty() && fd_) read_more(now_ns);
-  if (arrived_.empty() || arrived_.front().due_ns > now_ns) return false;
+  if (arrived_.empty() || arrived_.front().due_ns > now_ns || now_ns < next_release_ns_)
+    return false;
   *out = arrived_.front().c;
   arrived_.pop_front();
+  // A program that could not poll for a while (a loaded machine gave its processor to
+  // others) finds many characters due at once: they are handed over one at a time, at most
+  // twice as fast as the line brings them, so that the backlog is made up without ever
+  // overflowing the UART's FIFO.
+  next_release_ns_ = now_ns + line_.char_ns() / 2;
   return true;
 }
 

@@ -91,6 +91,7 @@ class TtyBackend final : public SerialBackend {
   ParmrkDecoder decoder_;
   std::deque<Arrived> arrived_;     // decoded, released one character time apart
   uint64_t last_due_ns_ = 0;
+  uint64_t next_release_ns_ = 0;    // a backlog is handed over no faster than this
   std::deque<uint8_t> pending_tx_;  // what the device would not take yet
   bool icount_ok_ = true;           // the driver answers TIOCGICOUNT
   unsigned overruns_ = 0;          // overruns the driver had counted at the last read

@@ -156,8 +156,8 @@ TEST(DisplayFormat, ExtraMantissaDigitsAreCutWithTheExponentKept) {
 }
 
 TEST(DisplayFormat, UnreadableTextsAndHugeExponentsAreShownAsStored) {
-  const char* texts[] = {"",       "E",      "-",         "5E-3",    "1.5",   "1.5E",
-                         "1.5E-",  ".5E0",   "123456789", "1.0X3",   "\r",    "E99999",
+  const char* texts[] = {"",       "E",      "-",         "1.5E",
+                         "1.5E-",  "123456789", "1.0X3",   "\r",    "E99999",
                          "1.0E99999", "-1.0E-99999", "abcdefghi", "1..0E0", "1.0e0"};
   for (const char* t : texts) {
     std::string stored(t, strnlen(t, kSettingTextMax));
@@ -169,6 +169,12 @@ TEST(DisplayFormat, UnreadableTextsAndHugeExponentsAreShownAsStored) {
     EXPECT_EQ(trig_pos(t), no_point) << t;
     EXPECT_EQ(trig_level(t), no_point) << t;
   }
+  // Numbers without the point or the exponent read as the numbers they show.
+  EXPECT_EQ(time_div("5E-3"), "   5.0mS");
+  EXPECT_EQ(time_div("0.0005\r"), "   500uS");
+  EXPECT_EQ(trig_pos("1.5"), "   1.50S");
+  EXPECT_EQ(trig_level(".5E0"), "  500mV");
+  EXPECT_EQ(trig_level("2E-1\r"), "  200mV");
   // A negative time base cannot be split into digits; it stays as written.
   EXPECT_EQ(time_div("-2.5E-3"), "-2.5E-3");
 }
@@ -209,7 +215,11 @@ TEST(DisplayFormat, ParsedValueHasThreeDigitsAndTheExponentOfItsLastDigit) {
       {"0.0E0", true, 0, -2},      {"0.0E-3\r", true, 0, -5},   {"7.5002E-3", true, 750, -5},
       {" +2.5E+3", true, 250, 1},  {"12.34E0", true, 123, -1},  {"0.05E0", true, 500, -4},
       {"1.0E99999", true, 100, 9997}, {"1.0E-99999", true, 100, -10001},
-      {"1E0", false, 0, 0},        {"1.0", false, 0, 0},        {"-", false, 0, 0},
+      // Without the point or the exponent, as some instruments write numbers.
+      {"1E0", true, 100, -2},      {"1.0", true, 100, -2},      {"5E-4", true, 500, -6},
+      {"0.0005\r", true, 500, -6}, {"-0.2", true, -200, -3},    {"0.005E0", true, 500, -5},
+      {"-", false, 0, 0},          {".E1", false, 0, 0},        {"1E", false, 0, 0},
+      {"1.0X3", false, 0, 0},      {"1..0E0", false, 0, 0},
   };
   for (const Case& c : cases) {
     SciValue v{-1, -1};
@@ -248,9 +258,9 @@ TEST(DisplayFormat, TriggerLevelInSampleLevels) {
       // Scales under 25 have no volts per level to divide by.
       {"1.0E-1", 24, false, 0},
       {"1.0E-1", 0, false, 0},
-      // Texts without a point or an E.
-      {"1E-1", 100000, false, 0},
-      {"1.0", 100000, false, 0},
+      // Texts without a point or an E, as some instruments write numbers.
+      {"1E-1", 100000, true, 2},
+      {"0.1", 100000, true, 2},
       {"", 100000, false, 0},
       {"-", 100000, false, 0},
       {"123456789", 100000, false, 0},

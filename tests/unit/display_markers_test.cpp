@@ -273,8 +273,6 @@ TEST_F(TriggerLevelMarker, NothingDrawnAndTrigPosiKeptWhenTheLevelCannotBePlaced
       {"channel not shown", "1.0E-1", 100000, 0, 0, 1},
       {"scale not read", "1.0E-1", 0, 0, 1, 1},
       {"scale under 25", "1.0E-1", 24, 0, 1, 1},
-      {"no point", "1E-1\r", 100000, 0, 1, 1},
-      {"no E", "1.0\r", 100000, 0, 1, 1},
       {"empty", "", 100000, 0, 1, 1},
       {"lone minus", "-", 100000, 0, 1, 1},
       {"nine digits", "123456789", 100000, 0, 1, 1},
@@ -291,6 +289,22 @@ TEST_F(TriggerLevelMarker, NothingDrawnAndTrigPosiKeptWhenTheLevelCannotBePlaced
     disp_trig_level_mk();
     EXPECT_EQ(TrigPosi, 77) << c.why;
     EXPECT_TRUE(testing_display::all_colour(fb(), {0, 0, 639, 479}, kScreen)) << c.why;
+  }
+  // Numbers without the point or without the exponent are read as the numbers they show.
+  const struct {
+    const char* text;
+    int16_t levels;
+  } readable[] = {{"1E-1\r", 2}, {"1.0\r", 25}};
+  for (const auto& r : readable) {
+    level(r.text);
+    VScale[0] = 100000;
+    TrigCH = 0;
+    DispWave[0] = 1;
+    DispSwTrig = 1;
+    fill_screen(kScreen);
+    disp_trig_level_mk();
+    EXPECT_EQ(TrigPosi, GndPosi[0] + r.levels) << r.text;
+    EXPECT_FALSE(testing_display::all_colour(fb(), {0, 0, 639, 479}, kScreen)) << r.text;
   }
 }
 

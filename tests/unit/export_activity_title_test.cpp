@@ -221,3 +221,26 @@ TEST(ExportSerialTap, TheTitleFollowsTheTrafficThroughTheUart) {
 }
 
 }  // namespace
+
+// The tap between the UART and the line passes on when the line's characters will arrive,
+// so that the machine can rest until then instead of polling every 0.2 ms.
+TEST(ExportSerialTap, PassesOnWhenTheLineWillHaveCharacters) {
+  struct Line final : pc::SerialBackend {
+    void configure(const pc::LineSettings&) override {}
+    void set_break(bool, uint64_t) override {}
+    void set_modem(bool, bool) override {}
+    void transmit(uint8_t, uint64_t) override {}
+    bool receive(uint64_t, pc::RxChar*) override { return false; }
+    bool arrivals(uint64_t, uint64_t* next_ns, uint64_t* last_ns) override {
+      *next_ns = 1234;
+      *last_ns = 5678;
+      return true;
+    }
+  } line;
+  pc::ActivityTitle title;
+  pc::SerialTap tap(line, title);
+  uint64_t next = 0, last = 0;
+  ASSERT_TRUE(tap.arrivals(0, &next, &last));
+  EXPECT_EQ(next, 1234u);
+  EXPECT_EQ(last, 5678u);
+}

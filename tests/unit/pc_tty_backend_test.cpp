@@ -220,8 +220,17 @@ TEST(TtyBackendPty, ABurstIsReleasedOneCharacterTimeApart) {
   EXPECT_FALSE(tty.receive(t + ch - 1, &c));
   ASSERT_TRUE(tty.receive(t + ch, &c));
   EXPECT_EQ(c.value, '1');
+  // Polled long after they were due (the program had no processor for a while), the rest
+  // come one a poll, half a character time apart: the backlog is made up at twice the
+  // line's rate, never in a burst that would overflow the UART's FIFO.
+  uint64_t now = t + 9 * ch;
   std::string rest;
-  while (tty.receive(t + 9 * ch, &c)) rest.push_back(static_cast<char>(c.value));
+  for (int i = 0; i < 8; ++i) {
+    ASSERT_TRUE(tty.receive(now, &c)) << i;
+    rest.push_back(static_cast<char>(c.value));
+    EXPECT_FALSE(tty.receive(now, &c)) << i;
+    now += ch / 2;
+  }
   EXPECT_EQ(rest, "23456789");
 }
 

@@ -1,0 +1,96 @@
+// The serial device goes away under the viewer in the middle of a transfer, as when a USB
+// adapter is pulled out, and comes back: the viewer reports the loss on a message line,
+// goes on running, and reads again once the device is there. The device is a symlink that
+// the test points at one tdssim's pty, then at a new one's (a pty's path cannot be chosen).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "../reliability_viewer.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+using reliability::Image;
+using reliability::Panel;
+using reliability::SimOnPty;
+using reliability::eventually;
+using reliability::lines_in;
+
+// Points `link` at `target`, replacing what it pointed at in one step.
+void point(const std::string& link, const std::string& target) {
+  const std::string tmp = link + ".new";
+  unlink(tmp.c_str());
+  ASSERT_EQ(symlink(target.c_str(), tmp.c_str()), 0);
+  ASSERT_EQ(rename(tmp.c_str(), link.c_str()), 0);
+}
+
+TEST(DeviceLoss, TheLossIsShownAndTheViewerReadsAgainWhenTheDeviceIsBack) {
+  testing_pc::ScratchDir dir;
+  const std::string link = dir.file("tty");
+  const std::string log_a = dir.file("a.log"), log_b = dir.file("b.log");
+
+  auto first = std::make_unique<SimOnPty>(std::vector<std::string>{"--log", log_a});
+  ASSERT_FALSE(first->pty().empty());
+  point(link, first->pty());
+
+  reliability::WindowedViewer view;
+  std::string why;
+  if (!view.start({"--port", link, "--keys", "idle 0"}, &why)) GTEST_SKIP() << why;
+
+  // Key 0 reads the four channels: pull the device out while the second block comes in.
+  ASSERT_TRUE(eventually([&] { return lines_in(log_a) >= 1; }, 60)) << "no block was sent";
+  usleep(600000);
+  first->stop();
+  first.reset();
+  Image lost;
+  EXPECT_TRUE(eventually(
+      [&] {
+        lost = view.grab();
+        return reliability::message_line(lost, 0).find("Lost") != std::string::npos;
+      },
+      20, 0.5))
+      << reliability::message_line(lost, 0);
+  ASSERT_TRUE(view.running());
+
+  // The transfer and the reads after it wait for a device that is not there: a key ends
+  // each of them, and the viewer goes on to the end of the command (its redraw).
+  EXPECT_TRUE(eventually(
+      [&] {
+        view.type("x");
+        return reliability::messages_cleared(view.grab());
+      },
+      60, 1.0));
+  ASSERT_TRUE(view.running()) << "the viewer ended after the loss";
+
+  // The device comes back (an instrument that saw nothing of it: no wake-up answer), with
+  // another scale on CH1, so that the readout tells a new read from the old one.
+  SimOnPty second({"--log", log_b, "ch1.scale=2", "fault.scope=wakeup", "fault.silence=on"});
+  ASSERT_FALSE(second.pty().empty());
+  point(link, second.pty());
+  usleep(1200000);   // past the viewer's pause between tries to open the device
+  view.type("0");
+  ASSERT_TRUE(eventually([&] { return lines_in(log_b) >= 4; }, 90))
+      << "the viewer did not read the device again: " << lines_in(log_b) << " blocks; " << [&] {
+           const Image now = view.grab();
+           return reliability::message_line(now, 0) + "\n" + reliability::message_line(now, 1) +
+                  "\n" + reliability::message_line(now, 2);
+         }();
+  Panel p;
+  EXPECT_TRUE(eventually(
+      [&] {
+        p = Panel::of(view.grab());
+        return p.rows.size() == 11 && p.rows[2] == "CH1  2.00V /div";
+      },
+      20, 0.5))
+      << p.text();
+  EXPECT_EQ(p.rows.at(3).substr(0, 3), "CH2") << p.text();
+
+  const reliability::Result r = view.type_until_exit("Escape", 10, 1.0);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.exit_code, 0);
+}
+
+}  // namespace

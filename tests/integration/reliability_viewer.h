@@ -1,0 +1,186 @@
+// Running the built viewer against tdssim for the reliability tests: tdssim on a new pty,
+// the viewer headless with a key script or in a window under Xvfb with keys typed by xdotool
+// (the only keys that reach it while it waits for the instrument), the screen read back from
+// the script's screenshots or from the X server, and the readout panel as text.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/process.h"
+#include "support/screen_text.h"
+#include "support/x_server.h"
+#include "support/xdotool.h"
+
+namespace reliability {
+
+using testing_proc::Options;
+using testing_proc::Result;
+using testing_screen::Image;
+
+inline Options quiet_env(double timeout_s = 120) {
+  Options o;
+  o.unset_env = {"TDSVIEW_PORT", "WAYLAND_DISPLAY"};
+  o.timeout_s = timeout_s;
+  return o;
+}
+
+// tdssim on a pty of its own, with key=value settings and options.
+class SimOnPty {
+ public:
+  explicit SimOnPty(const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {TDSSIM_BIN};
+    argv.insert(argv.end(), args.begin(), args.end());
+    proc_ = std::make_unique<testing_proc::Background>(argv, quiet_env());
+    pty_ = proc_->read_line(10);
+  }
+  const std::string& pty() const { return pty_; }
+  // Ends it (the pty goes away with it).
+  Result stop() { return proc_->stop(); }
+
+ private:
+  std::unique_ptr<testing_proc::Background> proc_;
+  std::string pty_;
+};
+
+inline Result run_headless(const std::vector<std::string>& args, double timeout_s = 120) {
+  std::vector<std::string> argv = {TDSVIEW_BIN, "--headless"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  Options o = quiet_env(timeout_s);
+  o.unset_env.push_back("DISPLAY");
+  return testing_proc::run(argv, o);
+}
+
+inline Image load_shot(const std::string& path) {
+  Image img;
+  std::string why;
+  EXPECT_TRUE(testing_screen::load_png(path, &img, &why)) << path << ": " << why;
+  return img;
+}
+
+// The readout panel right of the graticule (layout 0): time per division, trigger position,
+// the four channels' volts per division, trigger source and level, and the values of the
+// settings table (probe, coupling, bandwidth limit, invert), one text per row.
+struct Panel {
+  std::vector<std::string> rows;
+  static Panel of(const Image& img) {
+    Panel p;
+    if (img.width != 640 || img.height != 480) return p;
+    for (int y : {24, 40, 56, 72, 88, 104, 120, 151, 182, 213, 244})
+      p.rows.push_back(testing_screen::read_text(img, 267, y, 15));
+    return p;
+  }
+  std::string text() const {
+    std::string s;
+    for (const std::string& r : rows) s += "[" + r + "]\n";
+    return s;
+  }
+};
+
+// Message line k (0 to 2) as 80 cells; line 3 is the last 14 cells of line 0's row.
+inline std::string message_line(const Image& img, int k) {
+  if (img.width != 640) return "";
+  return testing_screen::read_text(img, 0, 432 + 16 * k, 80);
+}
+
+// Calls `done` every `every_s` seconds until it is true or `timeout_s` have passed.
+template <typename F>
+bool eventually(F done, double timeout_s, double every_s = 0.25) {
+  for (double t = 0; t < timeout_s; t += every_s) {
+    if (done()) return true;
+    usleep(static_cast<useconds_t>(every_s * 1e6));
+  }
+  return done();
+}
+
+inline int lines_in(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "r");
+  if (!f) return 0;
+  int n = 0;
+  for (int c; (c = std::fgetc(f)) != EOF;)
+    if (c == '\n') ++n;
+  std::fclose(f);
+  return n;
+}
+
+// A command's end: its redraw clears the message lines, line 1 (the commands sent) above all.
+inline bool messages_cleared(const Image& img) {
+  return img.width == 640 && message_line(img, 1).find_first_not_of(' ') == std::string::npos;
+}
+
+// The viewer in a real window under Xvfb at scale 1.
+class WindowedViewer {
+ public:
+  // False with the reason when there is no X server or xdotool.
+  bool start(const std::vector<std::string>& args, std::string* why) {
+    if (access("/usr/bin/xdotool", X_OK) != 0 || access("/usr/bin/import", X_OK) != 0) {
+      *why = "no xdotool or import";
+      return false;
+    }
+    if (!x_.start(why)) return false;
+    std::vector<std::string> argv = {TDSVIEW_BIN, "--scale", "1"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    proc_ = std::make_unique<testing_proc::Background>(argv, quiet_env());
+    Result r = testing_proc::xdotool({"search", "--sync", "--name", "tdsview"}, 30);
+    window_ = r.out.substr(0, r.out.find('\n'));
+    if (window_.empty()) {
+      *why = "the viewer's window did not show";
+      return false;
+    }
+    testing_proc::xdotool({"windowfocus", "--sync", window_}, 10);
+    return true;
+  }
+
+  // Types one key (an X key name: x, Escape, 0) into the window.
+  void type(const std::string& key) {
+    testing_proc::xdotool({"windowfocus", "--sync", window_}, 10);
+    testing_proc::xdotool({"key", key}, 10);
+  }
+
+  // What the window shows now.
+  Image grab() {
+    char tmpl[] = "/tmp/tdsview_grab_XXXXXX.png";
+    const int fd = mkstemps(tmpl, 4);
+    if (fd >= 0) close(fd);
+    Options o;
+    o.timeout_s = 20;
+    testing_proc::run({"/usr/bin/import", "-window", window_, tmpl}, o);
+    Image img = load_shot(tmpl);
+    unlink(tmpl);
+    return img;
+  }
+
+  // True while the program has not ended (its exit is not yet collected).
+  bool running() {
+    if (!proc_ || proc_->pid() <= 0) return false;
+    siginfo_t info{};
+    info.si_pid = 0;
+    return waitid(P_PID, static_cast<id_t>(proc_->pid()), &info, WEXITED | WNOHANG | WNOWAIT) ==
+               0 &&
+           info.si_pid == 0;
+  }
+
+  // Types `key` every `every_s` seconds until the program ends, at most `tries` times; its
+  // result (timed out when it did not end).
+  Result type_until_exit(const std::string& key, int tries, double every_s) {
+    for (int i = 0; i < tries && running(); ++i) {
+      type(key);
+      for (int k = 0; k < 10 && running(); ++k) usleep(static_cast<useconds_t>(every_s * 1e5));
+    }
+    return proc_->wait(running() ? 0.5 : 5);
+  }
+
+ private:
+  testing_pc::XServer x_;
+  std::unique_ptr<testing_proc::Background> proc_;
+  std::string window_;
+};
+
+}  // namespace reliability
