@@ -4,13 +4,15 @@
 // read: the pacing of two 1 ms units before every command character, the wire time of every
 // byte received and of the last character of each command that was answered (10 bits a
 // byte). The instrument's reply delay is set to 0, so that the floor is the line alone.
-// Also reports the processor time the read took, as a share of one core.
+// Also reports the processor time the read took, as a share of one core. A read whose
+// records differ from what the instrument sent counts as a missed goal, however fast.
 //
 // Usage: read_bench [--runs N]. Prints rows for bench/run: figure, measured, reference,
 // ratio, goal, 1 when met (tab-separated).
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -58,6 +60,8 @@ class CountingLine final : public pc::SerialBackend {
   bool arrivals(uint64_t now, uint64_t* next, uint64_t* last) override {
     return inner_.arrivals(now, next, last);
   }
+  bool can_wait() const override { return inner_.can_wait(); }
+  void wait(uint64_t now, uint64_t until) override { inner_.wait(now, until); }
   uint64_t char_ns() const { return line_.char_ns(); }
   void reset_counts() {
     sent = received = replies = 0;
@@ -70,6 +74,22 @@ class CountingLine final : public pc::SerialBackend {
   pc::SerialBackend& inner_;
   pc::LineSettings line_;
   bool answered_ = true;
+};
+
+// A read that lost a byte waits for it for ever: a key press ends it after a generous time,
+// and its record then differs from the one sent.
+class Watchdog final : public pc::PollHook {
+ public:
+  void arm(uint64_t deadline_ns) { deadline_ns_ = deadline_ns; }
+  void poll(pc::Machine& m, bool) override {
+    if (m.clock().now_ns() < deadline_ns_) return;
+    deadline_ns_ = kNoDeadline;
+    m.keyboard().press('x');
+  }
+  uint64_t poll_again_ns(pc::Machine&, uint64_t) override { return deadline_ns_; }
+
+ private:
+  uint64_t deadline_ns_ = kNoDeadline;
 };
 
 double cpu_seconds() {
@@ -102,10 +122,19 @@ int main(int argc, char** argv) {
   sim::Scenario scenario;
   scenario.reply_delay_ms = 0;
   sim::Instrument instrument(scenario);
+  std::array<sim::SentBlock, 4> sent{};
+  std::array<bool, 4> was_sent{};
+  instrument.on_block([&](const sim::SentBlock& b) {
+    if (b.channel >= sent.size()) return;
+    sent[b.channel] = b;
+    was_sent[b.channel] = true;
+  });
   pc::SimBackend sim_line(instrument);
   CountingLine line(sim_line);
   pc::Uart8250 uart(clock, line, {}, [&machine] { machine.note_serial_activity(); });
   machine.bus().attach(pc::Uart8250::kBase, pc::Uart8250::kPorts, uart);
+  Watchdog watchdog;
+  machine.add_poll_hook(&watchdog);
   pc::ScopedPlatform installed(machine);
   start_up();
 
@@ -117,10 +146,13 @@ int main(int argc, char** argv) {
   std::vector<double> cpu_shares;
   for (const Key& k : keys) {
     std::vector<double> ratios, walls, floors;
+    int damaged = 0;
     for (int r = 0; r < runs; ++r) {
       line.reset_counts();
+      was_sent.fill(false);
       const double cpu0 = cpu_seconds();
       const uint64_t t0 = clock.now_ns();
+      watchdog.arm(t0 + 60'000'000'000ull);
       run_command(k.code);
       const uint64_t t1 = clock.now_ns();
       const double cpu = cpu_seconds() - cpu0;
@@ -131,10 +163,16 @@ int main(int argc, char** argv) {
       floors.push_back(floor);
       ratios.push_back(wall / floor);
       if (k.code == '0') cpu_shares.push_back(cpu / (wall / 1e9));
+      for (size_t ch = 0; ch < sent.size(); ++ch)
+        if (was_sent[ch] &&
+            !std::equal(sent[ch].samples.begin(), sent[ch].samples.begin() + kRecordPoints,
+                        Curve[ch]))
+          ++damaged;
     }
     const double ratio = median(ratios);
+    if (damaged) std::fprintf(stderr, "%s: %d records differ from those sent\n", k.name, damaged);
     std::printf("%s\t%.3f s\tline floor %.3f s\t%.4f\t<= 1.03\t%d\n", k.name,
-                median(walls) / 1e9, median(floors) / 1e9, ratio, ratio <= 1.03);
+                median(walls) / 1e9, median(floors) / 1e9, ratio, ratio <= 1.03 && !damaged);
   }
   const double share = median(cpu_shares) * 100;
   std::printf("CPU while reading four channels\t%.2f %%\tone core\t%.4f\t<= 5 %%\t%d\n", share,

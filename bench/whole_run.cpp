@@ -1,10 +1,11 @@
 // Figures of whole runs of the built tdsview on its simulated instrument: processor time
-// while it waits for a key (headless, and in a window under Xvfb), the time from exec to
-// the first screen against what the break and the detection need, and peak resident memory
-// of a four-channel read. Each figure is the median of several runs.
+// while it waits for a key (headless, in a window under Xvfb, and with tdssim on a pty as
+// its serial port), the processor time of a four-channel read over that pty, the time from
+// exec to the first screen against what the break and the detection need, and peak
+// resident memory of a four-channel read. Each figure is the median of several runs.
 //
-// Usage: whole_run --tdsview PATH [--runs N]. Prints rows for bench/run: figure, measured,
-// reference, ratio, goal, 1 when met (tab-separated).
+// Usage: whole_run --tdsview PATH [--tdssim PATH] [--runs N]. Prints rows for bench/run:
+// figure, measured, reference, ratio, goal, 1 when met (tab-separated).
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -83,12 +84,42 @@ double median(std::vector<double> v) {
   return v.empty() ? 0 : v[v.size() / 2];
 }
 
+// tdssim serving a new pty, with the path of the pty's slave side; ended when destroyed.
+struct PtySim {
+  explicit PtySim(const std::string& tdssim) {
+    int out[2];
+    if (pipe(out) != 0) return;
+    pid = fork();
+    if (pid == 0) {
+      dup2(out[1], 1);
+      close(out[0]);
+      close(out[1]);
+      execl(tdssim.c_str(), tdssim.c_str(), static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    close(out[1]);
+    char c;
+    while (read(out[0], &c, 1) == 1 && c != '\n') path.push_back(c);
+    close(out[0]);
+  }
+  ~PtySim() {
+    if (pid <= 0) return;
+    kill(pid, SIGTERM);
+    waitpid(pid, nullptr, 0);
+  }
+  PtySim(const PtySim&) = delete;
+  PtySim& operator=(const PtySim&) = delete;
+  pid_t pid = -1;
+  std::string path;
+};
+
 // Share of one core that tdsview takes while it waits for a key: measured from 1.5 s after
-// its start (start-up done) for 3 s of a 5 s pause.
-double idle_share(const std::string& tdsview, bool window) {
-  std::vector<std::string> args = {"--sim", "--keys", "wait:5000 ESC"};
-  if (!window) args.insert(args.begin() + 1, "--headless");
-  if (window) args.insert(args.begin() + 1, {"--scale", "1"});
+// its start (start-up done) for 3 s of a 5 s pause. `line`: --sim, or --port and a device.
+double idle_share(const std::string& tdsview, bool window, std::vector<std::string> line) {
+  std::vector<std::string> args = line;
+  for (const char* a : {"--keys", "wait:5000 ESC"}) args.push_back(a);
+  if (!window) args.push_back("--headless");
+  if (window) args.insert(args.end(), {"--scale", "1"});
   Child c = spawn(tdsview, args);
   std::this_thread::sleep_for(std::chrono::milliseconds(1500));
   const double cpu0 = cpu_of(c.pid);
@@ -115,10 +146,11 @@ std::string fmt(const char* f, double v) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string tdsview;
+  std::string tdsview, tdssim;
   int runs = 5;
   for (int i = 1; i + 1 < argc; ++i) {
     if (std::strcmp(argv[i], "--tdsview") == 0) tdsview = argv[i + 1];
+    if (std::strcmp(argv[i], "--tdssim") == 0) tdssim = argv[i + 1];
     if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
   }
   if (tdsview.empty()) {
@@ -129,7 +161,7 @@ int main(int argc, char** argv) {
 
   // Waiting for a key, headless.
   std::vector<double> idle;
-  for (int r = 0; r < runs; ++r) idle.push_back(idle_share(tdsview, false));
+  for (int r = 0; r < runs; ++r) idle.push_back(idle_share(tdsview, false, {"--sim"}));
   const double idle_headless = median(idle) * 100;
   row("CPU waiting for a key, headless", fmt("%.2f %%", idle_headless), "one core",
       fmt("%.4f", idle_headless / 100), "<= 1 %", idle_headless <= 1);
@@ -139,13 +171,37 @@ int main(int argc, char** argv) {
   std::string why;
   if (x.start(&why)) {
     idle.clear();
-    for (int r = 0; r < runs; ++r) idle.push_back(idle_share(tdsview, true));
+    for (int r = 0; r < runs; ++r) idle.push_back(idle_share(tdsview, true, {"--sim"}));
     const double idle_window = median(idle) * 100;
     row("CPU waiting for a key, window", fmt("%.2f %%", idle_window), "one core",
         fmt("%.4f", idle_window / 100), "<= 1 %", idle_window <= 1);
     x.stop();
   } else {
     row("CPU waiting for a key, window", "no X server", why, "-", "<= 1 %", false);
+  }
+
+  // The same with a real serial device, tdssim on a pty, whose input cannot be foreseen:
+  // headless waiting for a key, and a whole run that reads four channels once.
+  if (!tdssim.empty()) {
+    idle.clear();
+    std::vector<double> reading;
+    for (int r = 0; r < runs; ++r) {
+      {
+        PtySim sim(tdssim);
+        idle.push_back(idle_share(tdsview, false, {"--port", sim.path}));
+      }
+      PtySim sim(tdssim);
+      Child c = spawn(tdsview, {"--port", sim.path, "--headless", "--keys", "idle 0 idle ESC"});
+      Ended e = wait_for(c);
+      const double cpu = double(e.usage.ru_utime.tv_sec + e.usage.ru_stime.tv_sec) +
+                         double(e.usage.ru_utime.tv_usec + e.usage.ru_stime.tv_usec) / 1e6;
+      reading.push_back(cpu / e.wall_s);
+    }
+    const double idle_port = median(idle) * 100, read_port = median(reading) * 100;
+    row("CPU waiting for a key, serial port", fmt("%.2f %%", idle_port), "one core (pty)",
+        fmt("%.4f", idle_port / 100), "<= 1 %", idle_port <= 1);
+    row("CPU of a four-channel read run, serial port", fmt("%.2f %%", read_port),
+        "one core (pty)", fmt("%.4f", read_port / 100), "<= 5 %", read_port <= 5);
   }
 
   // Exec to the first screen: a run that presses ESC at the first key poll, which follows

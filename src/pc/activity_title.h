@@ -70,6 +70,8 @@ class SerialTap final : public SerialBackend {
   bool arrivals(uint64_t now_ns, uint64_t* next_ns, uint64_t* last_ns) override {
     return line_.arrivals(now_ns, next_ns, last_ns);
   }
+  bool can_wait() const override { return line_.can_wait(); }
+  void wait(uint64_t now_ns, uint64_t until_ns) override { line_.wait(now_ns, until_ns); }
 
  private:
   SerialBackend& line_;

@@ -39,8 +39,11 @@ constexpr uint64_t kTimerRestShare = 8;
 constexpr uint64_t kShortestTimerRestNs = 40000;
 
 // How long before a tick the rests stop while characters are on their way: more than the
-// time a rest may overrun its end.
+// time a rest usually overruns its end.
 constexpr uint64_t kTickGuardNs = 500000;
+
+// The longest a window rests for its own events while a serial device is waited on.
+constexpr uint64_t kWindowPieceNs = 5000000;
 
 }  // namespace
 
@@ -94,17 +97,27 @@ void Machine::rest_idle() {
   uint64_t until = std::min(tick, bus_.look_again_ns(now));
   for (PollHook* h : hooks_) until = std::min(until, h->poll_again_ns(*this, now));
   if (until <= now) until = now + idle_rest_ns_;
-  // With characters on their way the rests stay short: a rest can end milliseconds late
-  // (a virtual machine's processor woken late), and the receive FIFO must never fill up in
-  // the meantime. A character that comes in before the tick count grows must be seen
-  // before the count has grown, as it would be without rests (a timed receiver takes a
-  // grown count with no character waiting for a time-out), so the last stretch before a
-  // tick is polled without rests.
+  // A character that comes in before the tick count grows must be seen before the count
+  // has grown, as it would be without rests (a timed receiver takes a grown count with no
+  // character waiting for a time-out), so the last stretch before a tick is polled without
+  // rests.
   const uint64_t input = bus_.next_input_ns(now);
-  if (input != PortDevice::kUnchanging) until = std::min(until, now + idle_rest_ns_);
   if (input < tick) {
     if (now + kTickGuardNs >= tick) return;
     until = std::min(until, tick - kTickGuardNs);
+  }
+  // A device whose input comes unforeseen (a real serial port) is waited on itself, so
+  // that a character is looked at as soon as it is in. A window's events cannot be waited
+  // for together with it: the window then rests in short pieces, and not at all in the
+  // last stretch before a tick, for the same reason as above.
+  if (bus_.input_unforeseen(now)) {
+    if (now + kTickGuardNs < tick) {
+      const uint64_t piece = std::min({until, now + kWindowPieceNs, tick - kTickGuardNs});
+      for (PollHook* h : hooks_)
+        if (h->rest_until(*this, piece)) return;
+    }
+    bus_.wait_for_input(now, until);
+    return;
   }
   for (PollHook* h : hooks_)
     if (h->rest_until(*this, until)) return;

@@ -34,6 +34,21 @@ uint64_t PortBus::next_input_ns(uint64_t now_ns) {
   return t;
 }
 
+bool PortBus::input_unforeseen(uint64_t now_ns) {
+  for (Range& r : ranges_)
+    if (r.device->input_unforeseen(now_ns)) return true;
+  return false;
+}
+
+bool PortBus::wait_for_input(uint64_t now_ns, uint64_t until_ns) {
+  for (Range& r : ranges_)
+    if (r.device->input_unforeseen(now_ns)) {
+      r.device->wait_for_input(now_ns, until_ns);
+      return true;
+    }
+  return false;
+}
+
 void PortBus::out(uint16_t port, uint8_t value) {
   if (recording_) log_.push_back({true, port, value});
   if (Range* r = find(port)) r->device->write(static_cast<uint16_t>(port - r->base), value);

@@ -27,6 +27,13 @@ class PortDevice {
     (void)now_ns;
     return kUnchanging;
   }
+  // Whether input from outside may come at any time, unforeseen, on a device that can be
+  // waited on (a real serial port); wait_for_input then rests until it comes or until_ns.
+  virtual bool input_unforeseen(uint64_t now_ns) {
+    (void)now_ns;
+    return false;
+  }
+  virtual void wait_for_input(uint64_t now_ns, uint64_t until_ns) { (void)now_ns, (void)until_ns; }
 };
 
 struct PortAccess {
@@ -46,6 +53,9 @@ class PortBus {
   // The earliest look_again_ns and next_input_ns of the devices.
   uint64_t look_again_ns(uint64_t now_ns);
   uint64_t next_input_ns(uint64_t now_ns);
+  // Waits on the first device whose input comes unforeseen; false when there is none.
+  bool wait_for_input(uint64_t now_ns, uint64_t until_ns);
+  bool input_unforeseen(uint64_t now_ns);
 
   void record(bool on) { recording_ = on; }
   const std::vector<PortAccess>& log() const { return log_; }

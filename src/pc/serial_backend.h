@@ -58,13 +58,19 @@ class SerialBackend {
   virtual bool receive(uint64_t now_ns, RxChar* out) = 0;
   // When characters will arrive, for a back end that knows it ahead (the simulated
   // instrument): the earliest time receive() may give a new one (kNoArrival when none is on
-  // its way) and the time by which everything now on its way has arrived. False when it
-  // cannot be known (a device): the machine then rests only briefly between its polls.
+  // its way) and the time by which everything now on its way has arrived (kNoArrival when
+  // that cannot be told). False when it cannot be known: the machine then waits on the
+  // device (can_wait) or rests only briefly between its polls.
   static constexpr uint64_t kNoArrival = UINT64_MAX;
   virtual bool arrivals(uint64_t now_ns, uint64_t* next_ns, uint64_t* last_ns) {
     (void)now_ns, (void)next_ns, (void)last_ns;
     return false;
   }
+  // A device whose arrivals cannot be known ahead can often still be waited on: wait() rests
+  // until input comes in (or output that it holds back can go) or until until_ns on the
+  // machine's clock, whichever is first. can_wait() says whether it can now.
+  virtual bool can_wait() const { return false; }
+  virtual void wait(uint64_t now_ns, uint64_t until_ns) { (void)now_ns, (void)until_ns; }
   // A device that failed since the last call reports it once, with the text to show
   // (" Lost /dev/ttyUSB0: Input/output error"); it is closed then and open() may get it back.
   virtual bool take_failure(std::string* why) { (void)why; return false; }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "pc/backlog_pacer.h"
 #include "pc/serial_backend.h"
 
 namespace sim {
@@ -28,14 +29,9 @@ class SimBackend final : public SerialBackend {
   bool arrivals(uint64_t now_ns, uint64_t* next_ns, uint64_t* last_ns) override;
 
  private:
-  // Time that the characters handed over may still take, a character time each, up to half
-  // the UART's FIFO; it grows back as time passes.
-  uint64_t allowance(uint64_t now_ns);
-
   sim::Instrument& instrument_;
   LineSettings line_;
-  uint64_t allowance_ns_ = 0;
-  uint64_t allowance_at_ns_ = 0;
+  BacklogPacer pacer_;
 };
 
 }  // namespace pc

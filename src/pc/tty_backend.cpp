@@ -12,6 +12,7 @@
 #include "pc/tty_backend.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <linux/serial.h>
 #include <sys/ioctl.h>
 #include <termios.h>
@@ -88,6 +89,7 @@ const char* parity_name(Parity p) {
 }
 
 constexpr size_t kMaxPendingTx = 4096;
+constexpr uint64_t kGatherChars = 6;   // characters left to gather while a reply comes in
 
 // Characters lost in the UART and in the driver's buffer, counted since the driver started.
 unsigned overrun_count(const serial_icounter_struct& ic) {
@@ -310,10 +312,10 @@ void TtyBackend::transmit(uint8_t byte, uint64_t) {
   flush_pending();
 }
 
-// Reads what the driver holds. The bytes of one read arrived over the time before it, but
-// the driver (a USB adapter above all) hands them over in bursts; they are released one
-// character time apart from now on, so that a receiver that polls as fast as the chip
-// would have been fed never sees its FIFO overflow from the burst.
+// Reads what the driver holds. The driver (a USB adapter above all) hands bytes over in
+// bursts; those of one read came in one character time apart up to now, as far as can be
+// told, and are due then. Characters due together (the program could not poll for a while)
+// are handed over as the pacer allows, so that the UART's FIFO does not overflow.
 bool TtyBackend::read_more(uint64_t now_ns) {
   uint8_t buf[512];
   const ssize_t n = ::read(fd_.get(), buf, sizeof buf);
@@ -326,6 +328,7 @@ bool TtyBackend::read_more(uint64_t now_ns) {
     fail("the device hung up");
     return false;
   }
+  last_read_ns_ = now_ns;
   if (icount_ok_) {
     serial_icounter_struct ic{};
     if (::ioctl(fd_.get(), TIOCGICOUNT, &ic) == 0) {
@@ -339,12 +342,15 @@ bool TtyBackend::read_more(uint64_t now_ns) {
   std::vector<RxChar> got;
   decoder_.feed(buf, static_cast<size_t>(n), line_.parity != Parity::None, &got);
   const uint64_t ch = line_.char_ns();
-  for (RxChar& c : got) {
+  for (size_t i = 0; i < got.size(); ++i) {
+    RxChar& c = got[i];
     if (overrun_next_) {
       c.overrun = true;
       overrun_next_ = false;
     }
-    const uint64_t due = std::max(now_ns, last_due_ns_ + ch);
+    const uint64_t before = (got.size() - 1 - i) * ch;   // how long before now it came in
+    const uint64_t due =
+        std::max(now_ns > before ? now_ns - before : 0, last_due_ns_ + ch);
     arrived_.push_back({c, due});
     last_due_ns_ = due;
   }
@@ -355,16 +361,38 @@ bool TtyBackend::receive(uint64_t now_ns, RxChar* out) {
   if (!fd_) return false;
   flush_pending();
   if (arrived_.empty() && fd_) read_more(now_ns);
-  if (arrived_.empty() || arrived_.front().due_ns > now_ns || now_ns < next_release_ns_)
+  if (arrived_.empty() || arrived_.front().due_ns > now_ns ||
+      !pacer_.take(now_ns, line_.char_ns()))
     return false;
   *out = arrived_.front().c;
   arrived_.pop_front();
-  // A program that could not poll for a while (a loaded machine gave its processor to
-  // others) finds many characters due at once: they are handed over one at a time, at most
-  // twice as fast as the line brings them, so that the backlog is made up without ever
-  // overflowing the UART's FIFO.
-  next_release_ns_ = now_ns + line_.char_ns() / 2;
   return true;
+}
+
+bool TtyBackend::arrivals(uint64_t now_ns, uint64_t* next_ns, uint64_t* last_ns) {
+  if (!fd_ || arrived_.empty()) return false;
+  const uint64_t paced = pacer_.next_ns(now_ns, line_.char_ns());
+  *next_ns = std::max(arrived_.front().due_ns, paced);
+  // More may be on its way behind what has been read: where it ends cannot be told.
+  *last_ns = kNoArrival;
+  return true;
+}
+
+// While characters are coming in, the next few are left to gather in the driver (it holds
+// thousands): one wake-up for several. Otherwise the wait ends as soon as input is in, so
+// that the first character of a reply is seen at once.
+void TtyBackend::wait(uint64_t now_ns, uint64_t until_ns) {
+  if (!fd_ || until_ns <= now_ns) return;
+  const uint64_t ch = line_.char_ns();
+  const bool coming_in = now_ns - last_read_ns_ < 2 * ch;
+  uint64_t ns = until_ns - now_ns;
+  if (coming_in) ns = std::min(ns, kGatherChars * ch);
+  pollfd p{};
+  p.fd = fd_.get();
+  p.events = static_cast<short>(POLLIN | (pending_tx_.empty() ? 0 : POLLOUT));
+  const timespec ts{static_cast<time_t>(ns / 1000000000ull), static_cast<long>(ns % 1000000000ull)};
+  // Whatever woke it, the next poll of the UART looks.
+  ::ppoll(coming_in ? nullptr : &p, coming_in ? 0 : 1, &ts, nullptr);
 }
 
 bool TtyBackend::take_failure(std::string* why) {

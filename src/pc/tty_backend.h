@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "pc/backlog_pacer.h"
 #include "pc/serial_backend.h"
 
 struct termios;
@@ -61,6 +62,11 @@ class TtyBackend final : public SerialBackend {
   void transmit(uint8_t byte, uint64_t start_ns) override;
   bool receive(uint64_t now_ns, RxChar* out) override;
   bool take_failure(std::string* why) override;
+  // What has been read from the driver is known; what comes after it is not, but the
+  // device can be waited on.
+  bool arrivals(uint64_t now_ns, uint64_t* next_ns, uint64_t* last_ns) override;
+  bool can_wait() const override { return static_cast<bool>(fd_); }
+  void wait(uint64_t now_ns, uint64_t until_ns) override;
 
   const std::string& path() const { return path_; }
   bool is_open() const { return static_cast<bool>(fd_); }
@@ -89,9 +95,10 @@ class TtyBackend final : public SerialBackend {
   bool line_known_ = false;
   std::vector<std::string> skipped_;
   ParmrkDecoder decoder_;
-  std::deque<Arrived> arrived_;     // decoded, released one character time apart
+  std::deque<Arrived> arrived_;     // decoded, due one character time apart
   uint64_t last_due_ns_ = 0;
-  uint64_t next_release_ns_ = 0;    // a backlog is handed over no faster than this
+  BacklogPacer pacer_;              // how a backlog is handed over
+  uint64_t last_read_ns_ = 0;       // when the driver last gave bytes
   std::deque<uint8_t> pending_tx_;  // what the device would not take yet
   bool icount_ok_ = true;           // the driver answers TIOCGICOUNT
   unsigned overruns_ = 0;          // overruns the driver had counted at the last read

@@ -211,13 +211,14 @@ uint64_t Uart8250::look_again_ns(uint64_t now) {
   // left shows at the next access); one waiting behind it follows at once.
   if (tsr_busy_ && !tx_stuck_) t = tsr_end_ns_ > now || !tx_.empty() ? tsr_end_ns_ : kUnchanging;
   uint64_t next = 0, last = 0;
-  if (!backend_.arrivals(now, &next, &last)) return now;
+  if (!backend_.arrivals(now, &next, &last)) return backend_.can_wait() ? t : now;
   if (next == SerialBackend::kNoArrival) return t;
-  // Characters come no closer together than nine tenths of a character time at the PC's
-  // settings: by `fill` at most two more have come in, which leaves the rest of the FIFO
-  // for a rest that ends late or a program held up on a busy machine (14 characters, 7 ms
-  // at 19200 baud). The last character on its way is looked at as soon as it is in.
-  constexpr size_t kPerRest = 2;
+  // Rests while characters come in let a few gather in the FIFO first (each wake-up costs
+  // tens of microseconds of processor time). A rest may end late (a busy machine, a
+  // virtual machine's processor woken late); the back ends then hand over what was due no
+  // more than half a FIFO at once. The last character on its way is looked at as soon as
+  // it is in.
+  constexpr size_t kPerRest = 6;
   const size_t used = std::min(rx_.size(), rx_capacity());
   uint64_t fill = next;
   if (rx_capacity() - used > kPerRest + 4) fill += (kPerRest - 1) * (char_time_ns() * 9 / 10);
@@ -231,6 +232,13 @@ uint64_t Uart8250::next_input_ns(uint64_t now) {
     return kUnchanging;
   return next;
 }
+
+bool Uart8250::input_unforeseen(uint64_t now) {
+  uint64_t next = 0, last = 0;
+  return touched_ && backend_ok_ && backend_.can_wait() && !backend_.arrivals(now, &next, &last);
+}
+
+void Uart8250::wait_for_input(uint64_t now, uint64_t until) { backend_.wait(now, until); }
 
 void Uart8250::touch(uint64_t now) {
   now_ns_ = now;

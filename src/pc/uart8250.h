@@ -33,9 +33,12 @@ class Uart8250 final : public PortDevice {
   void write(uint16_t offset, uint8_t value) override;
   // When the line status may change next on its own: the transmitter finishing a character,
   // or, where the back end knows its arrivals, the receive FIFO nearly full or the last
-  // character on its way in (whichever comes first). Now, when arrivals cannot be known.
+  // character on its way in (whichever comes first). Now, when arrivals cannot be known
+  // nor waited for.
   uint64_t look_again_ns(uint64_t now_ns) override;
   uint64_t next_input_ns(uint64_t now_ns) override;
+  bool input_unforeseen(uint64_t now_ns) override;
+  void wait_for_input(uint64_t now_ns, uint64_t until_ns) override;
 
   // For tests: while stuck, the transmitter never finishes a character nor starts one.
   void set_transmitter_stuck(bool stuck) { tx_stuck_ = stuck; }

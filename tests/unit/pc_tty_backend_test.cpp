@@ -15,6 +15,9 @@
 #include <vector>
 
 #include "pc/clock.h"
+#include "pc/framebuffer.h"
+#include "pc/machine.h"
+#include "pc/uart8250.h"
 #include "pc/tty_backend.h"
 
 namespace {
@@ -206,32 +209,76 @@ TEST(TtyBackendPty, SamePathOpensAgainOnceTheHolderHasLetGo) {
   expect_echo(again, "dcl\r");
 }
 
-TEST(TtyBackendPty, ABurstIsReleasedOneCharacterTimeApart) {
-  PtyPeer peer("0123456789");
+TEST(TtyBackendPty, CharactersComeWhenDueAndABacklogWithoutOverflowingTheFifo) {
+  PtyPeer peer("0123456789abcdefghij");
   TtyBackend tty(peer.slave());
   open_and_start(tty, peer);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));   // all ten in the driver
   const uint64_t ch = 520834;   // 10 bits at 19200 baud
-  const uint64_t t = 1000000000;
+  uint64_t next = 0, last = 0;
+  EXPECT_FALSE(tty.arrivals(0, &next, &last));   // nothing read yet: it cannot be foreseen
+  ASSERT_TRUE(tty.can_wait());
+  // The wait ends as soon as the greeting is in, not at its end.
+  pc::RealClock clock;
+  const uint64_t t0 = clock.now_ns();
+  tty.wait(t0, t0 + 5'000'000'000ull);
+  EXPECT_LT(clock.now_ns() - t0, 1'000'000'000ull);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));   // all twenty in the driver
+  // The twenty came in one character time apart up to the read; polled long after they
+  // were due (the program had no processor for a while), half a FIFO comes at once, the
+  // rest at twice the line's rate: the backlog is made up without ever overflowing the
+  // UART's FIFO.
+  uint64_t now = 1'000'000'000;
   RxChar c;
-  ASSERT_TRUE(tty.receive(t, &c));
-  EXPECT_EQ(c.value, '0');
-  EXPECT_FALSE(tty.receive(t, &c));
-  EXPECT_FALSE(tty.receive(t + ch - 1, &c));
-  ASSERT_TRUE(tty.receive(t + ch, &c));
-  EXPECT_EQ(c.value, '1');
-  // Polled long after they were due (the program had no processor for a while), the rest
-  // come one a poll, half a character time apart: the backlog is made up at twice the
-  // line's rate, never in a burst that would overflow the UART's FIFO.
-  uint64_t now = t + 9 * ch;
-  std::string rest;
-  for (int i = 0; i < 8; ++i) {
-    ASSERT_TRUE(tty.receive(now, &c)) << i;
-    rest.push_back(static_cast<char>(c.value));
-    EXPECT_FALSE(tty.receive(now, &c)) << i;
+  std::string got;
+  while (tty.receive(now, &c)) got.push_back(static_cast<char>(c.value));
+  EXPECT_EQ(got, "01234567");
+  ASSERT_TRUE(tty.arrivals(now, &next, &last));
+  EXPECT_GT(next, now);
+  EXPECT_LE(next, now + ch / 2 + 1);
+  for (int i = 0; i < 12; ++i) {
     now += ch / 2;
+    ASSERT_TRUE(tty.receive(now, &c)) << i;
+    got.push_back(static_cast<char>(c.value));
+    EXPECT_FALSE(tty.receive(now, &c)) << i;
   }
-  EXPECT_EQ(rest, "23456789");
+  EXPECT_EQ(got, "0123456789abcdefghij");
+}
+
+// The program's poll of a key and the UART, as the command loop makes it, on a machine whose
+// serial port is the pty: it rests until input comes in or the tick count grows, not a few
+// microseconds at a time, and sees the far end's answer.
+TEST(TtyBackendPty, AnIdleProgramSleepsOnThePortUntilItsInputComes) {
+  PtyPeer peer("");
+  TtyBackend tty(peer.slave());
+  pc::RealClock clock;
+  pc::Framebuffer screen;
+  pc::Machine machine(clock, screen);
+  pc::Uart8250 uart(clock, tty);
+  machine.bus().attach(pc::Uart8250::kBase, pc::Uart8250::kPorts, uart);
+  const std::pair<uint16_t, uint8_t> setup[] = {
+      {0x3FB, 0x83}, {0x3F8, 6}, {0x3F9, 0}, {0x3FB, 0x03}, {0x3FA, 0x07}, {0x3FC, 0x0B}};
+  for (const auto& [port, value] : setup) machine.out(port, value);
+  peer.start();
+  std::string got;
+  int polls = 0;
+  const uint64_t t0 = clock.now_ns();
+  bool sent = false;
+  while (clock.now_ns() - t0 < 400'000'000ull && got.empty()) {
+    if (!sent && clock.now_ns() - t0 > 200'000'000ull) {
+      machine.out(0x3F8, 'a');
+      sent = true;
+    }
+    if (machine.in(0x3FD) & 0x01) {
+      got.push_back(static_cast<char>(machine.in(0x3F8)));
+      continue;
+    }
+    machine.key_waiting();
+    machine.ticks();
+    ++polls;
+  }
+  EXPECT_EQ(got, "A");
+  // 200 ms are under four ticks; short rests one after another would take hundreds of polls.
+  EXPECT_LT(polls, 100);
 }
 
 TEST(TtyBackendOpen, FailuresSayWhichDeviceAndWhy) {
