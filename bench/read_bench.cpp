@@ -61,6 +61,7 @@ class CountingLine final : public pc::SerialBackend {
     return inner_.arrivals(now, next, last);
   }
   bool can_wait() const override { return inner_.can_wait(); }
+  bool holds_input() const override { return inner_.holds_input(); }
   void wait(uint64_t now, uint64_t until) override { inner_.wait(now, until); }
   uint64_t char_ns() const { return line_.char_ns(); }
   void reset_counts() {

@@ -71,6 +71,7 @@ class SerialTap final : public SerialBackend {
     return line_.arrivals(now_ns, next_ns, last_ns);
   }
   bool can_wait() const override { return line_.can_wait(); }
+  bool holds_input() const override { return line_.holds_input(); }
   void wait(uint64_t now_ns, uint64_t until_ns) override { line_.wait(now_ns, until_ns); }
 
  private:

@@ -33,7 +33,9 @@ class PortDevice {
     (void)now_ns;
     return false;
   }
-  virtual void wait_for_input(uint64_t now_ns, uint64_t until_ns) { (void)now_ns, (void)until_ns; }
+  virtual void wait_for_input(uint64_t now_ns, uint64_t until_ns) {
+    (void)now_ns, (void)until_ns;
+  }
 };
 
 struct PortAccess {

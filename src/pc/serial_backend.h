@@ -71,6 +71,12 @@ class SerialBackend {
   // machine's clock, whichever is first. can_wait() says whether it can now.
   virtual bool can_wait() const { return false; }
   virtual void wait(uint64_t now_ns, uint64_t until_ns) { (void)now_ns, (void)until_ns; }
+  // Whether characters that come in while the UART's FIFO is full can wait here until it
+  // has room, instead of being lost: where they have somewhere to wait (the simulated
+  // instrument's line, a device driver's buffer). A program that polls in time never lets
+  // the FIFO fill; when it does, the host took the processor away (a loaded machine, a run
+  // under valgrind), and the characters come as soon as the program reads again.
+  virtual bool holds_input() const { return false; }
   // A device that failed since the last call reports it once, with the text to show
   // (" Lost /dev/ttyUSB0: Input/output error"); it is closed then and open() may get it back.
   virtual bool take_failure(std::string* why) { (void)why; return false; }

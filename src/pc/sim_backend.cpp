@@ -20,26 +20,19 @@ void SimBackend::transmit(uint8_t byte, uint64_t start_ns) {
   instrument_.receive(byte, start_ns + line_.char_ns());
 }
 
-// A program that could not poll for a while finds many characters due at once; the pacer
-// hands them over so that its UART's FIFO never overflows.
 bool SimBackend::receive(uint64_t now_ns, RxChar* out) {
-  const uint64_t ch = line_.char_ns();
-  if (pacer_.next_ns(now_ns, ch) > now_ns || !instrument_.transmit(now_ns, out)) return false;
-  pacer_.take(now_ns, ch);
-  return true;
+  return instrument_.transmit(now_ns, out);
 }
 
 // The instrument's own schedule: its next event (a character for the PC, or a command of
-// the PC's to act on, which may start an answer) and the end of what it is sending; a
-// character held back for the backlog's pace comes when the pacer lets it.
+// the PC's to act on, which may start an answer) and the end of what it is sending.
 bool SimBackend::arrivals(uint64_t now_ns, uint64_t* next_ns, uint64_t* last_ns) {
   uint64_t next = instrument_.next_event_ns();
   const uint64_t until = instrument_.sending_until_ns();
   // Its line still busy with no next character in sight (one is still being taken in):
   // one may come at any moment.
   if (next == sim::kNever && until > now_ns) next = now_ns;
-  const uint64_t paced = pacer_.next_ns(now_ns, line_.char_ns());
-  *next_ns = next == sim::kNever ? kNoArrival : std::max(next, paced);
+  *next_ns = next == sim::kNever ? kNoArrival : next;
   *last_ns = std::max(next == sim::kNever ? now_ns : *next_ns, until);
   return true;
 }

@@ -7,7 +7,6 @@
 
 #include <cstdint>
 
-#include "pc/backlog_pacer.h"
 #include "pc/serial_backend.h"
 
 namespace sim {
@@ -27,11 +26,12 @@ class SimBackend final : public SerialBackend {
   void transmit(uint8_t byte, uint64_t start_ns) override;
   bool receive(uint64_t now_ns, RxChar* out) override;
   bool arrivals(uint64_t now_ns, uint64_t* next_ns, uint64_t* last_ns) override;
+  // The instrument's characters wait on its line model while the FIFO is full.
+  bool holds_input() const override { return true; }
 
  private:
   sim::Instrument& instrument_;
   LineSettings line_;
-  BacklogPacer pacer_;
 };
 
 }  // namespace pc

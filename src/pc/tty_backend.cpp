@@ -12,8 +12,8 @@
 #include "pc/tty_backend.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <linux/serial.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -314,8 +314,7 @@ void TtyBackend::transmit(uint8_t byte, uint64_t) {
 
 // Reads what the driver holds. The driver (a USB adapter above all) hands bytes over in
 // bursts; those of one read came in one character time apart up to now, as far as can be
-// told, and are due then. Characters due together (the program could not poll for a while)
-// are handed over as the pacer allows, so that the UART's FIFO does not overflow.
+// told, and are due then.
 bool TtyBackend::read_more(uint64_t now_ns) {
   uint8_t buf[512];
   const ssize_t n = ::read(fd_.get(), buf, sizeof buf);
@@ -361,9 +360,7 @@ bool TtyBackend::receive(uint64_t now_ns, RxChar* out) {
   if (!fd_) return false;
   flush_pending();
   if (arrived_.empty() && fd_) read_more(now_ns);
-  if (arrived_.empty() || arrived_.front().due_ns > now_ns ||
-      !pacer_.take(now_ns, line_.char_ns()))
-    return false;
+  if (arrived_.empty() || arrived_.front().due_ns > now_ns) return false;
   *out = arrived_.front().c;
   arrived_.pop_front();
   return true;
@@ -371,8 +368,8 @@ bool TtyBackend::receive(uint64_t now_ns, RxChar* out) {
 
 bool TtyBackend::arrivals(uint64_t now_ns, uint64_t* next_ns, uint64_t* last_ns) {
   if (!fd_ || arrived_.empty()) return false;
-  const uint64_t paced = pacer_.next_ns(now_ns, line_.char_ns());
-  *next_ns = std::max(arrived_.front().due_ns, paced);
+  (void)now_ns;
+  *next_ns = arrived_.front().due_ns;
   // More may be on its way behind what has been read: where it ends cannot be told.
   *last_ns = kNoArrival;
   return true;
@@ -390,7 +387,8 @@ void TtyBackend::wait(uint64_t now_ns, uint64_t until_ns) {
   pollfd p{};
   p.fd = fd_.get();
   p.events = static_cast<short>(POLLIN | (pending_tx_.empty() ? 0 : POLLOUT));
-  const timespec ts{static_cast<time_t>(ns / 1000000000ull), static_cast<long>(ns % 1000000000ull)};
+  const timespec ts{static_cast<time_t>(ns / 1000000000ull),
+                    static_cast<long>(ns % 1000000000ull)};
   // Whatever woke it, the next poll of the UART looks.
   ::ppoll(coming_in ? nullptr : &p, coming_in ? 0 : 1, &ts, nullptr);
 }

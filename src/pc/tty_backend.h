@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "pc/backlog_pacer.h"
 #include "pc/serial_backend.h"
 
 struct termios;
@@ -66,6 +65,8 @@ class TtyBackend final : public SerialBackend {
   // device can be waited on.
   bool arrivals(uint64_t now_ns, uint64_t* next_ns, uint64_t* last_ns) override;
   bool can_wait() const override { return static_cast<bool>(fd_); }
+  // What has been read waits here while the FIFO is full; the driver holds the rest.
+  bool holds_input() const override { return true; }
   void wait(uint64_t now_ns, uint64_t until_ns) override;
 
   const std::string& path() const { return path_; }
@@ -97,7 +98,6 @@ class TtyBackend final : public SerialBackend {
   ParmrkDecoder decoder_;
   std::deque<Arrived> arrived_;     // decoded, due one character time apart
   uint64_t last_due_ns_ = 0;
-  BacklogPacer pacer_;              // how a backlog is handed over
   uint64_t last_read_ns_ = 0;       // when the driver last gave bytes
   std::deque<uint8_t> pending_tx_;  // what the device would not take yet
   bool icount_ok_ = true;           // the driver answers TIOCGICOUNT

@@ -215,9 +215,8 @@ uint64_t Uart8250::look_again_ns(uint64_t now) {
   if (next == SerialBackend::kNoArrival) return t;
   // Rests while characters come in let a few gather in the FIFO first (each wake-up costs
   // tens of microseconds of processor time). A rest may end late (a busy machine, a
-  // virtual machine's processor woken late); the back ends then hand over what was due no
-  // more than half a FIFO at once. The last character on its way is looked at as soon as
-  // it is in.
+  // virtual machine's processor woken late); the back ends hold what the FIFO cannot take
+  // meanwhile. The last character on its way is looked at as soon as it is in.
   constexpr size_t kPerRest = 6;
   const size_t used = std::min(rx_.size(), rx_capacity());
   uint64_t fill = next;
@@ -280,10 +279,12 @@ void Uart8250::run_transmitter(uint64_t now) {
 
 void Uart8250::pull_received(uint64_t now) {
   RxChar c;
-  while (backend_ok_ && backend_.receive(now, &c)) {
+  const bool loop = (mcr_ & UART_MCR_LOOP) != 0;
+  const bool hold = backend_.holds_input() && !loop;
+  while (backend_ok_ && !(hold && rx_.size() >= rx_capacity()) && backend_.receive(now, &c)) {
     if (activity_) activity_();
     // In loop-back the receiver hears only the transmitter; the line's bytes are lost.
-    if (mcr_ & UART_MCR_LOOP) continue;
+    if (loop) continue;
     uint8_t errors = 0;
     if (c.overrun) errors |= UART_LSR_OE;
     if (c.parity_error) errors |= UART_LSR_PE;

@@ -62,6 +62,8 @@ class ScriptedSerial final : public pc::SerialBackend {
   void set_line_end(std::string chars) { line_end_ = std::move(chars); }
   // A switched-off instrument: nothing arrives and the responder is not called.
   void set_silent(bool on) { silent_ = on; }
+  // Characters wait here while the UART's FIFO is full, as on a simulated or device line.
+  void set_holding(bool on) { holding_ = on; }
 
   // --- failures -----------------------------------------------------------------------
   // open() fails with this text (one with a leading blank, as shown to the user) until it
@@ -93,6 +95,7 @@ class ScriptedSerial final : public pc::SerialBackend {
   void transmit(uint8_t byte, uint64_t start_ns) override;
   bool receive(uint64_t now_ns, pc::RxChar* out) override;
   bool take_failure(std::string* why) override;
+  bool holds_input() const override { return holding_; }
 
  private:
   struct Item {
@@ -105,6 +108,7 @@ class ScriptedSerial final : public pc::SerialBackend {
   Responder responder_;
   std::string line_end_ = "\r";
   bool silent_ = false;
+  bool holding_ = false;
 
   std::string open_failure_;
   std::string pending_failure_;

@@ -23,16 +23,19 @@
 
 namespace {
 
-// A clock that advances as it is read and counts the rests it is asked for.
+// A clock that advances as it is read and counts the rests it is asked for. Its rests can
+// be made to end late, as on a loaded or virtual machine: every few, by up to `late_ns`.
 class CountingClock final : public pc::Clock {
  public:
   uint64_t now_ns() override { return now_ += 1000; }
   void rest(uint64_t ns) override {
     now_ += ns;
     ++rests;
+    if (late_ns != 0 && rests % 3 == 0) now_ += (rests * 7919) % late_ns;
   }
   uint64_t peek() const { return now_; }
   uint64_t rests = 0;
+  uint64_t late_ns = 0;
 
  private:
   uint64_t now_ = 0;
@@ -77,22 +80,28 @@ struct Watchdog final : pc::PollHook {
   int presses = 0;
 };
 
+// Also when rests end late, many characters' time late (a loaded or virtual machine): the
+// FIFO fills up meanwhile, and what it cannot take waits on the instrument's line.
 TEST(MachineRest, AFourChannelReadRestingBetweenPollsMissesNoByte) {
-  SimPc pc;
-  Watchdog watchdog(60'000'000'000ull);
-  pc.machine.add_poll_hook(&watchdog);
-  ASSERT_NO_THROW(start_up());
-  const uint64_t t0 = pc.clock.peek(), rests0 = pc.clock.rests;
-  ASSERT_TRUE(run_command('0'));
-  const uint64_t took = pc.clock.peek() - t0;
-  EXPECT_EQ(watchdog.presses, 0);
-  for (int ch = 0; ch < 4; ++ch) {
-    SCOPED_TRACE(ch);
-    for (int i = 0; i < kRecordPoints; ++i) ASSERT_EQ(Curve[ch][i], pc.sent[ch][i]) << i;
+  for (uint64_t late : {0ull, 25'000'000ull}) {
+    SCOPED_TRACE(late);
+    SimPc pc;
+    Watchdog watchdog(60'000'000'000ull);
+    pc.machine.add_poll_hook(&watchdog);
+    ASSERT_NO_THROW(start_up());
+    pc.clock.late_ns = late;
+    const uint64_t t0 = pc.clock.peek(), rests0 = pc.clock.rests;
+    ASSERT_TRUE(run_command('0'));
+    const uint64_t took = pc.clock.peek() - t0;
+    EXPECT_EQ(watchdog.presses, 0);
+    for (int ch = 0; ch < 4; ++ch) {
+      SCOPED_TRACE(ch);
+      for (int i = 0; i < kRecordPoints; ++i) ASSERT_EQ(Curve[ch][i], pc.sent[ch][i]) << i;
+    }
+    // Four blocks of 2514 bytes at 19200 baud take 5.24 s alone.
+    EXPECT_GE(took, 4ull * 2514 * 520833);
+    EXPECT_GT(pc.clock.rests, rests0);
   }
-  // Four blocks of 2514 bytes at 19200 baud take 5.24 s alone.
-  EXPECT_GE(took, 4ull * 2514 * 520833);
-  EXPECT_GT(pc.clock.rests, rests0);
 }
 
 TEST(MachineRest, OnlyARepeatedPollRestsUntilTheNextTick) {

@@ -209,39 +209,28 @@ TEST(TtyBackendPty, SamePathOpensAgainOnceTheHolderHasLetGo) {
   expect_echo(again, "dcl\r");
 }
 
-TEST(TtyBackendPty, CharactersComeWhenDueAndABacklogWithoutOverflowingTheFifo) {
+TEST(TtyBackendPty, WhatTheDriverHeldComesAtOnceAndCanBeWaitedFor) {
   PtyPeer peer("0123456789abcdefghij");
   TtyBackend tty(peer.slave());
   open_and_start(tty, peer);
-  const uint64_t ch = 520834;   // 10 bits at 19200 baud
   uint64_t next = 0, last = 0;
   EXPECT_FALSE(tty.arrivals(0, &next, &last));   // nothing read yet: it cannot be foreseen
   ASSERT_TRUE(tty.can_wait());
+  EXPECT_TRUE(tty.holds_input());
   // The wait ends as soon as the greeting is in, not at its end.
   pc::RealClock clock;
   const uint64_t t0 = clock.now_ns();
   tty.wait(t0, t0 + 5'000'000'000ull);
   EXPECT_LT(clock.now_ns() - t0, 1'000'000'000ull);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));   // all twenty in the driver
-  // The twenty came in one character time apart up to the read; polled long after they
-  // were due (the program had no processor for a while), half a FIFO comes at once, the
-  // rest at twice the line's rate: the backlog is made up without ever overflowing the
-  // UART's FIFO.
-  uint64_t now = 1'000'000'000;
+  // The twenty came in one character time apart up to the read: all are due at once (the
+  // UART keeps what its FIFO cannot take waiting here).
+  const uint64_t now = 1'000'000'000;
   RxChar c;
   std::string got;
   while (tty.receive(now, &c)) got.push_back(static_cast<char>(c.value));
-  EXPECT_EQ(got, "01234567");
-  ASSERT_TRUE(tty.arrivals(now, &next, &last));
-  EXPECT_GT(next, now);
-  EXPECT_LE(next, now + ch / 2 + 1);
-  for (int i = 0; i < 12; ++i) {
-    now += ch / 2;
-    ASSERT_TRUE(tty.receive(now, &c)) << i;
-    got.push_back(static_cast<char>(c.value));
-    EXPECT_FALSE(tty.receive(now, &c)) << i;
-  }
   EXPECT_EQ(got, "0123456789abcdefghij");
+  EXPECT_FALSE(tty.arrivals(now, &next, &last));
 }
 
 // The program's poll of a key and the UART, as the command loop makes it, on a machine whose

@@ -244,6 +244,28 @@ TEST_F(UartFixture, FullFifoLosesBytesAndTheNextStoredOneCarriesOverrun) {
   EXPECT_EQ(activity, 19) << "every byte that came in, lost or not";
 }
 
+// A line whose characters can wait outside the UART (the simulated instrument, a device
+// driver's buffer) keeps them while the FIFO is full: a program held up by its host finds
+// them all, in order, and none flagged, with the FIFO or without.
+TEST_F(UartFixture, AHoldingLineLosesNothingToAFullFifo) {
+  for (uint8_t fcr : {0x07, 0x00}) {
+    SCOPED_TRACE(fcr);
+    program_19200_8n1();
+    out(FCR, fcr);
+    serial.set_holding(true);
+    std::string burst;
+    for (int i = 0; i < 40; ++i) burst.push_back(static_cast<char>('A' + i));
+    serial.add_at(burst, clock.peek() + 100, 1);   // all due before anyone looks
+    clock.advance(1000);
+    std::string got;
+    while (lsr() & DR) {
+      EXPECT_EQ(lsr() & (OE | PE | FE), 0);
+      got.push_back(static_cast<char>(in(RBR)));
+    }
+    EXPECT_EQ(got, burst);
+  }
+}
+
 TEST_F(UartFixture, WithoutFifoANewByteOverwritesTheHoldingRegister) {
   program_19200_8n1();
   out(FCR, 0x00);
