@@ -42,8 +42,16 @@ constexpr uint64_t kShortestTimerRestNs = 40000;
 // time a rest usually overruns its end.
 constexpr uint64_t kTickGuardNs = 500000;
 
-// The longest a window rests for its own events while a serial device is waited on.
-constexpr uint64_t kWindowPieceNs = 5000000;
+// While a serial device is waited on, the rest goes in pieces (a window's events cannot be
+// waited for at the same time): a quarter of the time the line has been quiet, within
+// these bounds.
+constexpr uint64_t kShortestPieceNs = 3000000;
+constexpr uint64_t kLongestPieceNs = 50000000;
+
+// A window rests for its events only in rests at least this long: a shorter one is left to
+// the clock (or the device), since the wait costs more than it saves, and the window takes
+// its events at the next poll.
+constexpr uint64_t kShortestWindowRestNs = 10000000;
 
 }  // namespace
 
@@ -106,21 +114,28 @@ void Machine::rest_idle() {
     if (now + kTickGuardNs >= tick) return;
     until = std::min(until, tick - kTickGuardNs);
   }
+  auto hooks_rest = [&](uint64_t end) {
+    if (end - now < kShortestWindowRestNs) return false;
+    for (PollHook* h : hooks_)
+      if (h->rest_until(*this, end)) return true;
+    return false;
+  };
   // A device whose input comes unforeseen (a real serial port) is waited on itself, so
   // that a character is looked at as soon as it is in. A window's events cannot be waited
-  // for together with it: the window then rests in short pieces, and not at all in the
-  // last stretch before a tick, for the same reason as above.
+  // for together with it: the rest goes in pieces, short while the line is busy, and the
+  // last stretch before a tick is left to the device, for the same reason as above.
   if (bus_.input_unforeseen(now)) {
+    uint64_t end = until;
     if (now + kTickGuardNs < tick) {
-      const uint64_t piece = std::min({until, now + kWindowPieceNs, tick - kTickGuardNs});
-      for (PollHook* h : hooks_)
-        if (h->rest_until(*this, piece)) return;
+      const uint64_t quiet = now - std::min(now, serial_activity_ns_);
+      const uint64_t length = std::clamp(quiet / 4, kShortestPieceNs, kLongestPieceNs);
+      end = std::min({until, now + length, tick - kTickGuardNs});
+      if (hooks_rest(end)) return;
     }
-    bus_.wait_for_input(now, until);
+    bus_.wait_for_input(now, end);
     return;
   }
-  for (PollHook* h : hooks_)
-    if (h->rest_until(*this, until)) return;
+  if (hooks_rest(until)) return;
   clock_.rest(until - now);
 }
 

@@ -255,10 +255,10 @@ void TtyBackend::apply_line() {
            [stop](termios& t) { t.c_cflag = (t.c_cflag & ~tcflag_t{CSTOPB}) | stop; },
            [stop](const termios& t) { return (t.c_cflag & CSTOPB) == stop; });
   const tcflag_t par = parity_flags(l.parity);
-  const tcflag_t par_mask = PARENB | PARODD | CMSPAR;
+  constexpr tcflag_t par_mask = PARENB | PARODD | CMSPAR;
   try_attr(std::string("parity ") + parity_name(l.parity),
-           [par, par_mask](termios& t) { t.c_cflag = (t.c_cflag & ~par_mask) | par; },
-           [par, par_mask](const termios& t) {
+           [par](termios& t) { t.c_cflag = (t.c_cflag & ~par_mask) | par; },
+           [par](const termios& t) {
              // Without PARENB the other two bits mean nothing.
              return (t.c_cflag & PARENB) ? (t.c_cflag & par_mask) == par : par == 0;
            });

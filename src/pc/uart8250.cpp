@@ -336,6 +336,7 @@ uint8_t Uart8250::read(uint16_t offset) {
     case kMcr: return mcr_;
     case kLsr: return read_lsr();
     case kMsr: return read_msr();
+    case kScr:
     default: return scr_;
   }
 }
@@ -362,6 +363,7 @@ void Uart8250::write(uint16_t offset, uint8_t value) {
     case kMcr: write_mcr(value); break;
     case kLsr: break;   // factory test only on the chip; not modelled
     case kMsr: break;   // read-only
+    case kScr:
     default: scr_ = value; break;
   }
   run_transmitter(now);

@@ -104,6 +104,36 @@ TEST(MachineRest, AFourChannelReadRestingBetweenPollsMissesNoByte) {
   }
 }
 
+// A window that rests until its events come, for the machine's rests it is given.
+struct RestingWindow final : pc::PollHook {
+  void poll(pc::Machine&, bool) override {}
+  uint64_t poll_again_ns(pc::Machine&, uint64_t) override { return kNoDeadline; }
+  bool rest_until(pc::Machine& m, uint64_t until_ns) override {
+    const uint64_t now = m.clock().now_ns();
+    shortest = std::min(shortest, until_ns - now);
+    ++rests;
+    m.clock().rest(until_ns - now);
+    return true;
+  }
+  uint64_t shortest = UINT64_MAX;
+  int rests = 0;
+};
+
+// Waiting for a window's events costs more than a short rest saves: the window is given
+// only the long rests (between ticks, waiting for a key), the clock the short ones of a read.
+TEST(MachineRest, AWindowIsGivenOnlyTheLongRests) {
+  SimPc pc;
+  RestingWindow window;
+  pc.machine.add_poll_hook(&window);
+  ASSERT_NO_THROW(start_up());
+  const uint64_t clock_rests = pc.clock.rests;
+  window.rests = 0;
+  ASSERT_TRUE(run_command('0'));
+  EXPECT_GE(window.shortest, 10'000'000u);
+  EXPECT_GT(pc.clock.rests - clock_rests, 1000u);   // a read rests some thousand times
+  EXPECT_LT(window.rests, 200);
+}
+
 TEST(MachineRest, OnlyARepeatedPollRestsUntilTheNextTick) {
   testing_pc::VirtualPc pc;
   const uint32_t tick = *Count55mS;
