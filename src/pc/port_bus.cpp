@@ -40,13 +40,12 @@ bool PortBus::input_unforeseen(uint64_t now_ns) {
   return false;
 }
 
-bool PortBus::wait_for_input(uint64_t now_ns, uint64_t until_ns) {
+void PortBus::wait_for_input(uint64_t now_ns, uint64_t until_ns) {
   for (Range& r : ranges_)
     if (r.device->input_unforeseen(now_ns)) {
       r.device->wait_for_input(now_ns, until_ns);
-      return true;
+      return;
     }
-  return false;
 }
 
 void PortBus::out(uint16_t port, uint8_t value) {

@@ -55,9 +55,9 @@ class PortBus {
   // The earliest look_again_ns and next_input_ns of the devices.
   uint64_t look_again_ns(uint64_t now_ns);
   uint64_t next_input_ns(uint64_t now_ns);
-  // Waits on the first device whose input comes unforeseen; false when there is none.
-  bool wait_for_input(uint64_t now_ns, uint64_t until_ns);
+  // Whether a device's input comes unforeseen; wait_for_input waits on the first such one.
   bool input_unforeseen(uint64_t now_ns);
+  void wait_for_input(uint64_t now_ns, uint64_t until_ns);
 
   void record(bool on) { recording_ = on; }
   const std::vector<PortAccess>& log() const { return log_; }
