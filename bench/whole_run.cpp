@@ -6,7 +6,6 @@
 //
 // Usage: whole_run --tdsview PATH [--tdssim PATH] [--runs N]. Prints rows for bench/run:
 // figure, measured, reference, ratio, goal, 1 when met (tab-separated).
-#include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +22,7 @@
 #include <vector>
 
 #include "pc/tick_source.h"
+#include "support/process.h"
 #include "support/x_server.h"
 
 namespace {
@@ -86,30 +86,8 @@ double median(std::vector<double> v) {
 
 // tdssim serving a new pty, with the path of the pty's slave side; ended when destroyed.
 struct PtySim {
-  explicit PtySim(const std::string& tdssim) {
-    int out[2];
-    if (pipe(out) != 0) return;
-    pid = fork();
-    if (pid == 0) {
-      dup2(out[1], 1);
-      close(out[0]);
-      close(out[1]);
-      execl(tdssim.c_str(), tdssim.c_str(), static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    close(out[1]);
-    char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n') path.push_back(c);
-    close(out[0]);
-  }
-  ~PtySim() {
-    if (pid <= 0) return;
-    kill(pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
-  }
-  PtySim(const PtySim&) = delete;
-  PtySim& operator=(const PtySim&) = delete;
-  pid_t pid = -1;
+  explicit PtySim(const std::string& tdssim) : proc({tdssim}), path(proc.read_line(10)) {}
+  testing_proc::Background proc;
   std::string path;
 };
 

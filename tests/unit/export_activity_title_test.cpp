@@ -220,10 +220,9 @@ TEST(ExportSerialTap, TheTitleFollowsTheTrafficThroughTheUart) {
   EXPECT_EQ(pc.serial().sent_text(), "DAT:SOU CH3\rCURV?\r");
 }
 
-}  // namespace
-
-// The tap between the UART and the line passes on when the line's characters will arrive,
-// so that the machine can rest until then instead of polling every 0.2 ms.
+// The tap between the UART and the line passes on what the machine needs to know of the
+// line to rest: when its characters will arrive, whether it can be waited on, and whether
+// it keeps what a full FIFO cannot take (without that, a late program would lose bytes).
 TEST(ExportSerialTap, PassesOnWhenTheLineWillHaveCharacters) {
   struct Line final : pc::SerialBackend {
     void configure(const pc::LineSettings&) override {}
@@ -236,6 +235,10 @@ TEST(ExportSerialTap, PassesOnWhenTheLineWillHaveCharacters) {
       *last_ns = 5678;
       return true;
     }
+    bool can_wait() const override { return true; }
+    bool holds_input() const override { return true; }
+    void wait(uint64_t now_ns, uint64_t until_ns) override { waited = until_ns - now_ns; }
+    uint64_t waited = 0;
   } line;
   pc::ActivityTitle title;
   pc::SerialTap tap(line, title);
@@ -243,4 +246,10 @@ TEST(ExportSerialTap, PassesOnWhenTheLineWillHaveCharacters) {
   ASSERT_TRUE(tap.arrivals(0, &next, &last));
   EXPECT_EQ(next, 1234u);
   EXPECT_EQ(last, 5678u);
+  EXPECT_TRUE(tap.can_wait());
+  EXPECT_TRUE(tap.holds_input());
+  tap.wait(100, 350);
+  EXPECT_EQ(line.waited, 250u);
 }
+
+}  // namespace

@@ -1,6 +1,7 @@
 // How the stand-in PC rests the processor inside the program's polls: not right after
-// other work, until the next possible change in a repeated poll, briefly while characters
-// come in, and, when asked to, an eighth of a fine wait's time so far.
+// other work, until the next possible change in a repeated poll, a few characters at a time
+// while they come in (losing none when a rest ends late), a window only the long rests,
+// and, when asked to, an eighth of a fine wait's time so far.
 #include <gtest/gtest.h>
 
 #include <array>
