@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/viewer_state.h"
+#include "state/viewer_state.h"
 #include "display/display.h"
 #include "support/display_fixtures.h"
 #include "support/virtual_pc.h"

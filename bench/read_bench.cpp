@@ -21,11 +21,11 @@
 #include <vector>
 
 #include "core/core.h"
-#include "core/viewer_state.h"
+#include "state/viewer_state.h"
 #include "pc/clock.h"
 #include "pc/framebuffer.h"
 #include "pc/machine.h"
-#include "pc/sim_backend.h"
+#include "host/sim_backend.h"
 #include "pc/uart8250.h"
 #include "sim/instrument.h"
 #include "sim/scenario.h"

@@ -5,7 +5,7 @@
 
 #include "fuzz_check.h"
 #include "fuzz_targets.h"
-#include "pc/key_script.h"
+#include "host/key_script.h"
 
 namespace fuzzing {
 

@@ -12,7 +12,7 @@
 #include <functional>
 #include <string>
 
-#include "core/viewer_state.h"
+#include "state/viewer_state.h"
 #include "pc/serial_backend.h"
 #include "support/virtual_pc.h"
 

@@ -15,7 +15,7 @@
 #include <string>
 
 #include "byte_reader.h"
-#include "core/viewer_state.h"
+#include "state/viewer_state.h"
 #include "display/display.h"
 #include "display/readout_format.h"
 #include "fuzz_check.h"

@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "core/core.h"
-#include "core/viewer_state.h"
+#include "state/viewer_state.h"
 #include "display/display.h"
 #include "link/link.h"
 #include "scope/scope.h"

@@ -1,6 +1,6 @@
 // Colour schemes. Every element is drawn in a fixed palette index; a scheme only reprograms
 // the 16 palette registers, so switching schemes recolours the screen without drawing.
-#include "core/viewer_state.h"
+#include "state/viewer_state.h"
 #include "display/display.h"
 #include "display/graphics.h"
 

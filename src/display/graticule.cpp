@@ -2,7 +2,7 @@
 // grid, minor-division ticks, inner frame for the eight vertical divisions, outer frame), the
 // grid alone for drawing over traces, and the overview window of the magnify view with the
 // magnify window shown as a band. Points are zero-length lines at the current position.
-#include "core/viewer_state.h"
+#include "state/viewer_state.h"
 #include "display/display.h"
 #include "display/graphics.h"
 

@@ -3,10 +3,9 @@
 // runs after every change (the whole screen, or only the windows of the magnify view).
 #include <cstring>
 
-#include "core/viewer_state.h"
+#include "state/viewer_state.h"
 #include "display/display.h"
 #include "display/graphics.h"
-#include "scope/scope.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 // relative to an anchor, drawn with line() one row at a time.
 #include <cstdio>
 
-#include "core/viewer_state.h"
+#include "state/viewer_state.h"
 #include "display/display.h"
 #include "display/graphics.h"
 #include "display/readout_format.h"

@@ -4,7 +4,7 @@
 // at a time. The buffers are Msg0s..Msg3s; the screen is only ever drawn from them.
 #include <cstring>
 
-#include "core/viewer_state.h"
+#include "state/viewer_state.h"
 #include "display/display.h"
 #include "display/graphics.h"
 

@@ -4,7 +4,7 @@
 // followed by its value; the texts come from readout_format.
 #include <cstdio>
 
-#include "core/viewer_state.h"
+#include "state/viewer_state.h"
 #include "display/display.h"
 #include "display/graphics.h"
 #include "display/readout_format.h"

@@ -1,6 +1,6 @@
 // The key reader: the console's 0-prefixed extended keys become one 16-bit code (scan code
 // times 256), ordinary keys keep their character code.
-#include "core/viewer_state.h"
+#include "state/viewer_state.h"
 #include "link/link.h"
 
 uint16_t getkey() {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "core/viewer_state.h"
+#include "state/viewer_state.h"
 
 // ---- UART registers (offsets from the port base) and the bits the system uses ----
 constexpr uint16_t kUartData = 0;      // receive buffer / transmit holding; divisor low (DLAB)

@@ -4,7 +4,7 @@
 // never written.
 #include <cstring>
 
-#include "core/viewer_state.h"
+#include "state/viewer_state.h"
 #include "display/display.h"
 #include "link/link.h"
 

@@ -1,6 +1,6 @@
 // Busy waits: whole ticks of the BIOS tick count, and 10 ms, 1 ms and 100 us units counted
 // on channel 0 of the interval timer.
-#include "core/viewer_state.h"
+#include "state/viewer_state.h"
 #include "link/link.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // shows it on message line 1 (a blank, then the command with its line end) and sends it.
 #include <cstdio>
 
-#include "core/viewer_state.h"
+#include "state/viewer_state.h"
 #include "display/display.h"
 #include "link/link.h"
 #include "scope/scope.h"

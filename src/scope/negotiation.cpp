@@ -3,7 +3,7 @@
 // baud, no parity, CR terminator, no flow control and signed byte waveform encoding.
 #include <cstdio>
 
-#include "core/viewer_state.h"
+#include "state/viewer_state.h"
 #include "display/display.h"
 #include "link/link.h"
 #include "scope/scope.h"

@@ -1,7 +1,7 @@
 // Reception of the instrument's CR-terminated reply lines into RxBuf: untimed (ended only
 // by the line's CR or a key) and timed (also ended when the tick count moves on while a
 // character is awaited).
-#include "core/viewer_state.h"
+#include "state/viewer_state.h"
 #include "display/display.h"
 #include "link/link.h"
 #include "scope/scope.h"

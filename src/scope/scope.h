@@ -77,7 +77,6 @@ uint16_t read_trig_level();
 void read_curve();
 uint16_t read_wave(uint16_t ch);
 void rcv_wave_dat();
-void clr_wave_buf(uint16_t ch);
 
 // ---- Serial settings negotiation (negotiation.cpp) ----
 uint16_t init_TDS2024();

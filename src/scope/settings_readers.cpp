@@ -1,7 +1,7 @@
 // The settings readers: each sends one query, receives the reply with the untimed receiver,
 // echoes it on message line 2 and parses it by keyword into the instrument mirror. A keyword
 // missing from the reply leaves its value as it was.
-#include "core/viewer_state.h"
+#include "state/viewer_state.h"
 #include "display/display.h"
 #include "scope/scope.h"
 

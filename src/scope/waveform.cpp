@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/viewer_state.h"
+#include "state/viewer_state.h"
 #include "display/display.h"
 #include "link/link.h"
 #include "scope/scope.h"
@@ -33,11 +33,6 @@ void drain_rest_of_block() {
 }
 
 }  // namespace
-
-void clr_wave_buf(uint16_t ch) {
-  if (ch > 3) return;
-  for (int i = 0; i < kRecordPoints; ++i) Curve[ch][i] = 0;
-}
 
 // A key pressed while a byte is awaited ends the transfer: the positions for which no byte
 // came are set to 0 and the rest of the block is drained, so that it does not stand in front

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/viewer_state.h"
+#include "state/viewer_state.h"
 #include "sim/scenario.h"
 #include "sim/signals.h"
 #include "support/process.h"

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/viewer_state.h"
-#include "pc/png_writer.h"
+#include "state/viewer_state.h"
+#include "host/png_writer.h"
 
 namespace testing_display {
 

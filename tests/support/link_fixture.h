@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "core/viewer_state.h"
+#include "state/viewer_state.h"
 #include "display/display.h"
 #include "link/link.h"
 #include "pc/machine.h"

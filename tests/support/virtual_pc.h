@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/viewer_state.h"
+#include "state/viewer_state.h"
 #include "pc/clock.h"
 #include "pc/framebuffer.h"
 #include "pc/machine.h"

@@ -5,7 +5,7 @@
 #include <set>
 
 #include "core/core.h"
-#include "core/viewer_state.h"
+#include "state/viewer_state.h"
 #include "display/display.h"
 #include "support/virtual_pc.h"
 

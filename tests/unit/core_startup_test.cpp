@@ -7,8 +7,8 @@
 #include <string>
 
 #include "core/core.h"
-#include "core/viewer_state.h"
-#include "pc/key_script.h"
+#include "state/viewer_state.h"
+#include "host/key_script.h"
 #include "support/scripted_serial.h"
 #include "support/virtual_pc.h"
 

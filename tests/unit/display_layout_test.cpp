@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/viewer_state.h"
+#include "state/viewer_state.h"
 #include "display/display.h"
 #include "display/graphics.h"
 #include "support/display_fixtures.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/viewer_state.h"
+#include "state/viewer_state.h"
 #include "display/display.h"
 #include "display/graphics.h"
 #include "support/display_fixtures.h"

@@ -7,7 +7,7 @@
 #include <cstdio>
 #include <string>
 
-#include "core/viewer_state.h"
+#include "state/viewer_state.h"
 #include "display/display.h"
 #include "pc/font8x8.h"
 #include "support/display_fixtures.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "core/viewer_state.h"
+#include "state/viewer_state.h"
 #include "display/display.h"
 #include "display/graphics.h"
 #include "support/expected_screen.h"

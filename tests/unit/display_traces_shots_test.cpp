@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/viewer_state.h"
+#include "state/viewer_state.h"
 #include "display/display.h"
 #include "support/display_fixtures.h"
 #include "support/virtual_pc.h"

@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "core/core.h"
-#include "core/viewer_state.h"
+#include "state/viewer_state.h"
 #include "link/link.h"
 #include "pc/clock.h"
 #include "pc/framebuffer.h"
 #include "pc/machine.h"
-#include "pc/sim_backend.h"
+#include "host/sim_backend.h"
 #include "pc/tick_source.h"
 #include "pc/uart8250.h"
 #include "sim/instrument.h"

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "pc/sim_backend.h"
+#include "host/sim_backend.h"
 #include "pc/uart8250.h"
 #include "sim/instrument.h"
 #include "sim/scenario.h"

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "core/core.h"
-#include "pc/key_script.h"
-#include "pc/sim_backend.h"
+#include "host/key_script.h"
+#include "host/sim_backend.h"
 #include "scope/scope.h"
 #include "sim/instrument.h"
 #include "support/link_fixture.h"

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/key_script.h"
+#include "host/key_script.h"
 
 namespace pc {
 

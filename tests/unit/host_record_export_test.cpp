@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "core/core.h"
-#include "core/record_export.h"
-#include "core/viewer_state.h"
+#include "host/record_export.h"
+#include "state/viewer_state.h"
 #include "display/graphics.h"
 #include "support/png_reader.h"
 #include "support/record_csv.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "display/graphics.h"
-#include "pc/key_script.h"
+#include "host/key_script.h"
 #include "pc/pc.h"
 #include "support/png_reader.h"
 #include "support/scratch_dir.h"

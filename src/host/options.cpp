@@ -1,6 +1,6 @@
 // Parsing tdsview's command line. Options take their argument as the next word or after
 // '=' (--port=/dev/ttyUSB0). The last of a repeated option wins.
-#include "pc/options.h"
+#include "host/options.h"
 
 #include <cstring>
 

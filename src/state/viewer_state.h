@@ -48,6 +48,8 @@ extern char Msg0s[82];
 extern char Msg1s[82];
 extern char Msg2s[82];
 extern char Msg3s[16];
+// Clears channel ch's record to 0 (the start-up and every waveform read begin with it).
+void clr_wave_buf(uint16_t ch);
 
 // ---- Serial link ----
 extern uint16_t ComBaseAdr;

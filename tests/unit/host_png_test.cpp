@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "pc/framebuffer.h"
-#include "pc/png_writer.h"
+#include "host/png_writer.h"
 #include "support/png_reader.h"
 #include "support/scratch_dir.h"
 

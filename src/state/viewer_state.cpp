@@ -1,5 +1,5 @@
 // Definitions of the viewer's global state and constant tables.
-#include "core/viewer_state.h"
+#include "state/viewer_state.h"
 
 #include <cstring>
 
@@ -114,4 +114,9 @@ void reset_viewer_state() {
   std::memset(TtlXd, 0, sizeof TtlXd);
   std::memset(TtlYd, 0, sizeof TtlYd);
   ColorMode = 1;
+}
+
+void clr_wave_buf(uint16_t ch) {
+  if (ch > 3) return;
+  for (int i = 0; i < kRecordPoints; ++i) Curve[ch][i] = 0;
 }

@@ -1,6 +1,6 @@
 // File writing for saved records: mkdir of every missing part of a path, temporary files
 // renamed into place, and the local clock.
-#include "pc/record_files.h"
+#include "host/record_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

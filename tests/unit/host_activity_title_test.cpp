@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/activity_title.h"
+#include "host/activity_title.h"
 #include "pc/uart8250.h"
 #include "support/virtual_pc.h"
 

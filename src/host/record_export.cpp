@@ -1,18 +1,18 @@
 // The save after each waveform read: a snapshot of the channels' records and settings from
 // the viewer's state, their CSV texts, and the screen, written as one set of files through
 // the PC layer. Failures go to message line 0 in ErrColor; nothing else is changed.
-#include "core/record_export.h"
+#include "host/record_export.h"
 
 #include <cstring>
 
 #include "core/core.h"
-#include "core/viewer_state.h"
+#include "state/viewer_state.h"
 #include "display/display.h"
 #include "export/channel_record.h"
 #include "export/csv_text.h"
 #include "pc/platform.h"
-#include "pc/png_writer.h"
-#include "pc/record_files.h"
+#include "host/png_writer.h"
+#include "host/record_files.h"
 
 namespace {
 

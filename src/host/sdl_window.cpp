@@ -1,5 +1,5 @@
 // The SDL2 window: set-up, events to key codes, and presentation of the framebuffer.
-#include "pc/sdl_window.h"
+#include "host/sdl_window.h"
 
 #include <SDL.h>
 

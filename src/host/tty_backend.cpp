@@ -9,7 +9,7 @@
 // - A pulled USB adapter hangs the tty up: read() gives 0 and ioctls EIO. A pty whose master
 //   closed gives EIO. Either way the device is closed and reported once.
 // - B0 hangs up the line (drops DTR): a zero divisor keeps the device's speed instead.
-#include "pc/tty_backend.h"
+#include "host/tty_backend.h"
 
 #include <fcntl.h>
 #include <linux/serial.h>

@@ -1,5 +1,5 @@
 // Plug between the UART model and the simulated instrument.
-#include "pc/sim_backend.h"
+#include "host/sim_backend.h"
 
 #include <algorithm>
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/record_files.h"
+#include "host/record_files.h"
 #include "support/record_csv.h"
 #include "support/scratch_dir.h"
 #include "support/small_tmpfs.h"

@@ -15,7 +15,7 @@
 
 #include "display/graphics.h"
 #include "pc/pc.h"
-#include "pc/sdl_window.h"
+#include "host/sdl_window.h"
 #include "support/virtual_pc.h"
 #include "support/x_server.h"
 

@@ -1,7 +1,7 @@
 // Inference of the program's activity from the bytes on the serial line. The viewer sends
 // one command line at a time and the instrument answers before the next; that is all this
 // relies on.
-#include "pc/activity_title.h"
+#include "host/activity_title.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "pc/options.h"
+#include "host/options.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Parsing and running the --keys script.
-#include "pc/key_script.h"
+#include "host/key_script.h"
 
 #include <algorithm>
 #include <cctype>
@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "pc/keyboard.h"
-#include "pc/png_writer.h"
+#include "host/png_writer.h"
 
 namespace pc {
 namespace {

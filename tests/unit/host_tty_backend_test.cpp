@@ -18,7 +18,7 @@
 #include "pc/framebuffer.h"
 #include "pc/machine.h"
 #include "pc/uart8250.h"
-#include "pc/tty_backend.h"
+#include "host/tty_backend.h"
 
 namespace {
 

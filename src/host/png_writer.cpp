@@ -1,6 +1,6 @@
 // PNG output through libpng. The picture is encoded into a temporary file beside the
 // target, which is renamed over it only when complete.
-#include "pc/png_writer.h"
+#include "host/png_writer.h"
 
 #include <png.h>
 #include <sys/stat.h>
