@@ -94,6 +94,15 @@ void ActivityTitle::on_saved(const std::string& path) {
   become(Activity::Saved);
 }
 
+void ActivityTitle::on_line_failure(const std::string& why) {
+  failure_ = why;
+  // ASCII only, as every title (a host name is, a device path nearly always).
+  for (char& c : failure_)
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
+  ++generation_;
+  become(Activity::LineFailed);
+}
+
 unsigned ActivityTitle::percent() const { return unsigned(received_ * 100 / kBlockBytes); }
 
 std::string ActivityTitle::title() const {
@@ -107,6 +116,8 @@ std::string ActivityTitle::title() const {
     }
     case Activity::Saved:
       return program_ + kDash + "saved " + saved_;
+    case Activity::LineFailed:
+      return program_ + " -" + failure_;
     case Activity::Idle:
       break;
   }
@@ -116,6 +127,22 @@ std::string ActivityTitle::title() const {
 std::string ActivityTitle::take_title() {
   taken_ = generation_;
   return title();
+}
+
+bool SerialTap::open(std::string* why) {
+  std::string text;
+  if (line_.open(&text)) return true;
+  title_.on_line_failure(text);
+  if (why) *why = text;
+  return false;
+}
+
+bool SerialTap::take_failure(std::string* why) {
+  std::string text;
+  if (!line_.take_failure(&text)) return false;
+  title_.on_line_failure(text);
+  if (why) *why = text;
+  return true;
 }
 
 void SerialTap::set_break(bool on, uint64_t t_ns) {

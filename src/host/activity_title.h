@@ -28,6 +28,9 @@ class ActivityTitle {
   void on_sent(uint8_t byte);        // a byte goes out to the instrument
   void on_received(uint8_t byte);    // a byte comes in from it
   void on_saved(const std::string& path);   // the files of a read were saved; the screen's
+  // The line could not be had or was lost: `why` as the message line shows it, a leading
+  // blank included (" Lost rfc2217://lab:2217: closed by the server").
+  void on_line_failure(const std::string& why);
 
   std::string title() const;
   // The title has changed since take_title last gave it.
@@ -35,7 +38,7 @@ class ActivityTitle {
   std::string take_title();
 
  private:
-  enum class Activity { Idle, Detecting, Reading, Saved };
+  enum class Activity { Idle, Detecting, Reading, Saved, LineFailed };
   void become(Activity a);
   void end_of_command_line();
   unsigned percent() const;
@@ -50,6 +53,7 @@ class ActivityTitle {
   unsigned reading_ = 0;       // channel whose block is coming in
   size_t received_ = 0;        // bytes of that block so far
   std::string saved_;          // name of the file last saved
+  std::string failure_;        // what the line's last failure said
   uint64_t generation_ = 1;
   uint64_t taken_ = 0;
 };
@@ -60,13 +64,13 @@ class SerialTap final : public SerialBackend {
  public:
   SerialTap(SerialBackend& line, ActivityTitle& title) : line_(line), title_(title) {}
 
-  bool open(std::string* why) override { return line_.open(why); }
+  bool open(std::string* why) override;
   void configure(const LineSettings& line) override { line_.configure(line); }
   void set_break(bool on, uint64_t t_ns) override;
   void set_modem(bool dtr, bool rts) override { line_.set_modem(dtr, rts); }
   void transmit(uint8_t byte, uint64_t start_ns) override;
   bool receive(uint64_t now_ns, RxChar* out) override;
-  bool take_failure(std::string* why) override { return line_.take_failure(why); }
+  bool take_failure(std::string* why) override;
   bool arrivals(uint64_t now_ns, uint64_t* next_ns, uint64_t* last_ns) override {
     return line_.arrivals(now_ns, next_ns, last_ns);
   }

@@ -1,5 +1,7 @@
 // tdsview's entry point: builds the stand-in PC that the command line asks for (serial
 // device or simulated instrument, window or headless, key script) and runs the viewer on it.
+#include <signal.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -15,6 +17,7 @@
 #include "host/key_script.h"
 #include "pc/machine.h"
 #include "host/options.h"
+#include "host/remote_backend.h"
 #include "host/sdl_window.h"
 #include "host/sim_backend.h"
 #include "host/tty_backend.h"
@@ -40,10 +43,19 @@ std::string fit_device_text(const std::string& text) {
   return text.substr(0, path) + "..." + text.substr(path + excess);
 }
 
-// A serial device that cannot be opened or is lost shows on message line 0.
-void report_line_failure(const std::string& text) {
-  disp_msg0c(fit_device_text(text).c_str(), ErrColor);
-}
+// A serial device that cannot be opened or is lost shows on message line 0 (and, whole,
+// on stderr, once while it stays the same, and in the window title).
+class LineFailureReport {
+ public:
+  void operator()(const std::string& text) {
+    if (text != last_) std::fprintf(stderr, "tdsview:%s\n", text.c_str());
+    last_ = text;
+    disp_msg0c(fit_device_text(text).c_str(), ErrColor);
+  }
+
+ private:
+  std::string last_;
+};
 
 // The far end of the serial line: the device named on the command line, or the simulated
 // instrument in this process.
@@ -55,7 +67,15 @@ struct SerialLine {
 SerialLine make_line(const pc::Options& opt) {
   SerialLine line;
   if (!opt.sim) {
-    line.backend = std::make_unique<pc::TtyBackend>(opt.port);
+    pc::RemoteAddress remote;
+    std::string why;   // options checked the address already
+    if (pc::is_remote_port(opt.port) && pc::parse_remote_address(opt.port, &remote, &why)) {
+      // A server that goes away must give a lost line, not end the program.
+      signal(SIGPIPE, SIG_IGN);
+      line.backend = std::make_unique<pc::RemoteBackend>(opt.port, remote);
+    } else {
+      line.backend = std::make_unique<pc::TtyBackend>(opt.port);
+    }
     return line;
   }
   sim::Scenario scenario;
@@ -91,7 +111,7 @@ int main(int argc, char** argv) {
   // The line's traffic tells the window title what the program is doing.
   pc::ActivityTitle activity;
   pc::SerialTap tap(*line.backend, activity);
-  pc::Uart8250 uart(clock, tap, report_line_failure,
+  pc::Uart8250 uart(clock, tap, LineFailureReport(),
                     [&machine] { machine.note_serial_activity(); });
   machine.bus().attach(pc::Uart8250::kBase, pc::Uart8250::kPorts, uart);
 

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "host/remote_backend.h"
+
 namespace pc {
 namespace {
 
@@ -32,7 +34,8 @@ bool parse_scale(const std::string& s, int* scale) {
 std::string usage_text() {
   return "usage: tdsview [--port DEVICE | --sim] [--headless] [--keys SCRIPT] [--scale N] "
          "[--help] [--version]\n"
-         "  --port DEVICE    serial device of the instrument (default /dev/ttyS0; also TDSVIEW_PORT)\n"
+         "  --port DEVICE    serial device of the instrument (default /dev/ttyS0; also TDSVIEW_PORT),\n"
+         "                   or a serial server: rfc2217://HOST:PORT, tcp://HOST:PORT\n"
          "  --sim            use the built-in simulated instrument\n"
          "  --scenario FILE  settings and faults of the simulated instrument (implies --sim)\n"
          "  --headless       no window; draw into memory only\n"
@@ -107,6 +110,11 @@ ParsedCommandLine parse_options(int argc, const char* const* argv, const char* e
     return bad(sim_given ? "--port and --sim exclude each other"
                          : "--port and --scenario exclude each other");
   if (!port_given && env_port && *env_port) o.port = env_port;
+  if (!o.sim && is_remote_port(o.port)) {
+    RemoteAddress remote;
+    std::string why;
+    if (!parse_remote_address(o.port, &remote, &why)) return bad(why);
+  }
   r.run = true;
   return r;
 }

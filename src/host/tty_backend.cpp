@@ -89,7 +89,6 @@ const char* parity_name(Parity p) {
 }
 
 constexpr size_t kMaxPendingTx = 4096;
-constexpr uint64_t kGatherChars = 6;   // characters left to gather while a reply comes in
 
 // Characters lost in the UART and in the driver's buffer, counted since the driver started.
 unsigned overrun_count(const serial_icounter_struct& ic) {
@@ -181,7 +180,6 @@ bool TtyBackend::open(std::string* why) {
   decoder_.clear();
   arrived_.clear();
   pending_tx_.clear();
-  last_due_ns_ = 0;
   overrun_next_ = false;
 
   // Exclusive use: nobody else may open the line while we have it (root still can).
@@ -327,7 +325,6 @@ bool TtyBackend::read_more(uint64_t now_ns) {
     fail("the device hung up");
     return false;
   }
-  last_read_ns_ = now_ns;
   if (icount_ok_) {
     serial_icounter_struct ic{};
     if (::ioctl(fd_.get(), TIOCGICOUNT, &ic) == 0) {
@@ -340,19 +337,11 @@ bool TtyBackend::read_more(uint64_t now_ns) {
   }
   std::vector<RxChar> got;
   decoder_.feed(buf, static_cast<size_t>(n), line_.parity != Parity::None, &got);
-  const uint64_t ch = line_.char_ns();
-  for (size_t i = 0; i < got.size(); ++i) {
-    RxChar& c = got[i];
-    if (overrun_next_) {
-      c.overrun = true;
-      overrun_next_ = false;
-    }
-    const uint64_t before = (got.size() - 1 - i) * ch;   // how long before now it came in
-    const uint64_t due =
-        std::max(now_ns > before ? now_ns - before : 0, last_due_ns_ + ch);
-    arrived_.push_back({c, due});
-    last_due_ns_ = due;
+  if (overrun_next_ && !got.empty()) {
+    got.front().overrun = true;
+    overrun_next_ = false;
   }
+  arrived_.add(got, now_ns, line_.char_ns());
   return !got.empty();
 }
 
@@ -360,16 +349,13 @@ bool TtyBackend::receive(uint64_t now_ns, RxChar* out) {
   if (!fd_) return false;
   flush_pending();
   if (arrived_.empty() && fd_) read_more(now_ns);
-  if (arrived_.empty() || arrived_.front().due_ns > now_ns) return false;
-  *out = arrived_.front().c;
-  arrived_.pop_front();
-  return true;
+  return arrived_.take(now_ns, out);
 }
 
 bool TtyBackend::arrivals(uint64_t now_ns, uint64_t* next_ns, uint64_t* last_ns) {
   if (!fd_ || arrived_.empty()) return false;
   (void)now_ns;
-  *next_ns = arrived_.front().due_ns;
+  *next_ns = arrived_.next_due_ns();
   // More may be on its way behind what has been read: where it ends cannot be told.
   *last_ns = kNoArrival;
   return true;
@@ -380,17 +366,15 @@ bool TtyBackend::arrivals(uint64_t now_ns, uint64_t* next_ns, uint64_t* last_ns)
 // that the first character of a reply is seen at once.
 void TtyBackend::wait(uint64_t now_ns, uint64_t until_ns) {
   if (!fd_ || until_ns <= now_ns) return;
-  const uint64_t ch = line_.char_ns();
-  const bool coming_in = now_ns - last_read_ns_ < 2 * ch;
-  uint64_t ns = until_ns - now_ns;
-  if (coming_in) ns = std::min(ns, kGatherChars * ch);
+  bool watch = false;
+  const uint64_t ns = arrived_.rest_ns(now_ns, until_ns, line_.char_ns(), &watch);
   pollfd p{};
   p.fd = fd_.get();
   p.events = static_cast<short>(POLLIN | (pending_tx_.empty() ? 0 : POLLOUT));
   const timespec ts{static_cast<time_t>(ns / 1000000000ull),
                     static_cast<long>(ns % 1000000000ull)};
   // Whatever woke it, the next poll of the UART looks.
-  ::ppoll(coming_in ? nullptr : &p, coming_in ? 0 : 1, &ts, nullptr);
+  ::ppoll(watch ? &p : nullptr, watch ? 1 : 0, &ts, nullptr);
 }
 
 bool TtyBackend::take_failure(std::string* why) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/arrival_queue.h"
 #include "pc/serial_backend.h"
 
 struct termios;
@@ -75,10 +76,6 @@ class TtyBackend final : public SerialBackend {
   const std::vector<std::string>& skipped() const { return skipped_; }
 
  private:
-  struct Arrived {
-    RxChar c;
-    uint64_t due_ns;
-  };
   void apply_line();
   // One change of the device's settings, read back to see whether it took.
   void try_attr(const std::string& what, const std::function<void(termios&)>& change,
@@ -96,9 +93,7 @@ class TtyBackend final : public SerialBackend {
   bool line_known_ = false;
   std::vector<std::string> skipped_;
   ParmrkDecoder decoder_;
-  std::deque<Arrived> arrived_;     // decoded, due one character time apart
-  uint64_t last_due_ns_ = 0;
-  uint64_t last_read_ns_ = 0;       // when the driver last gave bytes
+  ArrivalQueue arrived_;            // decoded, due one character time apart
   std::deque<uint8_t> pending_tx_;  // what the device would not take yet
   bool icount_ok_ = true;           // the driver answers TIOCGICOUNT
   unsigned overruns_ = 0;          // overruns the driver had counted at the last read
