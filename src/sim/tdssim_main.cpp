@@ -18,13 +18,15 @@
 #include "sim/instrument.h"
 #include "sim/realtime_server.h"
 #include "sim/scenario.h"
+#include "sim/socket_port.h"
 
 namespace {
 
 constexpr int kExitUsage = 64;
 
 const char kUsage[] =
-    "usage: tdssim [--port DEVICE] [--scenario FILE] [--log FILE] [--check] [--help]\n"
+    "usage: tdssim [--port DEVICE | --listen tcp:[HOST:]PORT] [--scenario FILE] [--log FILE]\n"
+    "              [--check] [--help]\n"
     "              [key=value ...]\n";
 
 void help() {
@@ -38,6 +40,10 @@ void help() {
                "It runs until SIGINT or SIGTERM.\n"
                "\n"
                "  --port DEVICE    serial device (e.g. /dev/ttyUSB1) instead of a new pty\n"
+               "  --listen tcp:[HOST:]PORT\n"
+               "                   serve one viewer at a time over raw TCP instead (tdsview\n"
+               "                   --port tcp://HOST:PORT); HOST defaults to every interface,\n"
+               "                   PORT 0 takes a free one; prints tcp:ADDRESS:PORT when ready\n"
                "  --scenario FILE  scenario file of key = value lines, applied before the\n"
                "                   key=value arguments\n"
                "  --log FILE       append one line per waveform block sent:\n"
@@ -57,6 +63,9 @@ void help() {
 
 struct Options {
   std::string port;
+  std::string listen_host;
+  uint16_t listen_port = 0;
+  bool listen = false;
   std::string scenario;
   std::string log;
   bool check = false;
@@ -76,6 +85,11 @@ Options parse_options(int argc, char** argv) {
       std::exit(0);
     } else if (a == "--port") {
       o.port = value("--port");
+    } else if (a == "--listen") {
+      const std::string v = value("--listen");
+      if (!sim::parse_listen_address(v, &o.listen_host, &o.listen_port))
+        bad_usage("bad --listen address '" + v + "' (tcp:PORT or tcp:HOST:PORT)");
+      o.listen = true;
     } else if (a == "--scenario") {
       o.scenario = value("--scenario");
     } else if (a == "--log") {
@@ -88,6 +102,7 @@ Options parse_options(int argc, char** argv) {
       bad_usage("unknown option '" + a + "'");
     }
   }
+  if (o.listen && !o.port.empty()) bad_usage("--port and --listen exclude each other");
   return o;
 }
 
@@ -163,7 +178,11 @@ int main(int argc, char** argv) {
       inst.on_block([&log](const sim::SentBlock& b) { log->write(b); });
     }
     std::unique_ptr<sim::HostPort> port;
-    if (o.port.empty()) {
+    if (o.listen) {
+      auto socket = std::make_unique<sim::SocketPort>(o.listen_host, o.listen_port);
+      std::cout << socket->address() << std::endl;  // ready
+      port = std::move(socket);
+    } else if (o.port.empty()) {
       auto pty = std::make_unique<sim::PtyPort>();
       std::cout << pty->path() << std::endl;
       port = std::move(pty);

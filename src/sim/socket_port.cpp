@@ -1,0 +1,136 @@
+// The TCP end of tdssim.
+#include "sim/socket_port.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+namespace sim {
+
+namespace {
+
+std::string errno_text(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+}  // namespace
+
+bool parse_listen_address(const std::string& text, std::string* host, uint16_t* port) {
+  if (text.compare(0, 4, "tcp:") != 0) return false;
+  std::string rest = text.substr(4);
+  std::string h;
+  const size_t colon = rest.rfind(':');
+  if (colon != std::string::npos) {
+    h = rest.substr(0, colon);
+    rest = rest.substr(colon + 1);
+    if (h.size() >= 2 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);
+    if (h.empty()) return false;
+  }
+  if (rest.empty() || rest.size() > 5 || rest.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  const int p = std::atoi(rest.c_str());
+  if (p > 65535) return false;
+  *host = h;
+  *port = static_cast<uint16_t>(p);
+  return true;
+}
+
+SocketPort::SocketPort(const std::string& host, uint16_t port) {
+  addrinfo hints{};
+  hints.ai_family = AF_UNSPEC;
+  hints.ai_socktype = SOCK_STREAM;
+  hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+  addrinfo* found = nullptr;
+  const std::string service = std::to_string(port);
+  const int rc = getaddrinfo(host.empty() ? nullptr : host.c_str(), service.c_str(), &hints, &found);
+  if (rc != 0) throw std::runtime_error(host + ": " + gai_strerror(rc));
+  std::string why = "no address";
+  for (addrinfo* a = found; a && listener_ < 0; a = a->ai_next) {
+    const int s = socket(a->ai_family, a->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC, a->ai_protocol);
+    if (s < 0) continue;
+    const int on = 1;
+    setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    if (bind(s, a->ai_addr, a->ai_addrlen) == 0 && listen(s, 4) == 0) {
+      listener_ = s;
+    } else {
+      why = errno_text("listen on " + (host.empty() ? std::string("*") : host) + ":" + service);
+      close(s);
+    }
+  }
+  freeaddrinfo(found);
+  if (listener_ < 0) throw std::runtime_error(why);
+  sockaddr_storage sa{};
+  socklen_t len = sizeof sa;
+  char name[INET6_ADDRSTRLEN] = "?";
+  uint16_t bound = port;
+  if (getsockname(listener_, reinterpret_cast<sockaddr*>(&sa), &len) == 0) {
+    if (sa.ss_family == AF_INET) {
+      const auto* in = reinterpret_cast<const sockaddr_in*>(&sa);
+      inet_ntop(AF_INET, &in->sin_addr, name, sizeof name);
+      bound = ntohs(in->sin_port);
+    } else if (sa.ss_family == AF_INET6) {
+      const auto* in6 = reinterpret_cast<const sockaddr_in6*>(&sa);
+      inet_ntop(AF_INET6, &in6->sin6_addr, name, sizeof name);
+      bound = ntohs(in6->sin6_port);
+    }
+  }
+  const std::string shown = sa.ss_family == AF_INET6 ? "[" + std::string(name) + "]" : name;
+  address_ = "tcp:" + shown + ":" + std::to_string(bound);
+}
+
+SocketPort::~SocketPort() {
+  drop_client();
+  if (listener_ >= 0) close(listener_);
+}
+
+void SocketPort::drop_client() {
+  if (client_ >= 0) close(client_);
+  client_ = -1;
+}
+
+bool SocketPort::take_reopened() {
+  bool opened = false;
+  for (;;) {
+    const int c = accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (c < 0) break;
+    const int on = 1;   // the instrument's characters go out as they are due
+    setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    drop_client();
+    client_ = c;
+    opened = true;
+  }
+  return opened;
+}
+
+bool SocketPort::read(std::vector<PortInput>* out, std::string*) {
+  uint8_t buf[512];
+  while (client_ >= 0) {
+    const ssize_t n = ::recv(client_, buf, sizeof buf, 0);
+    if (n > 0) {
+      for (ssize_t i = 0; i < n; ++i) out->push_back(PortInput{PortInput::Byte, buf[i]});
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) break;
+    drop_client();   // the viewer went away (or its connection broke): wait for the next
+  }
+  return true;
+}
+
+long SocketPort::write(const uint8_t* data, size_t n, std::string*) {
+  if (client_ < 0) return static_cast<long>(n);   // nobody there: the characters are lost
+  const ssize_t w = ::send(client_, data, n, MSG_NOSIGNAL);
+  if (w >= 0) return w;
+  if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return 0;
+  drop_client();
+  return static_cast<long>(n);
+}
+
+}  // namespace sim

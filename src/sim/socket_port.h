@@ -1,0 +1,45 @@
+// tdssim served over TCP (`tdssim --listen tcp:PORT`): a raw TCP line, as a serial server in
+// raw mode gives it, so that a remote demonstration needs no serial server. One viewer at a
+// time; a new connection takes the place of the old one. The connection's opening stands
+// for the break (a raw line carries none), and bytes are bytes: the viewer's line settings
+// are taken to be the instrument's own.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "sim/host_port.h"
+
+namespace sim {
+
+class SocketPort final : public HostPort {
+ public:
+  // Listens on host (empty: every interface) and port (0: a free one). Throws
+  // std::runtime_error when it cannot.
+  SocketPort(const std::string& host, uint16_t port);
+  ~SocketPort() override;
+  SocketPort(const SocketPort&) = delete;
+  SocketPort& operator=(const SocketPort&) = delete;
+
+  // Where it listens, as "tcp:127.0.0.1:40123".
+  const std::string& address() const { return address_; }
+  int fd() const override { return client_; }
+  int notify_fd() const override { return listener_; }
+  bool take_reopened() override;
+  bool connected() override { return client_ >= 0; }
+  bool opening_is_break() const override { return true; }
+  pc::LineSettings peer_line(const pc::LineSettings& own) override { return own; }
+  bool read(std::vector<PortInput>* out, std::string* why) override;
+  long write(const uint8_t* data, size_t n, std::string* why) override;
+
+ private:
+  void drop_client();
+  int listener_ = -1;
+  int client_ = -1;
+  std::string address_;
+};
+
+// "tcp:PORT" or "tcp:HOST:PORT" (HOST may be [IPv6]); false when it is neither.
+bool parse_listen_address(const std::string& text, std::string* host, uint16_t* port);
+
+}  // namespace sim
