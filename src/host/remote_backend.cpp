@@ -301,7 +301,7 @@ bool RemoteBackend::open(std::string* why) {
     if (!s || sergensio_baud(s, 0, ignore_answer, nullptr) != 0 ||
         sergensio_linestate(s, kErrorStates) != 0) {
       close_io();
-      return refuse("not an RFC 2217 server (raw TCP? try tcp://)");
+      return refuse("no RFC 2217 (try tcp://)");
     }
   }
   failure_.clear();

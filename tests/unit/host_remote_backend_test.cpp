@@ -234,7 +234,7 @@ TEST(RemoteLineOpening, RefusedAndNonTelnetServersAreClearErrors) {
   EXPECT_FALSE(mute.open(&why));
   EXPECT_LE(Steady::now() - start,
             std::chrono::nanoseconds(RemoteBackend::kConnectTimeoutNs + 1000000000ull));
-  EXPECT_NE(why.find("not an RFC 2217 server"), std::string::npos) << why;
+  EXPECT_NE(why.find("no RFC 2217 (try tcp://)"), std::string::npos) << why;
   close(s);
 }
 

@@ -10,14 +10,12 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "../reliability_viewer.h"
-#include "support/record_csv.h"
 #include "support/scratch_dir.h"
+#include "support/sent_blocks.h"
 
 namespace {
 
@@ -48,31 +46,6 @@ class BusyCores {
   std::vector<pid_t> pids_;
 };
 
-struct SentBlock {
-  int channel = 0;                 // 1 to 4
-  std::vector<int> samples;        // signed 8-bit values
-};
-
-// tdssim's log: "CH<n> <acquisition> <2500 samples, two hex digits each>" a line.
-std::vector<SentBlock> read_log(const std::string& path) {
-  std::vector<SentBlock> blocks;
-  std::ifstream f(path);
-  std::string line;
-  while (std::getline(f, line)) {
-    std::istringstream in(line);
-    std::string ch, acquisition, hex;
-    in >> ch >> acquisition >> hex;
-    SentBlock b;
-    b.channel = ch.size() == 3 ? ch[2] - '0' : 0;
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) {
-      const int v = std::stoi(hex.substr(i, 2), nullptr, 16);
-      b.samples.push_back(v > 127 ? v - 256 : v);
-    }
-    blocks.push_back(std::move(b));
-  }
-  return blocks;
-}
-
 TEST(NothingLost, EveryRecordArrivesBitForBitWithEveryCoreBusy) {
   const char* long_run = std::getenv("TDS_LONG");
   const int reads = long_run != nullptr && std::strcmp(long_run, "1") == 0 ? 200 : 10;
@@ -100,35 +73,9 @@ TEST(NothingLost, EveryRecordArrivesBitForBitWithEveryCoreBusy) {
   ASSERT_FALSE(r.timed_out) << "the reads did not end in " << limit_s << " s";
   ASSERT_EQ(r.exit_code, 0) << r.err;
 
-  const std::vector<SentBlock> sent = read_log(log);
+  const std::vector<testing_records::SentBlock> sent = testing_records::read_sent_log(log);
   ASSERT_EQ(sent.size(), static_cast<size_t>(4 * reads));
-  std::vector<std::string> csv_files;
-  for (const std::string& name : testing_records::sorted_names(saved))
-    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".csv") == 0) csv_files.push_back(name);
-  ASSERT_EQ(csv_files.size(), sent.size());
-
-  int wrong_records = 0;
-  for (size_t k = 0; k < sent.size(); ++k) {
-    const std::string& name = csv_files[k];
-    const std::string suffix = "-CH" + std::to_string(sent[k].channel) + ".csv";
-    ASSERT_EQ(name.compare(name.size() - suffix.size(), suffix.size(), suffix), 0)
-        << name << " is not block " << k << " (CH" << sent[k].channel << ")";
-    const testing_records::RecordCsv csv =
-        testing_records::parse_record_csv(testing_records::read_text_file(saved + "/" + name));
-    ASSERT_EQ(csv.rows.size(), sent[k].samples.size()) << name;
-    int wrong = 0, first_wrong = -1;
-    for (size_t i = 0; i < csv.rows.size(); ++i) {
-      if (csv.rows[i].size() < 3 || std::atoi(csv.rows[i][2].c_str()) != sent[k].samples[i]) {
-        if (first_wrong < 0) first_wrong = static_cast<int>(i);
-        ++wrong;
-      }
-    }
-    if (wrong != 0) {
-      ++wrong_records;
-      ADD_FAILURE() << name << ": " << wrong << " samples differ from block " << k
-                    << ", the first at index " << first_wrong;
-    }
-  }
+  const int wrong_records = testing_records::records_differing(saved, sent);
   EXPECT_EQ(wrong_records, 0) << "of " << sent.size() << " records";
   std::printf("%d reads, %zu records compared, %d differ\n", reads, sent.size(), wrong_records);
 }
