@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_line.h"
 #include "core/core.h"
 #include "state/viewer_state.h"
 #include "pc/clock.h"
@@ -30,86 +31,10 @@
 #include "sim/instrument.h"
 #include "sim/scenario.h"
 
-namespace {
-
-constexpr double kPacingNs = 2e6;   // two 1 ms units before each command character
-
-// The simulated instrument's line, counting what crosses it: characters sent, characters
-// received, and replies (a run of received characters after characters were sent).
-class CountingLine final : public pc::SerialBackend {
- public:
-  explicit CountingLine(pc::SerialBackend& inner) : inner_(inner) {}
-  void configure(const pc::LineSettings& l) override {
-    line_ = l;
-    inner_.configure(l);
-  }
-  void set_break(bool on, uint64_t t) override { inner_.set_break(on, t); }
-  void set_modem(bool dtr, bool rts) override { inner_.set_modem(dtr, rts); }
-  void transmit(uint8_t b, uint64_t t) override {
-    ++sent;
-    answered_ = false;
-    inner_.transmit(b, t);
-  }
-  bool receive(uint64_t t, pc::RxChar* c) override {
-    if (!inner_.receive(t, c)) return false;
-    ++received;
-    if (!answered_) ++replies;
-    answered_ = true;
-    return true;
-  }
-  bool arrivals(uint64_t now, uint64_t* next, uint64_t* last) override {
-    return inner_.arrivals(now, next, last);
-  }
-  bool can_wait() const override { return inner_.can_wait(); }
-  bool holds_input() const override { return inner_.holds_input(); }
-  void wait(uint64_t now, uint64_t until) override { inner_.wait(now, until); }
-  uint64_t char_ns() const { return line_.char_ns(); }
-  void reset_counts() {
-    sent = received = replies = 0;
-    answered_ = true;
-  }
-
-  uint64_t sent = 0, received = 0, replies = 0;
-
- private:
-  pc::SerialBackend& inner_;
-  pc::LineSettings line_;
-  bool answered_ = true;
-};
-
-// A read that lost a byte waits for it for ever: a key press ends it after a generous time,
-// and its record then differs from the one sent.
-class Watchdog final : public pc::PollHook {
- public:
-  void arm(uint64_t deadline_ns) { deadline_ns_ = deadline_ns; }
-  void poll(pc::Machine& m, bool) override {
-    if (m.clock().now_ns() < deadline_ns_) return;
-    deadline_ns_ = kNoDeadline;
-    m.keyboard().press('x');
-  }
-  uint64_t poll_again_ns(pc::Machine&, uint64_t) override { return deadline_ns_; }
-
- private:
-  uint64_t deadline_ns_ = kNoDeadline;
-};
-
-double cpu_seconds() {
-  rusage u;
-  getrusage(RUSAGE_SELF, &u);
-  return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-         double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
-}
-
-struct Read {
-  double wall_ns, floor_ns, cpu_share;
-};
-
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v.empty() ? 0 : v[v.size() / 2];
-}
-
-}  // namespace
+using bench::CountingLine;
+using bench::Watchdog;
+using bench::cpu_seconds;
+using bench::median;
 
 int main(int argc, char** argv) {
   int runs = 5;
@@ -158,8 +83,7 @@ int main(int argc, char** argv) {
       const uint64_t t1 = clock.now_ns();
       const double cpu = cpu_seconds() - cpu0;
       const double wall = double(t1 - t0);
-      const double floor = kPacingNs * double(line.sent) +
-                           double(line.char_ns()) * double(line.received + line.replies);
+      const double floor = bench::line_floor_ns(line);
       walls.push_back(wall);
       floors.push_back(floor);
       ratios.push_back(wall / floor);

@@ -77,7 +77,7 @@ bool Ser2net::start(const std::string& dir, const std::string& device, Mode mode
   {
     std::ofstream f(conf);
     f << "connection: &tdssim\n"
-      << "  accepter: " << (mode == Mode::Rfc2217 ? "telnet(rfc2217),tcp" : "tcp")
+      << "  accepter: " << (mode == Mode::Rfc2217 ? "telnet(rfc2217),tcp(nodelay)" : "tcp(nodelay)")
       << ",127.0.0.1," << port_ << "\n"
       << "  connector: serialdev," << device << ",19200n81,local\n"
       << "  options:\n"
