@@ -38,7 +38,8 @@ add_custom_command(
   DEPENDS packaging/changelog
   VERBATIM)
 
-# The icon: the graticule of the screen in the README, at each icon size.
+# The icon: the graticule of the screen in the README (its frame is 251 pixels square at
+# 12, 8), at each icon size.
 add_executable(tds_icongen tools/icongen.cpp)
 target_link_libraries(tds_icongen PRIVATE PNG::PNG)
 set(TDS_ICON_SIZES 16 24 32 48 64 128 256)
@@ -48,7 +49,7 @@ foreach(size ${TDS_ICON_SIZES})
   add_custom_command(
     OUTPUT "${icon}"
     COMMAND ${CMAKE_COMMAND} -E make_directory "${TDS_PACKAGE_DIR}/icons/${size}x${size}"
-    COMMAND tds_icongen "${CMAKE_SOURCE_DIR}/docs/screen-sim.png" 12 6 250 ${size} "${icon}"
+    COMMAND tds_icongen "${CMAKE_SOURCE_DIR}/docs/screen-sim.png" 12 8 251 ${size} "${icon}"
     DEPENDS tds_icongen docs/screen-sim.png
     VERBATIM)
   list(APPEND TDS_ICONS "${icon}")
