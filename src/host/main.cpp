@@ -7,6 +7,7 @@
 
 #include "core/core.h"
 #include "host/record_export.h"
+#include "host/reply_watch.h"
 #include "state/viewer_state.h"
 #include "display/display.h"
 #include "host/activity_title.h"
@@ -91,6 +92,8 @@ int main(int argc, char** argv) {
   // The line's traffic tells the window title what the program is doing.
   pc::ActivityTitle activity;
   pc::SerialTap tap(*line.backend, activity);
+  pc::ReplyWatch replies;
+  tap.add_observer(&replies);
   pc::Uart8250 uart(clock, tap, report_line_failure,
                     [&machine] { machine.note_serial_activity(); });
   machine.bus().attach(pc::Uart8250::kBase, pc::Uart8250::kPorts, uart);
@@ -112,6 +115,10 @@ int main(int argc, char** argv) {
   }
   if (!opt.save_dir.empty())
     export_enable(opt.save_dir, [&activity](const std::string& png) { activity.on_saved(png); });
+  export_observe(&replies, [&activity](const std::string& note) {
+    std::fprintf(stderr, "tdsview: %s\n", note.c_str());
+    activity.on_note(note);
+  });
 
   pc::ScopedPlatform installed(machine);
   SetupLinkAtStart = opt.setup_link;
