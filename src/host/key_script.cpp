@@ -8,6 +8,7 @@
 
 #include "pc/keyboard.h"
 #include "host/png_writer.h"
+#include "sim/text.h"
 
 namespace pc {
 namespace {
@@ -95,7 +96,7 @@ std::optional<std::vector<KeyToken>> parse_key_script(const std::string& script,
   while (in >> word) {
     KeyToken t;
     if (!parse_token(word, &t)) {
-      if (error) *error = "unknown key token '" + word + "'";
+      if (error) *error = "unknown key token '" + sim::echo_text(word) + "'";
       return std::nullopt;
     }
     tokens.push_back(std::move(t));

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "sim/text.h"
+
 namespace pc {
 namespace {
 
@@ -63,10 +65,10 @@ ParsedCommandLine parse_options(int argc, const char* const* argv, const char* e
     const bool takes_value = arg == "--port" || arg == "--keys" || arg == "--scale" ||
                              arg == "--save" || arg == "--scenario";
     if (takes_value && !has_inline_value) {
-      if (i + 1 >= argc || !argv[i + 1]) return bad("option '" + arg + "' needs an argument");
+      if (i + 1 >= argc || !argv[i + 1]) return bad("option '" + sim::echo_text(arg) + "' needs an argument");
       value = argv[++i];
     } else if (!takes_value && has_inline_value) {
-      return bad("option '" + arg + "' takes no argument");
+      return bad("option '" + sim::echo_text(arg) + "' takes no argument");
     }
 
     if (arg == "--help") return print(usage_text());
@@ -91,16 +93,16 @@ ParsedCommandLine parse_options(int argc, const char* const* argv, const char* e
       o.keys = std::move(*tokens);
       o.has_keys = true;
     } else if (arg == "--scale") {
-      if (!parse_scale(value, &o.scale)) return bad("bad --scale value '" + value + "'");
+      if (!parse_scale(value, &o.scale)) return bad("bad --scale value '" + sim::echo_text(value) + "'");
     } else if (arg == "--setup-link") {
       o.setup_link = true;
     } else if (arg == "--save") {
       if (value.empty()) return bad("option '--save' needs a directory");
       o.save_dir = value;
     } else if (arg.rfind("-", 0) == 0) {
-      return bad("unknown option '" + arg + "'");
+      return bad("unknown option '" + sim::echo_text(arg) + "'");
     } else {
-      return bad("unexpected argument '" + arg + "'");
+      return bad("unexpected argument '" + sim::echo_text(arg) + "'");
     }
   }
   if (port_given && o.sim)

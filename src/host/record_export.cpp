@@ -77,7 +77,7 @@ bool save_records(const std::string& dir, uint16_t channels, const records::Stam
   const std::string png = records::screen_file_path(dir, stamp);
   const pc::Framebuffer& screen = pc::current_platform().screen();
   const auto write_screen = [&screen](const std::string& path, std::string* reason) {
-    return pc::write_png(screen, path, reason);
+    return pc::write_png_into(screen, path, reason);
   };
   if (!files.add_written(png, write_screen, why)) return false;
   if (!files.commit(why)) return false;

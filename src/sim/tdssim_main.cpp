@@ -18,6 +18,7 @@
 #include "sim/instrument.h"
 #include "sim/realtime_server.h"
 #include "sim/scenario.h"
+#include "sim/text.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ Options parse_options(int argc, char** argv) {
     } else if (a.compare(0, 2, "--") != 0 && a.find('=') != std::string::npos) {
       o.overrides.push_back(a);
     } else {
-      bad_usage("unknown option '" + a + "'");
+      bad_usage("unknown option '" + sim::echo_text(a) + "'");
     }
   }
   return o;
