@@ -154,7 +154,10 @@ bool KeyScript::step(Machine& m, const KeyToken& t) {
              std::max(reached_ns_, m.last_serial_activity_ns()) + kIdleQuietNs;
     case KeyToken::Kind::kShot: {
       std::string why;
-      if (!write_png(m.screen(), t.file, &why))
+      if (write_png(m.screen(), t.file, &why)) return true;
+      if (shot_failed_)
+        shot_failed_(why);
+      else
         std::fprintf(stderr, "tdsview: cannot write screenshot %s\n", why.c_str());
       return true;
     }

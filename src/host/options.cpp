@@ -43,7 +43,12 @@ std::string usage_text() {
          "  --setup-link     set the instrument's serial settings at start-up\n"
          "  --save DIR       save the records and the screen to DIR after each read\n"
          "  --help           show this help and exit\n"
-         "  --version        show the version and exit\n";
+         "  --version        show the version and exit\n"
+         "A headless run ends when its key script has run out: as after ESC in the command\n"
+         "loop, otherwise (at the Retry/Abort prompt, or with the instrument silent for 5 s)\n"
+         "with exit code 3 and a line on stderr.\n"
+         "Exit codes: 0 ESC, 1 no window, 2 instrument given up, 3 key script ran out,\n"
+         "64 bad option, token or scenario, 73 a shot: or --save file not written.\n";
 }
 
 ParsedCommandLine parse_options(int argc, const char* const* argv, const char* env_port) {

@@ -21,6 +21,7 @@ constexpr size_t kMessageAppendChars = 64;   // the most one disp_msg0c takes
 
 std::string SaveDir;
 std::function<void(const std::string&)> Saved;
+std::function<void(const std::string&)> Failed;
 
 template <size_t N>
 std::string text_of(const char (&field)[N]) {
@@ -45,12 +46,6 @@ records::ChannelRecord snapshot(uint16_t ch, const records::Stamp& stamp) {
   return r;
 }
 
-void show_save_error(const std::string& why) {
-  const std::string text = save_error_text(why, kMessageLineChars);
-  for (size_t at = 0; at < text.size(); at += kMessageAppendChars)
-    disp_msg0c(text.substr(at, kMessageAppendChars).c_str(), ErrColor);
-}
-
 void save_after_read(uint16_t channels) {
   std::tm now{};
   int ms = 0;
@@ -60,6 +55,7 @@ void save_after_read(uint16_t channels) {
     if (Saved) Saved(png);
   } else {
     show_save_error(why);
+    if (Failed) Failed(why);
   }
 }
 
@@ -85,6 +81,12 @@ bool save_records(const std::string& dir, uint16_t channels, const records::Stam
   return true;
 }
 
+void show_save_error(const std::string& why) {
+  const std::string text = save_error_text(why, kMessageLineChars);
+  for (size_t at = 0; at < text.size(); at += kMessageAppendChars)
+    disp_msg0c(text.substr(at, kMessageAppendChars).c_str(), ErrColor);
+}
+
 std::string save_error_text(const std::string& why, size_t width) {
   static const std::string kLead = " Save error: ";
   static const std::string kCut = "...";
@@ -98,14 +100,17 @@ std::string save_error_text(const std::string& why, size_t width) {
   return text.substr(0, width);
 }
 
-void export_enable(const std::string& dir, std::function<void(const std::string&)> saved) {
+void export_enable(const std::string& dir, std::function<void(const std::string&)> saved,
+                   std::function<void(const std::string&)> failed) {
   SaveDir = dir;
   Saved = std::move(saved);
+  Failed = std::move(failed);
   AfterWaveformRead = save_after_read;
 }
 
 void export_disable() {
   AfterWaveformRead = nullptr;
   Saved = nullptr;
+  Failed = nullptr;
   SaveDir.clear();
 }
