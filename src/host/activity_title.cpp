@@ -39,6 +39,7 @@ void ActivityTitle::on_break(bool on) {
 
 void ActivityTitle::on_sent(uint8_t byte) {
   if (byte == '\r' || byte == '\n') {
+    if (!line_.empty()) last_command_ = line_;
     if (!line_.empty() && !line_too_long_) end_of_command_line();
     line_.clear();
     line_too_long_ = false;
@@ -102,20 +103,26 @@ void ActivityTitle::on_note(const std::string& text) {
 
 unsigned ActivityTitle::percent() const { return unsigned(received_ * 100 / kBlockBytes); }
 
-std::string ActivityTitle::title() const {
+std::string ActivityTitle::doing() const {
   switch (activity_) {
     case Activity::Detecting:
-      return program_ + kDash + "detecting the instrument...";
+      return "detecting the instrument...";
     case Activity::Reading: {
       char text[40];
       std::snprintf(text, sizeof text, "reading CH%u: %u%%", reading_, percent());
-      return program_ + kDash + text;
+      return text;
     }
     case Activity::Saved:
-      return program_ + kDash + "saved " + saved_ + (note_.empty() ? "" : ", " + note_);
+      return "saved " + saved_ + (note_.empty() ? "" : ", " + note_);
     case Activity::Idle:
       break;
   }
+  return "";
+}
+
+std::string ActivityTitle::title() const {
+  const std::string now = doing();
+  if (!now.empty()) return program_ + kDash + now;
   return found_ ? program_ + kDash + kInstrument : program_;
 }
 

@@ -34,6 +34,10 @@ class ActivityTitle {
   void on_note(const std::string& text);
 
   std::string title() const;
+  // What the title shows after the program's name ("reading CH2: 37%"); empty when idle.
+  std::string doing() const;
+  // The last command line sent to the instrument, without its line end.
+  const std::string& last_command() const { return last_command_; }
   // The title has changed since take_title last gave it.
   bool changed() const { return generation_ != taken_; }
   std::string take_title();
@@ -49,6 +53,7 @@ class ActivityTitle {
   bool found_ = false;         // the instrument has answered a break
   char recent_[3] = {};        // the last three bytes received while detecting
   std::string line_;           // the command line being sent
+  std::string last_command_;   // the last one sent whole
   bool line_too_long_ = false;
   unsigned source_ = 0;        // channel of the last "DAT:SOU CHn", 1 to 4; 0 = none
   unsigned reading_ = 0;       // channel whose block is coming in

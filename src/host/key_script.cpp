@@ -8,6 +8,7 @@
 
 #include "pc/keyboard.h"
 #include "host/png_writer.h"
+#include "sim/text.h"
 
 namespace pc {
 namespace {
@@ -95,7 +96,7 @@ std::optional<std::vector<KeyToken>> parse_key_script(const std::string& script,
   while (in >> word) {
     KeyToken t;
     if (!parse_token(word, &t)) {
-      if (error) *error = "unknown key token '" + word + "'";
+      if (error) *error = "unknown key token '" + sim::echo_text(word) + "'";
       return std::nullopt;
     }
     tokens.push_back(std::move(t));
@@ -153,7 +154,10 @@ bool KeyScript::step(Machine& m, const KeyToken& t) {
              std::max(reached_ns_, m.last_serial_activity_ns()) + kIdleQuietNs;
     case KeyToken::Kind::kShot: {
       std::string why;
-      if (!write_png(m.screen(), t.file, &why))
+      if (write_png(m.screen(), t.file, &why)) return true;
+      if (shot_failed_)
+        shot_failed_(why);
+      else
         std::fprintf(stderr, "tdsview: cannot write screenshot %s\n", why.c_str());
       return true;
     }

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,7 +41,11 @@ class KeyScript final : public PollHook {
   // of the keyboard.
   static constexpr uint64_t kActSoonNs = 2'000'000;
 
-  explicit KeyScript(std::vector<KeyToken> tokens) : tokens_(std::move(tokens)) {}
+  // `shot_failed` is told why a shot: file could not be written; by default it goes to
+  // stderr.
+  using ShotFailed = std::function<void(const std::string& why)>;
+  explicit KeyScript(std::vector<KeyToken> tokens, ShotFailed shot_failed = {})
+      : tokens_(std::move(tokens)), shot_failed_(std::move(shot_failed)) {}
 
   void poll(Machine& m, bool waiting_for_key) override;
   uint64_t poll_again_ns(Machine& m, uint64_t now_ns) override;
@@ -52,6 +57,7 @@ class KeyScript final : public PollHook {
   bool step(Machine& m, const KeyToken& t);
 
   std::vector<KeyToken> tokens_;
+  ShotFailed shot_failed_;
   size_t next_ = 0;
   uint64_t taken_target_ = 0;   // keys_taken() once every byte pushed so far is taken
   bool reached_ = false;        // the current token's start time is known

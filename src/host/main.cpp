@@ -17,6 +17,7 @@
 #include "host/key_script.h"
 #include "pc/machine.h"
 #include "host/options.h"
+#include "host/run_end.h"
 #include "host/sdl_window.h"
 #include "host/sim_backend.h"
 #include "host/tty_backend.h"
@@ -45,9 +46,11 @@ std::string fit_device_text(const std::string& text) {
   return text.substr(0, path) + "..." + text.substr(path + excess);
 }
 
-// A serial device that cannot be opened or is lost shows on message line 0.
+// A serial device that cannot be opened or is lost shows on message line 0, and on stderr
+// for a script (the next redraw clears the line).
 void report_line_failure(const std::string& text) {
   disp_msg0c(fit_device_text(text).c_str(), ErrColor);
+  std::fprintf(stderr, "tdsview:%s\n", text.c_str());
 }
 
 // The far end of the serial line: the device named on the command line, or the simulated
@@ -112,8 +115,16 @@ int main(int argc, char** argv) {
                     [&machine] { machine.note_serial_activity(); });
   machine.bus().attach(pc::Uart8250::kBase, pc::Uart8250::kPorts, uart);
 
-  pc::KeyScript script(opt.keys);
+  // Files not written show on line 0 and stderr, and in the exit code at the end.
+  pc::WriteFailures unwritten;
+  machine.set_exit_handler([&unwritten](int code) { std::exit(unwritten.exit_code(code)); });
+  pc::KeyScript script(opt.keys, [&unwritten](const std::string& why) {
+    show_save_error(why);
+    unwritten.note(why);
+  });
   if (opt.has_keys) machine.add_poll_hook(&script);
+  pc::ScriptRunOut run_out(script, activity);
+  if (opt.headless) machine.add_poll_hook(&run_out);
   std::unique_ptr<pc::SdlWindow> window;
   if (!opt.headless) {
     window = std::make_unique<pc::SdlWindow>(opt.scale);
@@ -128,7 +139,9 @@ int main(int argc, char** argv) {
     machine.add_poll_hook(title.get());
   }
   if (!opt.save_dir.empty())
-    export_enable(opt.save_dir, [&activity](const std::string& png) { activity.on_saved(png); });
+    export_enable(
+        opt.save_dir, [&activity](const std::string& png) { activity.on_saved(png); },
+        [&unwritten](const std::string& why) { unwritten.note(why); });
   export_observe(&replies, [&activity](const std::string& note) {
     std::fprintf(stderr, "tdsview: %s\n", note.c_str());
     activity.on_note(note);
@@ -136,5 +149,5 @@ int main(int argc, char** argv) {
 
   pc::ScopedPlatform installed(machine);
   SetupLinkAtStart = opt.setup_link;
-  return tdsview_main();
+  return unwritten.exit_code(tdsview_main());
 }

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "sim/text.h"
+
 namespace pc {
 namespace {
 
@@ -45,7 +47,12 @@ std::string usage_text() {
          "                   directory for its latest read) without the instrument\n"
          "  --record FILE    record the serial line's traffic to FILE (tdssim --replay)\n"
          "  --help           show this help and exit\n"
-         "  --version        show the version and exit\n";
+         "  --version        show the version and exit\n"
+         "A headless run ends when its key script has run out: as after ESC in the command\n"
+         "loop, otherwise (at the Retry/Abort prompt, or with the instrument silent for 5 s)\n"
+         "with exit code 3 and a line on stderr.\n"
+         "Exit codes: 0 ESC, 1 no window, 2 instrument given up, 3 key script ran out,\n"
+         "64 bad option, token or scenario, 73 a shot: or --save file not written.\n";
 }
 
 ParsedCommandLine parse_options(int argc, const char* const* argv, const char* env_port) {
@@ -68,10 +75,10 @@ ParsedCommandLine parse_options(int argc, const char* const* argv, const char* e
                              arg == "--save" || arg == "--scenario" || arg == "--open" ||
                              arg == "--record";
     if (takes_value && !has_inline_value) {
-      if (i + 1 >= argc || !argv[i + 1]) return bad("option '" + arg + "' needs an argument");
+      if (i + 1 >= argc || !argv[i + 1]) return bad("option '" + sim::echo_text(arg) + "' needs an argument");
       value = argv[++i];
     } else if (!takes_value && has_inline_value) {
-      return bad("option '" + arg + "' takes no argument");
+      return bad("option '" + sim::echo_text(arg) + "' takes no argument");
     }
 
     if (arg == "--help") return print(usage_text());
@@ -96,7 +103,7 @@ ParsedCommandLine parse_options(int argc, const char* const* argv, const char* e
       o.keys = std::move(*tokens);
       o.has_keys = true;
     } else if (arg == "--scale") {
-      if (!parse_scale(value, &o.scale)) return bad("bad --scale value '" + value + "'");
+      if (!parse_scale(value, &o.scale)) return bad("bad --scale value '" + sim::echo_text(value) + "'");
     } else if (arg == "--setup-link") {
       o.setup_link = true;
     } else if (arg == "--save") {
@@ -110,9 +117,9 @@ ParsedCommandLine parse_options(int argc, const char* const* argv, const char* e
       if (value.empty()) return bad("option '--record' needs a file");
       o.record_file = value;
     } else if (arg.rfind("-", 0) == 0) {
-      return bad("unknown option '" + arg + "'");
+      return bad("unknown option '" + sim::echo_text(arg) + "'");
     } else {
-      return bad("unexpected argument '" + arg + "'");
+      return bad("unexpected argument '" + sim::echo_text(arg) + "'");
     }
   }
   if (port_given && o.sim)

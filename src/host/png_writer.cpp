@@ -1,17 +1,16 @@
 // PNG output through libpng. The picture is encoded into a temporary file beside the
-// target, which is renamed over it only when complete.
+// target, which is renamed over it only when complete (host/record_files).
 #include "host/png_writer.h"
 
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "host/record_files.h"
 
 namespace pc {
 namespace {
@@ -57,23 +56,12 @@ bool encode(FILE* f, const uint8_t* rgb, ErrorText* err) {
 
 }  // namespace
 
-bool write_png(const Framebuffer& fb, const std::string& path, std::string* why) {
+bool write_png_into(const Framebuffer& fb, const std::string& path, std::string* why) {
   std::vector<uint8_t> rgb(size_t(kW) * kH * 3);
   fb.to_rgb(rgb.data());
-
-  std::string tmp = path + ".XXXXXX";
-  const int fd = mkstemp(&tmp[0]);
-  if (fd < 0) {
-    if (why) *why = path + ": " + std::strerror(errno);
-    return false;
-  }
-  fchmod(fd, 0644);   // an ordinary picture file, not mkstemp's private mode
-  FILE* f = fdopen(fd, "wb");
+  FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) {
-    const int e = errno;
-    close(fd);
-    unlink(tmp.c_str());
-    if (why) *why = path + ": " + std::strerror(e);
+    if (why) *why = path + ": " + std::strerror(errno);
     return false;
   }
   ErrorText err{};
@@ -84,15 +72,16 @@ bool write_png(const Framebuffer& fb, const std::string& path, std::string* why)
     ok = false;
     e = errno;
   }
-  if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) {
-    ok = false;
-    e = errno;
-  }
-  if (!ok) {
-    unlink(tmp.c_str());
-    if (why) *why = path + ": " + (err.text[0] ? err.text : std::strerror(e));
-  }
+  if (!ok && why) *why = path + ": " + (err.text[0] ? err.text : std::strerror(e));
   return ok;
+}
+
+bool write_png(const Framebuffer& fb, const std::string& path, std::string* why) {
+  StagedFiles file;
+  const auto into = [&fb](const std::string& temp, std::string* reason) {
+    return write_png_into(fb, temp, reason);
+  };
+  return file.add_written(path, into, why) && file.commit(why);
 }
 
 }  // namespace pc

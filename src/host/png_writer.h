@@ -8,7 +8,11 @@
 
 namespace pc {
 
-// False, with the reason in *why (when given), when the file cannot be written.
+// False, with the reason in *why (when given), when the file cannot be written. A target
+// that is a symbolic link is followed; one that is not a regular file is refused and left
+// as it is (see write_target).
 bool write_png(const Framebuffer& fb, const std::string& path, std::string* why = nullptr);
+// Encodes straight into `path`, for a writer that stages its files itself.
+bool write_png_into(const Framebuffer& fb, const std::string& path, std::string* why);
 
 }  // namespace pc

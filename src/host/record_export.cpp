@@ -23,6 +23,7 @@ constexpr size_t kMessageAppendChars = 64;   // the most one disp_msg0c takes
 
 std::string SaveDir;
 std::function<void(const std::string&)> Saved;
+std::function<void(const std::string&)> Failed;
 const pc::ReplyWatch* Watch = nullptr;
 std::function<void(const std::string&)> Note;
 
@@ -81,12 +82,6 @@ std::string record_note(const records::ChannelRecord& r) {
   return {};
 }
 
-void show_save_error(const std::string& why) {
-  const std::string text = save_error_text(why, kMessageLineChars);
-  for (size_t at = 0; at < text.size(); at += kMessageAppendChars)
-    disp_msg0c(text.substr(at, kMessageAppendChars).c_str(), ErrColor);
-}
-
 void save_after_read(uint16_t channels) {
   std::tm now{};
   int ms = 0;
@@ -96,6 +91,7 @@ void save_after_read(uint16_t channels) {
     if (Saved) Saved(png);
   } else {
     show_save_error(why);
+    if (Failed) Failed(why);
   }
 }
 
@@ -117,7 +113,7 @@ bool save_records(const std::string& dir, uint16_t channels, const records::Stam
   const std::string png = records::screen_file_path(dir, stamp);
   const pc::Framebuffer& screen = pc::current_platform().screen();
   const auto write_screen = [&screen](const std::string& path, std::string* reason) {
-    return pc::write_png(screen, path, reason);
+    return pc::write_png_into(screen, path, reason);
   };
   if (!files.add_written(png, write_screen, why)) return false;
   if (!files.commit(why)) return false;
@@ -125,6 +121,12 @@ bool save_records(const std::string& dir, uint16_t channels, const records::Stam
   if (Note)
     for (const std::string& n : notes) Note(n);
   return true;
+}
+
+void show_save_error(const std::string& why) {
+  const std::string text = save_error_text(why, kMessageLineChars);
+  for (size_t at = 0; at < text.size(); at += kMessageAppendChars)
+    disp_msg0c(text.substr(at, kMessageAppendChars).c_str(), ErrColor);
 }
 
 std::string save_error_text(const std::string& why, size_t width) {
@@ -140,9 +142,11 @@ std::string save_error_text(const std::string& why, size_t width) {
   return text.substr(0, width);
 }
 
-void export_enable(const std::string& dir, std::function<void(const std::string&)> saved) {
+void export_enable(const std::string& dir, std::function<void(const std::string&)> saved,
+                   std::function<void(const std::string&)> failed) {
   SaveDir = dir;
   Saved = std::move(saved);
+  Failed = std::move(failed);
   AfterWaveformRead = save_after_read;
   ChannelReadTakesTimeBase = true;
 }
@@ -156,5 +160,6 @@ void export_disable() {
   AfterWaveformRead = nullptr;
   ChannelReadTakesTimeBase = false;
   Saved = nullptr;
+  Failed = nullptr;
   SaveDir.clear();
 }

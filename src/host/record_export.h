@@ -14,7 +14,8 @@
 // setting AfterWaveformRead; keys 5 to 8 then also read the time base and the trigger
 // (ChannelReadTakesTimeBase). `saved` is given the PNG's path after each save that worked.
 void export_enable(const std::string& dir,
-                   std::function<void(const std::string& png_path)> saved = {});
+                   std::function<void(const std::string& png_path)> saved = {},
+                   std::function<void(const std::string& why)> failed = {});
 // Ends the saving: AfterWaveformRead is cleared.
 void export_disable();
 
@@ -32,6 +33,8 @@ void export_observe(const pc::ReplyWatch* watch,
 bool save_records(const std::string& dir, uint16_t channels, const records::Stamp& stamp,
                   std::string* png_path, std::string* why);
 
+// Shows " Save error: <why>" on message line 0 in ErrColor.
+void show_save_error(const std::string& why);
 // The text " Save error: <why>" as message line 0 shows it: at most `width` characters,
 // the path shortened at its front ("...") when the whole does not fit.
 std::string save_error_text(const std::string& why, size_t width);

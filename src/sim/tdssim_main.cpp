@@ -22,6 +22,7 @@
 #include "sim/saved_read.h"
 #include "sim/scenario.h"
 #include "sim/scenario_files.h"
+#include "sim/text.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ Options parse_options(int argc, char** argv) {
     } else if (a.compare(0, 2, "--") != 0 && a.find('=') != std::string::npos) {
       o.overrides.push_back(a);
     } else {
-      bad_usage("unknown option '" + a + "'");
+      bad_usage("unknown option '" + sim::echo_text(a) + "'");
     }
   }
   return o;
