@@ -13,6 +13,8 @@
 #include "pc/clock.h"
 #include "pc/framebuffer.h"
 #include "host/key_script.h"
+#include "host/live_session.h"
+#include "host/stop_signals.h"
 #include "pc/machine.h"
 #include "host/options.h"
 #include "host/sdl_window.h"
@@ -44,6 +46,8 @@ std::string fit_device_text(const std::string& text) {
 void report_line_failure(const std::string& text) {
   disp_msg0c(fit_device_text(text).c_str(), ErrColor);
 }
+
+constexpr int kExitPictureNotWritten = 73;
 
 // The far end of the serial line: the device named on the command line, or the simulated
 // instrument in this process.
@@ -91,16 +95,38 @@ int main(int argc, char** argv) {
   // The line's traffic tells the window title what the program is doing.
   pc::ActivityTitle activity;
   pc::SerialTap tap(*line.backend, activity);
-  pc::Uart8250 uart(clock, tap, report_line_failure,
+  std::unique_ptr<pc::LiveSession> session;
+  pc::Uart8250 uart(clock, tap,
+                    [&session](const std::string& text) {
+                      report_line_failure(text);
+                      if (session) session->on_line_failure(text);
+                    },
                     [&machine] { machine.note_serial_activity(); });
   machine.bus().attach(pc::Uart8250::kBase, pc::Uart8250::kPorts, uart);
 
+  if (!opt.save_dir.empty())
+    export_enable(opt.save_dir, [&activity, &session](const std::string& png) {
+      activity.on_saved(png);
+      if (session) session->on_saved(png);
+    });
+  const std::string port_label = opt.sim ? "simulated TDS2024" : opt.port;
   pc::KeyScript script(opt.keys);
   if (opt.has_keys) machine.add_poll_hook(&script);
+  // After the script: its keys come before the host's continuous reads.
+  session = std::make_unique<pc::LiveSession>(machine, port_label, activity, opt.save_dir);
+  script.set_host(session.get());
+  std::unique_ptr<pc::StopSignals> stop;
+  if (opt.repeat) {
+    stop = std::make_unique<pc::StopSignals>();
+    session->continuous().watch_stop(stop->flag());
+    session->continuous().set_limit(opt.repeat_reads);
+    session->continuous().set_on(true);
+  }
   std::unique_ptr<pc::SdlWindow> window;
   if (!opt.headless) {
     window = std::make_unique<pc::SdlWindow>(opt.scale);
     window->hold_keys_while([&script] { return !script.finished(); });
+    session->attach(*window);
     machine.set_screen_host(window.get());
     machine.add_poll_hook(window.get());
   }
@@ -110,10 +136,19 @@ int main(int argc, char** argv) {
         activity, [w = window.get()](const std::string& t) { w->set_title(t); });
     machine.add_poll_hook(title.get());
   }
-  if (!opt.save_dir.empty())
-    export_enable(opt.save_dir, [&activity](const std::string& png) { activity.on_saved(png); });
+
+  // Every way the program ends: a picture the script could not write makes a clean end 73;
+  // giving up on the instrument says on stderr what the line last reported.
+  const auto final_code = [&](int code) {
+    if (code == 2)
+      std::fprintf(stderr, "%s\n",
+                   pc::no_instrument_text(opt.port, session->last_line_failure()).c_str());
+    if (code == 0 && script.picture_failed()) code = kExitPictureNotWritten;
+    return code;
+  };
+  machine.set_exit_handler([&final_code](int code) { std::exit(final_code(code)); });
 
   pc::ScopedPlatform installed(machine);
   SetupLinkAtStart = opt.setup_link;
-  return tdsview_main();
+  return final_code(tdsview_main());
 }

@@ -21,26 +21,38 @@ ParsedCommandLine print(const std::string& text) {
 }
 
 bool parse_scale(const std::string& s, int* scale) {
+  if (s == "fit") {
+    *scale = -1;
+    return true;
+  }
   if (s.empty() || s.size() > 2 || s.find_first_not_of("0123456789") != std::string::npos)
     return false;
   *scale = std::stoi(s);
   return *scale >= 1 && *scale <= 16;
 }
 
+bool all_digits(const std::string& s) {
+  return !s.empty() && s.size() <= 9 && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
 }  // namespace
 
 std::string usage_text() {
-  return "usage: tdsview [--port DEVICE | --sim] [--headless] [--keys SCRIPT] [--scale N] "
-         "[--help] [--version]\n"
+  return "usage: tdsview [--port DEVICE | --sim | --scenario FILE] [--headless] [--keys SCRIPT] "
+         "[--repeat [N]] [--save DIR] [--scale N|fit] [--setup-link] [--help] [--version]\n"
          "  --port DEVICE    serial device of the instrument (default /dev/ttyS0; also TDSVIEW_PORT)\n"
          "  --sim            use the built-in simulated instrument\n"
          "  --scenario FILE  settings and faults of the simulated instrument (implies --sim)\n"
          "  --headless       no window; draw into memory only\n"
          "  --keys SCRIPT    keys to press, e.g. \"5 idle shot:ch1.png ESC\"\n"
-         "  --scale N        window size factor 1 to 16 (default: the largest that fits)\n"
+         "  --repeat [N]     read again and again from the start (N reads, then exit)\n"
+         "  --scale N|fit    window size factor 1 to 16 (default: the largest that fits);\n"
+         "                   fit: the picture fills the window, its aspect kept\n"
          "  --setup-link     set the instrument's serial settings at start-up\n"
          "  --save DIR       save the records and the screen to DIR after each read\n"
          "  --help           show this help and exit\n"
+         "Host keys in the window: F1 key help, F5 continuous reads on/off, F11 full screen,\n"
+         "F12 save the last read now; mouse buttons place cursors A (left) and B (right).\n"
          "  --version        show the version and exit\n";
 }
 
@@ -62,6 +74,18 @@ ParsedCommandLine parse_options(int argc, const char* const* argv, const char* e
     }
     const bool takes_value = arg == "--port" || arg == "--keys" || arg == "--scale" ||
                              arg == "--save" || arg == "--scenario";
+    if (arg == "--repeat") {
+      o.repeat = true;
+      o.repeat_reads = 0;
+      if (!has_inline_value && i + 1 < argc && argv[i + 1] && all_digits(argv[i + 1]))
+        value = argv[++i], has_inline_value = true;
+      if (has_inline_value) {
+        if (!all_digits(value) || std::stoul(value) == 0)
+          return bad("bad --repeat count '" + value + "'");
+        o.repeat_reads = unsigned(std::stoul(value));
+      }
+      continue;
+    }
     if (takes_value && !has_inline_value) {
       if (i + 1 >= argc || !argv[i + 1]) return bad("option '" + arg + "' needs an argument");
       value = argv[++i];
@@ -106,6 +130,8 @@ ParsedCommandLine parse_options(int argc, const char* const* argv, const char* e
   if (port_given && o.sim)
     return bad(sim_given ? "--port and --sim exclude each other"
                          : "--port and --scenario exclude each other");
+  if (o.headless && !o.has_keys && !o.repeat)
+    return bad("--headless needs --keys or --repeat");
   if (!port_given && env_port && *env_port) o.port = env_port;
   r.run = true;
   return r;

@@ -2,6 +2,7 @@
 // RGB PNG file. The file appears whole or not at all.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "pc/framebuffer.h"
@@ -10,5 +11,8 @@ namespace pc {
 
 // False, with the reason in *why (when given), when the file cannot be written.
 bool write_png(const Framebuffer& fb, const std::string& path, std::string* why = nullptr);
+// Any picture of `width` x `height` RGB bytes, the same way.
+bool write_png_rgb(const uint8_t* rgb, int width, int height, const std::string& path,
+                   std::string* why = nullptr);
 
 }  // namespace pc

@@ -27,24 +27,6 @@ std::string text_of(const char (&field)[N]) {
   return std::string(field, strnlen(field, N));
 }
 
-records::ChannelRecord snapshot(uint16_t ch, const records::Stamp& stamp) {
-  records::ChannelRecord r;
-  r.channel = ch;
-  r.read_at = stamp;
-  r.probe = Probe[ch];
-  r.vscale = VScale[ch];
-  r.gnd_posi = GndPosi[ch];
-  r.coupling = Coupling[ch];
-  r.bandwidth = Bandwidth[ch];
-  r.invert = Invert[ch];
-  r.time_scale = text_of(TimeScale);
-  r.main_posi = text_of(MainPosi);
-  r.trig_ch = TrigCH;
-  r.trig_level = text_of(TrigLevel);
-  r.levels.assign(Curve[ch], Curve[ch] + kRecordPoints);
-  return r;
-}
-
 void show_save_error(const std::string& why) {
   const std::string text = save_error_text(why, kMessageLineChars);
   for (size_t at = 0; at < text.size(); at += kMessageAppendChars)
@@ -65,13 +47,31 @@ void save_after_read(uint16_t channels) {
 
 }  // namespace
 
+records::ChannelRecord channel_snapshot(uint16_t ch, const records::Stamp& stamp) {
+  records::ChannelRecord r;
+  r.channel = ch;
+  r.read_at = stamp;
+  r.probe = Probe[ch];
+  r.vscale = VScale[ch];
+  r.gnd_posi = GndPosi[ch];
+  r.coupling = Coupling[ch];
+  r.bandwidth = Bandwidth[ch];
+  r.invert = Invert[ch];
+  r.time_scale = text_of(TimeScale);
+  r.main_posi = text_of(MainPosi);
+  r.trig_ch = TrigCH;
+  r.trig_level = text_of(TrigLevel);
+  r.levels.assign(Curve[ch], Curve[ch] + kRecordPoints);
+  return r;
+}
+
 bool save_records(const std::string& dir, uint16_t channels, const records::Stamp& stamp,
                   std::string* png_path, std::string* why) {
   if (!pc::make_directories(dir, why)) return false;
   pc::StagedFiles files;
   for (uint16_t ch = 0; ch < 4; ++ch) {
     if ((channels & (1u << ch)) == 0) continue;
-    const std::string text = records::csv_text(snapshot(ch, stamp));
+    const std::string text = records::csv_text(channel_snapshot(ch, stamp));
     if (!files.add(records::record_file_path(dir, stamp, ch), text, why)) return false;
   }
   const std::string png = records::screen_file_path(dir, stamp);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "export/channel_record.h"
 #include "export/file_names.h"
 
 // Makes every waveform read save into `dir` (created with its parents when missing), by
@@ -21,6 +22,9 @@ void export_disable();
 // file of the save is left in `dir`.
 bool save_records(const std::string& dir, uint16_t channels, const records::Stamp& stamp,
                   std::string* png_path, std::string* why);
+
+// Channel ch's record and settings as the viewer's state holds them now.
+records::ChannelRecord channel_snapshot(uint16_t ch, const records::Stamp& stamp);
 
 // The text " Save error: <why>" as message line 0 shows it: at most `width` characters,
 // the path shortened at its front ("...") when the whole does not fit.
