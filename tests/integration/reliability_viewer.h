@@ -161,6 +161,8 @@ class WindowedViewer {
   }
 
   const std::string& id() const { return window_; }
+  // Waits up to timeout_s for the program to end by itself.
+  Result wait_exit(double timeout_s) { return proc_->wait(timeout_s); }
 
   // True while the program has not ended (its exit is not yet collected).
   bool running() {
