@@ -42,7 +42,8 @@ std::string usage_text() {
          "[--repeat [N]] [--save DIR] [--scale N|fit] [--setup-link] [--help] [--version]\n"
          "  --port DEVICE    serial device of the instrument (default /dev/ttyS0; also TDSVIEW_PORT)\n"
          "  --sim            use the built-in simulated instrument\n"
-         "  --scenario FILE  settings and faults of the simulated instrument (implies --sim)\n"
+         "  --scenario FILE  settings and faults of the simulated instrument (implies --sim);\n"
+         "                   a name alone (factory) is an installed scenario\n"
          "  --headless       no window; draw into memory only\n"
          "  --keys SCRIPT    keys to press, e.g. \"5 idle shot:ch1.png ESC\"\n"
          "  --repeat [N]     read again and again from the start (N reads, then exit)\n"
@@ -51,9 +52,9 @@ std::string usage_text() {
          "  --setup-link     set the instrument's serial settings at start-up\n"
          "  --save DIR       save the records and the screen to DIR after each read\n"
          "  --help           show this help and exit\n"
+         "  --version        show the version and exit\n"
          "Host keys in the window: F1 key help, F5 continuous reads on/off, F11 full screen,\n"
-         "F12 save the last read now; mouse buttons place cursors A (left) and B (right).\n"
-         "  --version        show the version and exit\n";
+         "F12 save the last read now; mouse buttons place cursors A (left) and B (right).\n";
 }
 
 ParsedCommandLine parse_options(int argc, const char* const* argv, const char* env_port) {
