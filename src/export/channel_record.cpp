@@ -38,4 +38,10 @@ RecordScale record_scale(const ChannelRecord& r) {
   return s;
 }
 
+std::optional<double> volts_at(const ChannelRecord& r, size_t index) {
+  if (r.vscale == 0 || index >= r.levels.size()) return std::nullopt;
+  // The same single rounding as the CSV rows: levels times the scale in 10 uV, over 25 x 1e5.
+  return double(r.levels[index] - r.gnd_posi) * double(r.vscale) / 2.5e6;
+}
+
 }  // namespace records

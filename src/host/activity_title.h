@@ -42,11 +42,17 @@ class ActivityTitle {
   bool changed() const { return generation_ != taken_; }
   std::string take_title();
 
+  // The same inference for the status strip.
+  bool found() const { return found_; }                  // the instrument has answered
+  bool detecting() const { return activity_ == Activity::Detecting; }
+  unsigned reading_channel() const { return activity_ == Activity::Reading ? reading_ : 0; }
+  unsigned percent() const;                              // of the block coming in
+  uint64_t generation() const { return generation_; }    // grows with every change
+
  private:
   enum class Activity { Idle, Detecting, Reading, Saved };
   void become(Activity a);
   void end_of_command_line();
-  unsigned percent() const;
 
   std::string program_;
   Activity activity_ = Activity::Idle;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "host/host_keys.h"
 #include "pc/machine.h"
 
 namespace pc {
@@ -21,11 +22,15 @@ struct KeyToken {
     kWait,       // `ms` milliseconds of the machine's clock
     kIdle,       // the serial line quiet for 300 ms
     kShot,       // the screen to the PNG file `file`
+    kView,       // what the window shows (picture, overlays, strip) to the PNG file `file`
+    kHost,       // the host key `host` (F1, F5, F11, F12), never given to the program
+    kCursor,     // cursor `code` (0 = A, 1 = B) at sample `ms`
   };
   Kind kind = Kind::kKey;
   uint8_t code = 0;
   uint32_t ms = 0;
   std::string file;
+  HostKey host = HostKey::kHelp;
   std::string text;   // as written in the script
 };
 
@@ -46,11 +51,16 @@ class KeyScript final : public PollHook {
   using ShotFailed = std::function<void(const std::string& why)>;
   explicit KeyScript(std::vector<KeyToken> tokens, ShotFailed shot_failed = {})
       : tokens_(std::move(tokens)), shot_failed_(std::move(shot_failed)) {}
+  // Where host keys, cursors and view: tokens go; without it they do nothing (and a
+  // view: token counts as a picture not written).
+  void set_host(HostActions* host) { host_ = host; }
 
   void poll(Machine& m, bool waiting_for_key) override;
   uint64_t poll_again_ns(Machine& m, uint64_t now_ns) override;
   // Every token has been acted on (the last key may still wait to be taken).
   bool finished() const { return next_ >= tokens_.size(); }
+  // A shot: or view: token could not write its file (the reason went to stderr).
+  bool picture_failed() const { return picture_failed_; }
 
  private:
   // Acts on the current token; true when it is done and the next may follow at once.
@@ -58,6 +68,8 @@ class KeyScript final : public PollHook {
 
   std::vector<KeyToken> tokens_;
   ShotFailed shot_failed_;
+  HostActions* host_ = nullptr;
+  bool picture_failed_ = false;
   size_t next_ = 0;
   uint64_t taken_target_ = 0;   // keys_taken() once every byte pushed so far is taken
   bool reached_ = false;        // the current token's start time is known

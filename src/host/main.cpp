@@ -15,6 +15,8 @@
 #include "pc/clock.h"
 #include "pc/framebuffer.h"
 #include "host/key_script.h"
+#include "host/live_session.h"
+#include "host/stop_signals.h"
 #include "pc/machine.h"
 #include "host/options.h"
 #include "host/run_end.h"
@@ -111,24 +113,54 @@ int main(int argc, char** argv) {
     }
     tap.add_observer(recorder.get());
   }
-  pc::Uart8250 uart(clock, tap, report_line_failure,
+  std::unique_ptr<pc::LiveSession> session;
+  pc::Uart8250 uart(clock, tap,
+                    [&session](const std::string& text) {
+                      report_line_failure(text);
+                      if (session) session->on_line_failure(text);
+                    },
                     [&machine] { machine.note_serial_activity(); });
   machine.bus().attach(pc::Uart8250::kBase, pc::Uart8250::kPorts, uart);
 
   // Files not written show on line 0 and stderr, and in the exit code at the end.
   pc::WriteFailures unwritten;
-  machine.set_exit_handler([&unwritten](int code) { std::exit(unwritten.exit_code(code)); });
+  if (!opt.save_dir.empty())
+    export_enable(
+        opt.save_dir,
+        [&activity, &session](const std::string& png) {
+          activity.on_saved(png);
+          if (session) session->on_saved(png);
+        },
+        [&unwritten](const std::string& why) { unwritten.note(why); });
+  export_observe(&replies, [&activity](const std::string& note) {
+    std::fprintf(stderr, "tdsview: %s\n", note.c_str());
+    activity.on_note(note);
+  });
+  const std::string port_label = opt.sim ? "simulated TDS2024" : opt.port;
   pc::KeyScript script(opt.keys, [&unwritten](const std::string& why) {
     show_save_error(why);
     unwritten.note(why);
   });
   if (opt.has_keys) machine.add_poll_hook(&script);
+  // After the script: its keys come before the host's continuous reads.
+  session = std::make_unique<pc::LiveSession>(machine, port_label, activity, opt.save_dir);
+  script.set_host(session.get());
+  std::unique_ptr<pc::StopSignals> stop;
+  if (opt.repeat) {
+    stop = std::make_unique<pc::StopSignals>();
+    session->continuous().watch_stop(stop->flag());
+    session->continuous().set_limit(opt.repeat_reads);
+    session->continuous().set_on(true);
+  }
+  // A headless run ends when its script has run out; a --repeat run ends by its count or a
+  // signal instead.
   pc::ScriptRunOut run_out(script, activity);
-  if (opt.headless) machine.add_poll_hook(&run_out);
+  if (opt.headless && !opt.repeat) machine.add_poll_hook(&run_out);
   std::unique_ptr<pc::SdlWindow> window;
   if (!opt.headless) {
     window = std::make_unique<pc::SdlWindow>(opt.scale);
     window->hold_keys_while([&script] { return !script.finished(); });
+    session->attach(*window);
     machine.set_screen_host(window.get());
     machine.add_poll_hook(window.get());
   }
@@ -138,16 +170,19 @@ int main(int argc, char** argv) {
         activity, [w = window.get()](const std::string& t) { w->set_title(t); });
     machine.add_poll_hook(title.get());
   }
-  if (!opt.save_dir.empty())
-    export_enable(
-        opt.save_dir, [&activity](const std::string& png) { activity.on_saved(png); },
-        [&unwritten](const std::string& why) { unwritten.note(why); });
-  export_observe(&replies, [&activity](const std::string& note) {
-    std::fprintf(stderr, "tdsview: %s\n", note.c_str());
-    activity.on_note(note);
-  });
+
+  // Every way the program ends: a file the run could not write makes a clean end 73;
+  // giving up on the instrument says on stderr what the line last reported.
+  const auto final_code = [&](int code) {
+    if (code == 2)
+      std::fprintf(stderr, "%s\n",
+                   pc::no_instrument_text(opt.port, session->last_line_failure()).c_str());
+    if (code == 0 && script.picture_failed()) code = kExitCannotWrite;
+    return unwritten.exit_code(code);
+  };
+  machine.set_exit_handler([&final_code](int code) { std::exit(final_code(code)); });
 
   pc::ScopedPlatform installed(machine);
   SetupLinkAtStart = opt.setup_link;
-  return unwritten.exit_code(tdsview_main());
+  return final_code(tdsview_main());
 }

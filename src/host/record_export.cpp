@@ -97,6 +97,10 @@ void save_after_read(uint16_t channels) {
 
 }  // namespace
 
+records::ChannelRecord channel_snapshot(uint16_t ch, const records::Stamp& stamp) {
+  return snapshot(ch, stamp);
+}
+
 bool save_records(const std::string& dir, uint16_t channels, const records::Stamp& stamp,
                   std::string* png_path, std::string* why) {
   if (!pc::make_directories(dir, why)) return false;
@@ -104,7 +108,7 @@ bool save_records(const std::string& dir, uint16_t channels, const records::Stam
   std::vector<std::string> notes;
   for (uint16_t ch = 0; ch < 4; ++ch) {
     if ((channels & (1u << ch)) == 0) continue;
-    const records::ChannelRecord record = snapshot(ch, stamp);
+    const records::ChannelRecord record = channel_snapshot(ch, stamp);
     const std::string note = record_note(record);
     if (!note.empty()) notes.push_back(note);
     if (!files.add(records::record_file_path(dir, stamp, ch), records::csv_text(record), why))

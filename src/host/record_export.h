@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+#include "export/channel_record.h"
 #include "export/file_names.h"
 #include "host/reply_watch.h"
 
@@ -35,6 +36,9 @@ bool save_records(const std::string& dir, uint16_t channels, const records::Stam
 
 // Shows " Save error: <why>" on message line 0 in ErrColor.
 void show_save_error(const std::string& why);
+// Channel ch's record and settings as the viewer's state holds them now.
+records::ChannelRecord channel_snapshot(uint16_t ch, const records::Stamp& stamp);
+
 // The text " Save error: <why>" as message line 0 shows it: at most `width` characters,
 // the path shortened at its front ("...") when the whole does not fit.
 std::string save_error_text(const std::string& why, size_t width);
