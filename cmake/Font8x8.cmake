@@ -1,7 +1,15 @@
 # The 8 x 8 text font: a Debian console font converted at build time into a C++ table in
 # the build tree (tools/fontgen.cpp), so that the repository holds none of the font's data.
-set(TDS_FONT_PSF "/usr/share/consolefonts/Lat15-VGA8.psf.gz" CACHE FILEPATH
+# Uni2-VGA8 carries the PC's own character set (code page 437) nearly whole, control-code
+# glyphs included; the glyphs are looked up by their Unicode code points.
+set(TDS_FONT_PSF "/usr/share/consolefonts/Uni2-VGA8.psf.gz" CACHE FILEPATH
     "8 x 8 PSF console font the text glyphs are taken from (Debian package console-setup-linux)")
+# Build trees configured before kept Lat15-VGA8, which lacks most of those glyphs.
+if(TDS_FONT_PSF STREQUAL "/usr/share/consolefonts/Lat15-VGA8.psf.gz")
+  set(TDS_FONT_PSF "/usr/share/consolefonts/Uni2-VGA8.psf.gz" CACHE FILEPATH
+      "8 x 8 PSF console font the text glyphs are taken from (Debian package console-setup-linux)"
+      FORCE)
+endif()
 if(NOT EXISTS "${TDS_FONT_PSF}")
   message(FATAL_ERROR "Font ${TDS_FONT_PSF} not found: install console-setup-linux "
                       "(apt-get install console-setup-linux) or set TDS_FONT_PSF")
