@@ -21,6 +21,7 @@
 #include "pc/uart8250.h"
 #include "sim/instrument.h"
 #include "sim/scenario.h"
+#include "sim/scenario_files.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ SerialLine make_line(const pc::Options& opt) {
     return line;
   }
   sim::Scenario scenario;
-  if (!opt.scenario.empty()) scenario = sim::load_scenario_file(opt.scenario);
+  if (!opt.scenario.empty()) scenario = sim::load_scenario(opt.scenario);
   line.instrument = std::make_unique<sim::Instrument>(scenario);
   line.backend = std::make_unique<pc::SimBackend>(*line.instrument);
   return line;

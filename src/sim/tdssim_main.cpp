@@ -18,6 +18,7 @@
 #include "sim/instrument.h"
 #include "sim/realtime_server.h"
 #include "sim/scenario.h"
+#include "sim/scenario_files.h"
 
 namespace {
 
@@ -39,7 +40,8 @@ void help() {
                "\n"
                "  --port DEVICE    serial device (e.g. /dev/ttyUSB1) instead of a new pty\n"
                "  --scenario FILE  scenario file of key = value lines, applied before the\n"
-               "                   key=value arguments\n"
+               "                   key=value arguments; a name alone (factory) is an\n"
+               "                   installed scenario\n"
                "  --log FILE       append one line per waveform block sent:\n"
                "                   CH<n> <acquisition> <2500 samples, two hex digits each>\n"
                "  --check          read the scenario and the arguments, then exit\n"
@@ -146,7 +148,7 @@ int main(int argc, char** argv) {
   Options o = parse_options(argc, argv);
   sim::Scenario scenario;
   try {
-    if (!o.scenario.empty()) scenario = sim::load_scenario_file(o.scenario);
+    if (!o.scenario.empty()) scenario = sim::load_scenario(o.scenario);
     for (const std::string& kv : o.overrides) sim::apply_override(scenario, kv);
   } catch (const sim::ScenarioError& e) {
     bad_usage(e.what());
