@@ -28,6 +28,8 @@ std::optional<double> horizontal_position(const ChannelRecord& r) { return value
 
 std::optional<double> trigger_level(const ChannelRecord& r) { return value_of(r.trig_level); }
 
+std::optional<double> position_div(const ChannelRecord& r) { return value_of(r.position); }
+
 RecordScale record_scale(const ChannelRecord& r) {
   RecordScale s;
   s.volts_per_div = volts_per_div(r);

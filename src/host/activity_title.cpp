@@ -60,6 +60,7 @@ void ActivityTitle::end_of_command_line() {
     become(Activity::Idle);
   } else if (line_ == "CURV?" && source_ != 0) {
     reading_ = source_;
+    note_.clear();
     received_ = 0;
     ++generation_;
     become(Activity::Reading);
@@ -94,6 +95,11 @@ void ActivityTitle::on_saved(const std::string& path) {
   become(Activity::Saved);
 }
 
+void ActivityTitle::on_note(const std::string& text) {
+  note_ = note_.empty() ? text : note_ + "; " + text;
+  ++generation_;
+}
+
 unsigned ActivityTitle::percent() const { return unsigned(received_ * 100 / kBlockBytes); }
 
 std::string ActivityTitle::title() const {
@@ -106,7 +112,7 @@ std::string ActivityTitle::title() const {
       return program_ + kDash + text;
     }
     case Activity::Saved:
-      return program_ + kDash + "saved " + saved_;
+      return program_ + kDash + "saved " + saved_ + (note_.empty() ? "" : ", " + note_);
     case Activity::Idle:
       break;
   }
@@ -118,19 +124,35 @@ std::string ActivityTitle::take_title() {
   return title();
 }
 
+void SerialTap::configure(const LineSettings& line) {
+  for (LineObserver* o : observers_) o->line_configured(line, last_ns_);
+  line_.configure(line);
+}
+
 void SerialTap::set_break(bool on, uint64_t t_ns) {
+  last_ns_ = std::max(last_ns_, t_ns);
   title_.on_break(on);
+  for (LineObserver* o : observers_) o->line_break(on, t_ns);
   line_.set_break(on, t_ns);
 }
 
+void SerialTap::set_modem(bool dtr, bool rts) {
+  for (LineObserver* o : observers_) o->line_modem(dtr, rts, last_ns_);
+  line_.set_modem(dtr, rts);
+}
+
 void SerialTap::transmit(uint8_t byte, uint64_t start_ns) {
+  last_ns_ = std::max(last_ns_, start_ns);
   title_.on_sent(byte);
+  for (LineObserver* o : observers_) o->line_sent(byte, start_ns);
   line_.transmit(byte, start_ns);
 }
 
 bool SerialTap::receive(uint64_t now_ns, RxChar* out) {
   if (!line_.receive(now_ns, out)) return false;
+  last_ns_ = std::max(last_ns_, now_ns);
   title_.on_received(out->value);
+  for (LineObserver* o : observers_) o->line_received(*out, now_ns);
   return true;
 }
 

@@ -7,6 +7,8 @@
 
 #include "core/core.h"
 #include "host/record_export.h"
+#include "host/line_recorder.h"
+#include "host/reply_watch.h"
 #include "state/viewer_state.h"
 #include "display/display.h"
 #include "host/activity_title.h"
@@ -20,11 +22,13 @@
 #include "host/tty_backend.h"
 #include "pc/uart8250.h"
 #include "sim/instrument.h"
+#include "sim/saved_read.h"
 #include "sim/scenario.h"
 #include "sim/scenario_files.h"
 
 namespace {
 
+constexpr int kExitCannotWrite = 73;   // a file asked for could not be written
 constexpr size_t kMessageCut = 64;   // a message line shows the first 64 characters of a text
 
 // " Can't open /dev/serial/by-id/usb-...-port0: Permission denied" is longer than a message
@@ -61,6 +65,7 @@ SerialLine make_line(const pc::Options& opt) {
   }
   sim::Scenario scenario;
   if (!opt.scenario.empty()) scenario = sim::load_scenario(opt.scenario);
+  if (!opt.open_path.empty()) sim::apply_saved_read(scenario, opt.open_path);
   line.instrument = std::make_unique<sim::Instrument>(scenario);
   line.backend = std::make_unique<pc::SimBackend>(*line.instrument);
   return line;
@@ -92,6 +97,17 @@ int main(int argc, char** argv) {
   // The line's traffic tells the window title what the program is doing.
   pc::ActivityTitle activity;
   pc::SerialTap tap(*line.backend, activity);
+  pc::ReplyWatch replies;
+  tap.add_observer(&replies);
+  std::unique_ptr<pc::LineRecorder> recorder;
+  if (!opt.record_file.empty()) {
+    recorder = std::make_unique<pc::LineRecorder>(opt.record_file);
+    if (!recorder->ok()) {
+      std::fprintf(stderr, "tdsview: cannot record: %s\n", recorder->why().c_str());
+      return kExitCannotWrite;
+    }
+    tap.add_observer(recorder.get());
+  }
   pc::Uart8250 uart(clock, tap, report_line_failure,
                     [&machine] { machine.note_serial_activity(); });
   machine.bus().attach(pc::Uart8250::kBase, pc::Uart8250::kPorts, uart);
@@ -113,6 +129,10 @@ int main(int argc, char** argv) {
   }
   if (!opt.save_dir.empty())
     export_enable(opt.save_dir, [&activity](const std::string& png) { activity.on_saved(png); });
+  export_observe(&replies, [&activity](const std::string& note) {
+    std::fprintf(stderr, "tdsview: %s\n", note.c_str());
+    activity.on_note(note);
+  });
 
   pc::ScopedPlatform installed(machine);
   SetupLinkAtStart = opt.setup_link;

@@ -30,8 +30,8 @@ bool parse_scale(const std::string& s, int* scale) {
 }  // namespace
 
 std::string usage_text() {
-  return "usage: tdsview [--port DEVICE | --sim] [--headless] [--keys SCRIPT] [--scale N] "
-         "[--help] [--version]\n"
+  return "usage: tdsview [--port DEVICE | --sim | --open PATH] [--headless] [--keys SCRIPT] "
+         "[--scale N] [--save DIR] [--record FILE] [--help] [--version]\n"
          "  --port DEVICE    serial device of the instrument (default /dev/ttyS0; also TDSVIEW_PORT)\n"
          "  --sim            use the built-in simulated instrument\n"
          "  --scenario FILE  settings and faults of the simulated instrument (implies --sim);\n"
@@ -41,6 +41,9 @@ std::string usage_text() {
          "  --scale N        window size factor 1 to 16 (default: the largest that fits)\n"
          "  --setup-link     set the instrument's serial settings at start-up\n"
          "  --save DIR       save the records and the screen to DIR after each read\n"
+         "  --open PATH      show a saved read again (its stamp, one of its files, or a\n"
+         "                   directory for its latest read) without the instrument\n"
+         "  --record FILE    record the serial line's traffic to FILE (tdssim --replay)\n"
          "  --help           show this help and exit\n"
          "  --version        show the version and exit\n";
 }
@@ -62,7 +65,8 @@ ParsedCommandLine parse_options(int argc, const char* const* argv, const char* e
       }
     }
     const bool takes_value = arg == "--port" || arg == "--keys" || arg == "--scale" ||
-                             arg == "--save" || arg == "--scenario";
+                             arg == "--save" || arg == "--scenario" || arg == "--open" ||
+                             arg == "--record";
     if (takes_value && !has_inline_value) {
       if (i + 1 >= argc || !argv[i + 1]) return bad("option '" + arg + "' needs an argument");
       value = argv[++i];
@@ -98,6 +102,13 @@ ParsedCommandLine parse_options(int argc, const char* const* argv, const char* e
     } else if (arg == "--save") {
       if (value.empty()) return bad("option '--save' needs a directory");
       o.save_dir = value;
+    } else if (arg == "--open") {
+      if (value.empty()) return bad("option '--open' needs a path");
+      o.open_path = value;
+      o.sim = true;
+    } else if (arg == "--record") {
+      if (value.empty()) return bad("option '--record' needs a file");
+      o.record_file = value;
     } else if (arg.rfind("-", 0) == 0) {
       return bad("unknown option '" + arg + "'");
     } else {
@@ -105,8 +116,17 @@ ParsedCommandLine parse_options(int argc, const char* const* argv, const char* e
     }
   }
   if (port_given && o.sim)
-    return bad(sim_given ? "--port and --sim exclude each other"
-                         : "--port and --scenario exclude each other");
+    return bad(sim_given               ? "--port and --sim exclude each other"
+               : !o.open_path.empty() ? "--port and --open exclude each other"
+                                      : "--port and --scenario exclude each other");
+  if (!o.open_path.empty()) {
+    // The saved picture comes up with key 0, pressed at the first wait for a key.
+    KeyToken zero;
+    zero.code = '0';
+    zero.text = "0";
+    o.keys.insert(o.keys.begin(), zero);
+    o.has_keys = true;
+  }
   if (!port_given && env_port && *env_port) o.port = env_port;
   r.run = true;
   return r;

@@ -24,6 +24,8 @@ struct Options {
   int scale = 0;                     // window scale factor; 0: the largest that fits
   bool setup_link = false;           // run the serial settings negotiation at start-up
   std::string save_dir;              // where records and screens are saved after each read
+  std::string open_path;             // a saved read to show again (implies sim)
+  std::string record_file;           // where the line's traffic is recorded
 };
 
 struct ParsedCommandLine {

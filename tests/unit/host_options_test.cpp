@@ -73,6 +73,9 @@ TEST(PcOptions, BadCommandLinesNameTheirFaultThenShowUsageAndExit64) {
       {{"--scale", "-1"}, "-1"},
       {{"--port", "/dev/ttyS1", "--sim"}, "--sim"},
       {{"--scenario", "s", "--port", "/dev/ttyS1"}, "--scenario"},
+      {{"--open", "d", "--port", "/dev/ttyS1"}, "--open"},
+      {{"--open"}, "--open"},
+      {{"--record"}, "--record"},
       {{"--keys", "5 FOO ESC"}, "FOO"},
       {{"--headless=yes"}, "--headless"},
   };
@@ -87,16 +90,33 @@ TEST(PcOptions, BadCommandLinesNameTheirFaultThenShowUsageAndExit64) {
   }
 }
 
+// A saved read is shown by the simulated instrument, and key 0 comes before the script's keys.
+TEST(PcOptions, OpenImpliesTheSimulatedInstrumentAndPressesZeroFirst) {
+  const auto r = parse({"--open", "/data/scope", "--record", "s.rec", "--keys", "m ESC"});
+  ASSERT_TRUE(r.run) << r.err;
+  EXPECT_TRUE(r.options.sim);
+  EXPECT_EQ(r.options.open_path, "/data/scope");
+  EXPECT_EQ(r.options.record_file, "s.rec");
+  ASSERT_EQ(r.options.keys.size(), 3u);
+  EXPECT_EQ(r.options.keys[0].code, '0');
+  EXPECT_EQ(r.options.keys[1].code, 'm');
+  const auto alone = parse({"--open", "/data/scope"});
+  ASSERT_TRUE(alone.run);
+  EXPECT_TRUE(alone.options.has_keys);
+  ASSERT_EQ(alone.options.keys.size(), 1u);
+}
+
 TEST(PcOptions, HelpAndVersionPrintToStdoutAndExitZero) {
   const auto help = parse({"--sim", "--help"});
   EXPECT_FALSE(help.run);
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_TRUE(help.err.empty());
   EXPECT_EQ(first_line(help.out),
-            "usage: tdsview [--port DEVICE | --sim] [--headless] [--keys SCRIPT] [--scale N] "
-            "[--help] [--version]");
+            "usage: tdsview [--port DEVICE | --sim | --open PATH] [--headless] [--keys SCRIPT] "
+            "[--scale N] [--save DIR] [--record FILE] [--help] [--version]");
   for (const char* opt : {"--port", "--sim", "--headless", "--keys", "--scale", "--help",
-                          "--version", "--setup-link", "--save", "--scenario"})
+                          "--version", "--setup-link", "--save", "--scenario", "--open",
+                          "--record"})
     EXPECT_NE(help.out.find("\n  " + std::string(opt) + " "), std::string::npos) << opt;
 
   const auto version = parse({"--version"});

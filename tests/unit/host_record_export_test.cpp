@@ -60,6 +60,7 @@ class RecordSave : public testing::Test {
       Coupling[ch] = coupling[ch];
       Bandwidth[ch] = bandwidth[ch];
       Invert[ch] = invert[ch];
+      CurvePoints[ch] = kRecordPoints;
       for (int i = 0; i < kRecordPoints; ++i)
         Curve[ch][i] = int16_t(gnd[ch] + std::lround((20 + 10 * ch) *
                                                      std::sin(2 * M_PI * i / (125.0 * (ch + 1)))));
