@@ -22,12 +22,16 @@ class WakingLine final : public pc::SerialBackend {
   void configure(const pc::LineSettings& l) override { s_.configure(l); }
   void set_break(bool on, uint64_t t) override {
     s_.set_break(on, t);
-    if (!on && answers_) s_.add_at(std::string("DCL\0\r", 5), t + 1000000, char_ns());
+    if (!on && answers_) {
+      uint64_t end = s_.add_at(std::string("DCL\0\r", 5), t + 1000000, char_ns());
+      if (!stale_.empty()) s_.add_at(stale_, end + 2000000, char_ns());
+    }
   }
   void set_modem(bool dtr, bool rts) override { s_.set_modem(dtr, rts); }
   void transmit(uint8_t b, uint64_t t) override { s_.transmit(b, t); }
   bool receive(uint64_t t, pc::RxChar* c) override { return s_.receive(t, c); }
   bool answers_ = true;
+  std::string stale_;   // a line the instrument sends soon after its wake-up answer
 
  private:
   static uint64_t char_ns() { return testing_pc::ScriptedSerial::char_ns(19200); }
@@ -83,6 +87,20 @@ TEST_F(Run, FindsTheInstrumentSelectsTheEncodingAndEscEndsWithZero) {
   EXPECT_EQ(ColorMode, 2);
   for (int i = 0; i < 16; ++i)
     EXPECT_EQ(pc_.fb().palette_entry(i), i == 4 ? 0 : pc::Framebuffer::kDefaultPalette[i]) << i;
+}
+
+// A line that comes after the wake-up answer is read away with the receiver's flush, so
+// the first query gets its own reply: key 5 finds CH1 shown and reads it.
+TEST_F(Run, AStaleLineAfterTheWakeUpAnswerIsNotTakenForAReply) {
+  line_.stale_ = "CH1 0;CH2 0\r";
+  pc_.serial().set_responder([](testing_pc::ScriptedSerial& s, const std::string& line) {
+    if (line == "SEL?\r") s.reply(":SELECT:CH1 1;CH2 1;CH3 1;CH4 1\r");
+    else if (line == "CURV?\r") s.reply(":CURVE #42500" + std::string(2500, '\0') + "\r");
+    else if (line == "CH1?\r") s.reply(":CH1:PROBE 1.0E1;SCALE 1.0E0;POSITION 0.0E0\r");
+  });
+  EXPECT_EQ(run("5 ESC"), 0);
+  EXPECT_EQ(TdsDispCH[0], 1);
+  EXPECT_EQ(sent_after_break(), "DAT:ENC RIB\rSEL?\rDAT:SOU CH1\rCURV?\rCH1?\r");
 }
 
 TEST_F(Run, KeysTypedBeforeTheLoopAreDiscarded) {
