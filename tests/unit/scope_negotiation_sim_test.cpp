@@ -69,6 +69,27 @@ sim::Scenario at_4800_replies_lf_cr() {
   return s;
 }
 
+// One search against a fresh PC and instrument, started `phase_ns` into a tick.
+struct Outcome {
+  uint16_t result;
+  size_t probes;
+  sim::LinkSettings link;
+  std::string sent;
+  std::string msg0;
+};
+Outcome negotiate(const sim::Scenario& s, uint64_t phase_ns = 0) {
+  testing_pc::VirtualPc pc;
+  pc.clock().advance(phase_ns);
+  SimLine line(s);
+  pc.use_serial_backend(line);
+  clr_msg_all();
+  ComBaseAdr = 0x3F8;
+  com_set(ComBaseAdr, 6, 3, 0, 0);
+  KeyWhenAsked key(pc);
+  const uint16_t result = init_TDS2024();
+  return Outcome{result, line.probes(), line.instrument().link(), line.sent(), Msg0s};
+}
+
 class NegotiationWithSim : public testing::Test {
  protected:
   void start(const sim::Scenario& s) {
@@ -112,16 +133,14 @@ TEST_F(NegotiationWithSim, FindsAnInstrumentWhoseRepliesEndInLfOrTwoCharacters) 
     sim::Scenario s;
     s.baud = 9600;
     s.terminator = t;
-    start(s);
-    KeyWhenAsked key(pc_);
-    EXPECT_EQ(init_TDS2024(), 0) << Msg0s;
+    const Outcome o = negotiate(s);
+    EXPECT_EQ(o.result, 0) << o.msg0;
     // The probes at 19200 baud leave garbage in its input: the first probe at 9600 may
     // reach it behind that and go unanswered.
-    EXPECT_GT(line_->probes(), 16u);
-    const sim::LinkSettings& link = line_->instrument().link();
-    EXPECT_EQ(link.baud, 19200u);
-    EXPECT_EQ(link.parity, pc::Parity::None);
-    EXPECT_EQ(link.terminator, sim::Terminator::CR);
+    EXPECT_GT(o.probes, 16u);
+    EXPECT_EQ(o.link.baud, 19200u);
+    EXPECT_EQ(o.link.parity, pc::Parity::None);
+    EXPECT_EQ(o.link.terminator, sim::Terminator::CR);
   }
 }
 
@@ -142,11 +161,10 @@ TEST_F(NegotiationWithSim, FindsAnInstrumentAt600And300Baud) {
     SCOPED_TRACE(baud);
     sim::Scenario s;
     s.baud = baud;
-    start(s);
-    KeyWhenAsked key(pc_);
-    EXPECT_EQ(init_TDS2024(), 0) << Msg0s;
-    EXPECT_GT(line_->probes(), baud == 600 ? 80u : 96u);
-    EXPECT_EQ(line_->instrument().link().baud, 19200u);
+    const Outcome o = negotiate(s);
+    EXPECT_EQ(o.result, 0) << o.msg0;
+    EXPECT_GT(o.probes, baud == 600 ? 80u : 96u);
+    EXPECT_EQ(o.link.baud, 19200u);
   }
 }
 
@@ -175,28 +193,20 @@ TEST(NegotiationTiming, FindsTheInstrumentAtEveryTickPhaseWithLateAnswers) {
         const LineEnd& e = ends[n % 4];
         SCOPED_TRACE(testing::Message() << sp.baud << " baud, " << delay_ms << " ms late, phase "
                                         << phase_ms << " ms, line end " << e.variant);
-        testing_pc::VirtualPc pc;
-        pc.clock().advance(phase_ms * 1000000 % tick_ns);
         sim::Scenario s;
         s.baud = sp.baud;
         s.reply_delay_ms = delay_ms;
         s.accepted_line_ends = sim::line_end_bit(e.taken);
         s.terminator = sim::Terminator::CRLF;
-        SimLine line(s);
-        pc.use_serial_backend(line);
-        clr_msg_all();
-        ComBaseAdr = 0x3F8;
-        com_set(ComBaseAdr, 6, 3, 0, 0);
-        KeyWhenAsked key(pc);
-        const uint16_t result = init_TDS2024();
-        ASSERT_GT(line.probes(), (7 - sp.speed) * 16) << Msg0s;
-        ASSERT_LE(line.probes(), (7 - sp.speed) * 16 + 4) << Msg0s;
-        ASSERT_EQ(line.instrument().link().terminator, sim::Terminator::CR)
+        const Outcome o = negotiate(s, phase_ms * 1000000 % tick_ns);
+        ASSERT_GT(o.probes, (7 - sp.speed) * 16) << o.msg0;
+        ASSERT_LE(o.probes, (7 - sp.speed) * 16 + 4) << o.msg0;
+        ASSERT_EQ(o.link.terminator, sim::Terminator::CR)
             << "the terminator command went out with a line end it does not take: "
-            << line.sent().substr(line.sent().find("RS232:TRAN"), 21);
+            << o.sent.substr(o.sent.find("RS232:TRAN"), 21);
         // Only an instrument that takes CR hears the commands after it.
         if (e.variant == 0) {
-          ASSERT_EQ(result, 0) << Msg0s;
+          ASSERT_EQ(o.result, 0) << o.msg0;
         }
       }
 }
