@@ -147,9 +147,8 @@ void KeyScript::press_timed(Machine& m) {
     const KeyToken& t = timed_[next_timed_++];
     if (t.kind == KeyToken::Kind::kExtended) m.keyboard().press_extended(t.code);
     else m.keyboard().press(t.code);
-    // The keys in order wait until this one has been taken as well.
-    taken_target_ = std::max(taken_target_, m.keys_taken()) +
-                    (t.kind == KeyToken::Kind::kExtended ? 2 : 1);
+    // The keys in order wait until every byte waiting now has been taken as well.
+    taken_target_ = std::max(taken_target_, m.keys_taken() + m.keyboard().size());
   }
 }
 

@@ -147,6 +147,16 @@ TEST_F(PcKeyScript, AtKeysComeAtTheirTimeAlsoDuringAnAction) {
   EXPECT_TRUE(script_->finished());
 }
 
+// A loop that empties the keyboard (as a transfer stopped by a key does) is no wait for a
+// key: the next key of the script is kept for the program's next real wait.
+TEST_F(PcKeyScript, AKeyboardFlushTakesNoScriptKey) {
+  run("at:100:x b");
+  while (!receiver_saw_key(1000)) ASSERT_LT(ms(), 2000u);
+  while (kbhit()) getch();
+  ASSERT_TRUE(wait_for_key(100000));
+  EXPECT_EQ(getch(), 'b');
+}
+
 TEST_F(PcKeyScript, TheNextKeyWaitsUntilBothBytesOfAnExtendedKeyAreTaken) {
   run("LEFT x");
   ASSERT_TRUE(wait_for_key());
