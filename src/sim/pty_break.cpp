@@ -19,6 +19,10 @@ void PtyBreak::viewer_sent(uint64_t t_ns) {
   due_ns_ = t_ns + kBreakNs;
 }
 
+void PtyBreak::instrument_sends_until(uint64_t until_ns) {
+  due_ns_ = std::max(due_ns_, until_ns + kBreakNs);
+}
+
 bool PtyBreak::take_due(uint64_t t_ns) {
   if (next_due_ns() == kNone || t_ns < due_ns_) return false;
   answered_ = true;

@@ -1,8 +1,9 @@
 // What a pty shows of the viewer's break: nothing but a quiet line. A pty carries no break,
 // so tdssim on a pty takes the line quiet for at least a break's length after the viewer
-// opened the port or sent something as the end of a break, and answers it, until the viewer
-// shows that it has heard a wake-up answer (it sends again after one). In the command loop
-// the viewer's quiet is then only quiet. While it has not heard one (it missed the answer,
+// opened the port or sent something (and after the instrument's own last character: a viewer
+// does not break while an answer comes in) as the end of a break, and answers it, until the
+// viewer shows that it is past its detection: it sends again after a wake-up answer, or it
+// reads a waveform block. In the command loop the viewer's quiet is then only quiet. While it has not heard one (it missed the answer,
 // it sits at its Retry prompt), the answer comes again after longer and longer quiet, so that
 // a Retry finds the instrument without a backlog of answers building up.
 #pragma once
@@ -22,6 +23,10 @@ class PtyBreak {
   void opened(uint64_t t_ns);
   // A character from the viewer, complete at t_ns.
   void viewer_sent(uint64_t t_ns);
+  // The instrument's output runs until until_ns.
+  void instrument_sends_until(uint64_t until_ns);
+  // The viewer has read a waveform block: it has found the instrument.
+  void viewer_reads() { awake_ = true; }
   // Whether a break is to be taken as over at t_ns; true once for each time it is due.
   bool take_due(uint64_t t_ns);
   // When take_due will next be true (kNone: not before the viewer does something).

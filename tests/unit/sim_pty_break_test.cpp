@@ -28,6 +28,21 @@ TEST(PtyBreak, QuietAfterTheOpeningOrAByteIsABreakUntilTheViewerAnswersTheWakeUp
   EXPECT_TRUE(b.take_due(10000 * kMs + B));
 }
 
+// A viewer does not break while an answer comes in; one that reads blocks has found the
+// instrument (it opened a device that came back, say, with no break of its own).
+TEST(PtyBreak, TheInstrumentsOutputAndAReadBlockAreNoBreak) {
+  PtyBreak b;
+  b.opened(0);
+  b.viewer_sent(10 * kMs);
+  b.instrument_sends_until(1500 * kMs);
+  EXPECT_FALSE(b.take_due(1500 * kMs + B - 1));
+  EXPECT_TRUE(b.take_due(1500 * kMs + B));
+  b.opened(5000 * kMs);
+  b.viewer_sent(5010 * kMs);
+  b.viewer_reads();
+  EXPECT_EQ(b.next_due_ns(), PtyBreak::kNone);
+}
+
 TEST(PtyBreak, BytesBeforeAnyWakeUpStartTheQuietAgain) {
   // The link search sends probes before any break; the break after it is answered.
   PtyBreak b;
