@@ -59,6 +59,7 @@ class Uart8250 final : public PortDevice {
   void run_transmitter(uint64_t now);
   void pull_received(uint64_t now);
   void store_received(uint8_t value, uint8_t errors);
+  void stand_in_for_lost_line();
   void reveal_head();
   uint64_t char_time_ns() const;
 
@@ -125,6 +126,7 @@ class Uart8250 final : public PortDevice {
   bool touched_ = false;
   bool backend_ok_ = false;
   bool backend_lost_ = false;   // it worked once and failed later
+  bool lost_char_ = false;      // the receiver holds the character that stands for the loss
   uint64_t last_open_try_ns_ = 0;
 };
 

@@ -33,6 +33,7 @@
 #include "pc/serial_backend.h"
 #include "sim/command_input.h"
 #include "sim/fault_plan.h"
+#include "sim/recording.h"
 #include "sim/replies.h"
 #include "sim/scenario.h"
 #include "sim/signals.h"
@@ -71,6 +72,9 @@ class Instrument {
   uint64_t acquisitions() const { return acquisitions_; }
   const SignalGenerator& signals() const { return signals_; }
   const Scenario& scenario() const { return s_; }
+  // Answers as `replay` recorded them in place of its own (tdssim --replay); set commands
+  // still change its line settings. Null: its own answers.
+  void replay_from(Replay* replay) { replay_ = replay; }
   // Told of every waveform block when it is answered.
   void on_block(std::function<void(const SentBlock&)> observer) { observer_ = std::move(observer); }
   // The earliest time at which a call may have something new (a character for the PC, a
@@ -90,6 +94,7 @@ class Instrument {
   bool run_set(const Command& c);
   // Puts an answer on the line after the reply delay; false when the faults left nothing.
   bool send_answer(const std::string& body, bool faulty, uint64_t t_ns);
+  void send_bytes(const std::vector<OutByte>& bytes, uint64_t t_ns);
   void answer_curve(uint64_t t_ns);
   void device_clear(uint64_t t_ns);
   void wake_up(uint64_t t_ns);
@@ -116,6 +121,7 @@ class Instrument {
   Encoding encoding_ = Encoding::RIBinary;
   uint64_t acquisitions_ = 0;
   std::function<void(const SentBlock&)> observer_;
+  Replay* replay_ = nullptr;
 };
 
 }  // namespace sim

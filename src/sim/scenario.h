@@ -87,6 +87,8 @@ struct ChannelSetup {
   double frequency = 1000.0;       // Hz
   double offset = 0.0;             // V
   double noise = 0.0;              // V rms
+  std::vector<int8_t> saved;       // a saved record's levels, sent in place of the signal
+                                   // when it holds a whole record (tdsview --open)
 };
 
 struct Faults {

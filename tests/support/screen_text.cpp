@@ -93,6 +93,14 @@ char read_cell(const Image& img, int x, int y) {
 
 }  // namespace
 
+Image picture_part(const Image& img) {
+  if (img.width != 640 || img.height <= 480) return img;
+  Image part = img;
+  part.height = 480;
+  part.rgb.resize(size_t(640) * 480 * 3);
+  return part;
+}
+
 std::string read_text(const Image& img, int x, int y, int cells) {
   std::string s;
   for (int i = 0; i < cells; ++i) s += read_cell(img, x + 8 * i, y);
