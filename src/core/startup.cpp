@@ -49,7 +49,8 @@ void detect_instrument() {
     if (--j != 0) continue;
     show_last_reply();
     disp_msg2c(" # can't found TDS_2024 !!!  ( 'R'etry / 'A'bort ) ", ErrColor);
-    uint16_t key = take_key();   // an extended key whole: its scan code is no stop key later
+    int key = getch();
+    if (key == 0) getch();   // an extended key's scan code too: it is no stop key later
     if (key == 'a' || key == 'A') pc_exit(2);
     clear_screen();
     clr_msg0d();
