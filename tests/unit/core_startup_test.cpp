@@ -34,6 +34,16 @@ class WakingLine final : public pc::SerialBackend {
   testing_pc::ScriptedSerial& s_;
 };
 
+// Switches the instrument on once the program has taken more than `keys_before` keys.
+struct SwitchOnAfterKeys final : pc::PollHook {
+  SwitchOnAfterKeys(WakingLine& l, uint64_t keys) : line(l), keys_before(keys) {}
+  void poll(pc::Machine& m, bool) override {
+    if (m.keys_taken() > keys_before) line.answers_ = true;
+  }
+  WakingLine& line;
+  uint64_t keys_before;
+};
+
 class Run : public testing::Test {
  protected:
   Run() : line_(pc_.serial()) { pc_.use_serial_backend(line_); }
@@ -117,13 +127,7 @@ TEST_F(Run, AnInstrumentThatAnswersOnlyAfterARetryIsFound) {
   script_.emplace(*tokens);
   pc_.machine().add_poll_hook(&*script_);
   // The first key at the prompt switches the instrument on.
-  struct SwitchOn final : pc::PollHook {
-    WakingLine* line;
-    void poll(pc::Machine& m, bool) override {
-      if (m.keys_taken() > 0) line->answers_ = true;
-    }
-  } on;
-  on.line = &line_;
+  SwitchOnAfterKeys on(line_, 0);
   pc_.machine().add_poll_hook(&on);
   int code;
   try {
@@ -139,13 +143,7 @@ TEST_F(Run, AnInstrumentThatAnswersOnlyAfterARetryIsFound) {
 // the first try of the retry as a key pressed during it.
 TEST_F(Run, AnExtendedKeyAtThePromptRetriesWithoutStoppingTheNewTry) {
   line_.answers_ = false;
-  struct SwitchOn final : pc::PollHook {
-    WakingLine* line;
-    void poll(pc::Machine& m, bool) override {
-      if (m.keys_taken() > 0) line->answers_ = true;
-    }
-  } on;
-  on.line = &line_;
+  SwitchOnAfterKeys on(line_, 0);
   pc_.machine().add_poll_hook(&on);
   EXPECT_EQ(run("LEFT ESC"), 0);
   EXPECT_EQ(std::strstr(Msg0s, "Stop by Key"), nullptr) << Msg0s;
@@ -157,15 +155,7 @@ TEST_F(Run, AnExtendedKeyAtThePromptRetriesWithoutStoppingTheNewTry) {
 // break, so that a Retry finds an instrument at those settings.
 TEST_F(Run, AFailedLinkSearchLeavesThePortAt19200WithoutParityForTheBreak) {
   line_.answers_ = false;
-  struct SwitchOn final : pc::PollHook {
-    WakingLine* line;
-    size_t keys_before = 0;
-    void poll(pc::Machine& m, bool) override {
-      if (m.keys_taken() > keys_before) line->answers_ = true;
-    }
-  } on;
-  on.line = &line_;
-  on.keys_before = 1;   // the key that ends the search; the next is the Retry
+  SwitchOnAfterKeys on(line_, 1);   // the key that ends the search; the next is the Retry
   pc_.machine().add_poll_hook(&on);
   SetupLinkAtStart = true;
   const int code = run("k r ESC");
