@@ -42,6 +42,28 @@ std::string upper(std::string s) {
   return s;
 }
 
+bool parse_token(const std::string& word, KeyToken* t);
+
+// at:MS:KEY, KEY any key token.
+bool parse_timed(const std::string& word, KeyToken* t) {
+  const size_t colon = word.find(':', 3);
+  if (colon == std::string::npos) return false;
+  const std::string digits = word.substr(3, colon - 3);
+  if (digits.empty() || digits.size() > 8 ||
+      digits.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  const unsigned long ms = std::stoul(digits);
+  if (ms > kMaxWaitMs) return false;
+  KeyToken key;
+  if (!parse_token(word.substr(colon + 1), &key)) return false;
+  if (key.kind != KeyToken::Kind::kKey && key.kind != KeyToken::Kind::kExtended) return false;
+  *t = key;
+  t->text = word;
+  t->ms = static_cast<uint32_t>(ms);
+  t->timed = true;
+  return true;
+}
+
 bool parse_token(const std::string& word, KeyToken* t) {
   t->text = word;
   if (word.size() == 1 && std::isgraph(static_cast<unsigned char>(word[0]))) {
@@ -96,6 +118,7 @@ bool parse_token(const std::string& word, KeyToken* t) {
     t->ms = static_cast<uint32_t>(ms);
     return true;
   }
+  if (up.rfind("AT:", 0) == 0) return parse_timed(word, t);
   if (up.rfind("SHOT:", 0) == 0 && word.size() > 5) {
     t->kind = KeyToken::Kind::kShot;
     t->file = word.substr(5);
@@ -127,11 +150,39 @@ std::optional<std::vector<KeyToken>> parse_key_script(const std::string& script,
   return tokens;
 }
 
+KeyScript::KeyScript(std::vector<KeyToken> tokens, ShotFailed shot_failed)
+    : shot_failed_(std::move(shot_failed)) {
+  for (KeyToken& t : tokens) (t.timed ? timed_ : tokens_).push_back(std::move(t));
+  std::stable_sort(timed_.begin(), timed_.end(),
+                   [](const KeyToken& a, const KeyToken& b) { return a.ms < b.ms; });
+}
+
+uint64_t KeyScript::start_ns(Machine& m) {
+  if (!started_) {
+    started_ = true;
+    start_ns_ = m.clock().now_ns();
+  }
+  return start_ns_;
+}
+
+void KeyScript::press_timed(Machine& m) {
+  const uint64_t start = start_ns(m);
+  while (next_timed_ < timed_.size() &&
+         m.clock().now_ns() - start >= uint64_t(timed_[next_timed_].ms) * 1'000'000) {
+    const KeyToken& t = timed_[next_timed_++];
+    if (t.kind == KeyToken::Kind::kExtended) m.keyboard().press_extended(t.code);
+    else m.keyboard().press(t.code);
+    // The keys in order wait until every byte waiting now has been taken as well.
+    taken_target_ = std::max(taken_target_, m.keys_taken() + m.keyboard().size());
+  }
+}
+
 void KeyScript::poll(Machine& m, bool waiting_for_key) {
+  press_timed(m);
   // Only while the program does nothing but wait for a key, and once it has taken every
   // byte given to it so far: the previous key's action is then over.
   if (!waiting_for_key || m.keyboard().waiting() || m.keys_taken() < taken_target_) return;
-  while (!finished()) {
+  while (!ordered_done()) {
     if (!reached_) {
       reached_ = true;
       reached_ns_ = m.clock().now_ns();
@@ -151,7 +202,16 @@ void KeyScript::poll(Machine& m, bool waiting_for_key) {
 // acts at the program's next poll, so the machine must not rest long; a script that waits
 // for the program to take its key, or that is over, waits for nothing of its own.
 uint64_t KeyScript::poll_again_ns(Machine& m, uint64_t now_ns) {
-  if (finished() || m.keyboard().waiting() || m.keys_taken() < taken_target_) return kNoDeadline;
+  if (next_timed_ < timed_.size()) {
+    const uint64_t at = start_ns(m) + uint64_t(timed_[next_timed_].ms) * 1'000'000;
+    return std::min(at, ordered_poll_again_ns(m, now_ns));
+  }
+  return ordered_poll_again_ns(m, now_ns);
+}
+
+uint64_t KeyScript::ordered_poll_again_ns(Machine& m, uint64_t now_ns) {
+  if (ordered_done() || m.keyboard().waiting() || m.keys_taken() < taken_target_)
+    return kNoDeadline;
   if (!reached_) return now_ns + kActSoonNs;
   const KeyToken& t = tokens_[next_];
   switch (t.kind) {

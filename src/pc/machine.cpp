@@ -157,14 +157,18 @@ uint32_t Machine::ticks() {
   return t;
 }
 
+// The program waits for a key when it looks at the keyboard again, having found no key and
+// touched nothing since. A loop that empties the keyboard (a key found, taken, looked for
+// again) is no wait: a key given to it would be thrown away.
 bool Machine::key_waiting() {
-  bool waiting_for_key = activity_ == activity_at_kbhit_;
+  bool waiting_for_key = activity_ == activity_at_kbhit_ && !key_found_;
   activity_at_kbhit_ = activity_;
   {
     const SetWhile keyboard(polling_keyboard_);
     poll(waiting_for_key);
   }
-  if (keyboard_.waiting()) {
+  key_found_ = keyboard_.waiting();
+  if (key_found_) {
     only_polls_ = false;
     return true;
   }

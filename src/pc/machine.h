@@ -116,6 +116,7 @@ class Machine final : public Platform {
   std::function<void(int)> exit_;
   uint64_t serial_activity_ns_ = 0;
   uint64_t keys_taken_ = 0;
+  bool key_found_ = false;   // the last look at the keyboard found a key
   uint64_t idle_rest_ns_ = 200000;
   bool timer_rest_ = false;
   uint32_t last_ticks_ = ~0u;

@@ -140,9 +140,11 @@ void Uart8250::open_backend(uint64_t now, bool report) {
     lsr_errors_ = 0;
     lost_char_ = false;
   }
-  // A device just opened knows nothing of our settings: tell it everything once.
+  // A device just opened knows nothing of our settings: tell it everything once, as far as
+  // the system has programmed them.
   told_line_ = line_settings();
-  backend_.configure(told_line_);
+  if (line_programmed_) backend_.configure(told_line_);
+  else told_line_.baud = 0;   // so that the first setting the system makes is passed on
   told_dtr_ = (mcr_ & UART_MCR_DTR) && !(mcr_ & UART_MCR_LOOP);
   told_rts_ = (mcr_ & UART_MCR_RTS) && !(mcr_ & UART_MCR_LOOP);
   backend_.set_modem(told_dtr_, told_rts_);
@@ -159,8 +161,12 @@ void Uart8250::check_backend_failure(uint64_t now) {
   if (failed_) failed_(why.empty() ? std::string(" Lost serial port") : why);
 }
 
+// While the divisor latch is open the system is in the middle of changing the settings
+// (com_set clears the frame bits before it writes the divisor): the device takes them once
+// the latch is closed again.
 void Uart8250::apply_line_settings() {
-  if (!backend_ok_) return;
+  line_programmed_ = true;
+  if (!backend_ok_ || (lcr_ & UART_LCR_DLAB)) return;
   const LineSettings l = line_settings();
   if (l == told_line_) return;
   told_line_ = l;
@@ -491,7 +497,7 @@ void Uart8250::write_fcr(uint8_t value) {
 void Uart8250::write_lcr(uint8_t value, uint64_t now) {
   const uint8_t old = lcr_;
   lcr_ = value;
-  if ((old ^ value) & UART_LCR_FRAME) apply_line_settings();
+  if ((old ^ value) & (UART_LCR_FRAME | UART_LCR_DLAB)) apply_line_settings();
   // A break starting is how the system wakes the instrument (and retries detection):
   // the moment to look again for a device that could not be had.
   const bool break_starts = (value & UART_LCR_SBC) && !(old & UART_LCR_SBC);

@@ -115,6 +115,9 @@ class Uart8250 final : public PortDevice {
 
   // What the back end has been told, so that only changes reach it.
   LineSettings told_line_;
+  // The system has written the divisor or the frame bits: until then a device keeps its
+  // own settings (the chip's power-on 9600 baud is nothing the program asked for).
+  bool line_programmed_ = false;
   bool told_break_ = false;
   bool told_dtr_ = false;
   bool told_rts_ = false;

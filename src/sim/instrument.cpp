@@ -279,10 +279,9 @@ bool Instrument::run_set(const Command& c) {
                                                         {"LFCR", Terminator::LFCR}};
     for (const auto& [w, t] : words)
       if (a == w) {
-        // The end-of-line setting holds for both directions: from now on the instrument
-        // also takes commands that end the way it ends its own lines.
+        // It ends the instrument's own lines only; which line ends it takes on commands
+        // stays as the scenario says (the real instrument takes all four).
         link_.terminator = t;
-        input_.accept(line_end_bit(t));
         return true;
       }
     return false;

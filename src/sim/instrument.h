@@ -7,10 +7,11 @@
 // monotonic scale), and calls come in non-decreasing time.
 //
 // What it does:
-//  - After a break of at least one character time ends (or after the PC opens a pty, which
-//    carries no break) it clears its input and pending output and, after the reply delay,
+//  - After a break of at least one character time ends (or when tdssim takes what a pty
+//    shows for one, see sim/pty_break.h) it clears its input and pending output and, after the reply delay,
 //    answers "DCL", a NUL byte and its terminator.
-//  - Commands end with CR, LF, CR LF or LF CR, as the scenario accepts; several commands may
+//  - Commands end with CR, LF, CR LF or LF CR, as the scenario accepts (whatever its transmit
+//    terminator, which ends only its own answers); several commands may
 //    share a line, split by ";". Headers are case-insensitive in their short or long forms.
 //  - Queries: *IDN?, SELect?, CH<n>?, HORizontal?, HORizontal:MAIn?, TRIGger?, TRIGger:MAIn?,
 //    TRIGger:MAIn:EDGE:SOUrce?, TRIGger:MAIn:LEVel?, DATa:SOUrce?, DATa:ENCdg?, CURVe?,

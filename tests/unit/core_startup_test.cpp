@@ -38,6 +38,16 @@ class WakingLine final : public pc::SerialBackend {
   testing_pc::ScriptedSerial& s_;
 };
 
+// Switches the instrument on once the program has taken more than `keys_before` keys.
+struct SwitchOnAfterKeys final : pc::PollHook {
+  SwitchOnAfterKeys(WakingLine& l, uint64_t keys) : line(l), keys_before(keys) {}
+  void poll(pc::Machine& m, bool) override {
+    if (m.keys_taken() > keys_before) line.answers_ = true;
+  }
+  WakingLine& line;
+  uint64_t keys_before;
+};
+
 class Run : public testing::Test {
  protected:
   Run() : line_(pc_.serial()) { pc_.use_serial_backend(line_); }
@@ -135,13 +145,7 @@ TEST_F(Run, AnInstrumentThatAnswersOnlyAfterARetryIsFound) {
   script_.emplace(*tokens);
   pc_.machine().add_poll_hook(&*script_);
   // The first key at the prompt switches the instrument on.
-  struct SwitchOn final : pc::PollHook {
-    WakingLine* line;
-    void poll(pc::Machine& m, bool) override {
-      if (m.keys_taken() > 0) line->answers_ = true;
-    }
-  } on;
-  on.line = &line_;
+  SwitchOnAfterKeys on(line_, 0);
   pc_.machine().add_poll_hook(&on);
   int code;
   try {
@@ -150,6 +154,34 @@ TEST_F(Run, AnInstrumentThatAnswersOnlyAfterARetryIsFound) {
     code = e.code;
   }
   EXPECT_EQ(code, 0);
+  EXPECT_EQ(sent_after_break(), "DAT:ENC RIB\r");
+}
+
+// An extended key at the prompt is taken whole: its scan code (0x4B, a 'K') does not stop
+// the first try of the retry as a key pressed during it.
+TEST_F(Run, AnExtendedKeyAtThePromptRetriesWithoutStoppingTheNewTry) {
+  line_.answers_ = false;
+  SwitchOnAfterKeys on(line_, 0);
+  pc_.machine().add_poll_hook(&on);
+  EXPECT_EQ(run("LEFT ESC"), 0);
+  EXPECT_EQ(std::strstr(Msg0s, "Stop by Key"), nullptr) << Msg0s;
+  EXPECT_EQ(sent_after_break(), "DAT:ENC RIB\r");
+}
+
+// A link search that finds nothing leaves the port at 300 baud with even parity; the
+// start-up then programs it back to 19200 baud, 8 bits, no parity, 1 stop bit before the
+// break, so that a Retry finds an instrument at those settings.
+TEST_F(Run, AFailedLinkSearchLeavesThePortAt19200WithoutParityForTheBreak) {
+  line_.answers_ = false;
+  SwitchOnAfterKeys on(line_, 1);   // the key that ends the search; the next is the Retry
+  pc_.machine().add_poll_hook(&on);
+  SetupLinkAtStart = true;
+  const int code = run("k r ESC");
+  SetupLinkAtStart = false;
+  EXPECT_EQ(code, 0);
+  ASSERT_GE(pc_.serial().breaks().size(), 2u);
+  EXPECT_EQ(pc_.serial().line(), (pc::LineSettings{19200, 8, 1, pc::Parity::None}));
+  EXPECT_EQ(pc_.uart().line_settings(), (pc::LineSettings{19200, 8, 1, pc::Parity::None}));
   EXPECT_EQ(sent_after_break(), "DAT:ENC RIB\r");
 }
 

@@ -166,10 +166,9 @@ TEST_F(Negotiation, GivesUpAfter112ProbesAndAKey) {
   serial().set_silent(true);
   KeyWhenAsked asked(pc);
   EXPECT_EQ(init_TDS2024(), 1);
-  // At 600 and 300 baud a character outlasts the transmitter's 11 ms of patience, so only
-  // the first one of each probe goes out: count the probes by their first character.
-  EXPECT_EQ(count_text(serial().sent_text(), "R"), 112u);
-  EXPECT_TRUE(ends_with(Msg1s, " Can't send Com !"));
+  // Whole probes also at 600 and 300 baud, where a character outlasts 11 ms.
+  EXPECT_EQ(count_text(serial().sent_text(), "RS232:BAUD?"), 112u);
+  EXPECT_EQ(std::string(Msg1s).find("Can't send Com"), std::string::npos) << Msg1s;
   EXPECT_TRUE(ends_with(Msg0s, " # Can't found TDS2024 ! (Hit any key) #"));
   EXPECT_FALSE(pc.keys().waiting());
   EXPECT_EQ(Speed, 0);
