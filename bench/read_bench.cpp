@@ -26,6 +26,7 @@
 #include "pc/clock.h"
 #include "pc/framebuffer.h"
 #include "pc/machine.h"
+#include "host/continuous_reads.h"
 #include "host/sim_backend.h"
 #include "pc/uart8250.h"
 #include "sim/instrument.h"
@@ -35,6 +36,24 @@ using bench::CountingLine;
 using bench::Watchdog;
 using bench::cpu_seconds;
 using bench::median;
+
+// The end of every read in the continuous run: its time and the line's counts.
+struct ReadEnd {
+  uint64_t t_ns;
+  double floor_ns;
+};
+std::vector<ReadEnd>* ReadEnds = nullptr;
+pc::ContinuousReads* Continuous = nullptr;
+CountingLine* Line = nullptr;
+pc::Clock* ReadClock = nullptr;
+
+void on_read_end(uint16_t) {
+  const double floor = kPacingNs * double(Line->sent) +
+                       double(Line->char_ns()) * double(Line->received + Line->replies);
+  ReadEnds->push_back({ReadClock->now_ns(), floor});
+  Line->reset_counts();
+  Continuous->on_read();
+}
 
 int main(int argc, char** argv) {
   int runs = 5;
@@ -99,6 +118,34 @@ int main(int argc, char** argv) {
     std::printf("%s\t%.3f s\tline floor %.3f s\t%.4f\t<= 1.03\t%d\n", k.name,
                 median(walls) / 1e9, median(floors) / 1e9, ratio, ratio <= 1.03 && !damaged);
   }
+
+  // Continuous reads: the host presses W at every key wait of the command loop. Each repeat,
+  // from the end of one read to the end of the next (the key wait between them included),
+  // against the line's floor of that read.
+  {
+    pc::ContinuousReads continuous([] { return true; });
+    std::vector<ReadEnd> ends;
+    ReadEnds = &ends;
+    Continuous = &continuous;
+    Line = &line;
+    ReadClock = &clock;
+    AfterWaveformRead = on_read_end;
+    machine.add_poll_hook(&continuous);
+    continuous.set_limit(unsigned(runs) + 1);
+    continuous.set_on(true);
+    watchdog.arm(clock.now_ns() + uint64_t(runs + 1) * 60'000'000'000ull);
+    command_loop();
+    AfterWaveformRead = nullptr;
+    std::vector<double> ratios;
+    for (size_t i = 1; i < ends.size(); ++i)
+      ratios.push_back(double(ends[i].t_ns - ends[i - 1].t_ns) / ends[i].floor_ns);
+    const double ratio = ratios.empty() ? 0 : median(ratios);
+    std::printf("continuous W repeat, four channels\t%.3f s\tline floor %.3f s\t%.4f\t<= 1.01\t%d\n",
+                ends.size() > 1 ? double(ends.back().t_ns - ends[ends.size() - 2].t_ns) / 1e9 : 0.0,
+                ends.empty() ? 0.0 : ends.back().floor_ns / 1e9, ratio,
+                !ratios.empty() && ratio <= 1.01);
+  }
+
   const double share = median(cpu_shares) * 100;
   std::printf("CPU while reading four channels\t%.2f %%\tone core\t%.4f\t<= 5 %%\t%d\n", share,
               share / 100, share <= 5);

@@ -93,13 +93,16 @@ struct PtySim {
 
 // Share of one core that tdsview takes while it waits for a key: measured from 1.5 s after
 // its start (start-up done) for 3 s of a 5 s pause. `line`: --sim, or --port and a device.
-double idle_share(const std::string& tdsview, bool window, std::vector<std::string> line) {
+// `keys` run first; the share is taken from `settle_ms` on for 3 s, while the script waits.
+double idle_share(const std::string& tdsview, bool window, std::vector<std::string> line,
+                  const char* keys = "wait:5000 ESC", int settle_ms = 1500) {
   std::vector<std::string> args = line;
-  for (const char* a : {"--keys", "wait:5000 ESC"}) args.push_back(a);
+  args.push_back("--keys");
+  args.push_back(keys);
   if (!window) args.push_back("--headless");
   if (window) args.insert(args.end(), {"--scale", "1"});
   Child c = spawn(tdsview, args);
-  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  std::this_thread::sleep_for(std::chrono::milliseconds(settle_ms));
   const double cpu0 = cpu_of(c.pid);
   const auto t0 = Clock::now();
   std::this_thread::sleep_for(std::chrono::milliseconds(3000));
@@ -153,6 +156,15 @@ int main(int argc, char** argv) {
     const double idle_window = median(idle) * 100;
     row("CPU waiting for a key, window", fmt("%.2f %%", idle_window), "one core",
         fmt("%.4f", idle_window / 100), "<= 1 %", idle_window <= 1);
+    // The same after a read, with the status strip's measurements and both cursors shown
+    // (a one-channel read of about 1.5 s, then 6 s of waiting).
+    idle.clear();
+    for (int r = 0; r < runs; ++r)
+      idle.push_back(idle_share(tdsview, true, {"--sim"},
+                                "cursorA:500 cursorB:1500 5 idle wait:6000 ESC", 4000));
+    const double idle_strip = median(idle) * 100;
+    row("CPU waiting for a key, window, strip+cursors", fmt("%.2f %%", idle_strip), "one core",
+        fmt("%.4f", idle_strip / 100), "<= 1 %", idle_strip <= 1);
     x.stop();
   } else {
     row("CPU waiting for a key, window", "no X server", why, "-", "<= 1 %", false);

@@ -17,12 +17,15 @@ tds_install_deps() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# Configures (once) and builds a tree: tds_build DIR [cmake options...]
+# Configures (once) and builds a tree: tds_build DIR [cmake options...]; with TDS_TARGETS
+# set (names separated by blanks), only those targets.
 tds_build() {
   local dir=$1
   shift
   if [ ! -f "$dir/CMakeCache.txt" ]; then
     cmake -S "$TDS_ROOT" -B "$dir" "$@" >/dev/null || return 1
   fi
-  cmake --build "$dir" -j "$(nproc)"
+  local targets=()
+  [ -n "${TDS_TARGETS:-}" ] && targets=(--target $TDS_TARGETS)
+  cmake --build "$dir" -j "$(nproc)" "${targets[@]}"
 }

@@ -8,6 +8,7 @@
 #include "scope/scope.h"
 
 void (*AfterWaveformRead)(uint16_t channels) = nullptr;
+bool ChannelReadTakesTimeBase = false;
 
 namespace {
 
@@ -59,6 +60,11 @@ void read_one_channel(uint16_t n) {
   if (TdsDispCH[n] != 0) {
     read_wave(n);
     read_ch_condition(n);
+    if (ChannelReadTakesTimeBase) {
+      read_horizontal();
+      read_trig_ch();
+      read_trig_level();
+    }
     re_disp_screen();
     after_read(static_cast<uint16_t>(1u << n));
   } else {

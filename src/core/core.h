@@ -32,6 +32,10 @@ int tdsview_main();
 // Called, when set, after every waveform read and its redraw (keys 5 to 8, 0 and W) with
 // the channels just read as a bit mask (bit 0 = CH1); the export of records and screen.
 extern void (*AfterWaveformRead)(uint16_t channels);
+// Set while reads are saved: keys 5 to 8 then also read the time base and the trigger, as
+// key 0 does, before the redraw, so that the saved record and screen carry the current ones.
+// Off, they send exactly their own commands.
+extern bool ChannelReadTakesTimeBase;
 
 // Set from the command line before tdsview_main: run the serial settings negotiation once
 // during start-up, for an instrument left at other serial settings.

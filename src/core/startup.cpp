@@ -50,6 +50,7 @@ void detect_instrument() {
     show_last_reply();
     disp_msg2c(" # can't found TDS_2024 !!!  ( 'R'etry / 'A'bort ) ", ErrColor);
     int key = getch();
+    if (key == 0) getch();   // an extended key's scan code too: it is no stop key later
     if (key == 'a' || key == 'A') pc_exit(2);
     clear_screen();
     clr_msg0d();
@@ -66,7 +67,9 @@ void start_up() {
   clr_msg_all();
   ComBaseAdr = kUartBase;
   com_set(ComBaseAdr, 6, 3, 0, 0);   // 19200 baud, 8 data bits, no parity, 1 stop bit
-  if (SetupLinkAtStart) init_TDS2024();
+  // A search that found nothing leaves the port at the last combination it tried; the
+  // break and the detection run at the settings above.
+  if (SetupLinkAtStart && init_TDS2024() != 0) com_set(ComBaseAdr, 6, 3, 0, 0);
   out_rs232_break(ComBaseAdr);
   detect_instrument();
   req_rs232_data_ribin();

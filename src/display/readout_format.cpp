@@ -124,8 +124,17 @@ void format_signed(char* out, size_t n, const SignedRow (&rows)[N], const char* 
     int16_t t = v.digits;
     // A zero keeps the exponent as written; the other values carry three digits.
     int16_t e = t == 0 ? static_cast<int16_t>(v.exp + 2) : v.exp;
-    for (const SignedRow& row : rows) {
+    for (size_t r = 0; r < N; ++r) {
+      const SignedRow& row = rows[r];
       if (row.e != e) continue;
+      if (t < 0 && t / row.d == 0) {
+        // -0.5E-3 as -0.50mS would lose its sign with the integer part; it takes the
+        // three-digit form one row down (-500uS).
+        t = static_cast<int16_t>(t * 10);
+        --e;
+        r = static_cast<size_t>(-1);
+        continue;
+      }
       const char* fmt = t < 0 ? row.negative : row.positive;
       int magnitude = t < 0 ? -t : t;
       if (row.d == 1)
@@ -155,6 +164,7 @@ bool parse_sci_value(const char* text, SciValue* out) {
   int32_t scale = 0;
   int significant = 0;
   size_t digits = 0;
+  const size_t first = i;
   for (; i < len && is_digit(text[i]); ++i, ++digits) {
     const int d = text[i] - '0';
     if (m == 0 && d == 0) continue;
@@ -165,6 +175,7 @@ bool parse_sci_value(const char* text, SciValue* out) {
       ++scale;
     }
   }
+  const size_t before_point = digits;
   const bool point = i < len && text[i] == '.';
   if (point) {
     for (++i; i < len && is_digit(text[i]); ++i, ++digits) {
@@ -182,7 +193,8 @@ bool parse_sci_value(const char* text, SciValue* out) {
   if (digits == 0) return false;
 
   int32_t e = 0;
-  if (i < len && text[i] == 'E') {
+  const bool has_exp = i < len && text[i] == 'E';
+  if (has_exp) {
     ++i;
     bool exp_negative = false;
     if (i < len && (text[i] == '-' || text[i] == '+')) exp_negative = text[i++] == '-';
@@ -198,8 +210,14 @@ bool parse_sci_value(const char* text, SciValue* out) {
   }
 
   // A zero keeps the exponent as written (less two, as for d.dd); the other values carry
-  // three digits.
+  // three digits, except 0.d, which the readouts take as the two digits d0 (0.5E-3 is
+  // 50 x 10^-5 and shows as 0.50mS): the one leading-zero form that reading gets right.
   int32_t exp = e - 2;
+  if (has_exp && point && before_point == 1 && digits == 2 && text[first] == '0' && m != 0) {
+    out->digits = static_cast<int16_t>(negative ? -10 * m : 10 * m);
+    out->exp = static_cast<int16_t>(e - 2);
+    return true;
+  }
   if (m != 0) {
     exp = e + scale;
     while (m < 100) {

@@ -17,8 +17,9 @@ constexpr size_t kSettingTextMax = 9;
 // but not both.
 // Only the first three significant digits count, as the readouts show no more.
 // value = digits x 10^exp. A nonzero value has three significant digits (100 to 999 in
-// magnitude); zero has digits 0 and exp = (the exponent written) - 2. The exponent is
-// limited to +-9999, far outside every readout table.
+// magnitude), except a mantissa 0.d, which has the two digits d0 (0.5E-3: 50 x 10^-5), as
+// the readouts' digit arithmetic takes it; zero has digits 0 and exp = (the exponent
+// written) - 2. The exponent is limited to +-9999, far outside every readout table.
 struct SciValue {
   int16_t digits;
   int16_t exp;

@@ -35,7 +35,9 @@ void draw_label_value(int16_t x, int16_t y, const char* label, const char* value
 void clr_time_div() { erase_panel_row(kTimeDivRow); }
 void clr_triger_pos() { erase_panel_row(kTrigPosRow); }
 void clr_trig_level() { erase_panel_row(kTrigLevelRow); }
-void clr_mag_time_div() { erase(kMagX, kMagY, 630, kMagY + kRowErase); }
+// Down to row 284: in layout 2 the graticule runs under the readout, and that row of it is
+// erased with the readout.
+void clr_mag_time_div() { erase(kMagX, kMagY, 630, 284); }
 
 void disp_time_div() {
   clr_time_div();

@@ -28,12 +28,20 @@ std::optional<double> horizontal_position(const ChannelRecord& r) { return value
 
 std::optional<double> trigger_level(const ChannelRecord& r) { return value_of(r.trig_level); }
 
+std::optional<double> position_div(const ChannelRecord& r) { return value_of(r.position); }
+
 RecordScale record_scale(const ChannelRecord& r) {
   RecordScale s;
   s.volts_per_div = volts_per_div(r);
   s.ground_level = r.gnd_posi;
   if (const auto t = time_per_div(r)) s.sample_interval_s = *t / kSamplesPerDivision;
   return s;
+}
+
+std::optional<double> volts_at(const ChannelRecord& r, size_t index) {
+  if (r.vscale == 0 || index >= r.levels.size()) return std::nullopt;
+  // The same single rounding as the CSV rows: levels times the scale in 10 uV, over 25 x 1e5.
+  return double(r.levels[index] - r.gnd_posi) * double(r.vscale) / 2.5e6;
 }
 
 }  // namespace records

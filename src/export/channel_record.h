@@ -22,6 +22,8 @@ struct ChannelRecord {
   uint16_t probe = 0;        // 1, 10, 100, 1000; 0 = not read
   uint32_t vscale = 0;       // volts per division in 10 uV; 0 = not read
   int16_t gnd_posi = 0;      // ground level in sample levels (1/25 division)
+  std::string position;      // ground position in divisions, the instrument's text; empty =
+                             // not read (then gnd_posi is no reading either)
   uint16_t coupling = 3;     // 0 DC, 1 AC, 2 GND, 3 not read
   uint16_t bandwidth = 2;    // 0 off, 1 on, 2 not read
   uint16_t invert = 2;       // 0 off, 1 on, 2 not read
@@ -30,6 +32,8 @@ struct ChannelRecord {
   uint16_t trig_ch = 7;      // 0-3 CH1-CH4, 4 EXT, 5 EXT5, 6 LINE, 7 not read
   std::string trig_level;    // trigger level in volts, the instrument's text
   std::vector<int16_t> levels;  // the samples, kRecordLength of them
+  size_t points = kRecordLength;  // the first `points` samples came; the rest never did
+  std::string damage;        // why the block did not frame; empty when it did
 };
 
 // The settings of the record as numbers; nothing for those not read or not readable.
@@ -37,6 +41,10 @@ std::optional<double> volts_per_div(const ChannelRecord& r);
 std::optional<double> time_per_div(const ChannelRecord& r);
 std::optional<double> horizontal_position(const ChannelRecord& r);
 std::optional<double> trigger_level(const ChannelRecord& r);
+std::optional<double> position_div(const ChannelRecord& r);
 RecordScale record_scale(const ChannelRecord& r);
+// Volts of sample `index` above the channel's ground; nothing when the scale was not read or
+// the record has no such sample.
+std::optional<double> volts_at(const ChannelRecord& r, size_t index);
 
 }  // namespace records

@@ -2,6 +2,7 @@
 // whatever the locale.
 #include "export/csv_text.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 #include "export/number_text.h"
@@ -44,9 +45,14 @@ class Lines {
 }  // namespace
 
 std::string csv_text(const ChannelRecord& r) {
-  const RecordScale scale = record_scale(r);
-  const Measurements m = measure(r.levels.data(), r.levels.size(), scale);
+  const bool damaged = !r.damage.empty();
+  const size_t came = std::min(r.points, r.levels.size());
+  const bool ground = position_div(r).has_value();
+  RecordScale scale = record_scale(r);
+  if (!ground || damaged) scale.volts_per_div.reset();   // no volts without a sound ground
+  const Measurements m = damaged ? Measurements{} : measure(r.levels.data(), came, scale);
   const auto vdiv = volts_per_div(r);
+  const bool volts = scale.volts_per_div.has_value();
   const auto tdiv = time_per_div(r);
   const auto hpos = horizontal_position(r);
 
@@ -56,8 +62,8 @@ std::string csv_text(const ChannelRecord& r) {
   c.field("read_at", stamp_iso_text(r.read_at));
   c.field("probe", probe_text(r.probe));
   c.field("volts_per_div", format_number(vdiv));
-  c.field("position_div", format_number(r.gnd_posi / kLevelsPerDivision));
-  c.field("ground_level", std::to_string(r.gnd_posi));
+  c.field("position_div", format_number(position_div(r)));
+  c.field("ground_level", ground ? std::to_string(r.gnd_posi) : std::string());
   c.field("coupling", label(r.coupling, {"DC", "AC", "GND"}));
   c.field("bandwidth_limit", label(r.bandwidth, {"OFF", "ON"}));
   c.field("invert", label(r.invert, {"OFF", "ON"}));
@@ -74,6 +80,8 @@ std::string csv_text(const ChannelRecord& r) {
   c.field("rms_v", format_number(m.rms_v));
   c.field("frequency_hz", format_number(m.frequency_hz));
   c.field("period_s", format_number(m.period_s));
+  if (came < r.levels.size()) c.field("points", std::to_string(came));
+  if (damaged) c.field("damaged", r.damage);
 
   std::string& out = c.text();
   out.reserve(out.size() + r.levels.size() * 40 + 32);
@@ -89,10 +97,11 @@ std::string csv_text(const ChannelRecord& r) {
       out += format_number(t, kTimeDigits);
     }
     out += ',';
-    out += std::to_string(level);
+    if (i < came) out += std::to_string(level);
     out += ',';
     // One rounding only: the level difference times the scale in 10 uV, over 25 x 100000.
-    if (vdiv) out += format_number(double(level - r.gnd_posi) * double(r.vscale) / 2.5e6);
+    if (volts && i < came)
+      out += format_number(double(level - r.gnd_posi) * double(r.vscale) / 2.5e6);
     out += '\n';
   }
   return out;

@@ -3,6 +3,11 @@
 // the same lines in the same order (a value not read is left empty); then the header row
 // "index,time_s,level,volts" and one row per sample. Time counts from the trigger point;
 // volts are measured from the channel's ground level.
+//
+// A record that is not whole says so after those lines, before the header row: a read that
+// a key ended has "# points,N" (the first N samples came; the rows after them have empty
+// level and volts, and the measurements cover the N); a block that did not frame has
+// "# damaged,why" (its levels are as they came, its volts and measurements empty).
 #pragma once
 
 #include <string>
@@ -12,7 +17,7 @@
 namespace records {
 
 constexpr const char* kCsvHeader = "index,time_s,level,volts";
-// Comment lines before the header row.
+// Comment lines before the header row of a whole record.
 constexpr int kCsvCommentLines = 23;
 
 std::string csv_text(const ChannelRecord& r);

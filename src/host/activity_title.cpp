@@ -39,6 +39,7 @@ void ActivityTitle::on_break(bool on) {
 
 void ActivityTitle::on_sent(uint8_t byte) {
   if (byte == '\r' || byte == '\n') {
+    if (!line_.empty()) last_command_ = line_;
     if (!line_.empty() && !line_too_long_) end_of_command_line();
     line_.clear();
     line_too_long_ = false;
@@ -60,6 +61,7 @@ void ActivityTitle::end_of_command_line() {
     become(Activity::Idle);
   } else if (line_ == "CURV?" && source_ != 0) {
     reading_ = source_;
+    note_.clear();
     received_ = 0;
     ++generation_;
     become(Activity::Reading);
@@ -94,8 +96,13 @@ void ActivityTitle::on_saved(const std::string& path) {
   become(Activity::Saved);
 }
 
+void ActivityTitle::on_note(const std::string& text) {
+  note_ = note_.empty() ? text : note_ + "; " + text;
+  ++generation_;
+}
+
 void ActivityTitle::on_line_failure(const std::string& why) {
-  failure_ = why;
+  failure_ = why.compare(0, 1, " ") == 0 ? why.substr(1) : why;
   // ASCII only, as every title (a host name is, a device path nearly always).
   for (char& c : failure_)
     if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
@@ -105,22 +112,28 @@ void ActivityTitle::on_line_failure(const std::string& why) {
 
 unsigned ActivityTitle::percent() const { return unsigned(received_ * 100 / kBlockBytes); }
 
-std::string ActivityTitle::title() const {
+std::string ActivityTitle::doing() const {
   switch (activity_) {
     case Activity::Detecting:
-      return program_ + kDash + "detecting the instrument...";
+      return "detecting the instrument...";
     case Activity::Reading: {
       char text[40];
       std::snprintf(text, sizeof text, "reading CH%u: %u%%", reading_, percent());
-      return program_ + kDash + text;
+      return text;
     }
     case Activity::Saved:
-      return program_ + kDash + "saved " + saved_;
+      return "saved " + saved_ + (note_.empty() ? "" : ", " + note_);
     case Activity::LineFailed:
-      return program_ + " -" + failure_;
+      return failure_;
     case Activity::Idle:
       break;
   }
+  return "";
+}
+
+std::string ActivityTitle::title() const {
+  const std::string now = doing();
+  if (!now.empty()) return program_ + kDash + now;
   return found_ ? program_ + kDash + kInstrument : program_;
 }
 
@@ -145,19 +158,35 @@ bool SerialTap::take_failure(std::string* why) {
   return true;
 }
 
+void SerialTap::configure(const LineSettings& line) {
+  for (LineObserver* o : observers_) o->line_configured(line, last_ns_);
+  line_.configure(line);
+}
+
 void SerialTap::set_break(bool on, uint64_t t_ns) {
+  last_ns_ = std::max(last_ns_, t_ns);
   title_.on_break(on);
+  for (LineObserver* o : observers_) o->line_break(on, t_ns);
   line_.set_break(on, t_ns);
 }
 
+void SerialTap::set_modem(bool dtr, bool rts) {
+  for (LineObserver* o : observers_) o->line_modem(dtr, rts, last_ns_);
+  line_.set_modem(dtr, rts);
+}
+
 void SerialTap::transmit(uint8_t byte, uint64_t start_ns) {
+  last_ns_ = std::max(last_ns_, start_ns);
   title_.on_sent(byte);
+  for (LineObserver* o : observers_) o->line_sent(byte, start_ns);
   line_.transmit(byte, start_ns);
 }
 
 bool SerialTap::receive(uint64_t now_ns, RxChar* out) {
   if (!line_.receive(now_ns, out)) return false;
+  last_ns_ = std::max(last_ns_, now_ns);
   title_.on_received(out->value);
+  for (LineObserver* o : observers_) o->line_received(*out, now_ns);
   return true;
 }
 

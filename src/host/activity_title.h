@@ -10,8 +10,10 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "pc/machine.h"
+#include "host/line_observer.h"
 #include "pc/serial_backend.h"
 
 namespace pc {
@@ -28,46 +30,63 @@ class ActivityTitle {
   void on_sent(uint8_t byte);        // a byte goes out to the instrument
   void on_received(uint8_t byte);    // a byte comes in from it
   void on_saved(const std::string& path);   // the files of a read were saved; the screen's
+  // What the saved records have wrong ("CH2 damaged: ..."), shown with the next "saved".
+  void on_note(const std::string& text);
   // The line could not be had or was lost: `why` as the message line shows it, a leading
   // blank included (" Lost rfc2217://lab:2217: closed by the server").
   void on_line_failure(const std::string& why);
 
   std::string title() const;
+  // What the title shows after the program's name ("reading CH2: 37%"); empty when idle.
+  std::string doing() const;
+  // The last command line sent to the instrument, without its line end.
+  const std::string& last_command() const { return last_command_; }
   // The title has changed since take_title last gave it.
   bool changed() const { return generation_ != taken_; }
   std::string take_title();
+
+  // The same inference for the status strip.
+  bool found() const { return found_; }                  // the instrument has answered
+  bool detecting() const { return activity_ == Activity::Detecting; }
+  unsigned reading_channel() const { return activity_ == Activity::Reading ? reading_ : 0; }
+  unsigned percent() const;                              // of the block coming in
+  uint64_t generation() const { return generation_; }    // grows with every change
 
  private:
   enum class Activity { Idle, Detecting, Reading, Saved, LineFailed };
   void become(Activity a);
   void end_of_command_line();
-  unsigned percent() const;
 
   std::string program_;
   Activity activity_ = Activity::Idle;
   bool found_ = false;         // the instrument has answered a break
   char recent_[3] = {};        // the last three bytes received while detecting
   std::string line_;           // the command line being sent
+  std::string last_command_;   // the last one sent whole
   bool line_too_long_ = false;
   unsigned source_ = 0;        // channel of the last "DAT:SOU CHn", 1 to 4; 0 = none
   unsigned reading_ = 0;       // channel whose block is coming in
   size_t received_ = 0;        // bytes of that block so far
   std::string saved_;          // name of the file last saved
+  std::string note_;           // what was wrong with the records saved with it
   std::string failure_;        // what the line's last failure said
   uint64_t generation_ = 1;
   uint64_t taken_ = 0;
 };
 
 // A serial back end that passes everything to another one and shows the traffic to an
-// ActivityTitle on the way: the break, every byte sent and every byte received.
+// ActivityTitle on the way: the break, every byte sent and every byte received; and all of
+// it, with the settings and modem lines, to its LineObservers.
 class SerialTap final : public SerialBackend {
  public:
   SerialTap(SerialBackend& line, ActivityTitle& title) : line_(line), title_(title) {}
 
+  void add_observer(LineObserver* o) { observers_.push_back(o); }
+
   bool open(std::string* why) override;
-  void configure(const LineSettings& line) override { line_.configure(line); }
+  void configure(const LineSettings& line) override;
   void set_break(bool on, uint64_t t_ns) override;
-  void set_modem(bool dtr, bool rts) override { line_.set_modem(dtr, rts); }
+  void set_modem(bool dtr, bool rts) override;
   void transmit(uint8_t byte, uint64_t start_ns) override;
   bool receive(uint64_t now_ns, RxChar* out) override;
   bool take_failure(std::string* why) override;
@@ -81,6 +100,8 @@ class SerialTap final : public SerialBackend {
  private:
   SerialBackend& line_;
   ActivityTitle& title_;
+  std::vector<LineObserver*> observers_;
+  uint64_t last_ns_ = 0;   // the latest time the UART told: settings and modem changes carry none
 };
 
 // Puts the title in the window whenever it has changed, at most once per interval (ten

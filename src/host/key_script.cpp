@@ -8,6 +8,7 @@
 
 #include "pc/keyboard.h"
 #include "host/png_writer.h"
+#include "sim/text.h"
 
 namespace pc {
 namespace {
@@ -34,10 +35,33 @@ constexpr NamedKey kNamedKeys[] = {
 };
 
 constexpr uint32_t kMaxWaitMs = 24u * 3600u * 1000u;
+constexpr int kRecordSamples = 2500;
 
 std::string upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
+}
+
+bool parse_token(const std::string& word, KeyToken* t);
+
+// at:MS:KEY, KEY any key token.
+bool parse_timed(const std::string& word, KeyToken* t) {
+  const size_t colon = word.find(':', 3);
+  if (colon == std::string::npos) return false;
+  const std::string digits = word.substr(3, colon - 3);
+  if (digits.empty() || digits.size() > 8 ||
+      digits.find_first_not_of("0123456789") != std::string::npos)
+    return false;
+  const unsigned long ms = std::stoul(digits);
+  if (ms > kMaxWaitMs) return false;
+  KeyToken key;
+  if (!parse_token(word.substr(colon + 1), &key)) return false;
+  if (key.kind != KeyToken::Kind::kKey && key.kind != KeyToken::Kind::kExtended) return false;
+  *t = key;
+  t->text = word;
+  t->ms = static_cast<uint32_t>(ms);
+  t->timed = true;
+  return true;
 }
 
 bool parse_token(const std::string& word, KeyToken* t) {
@@ -57,9 +81,26 @@ bool parse_token(const std::string& word, KeyToken* t) {
   }
   if (up.size() >= 2 && up[0] == 'F' && up.find_first_not_of("0123456789", 1) == std::string::npos) {
     const int n = std::stoi(up.substr(1, 3));
-    if (up.size() > 3 || n < 1 || n > 10) return false;
+    if (up.size() > 3 || n < 1 || n > 12) return false;
+    if (host_key_of_function_key(n, &t->host)) {
+      t->kind = KeyToken::Kind::kHost;
+      return true;
+    }
+    if (n > 10) return false;
     t->kind = KeyToken::Kind::kExtended;
     t->code = static_cast<uint8_t>(scan::F1 + n - 1);
+    return true;
+  }
+  if (up.rfind("CURSORA:", 0) == 0 || up.rfind("CURSORB:", 0) == 0) {
+    const std::string digits = word.substr(8);
+    if (digits.empty() || digits.size() > 4 ||
+        digits.find_first_not_of("0123456789") != std::string::npos)
+      return false;
+    const int index = std::stoi(digits);
+    if (index >= kRecordSamples) return false;
+    t->kind = KeyToken::Kind::kCursor;
+    t->code = up[6] == 'A' ? 0 : 1;
+    t->ms = static_cast<uint32_t>(index);
     return true;
   }
   if (up == "IDLE") {
@@ -77,8 +118,14 @@ bool parse_token(const std::string& word, KeyToken* t) {
     t->ms = static_cast<uint32_t>(ms);
     return true;
   }
+  if (up.rfind("AT:", 0) == 0) return parse_timed(word, t);
   if (up.rfind("SHOT:", 0) == 0 && word.size() > 5) {
     t->kind = KeyToken::Kind::kShot;
+    t->file = word.substr(5);
+    return true;
+  }
+  if (up.rfind("VIEW:", 0) == 0 && word.size() > 5) {
+    t->kind = KeyToken::Kind::kView;
     t->file = word.substr(5);
     return true;
   }
@@ -95,7 +142,7 @@ std::optional<std::vector<KeyToken>> parse_key_script(const std::string& script,
   while (in >> word) {
     KeyToken t;
     if (!parse_token(word, &t)) {
-      if (error) *error = "unknown key token '" + word + "'";
+      if (error) *error = "unknown key token '" + sim::echo_text(word) + "'";
       return std::nullopt;
     }
     tokens.push_back(std::move(t));
@@ -103,17 +150,47 @@ std::optional<std::vector<KeyToken>> parse_key_script(const std::string& script,
   return tokens;
 }
 
+KeyScript::KeyScript(std::vector<KeyToken> tokens, ShotFailed shot_failed)
+    : shot_failed_(std::move(shot_failed)) {
+  for (KeyToken& t : tokens) (t.timed ? timed_ : tokens_).push_back(std::move(t));
+  std::stable_sort(timed_.begin(), timed_.end(),
+                   [](const KeyToken& a, const KeyToken& b) { return a.ms < b.ms; });
+}
+
+uint64_t KeyScript::start_ns(Machine& m) {
+  if (!started_) {
+    started_ = true;
+    start_ns_ = m.clock().now_ns();
+  }
+  return start_ns_;
+}
+
+void KeyScript::press_timed(Machine& m) {
+  const uint64_t start = start_ns(m);
+  while (next_timed_ < timed_.size() &&
+         m.clock().now_ns() - start >= uint64_t(timed_[next_timed_].ms) * 1'000'000) {
+    const KeyToken& t = timed_[next_timed_++];
+    if (t.kind == KeyToken::Kind::kExtended) m.keyboard().press_extended(t.code);
+    else m.keyboard().press(t.code);
+    // The keys in order wait until every byte waiting now has been taken as well.
+    taken_target_ = std::max(taken_target_, m.keys_taken() + m.keyboard().size());
+  }
+}
+
 void KeyScript::poll(Machine& m, bool waiting_for_key) {
+  press_timed(m);
   // Only while the program does nothing but wait for a key, and once it has taken every
   // byte given to it so far: the previous key's action is then over.
   if (!waiting_for_key || m.keyboard().waiting() || m.keys_taken() < taken_target_) return;
-  while (!finished()) {
+  while (!ordered_done()) {
     if (!reached_) {
       reached_ = true;
       reached_ns_ = m.clock().now_ns();
     }
     const KeyToken& t = tokens_[next_];
-    const bool is_key = t.kind == KeyToken::Kind::kKey || t.kind == KeyToken::Kind::kExtended;
+    // A host key acts like a key of the program's: at a key wait, one a poll.
+    const bool is_key = t.kind == KeyToken::Kind::kKey || t.kind == KeyToken::Kind::kExtended ||
+                        t.kind == KeyToken::Kind::kHost;
     if (!step(m, t)) return;
     ++next_;
     reached_ = false;
@@ -125,7 +202,16 @@ void KeyScript::poll(Machine& m, bool waiting_for_key) {
 // acts at the program's next poll, so the machine must not rest long; a script that waits
 // for the program to take its key, or that is over, waits for nothing of its own.
 uint64_t KeyScript::poll_again_ns(Machine& m, uint64_t now_ns) {
-  if (finished() || m.keyboard().waiting() || m.keys_taken() < taken_target_) return kNoDeadline;
+  if (next_timed_ < timed_.size()) {
+    const uint64_t at = start_ns(m) + uint64_t(timed_[next_timed_].ms) * 1'000'000;
+    return std::min(at, ordered_poll_again_ns(m, now_ns));
+  }
+  return ordered_poll_again_ns(m, now_ns);
+}
+
+uint64_t KeyScript::ordered_poll_again_ns(Machine& m, uint64_t now_ns) {
+  if (ordered_done() || m.keyboard().waiting() || m.keys_taken() < taken_target_)
+    return kNoDeadline;
   if (!reached_) return now_ns + kActSoonNs;
   const KeyToken& t = tokens_[next_];
   switch (t.kind) {
@@ -139,13 +225,29 @@ uint64_t KeyScript::poll_again_ns(Machine& m, uint64_t now_ns) {
 bool KeyScript::step(Machine& m, const KeyToken& t) {
   switch (t.kind) {
     case KeyToken::Kind::kKey:
+      if (host_) host_->program_key();
       m.keyboard().press(t.code);
       taken_target_ = m.keys_taken() + 1;
       return true;
     case KeyToken::Kind::kExtended:
+      if (host_) host_->program_key();
       m.keyboard().press_extended(t.code);
       taken_target_ = m.keys_taken() + 2;   // two getch calls
       return true;
+    case KeyToken::Kind::kHost:
+      if (host_) host_->host_key(m, t.host);
+      return true;
+    case KeyToken::Kind::kCursor:
+      if (host_) host_->place_cursor(t.code, int(t.ms));
+      return true;
+    case KeyToken::Kind::kView: {
+      std::string why = t.file + ": no view to write";
+      if (!host_ || !host_->write_view(t.file, &why)) {
+        std::fprintf(stderr, "tdsview: cannot write view %s\n", why.c_str());
+        picture_failed_ = true;
+      }
+      return true;
+    }
     case KeyToken::Kind::kWait:
       return m.clock().now_ns() - reached_ns_ >= uint64_t(t.ms) * 1'000'000;
     case KeyToken::Kind::kIdle:
@@ -153,8 +255,13 @@ bool KeyScript::step(Machine& m, const KeyToken& t) {
              std::max(reached_ns_, m.last_serial_activity_ns()) + kIdleQuietNs;
     case KeyToken::Kind::kShot: {
       std::string why;
-      if (!write_png(m.screen(), t.file, &why))
-        std::fprintf(stderr, "tdsview: cannot write screenshot %s\n", why.c_str());
+      if (!write_png(m.screen(), t.file, &why)) {
+        if (shot_failed_)
+          shot_failed_(why);
+        else
+          std::fprintf(stderr, "tdsview: cannot write screenshot %s\n", why.c_str());
+        picture_failed_ = true;
+      }
       return true;
     }
   }

@@ -5,10 +5,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "host/host_keys.h"
 #include "pc/machine.h"
 
 namespace pc {
@@ -20,11 +22,19 @@ struct KeyToken {
     kWait,       // `ms` milliseconds of the machine's clock
     kIdle,       // the serial line quiet for 300 ms
     kShot,       // the screen to the PNG file `file`
+    kView,       // what the window shows (picture, overlays, strip) to the PNG file `file`
+    kHost,       // the host key `host` (F1, F5, F11, F12), never given to the program
+    kCursor,     // cursor `code` (0 = A, 1 = B) at sample `ms`
   };
+  // at:MS:KEY: the key is pressed `ms` milliseconds after the script started, whatever the
+  // program is doing then (a receiver takes it as its stop request), apart from the order
+  // of the other tokens.
+  bool timed = false;
   Kind kind = Kind::kKey;
   uint8_t code = 0;
   uint32_t ms = 0;
   std::string file;
+  HostKey host = HostKey::kHelp;
   std::string text;   // as written in the script
 };
 
@@ -40,18 +50,38 @@ class KeyScript final : public PollHook {
   // of the keyboard.
   static constexpr uint64_t kActSoonNs = 2'000'000;
 
-  explicit KeyScript(std::vector<KeyToken> tokens) : tokens_(std::move(tokens)) {}
+  // `shot_failed` is told why a shot: file could not be written; by default it goes to
+  // stderr.
+  using ShotFailed = std::function<void(const std::string& why)>;
+  explicit KeyScript(std::vector<KeyToken> tokens, ShotFailed shot_failed = {});
+  // Where host keys, cursors and view: tokens go; without it they do nothing (and a
+  // view: token counts as a picture not written).
+  void set_host(HostActions* host) { host_ = host; }
 
   void poll(Machine& m, bool waiting_for_key) override;
   uint64_t poll_again_ns(Machine& m, uint64_t now_ns) override;
   // Every token has been acted on (the last key may still wait to be taken).
-  bool finished() const { return next_ >= tokens_.size(); }
+  bool finished() const { return ordered_done() && next_timed_ >= timed_.size(); }
+  // A shot: or view: token could not write its file (the reason went to stderr).
+  bool picture_failed() const { return picture_failed_; }
 
  private:
   // Acts on the current token; true when it is done and the next may follow at once.
   bool step(Machine& m, const KeyToken& t);
+  // Presses the timed keys whose time has come.
+  void press_timed(Machine& m);
+  uint64_t ordered_poll_again_ns(Machine& m, uint64_t now_ns);
+  bool ordered_done() const { return next_ >= tokens_.size(); }
+  uint64_t start_ns(Machine& m);
 
   std::vector<KeyToken> tokens_;
+  std::vector<KeyToken> timed_;   // at:MS:KEY tokens by time
+  size_t next_timed_ = 0;
+  bool started_ = false;
+  uint64_t start_ns_ = 0;
+  ShotFailed shot_failed_;
+  HostActions* host_ = nullptr;
+  bool picture_failed_ = false;
   size_t next_ = 0;
   uint64_t taken_target_ = 0;   // keys_taken() once every byte pushed so far is taken
   bool reached_ = false;        // the current token's start time is known

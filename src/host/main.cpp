@@ -9,24 +9,32 @@
 
 #include "core/core.h"
 #include "host/record_export.h"
+#include "host/line_recorder.h"
+#include "host/reply_watch.h"
 #include "state/viewer_state.h"
 #include "display/display.h"
 #include "host/activity_title.h"
 #include "pc/clock.h"
 #include "pc/framebuffer.h"
 #include "host/key_script.h"
+#include "host/live_session.h"
+#include "host/stop_signals.h"
 #include "pc/machine.h"
 #include "host/options.h"
 #include "host/remote_backend.h"
+#include "host/run_end.h"
 #include "host/sdl_window.h"
 #include "host/sim_backend.h"
 #include "host/tty_backend.h"
 #include "pc/uart8250.h"
 #include "sim/instrument.h"
+#include "sim/saved_read.h"
 #include "sim/scenario.h"
+#include "sim/scenario_files.h"
 
 namespace {
 
+constexpr int kExitCannotWrite = 73;   // a file asked for could not be written
 constexpr size_t kMessageCut = 64;   // a message line shows the first 64 characters of a text
 
 // " Can't open /dev/serial/by-id/usb-...-port0: Permission denied" is longer than a message
@@ -43,19 +51,12 @@ std::string fit_device_text(const std::string& text) {
   return text.substr(0, path) + "..." + text.substr(path + excess);
 }
 
-// A serial device that cannot be opened or is lost shows on message line 0 (and, whole,
-// on stderr, once while it stays the same, and in the window title).
-class LineFailureReport {
- public:
-  void operator()(const std::string& text) {
-    if (text != last_) std::fprintf(stderr, "tdsview:%s\n", text.c_str());
-    last_ = text;
-    disp_msg0c(fit_device_text(text).c_str(), ErrColor);
-  }
-
- private:
-  std::string last_;
-};
+// A serial device that cannot be opened or is lost shows on message line 0, and on stderr
+// for a script (the next redraw clears the line).
+void report_line_failure(const std::string& text) {
+  disp_msg0c(fit_device_text(text).c_str(), ErrColor);
+  std::fprintf(stderr, "tdsview:%s\n", text.c_str());
+}
 
 // The far end of the serial line: the device named on the command line, or the simulated
 // instrument in this process.
@@ -79,7 +80,8 @@ SerialLine make_line(const pc::Options& opt) {
     return line;
   }
   sim::Scenario scenario;
-  if (!opt.scenario.empty()) scenario = sim::load_scenario_file(opt.scenario);
+  if (!opt.scenario.empty()) scenario = sim::load_scenario(opt.scenario);
+  if (!opt.open_path.empty()) sim::apply_saved_read(scenario, opt.open_path);
   line.instrument = std::make_unique<sim::Instrument>(scenario);
   line.backend = std::make_unique<pc::SimBackend>(*line.instrument);
   return line;
@@ -111,16 +113,65 @@ int main(int argc, char** argv) {
   // The line's traffic tells the window title what the program is doing.
   pc::ActivityTitle activity;
   pc::SerialTap tap(*line.backend, activity);
-  pc::Uart8250 uart(clock, tap, LineFailureReport(),
+  pc::ReplyWatch replies;
+  tap.add_observer(&replies);
+  std::unique_ptr<pc::LineRecorder> recorder;
+  if (!opt.record_file.empty()) {
+    recorder = std::make_unique<pc::LineRecorder>(opt.record_file);
+    if (!recorder->ok()) {
+      std::fprintf(stderr, "tdsview: cannot record: %s\n", recorder->why().c_str());
+      return kExitCannotWrite;
+    }
+    tap.add_observer(recorder.get());
+  }
+  std::unique_ptr<pc::LiveSession> session;
+  pc::Uart8250 uart(clock, tap,
+                    [&session](const std::string& text) {
+                      report_line_failure(text);
+                      if (session) session->on_line_failure(text);
+                    },
                     [&machine] { machine.note_serial_activity(); });
   machine.bus().attach(pc::Uart8250::kBase, pc::Uart8250::kPorts, uart);
 
-  pc::KeyScript script(opt.keys);
+  // Files not written show on line 0 and stderr, and in the exit code at the end.
+  pc::WriteFailures unwritten;
+  if (!opt.save_dir.empty())
+    export_enable(
+        opt.save_dir,
+        [&activity, &session](const std::string& png) {
+          activity.on_saved(png);
+          if (session) session->on_saved(png);
+        },
+        [&unwritten](const std::string& why) { unwritten.note(why); });
+  export_observe(&replies, [&activity](const std::string& note) {
+    std::fprintf(stderr, "tdsview: %s\n", note.c_str());
+    activity.on_note(note);
+  });
+  const std::string port_label = opt.sim ? "simulated TDS2024" : opt.port;
+  pc::KeyScript script(opt.keys, [&unwritten](const std::string& why) {
+    show_save_error(why);
+    unwritten.note(why);
+  });
   if (opt.has_keys) machine.add_poll_hook(&script);
+  // After the script: its keys come before the host's continuous reads.
+  session = std::make_unique<pc::LiveSession>(machine, port_label, activity, opt.save_dir);
+  script.set_host(session.get());
+  std::unique_ptr<pc::StopSignals> stop;
+  if (opt.repeat) {
+    stop = std::make_unique<pc::StopSignals>();
+    session->continuous().watch_stop(stop->flag());
+    session->continuous().set_limit(opt.repeat_reads);
+    session->continuous().set_on(true);
+  }
+  // A headless run ends when its script has run out; a --repeat run ends by its count or a
+  // signal instead.
+  pc::ScriptRunOut run_out(script, activity);
+  if (opt.headless && !opt.repeat) machine.add_poll_hook(&run_out);
   std::unique_ptr<pc::SdlWindow> window;
   if (!opt.headless) {
     window = std::make_unique<pc::SdlWindow>(opt.scale);
     window->hold_keys_while([&script] { return !script.finished(); });
+    session->attach(*window);
     machine.set_screen_host(window.get());
     machine.add_poll_hook(window.get());
   }
@@ -130,10 +181,19 @@ int main(int argc, char** argv) {
         activity, [w = window.get()](const std::string& t) { w->set_title(t); });
     machine.add_poll_hook(title.get());
   }
-  if (!opt.save_dir.empty())
-    export_enable(opt.save_dir, [&activity](const std::string& png) { activity.on_saved(png); });
+
+  // Every way the program ends: a file the run could not write makes a clean end 73;
+  // giving up on the instrument says on stderr what the line last reported.
+  const auto final_code = [&](int code) {
+    if (code == 2)
+      std::fprintf(stderr, "%s\n",
+                   pc::no_instrument_text(opt.port, session->last_line_failure()).c_str());
+    if (code == 0 && script.picture_failed()) code = kExitCannotWrite;
+    return unwritten.exit_code(code);
+  };
+  machine.set_exit_handler([&final_code](int code) { std::exit(final_code(code)); });
 
   pc::ScopedPlatform installed(machine);
   SetupLinkAtStart = opt.setup_link;
-  return tdsview_main();
+  return final_code(tdsview_main());
 }

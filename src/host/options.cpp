@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/remote_backend.h"
+#include "sim/text.h"
 
 namespace pc {
 namespace {
@@ -23,28 +24,53 @@ ParsedCommandLine print(const std::string& text) {
 }
 
 bool parse_scale(const std::string& s, int* scale) {
+  if (s == "fit") {
+    *scale = -1;
+    return true;
+  }
   if (s.empty() || s.size() > 2 || s.find_first_not_of("0123456789") != std::string::npos)
     return false;
   *scale = std::stoi(s);
   return *scale >= 1 && *scale <= 16;
 }
 
+bool all_digits(const std::string& s) {
+  return !s.empty() && s.size() <= 9 && s.find_first_not_of("0123456789") == std::string::npos;
+}
+
 }  // namespace
 
 std::string usage_text() {
-  return "usage: tdsview [--port DEVICE | --sim] [--headless] [--keys SCRIPT] [--scale N] "
-         "[--help] [--version]\n"
+  return "usage: tdsview [--port DEVICE | --sim | --scenario FILE | --open PATH] [--headless] "
+         "[--keys SCRIPT] [--repeat [N]] [--save DIR] [--record FILE] [--scale N|fit] "
+         "[--setup-link] [--help] [--version]\n"
          "  --port DEVICE    serial device of the instrument (default /dev/ttyS0; also TDSVIEW_PORT),\n"
          "                   or a serial server: rfc2217://HOST:PORT, tcp://HOST:PORT\n"
          "  --sim            use the built-in simulated instrument\n"
-         "  --scenario FILE  settings and faults of the simulated instrument (implies --sim)\n"
+         "  --scenario FILE  settings and faults of the simulated instrument (implies --sim);\n"
+         "                   a name alone (factory) is an installed scenario\n"
          "  --headless       no window; draw into memory only\n"
-         "  --keys SCRIPT    keys to press, e.g. \"5 idle shot:ch1.png ESC\"\n"
-         "  --scale N        window size factor 1 to 16 (default: the largest that fits)\n"
+         "  --keys SCRIPT    keys to press, e.g. \"5 idle shot:ch1.png ESC\"; at:MS:KEY presses\n"
+         "                   KEY MS milliseconds after start, even during a wait for the\n"
+         "                   instrument (\"idle 0 at:20000:x idle ESC\")\n"
+         "  --repeat [N]     read again and again from the start (N reads, then exit)\n"
+         "  --scale N|fit    window size factor 1 to 16 (default: the largest that fits);\n"
+         "                   fit: the picture fills the window, its aspect kept\n"
          "  --setup-link     set the instrument's serial settings at start-up\n"
          "  --save DIR       save the records and the screen to DIR after each read\n"
+         "  --open PATH      show a saved read again (its stamp, one of its files, or a\n"
+         "                   directory for its latest read) without the instrument\n"
+         "  --record FILE    record the serial line's traffic to FILE (tdssim --replay)\n"
          "  --help           show this help and exit\n"
-         "  --version        show the version and exit\n";
+         "  --version        show the version and exit\n"
+         "A headless run ends when its key script has run out: as after ESC in the command\n"
+         "loop, otherwise (at the Retry/Abort prompt, or with the instrument silent for 5 s)\n"
+         "with exit code 3 and a line on stderr.\n"
+         "Exit codes: 0 ESC, 1 no window, 2 instrument given up, 3 key script ran out,\n"
+         "64 bad option, token or scenario, 73 a shot:, view:, --save or --record file\n"
+         "not written.\n"
+         "Host keys in the window: F1 key help, F5 continuous reads on/off, F11 full screen,\n"
+         "F12 save the last read now; mouse buttons place cursors A (left) and B (right).\n";
 }
 
 ParsedCommandLine parse_options(int argc, const char* const* argv, const char* env_port) {
@@ -64,12 +90,25 @@ ParsedCommandLine parse_options(int argc, const char* const* argv, const char* e
       }
     }
     const bool takes_value = arg == "--port" || arg == "--keys" || arg == "--scale" ||
-                             arg == "--save" || arg == "--scenario";
+                             arg == "--save" || arg == "--scenario" || arg == "--open" ||
+                             arg == "--record";
+    if (arg == "--repeat") {
+      o.repeat = true;
+      o.repeat_reads = 0;
+      if (!has_inline_value && i + 1 < argc && argv[i + 1] && all_digits(argv[i + 1]))
+        value = argv[++i], has_inline_value = true;
+      if (has_inline_value) {
+        if (!all_digits(value) || std::stoul(value) == 0)
+          return bad("bad --repeat count '" + value + "'");
+        o.repeat_reads = unsigned(std::stoul(value));
+      }
+      continue;
+    }
     if (takes_value && !has_inline_value) {
-      if (i + 1 >= argc || !argv[i + 1]) return bad("option '" + arg + "' needs an argument");
+      if (i + 1 >= argc || !argv[i + 1]) return bad("option '" + sim::echo_text(arg) + "' needs an argument");
       value = argv[++i];
     } else if (!takes_value && has_inline_value) {
-      return bad("option '" + arg + "' takes no argument");
+      return bad("option '" + sim::echo_text(arg) + "' takes no argument");
     }
 
     if (arg == "--help") return print(usage_text());
@@ -94,21 +133,39 @@ ParsedCommandLine parse_options(int argc, const char* const* argv, const char* e
       o.keys = std::move(*tokens);
       o.has_keys = true;
     } else if (arg == "--scale") {
-      if (!parse_scale(value, &o.scale)) return bad("bad --scale value '" + value + "'");
+      if (!parse_scale(value, &o.scale)) return bad("bad --scale value '" + sim::echo_text(value) + "'");
     } else if (arg == "--setup-link") {
       o.setup_link = true;
     } else if (arg == "--save") {
       if (value.empty()) return bad("option '--save' needs a directory");
       o.save_dir = value;
+    } else if (arg == "--open") {
+      if (value.empty()) return bad("option '--open' needs a path");
+      o.open_path = value;
+      o.sim = true;
+    } else if (arg == "--record") {
+      if (value.empty()) return bad("option '--record' needs a file");
+      o.record_file = value;
     } else if (arg.rfind("-", 0) == 0) {
-      return bad("unknown option '" + arg + "'");
+      return bad("unknown option '" + sim::echo_text(arg) + "'");
     } else {
-      return bad("unexpected argument '" + arg + "'");
+      return bad("unexpected argument '" + sim::echo_text(arg) + "'");
     }
   }
   if (port_given && o.sim)
-    return bad(sim_given ? "--port and --sim exclude each other"
-                         : "--port and --scenario exclude each other");
+    return bad(sim_given               ? "--port and --sim exclude each other"
+               : !o.open_path.empty() ? "--port and --open exclude each other"
+                                      : "--port and --scenario exclude each other");
+  if (!o.open_path.empty()) {
+    // The saved picture comes up with key 0, pressed at the first wait for a key.
+    KeyToken zero;
+    zero.code = '0';
+    zero.text = "0";
+    o.keys.insert(o.keys.begin(), zero);
+    o.has_keys = true;
+  }
+  if (o.headless && !o.has_keys && !o.repeat)
+    return bad("--headless needs --keys or --repeat");
   if (!port_given && env_port && *env_port) o.port = env_port;
   if (!o.sim && is_remote_port(o.port)) {
     RemoteAddress remote;

@@ -21,9 +21,13 @@ struct Options {
   bool headless = false;             // no window: the framebuffer only
   bool has_keys = false;             // a --keys script was given
   std::vector<KeyToken> keys;        // its tokens
-  int scale = 0;                     // window scale factor; 0: the largest that fits
+  int scale = 0;                     // window scale factor; 0: the largest that fits; -1: fit
   bool setup_link = false;           // run the serial settings negotiation at start-up
   std::string save_dir;              // where records and screens are saved after each read
+  std::string open_path;             // a saved read to show again (implies sim)
+  std::string record_file;           // where the line's traffic is recorded
+  bool repeat = false;               // continuous reads from the first key wait
+  unsigned repeat_reads = 0;         // that many, then the program ends; 0: until stopped
 };
 
 struct ParsedCommandLine {

@@ -1,17 +1,16 @@
 // PNG output through libpng. The picture is encoded into a temporary file beside the
-// target, which is renamed over it only when complete.
+// target, which is renamed over it only when complete (host/record_files).
 #include "host/png_writer.h"
 
 #include <png.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <csetjmp>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "host/record_files.h"
 
 namespace pc {
 namespace {
@@ -32,7 +31,7 @@ void on_png_error(png_structp png, png_const_charp msg) {
 void on_png_warning(png_structp, png_const_charp) {}
 
 // libpng reports errors by longjmp, so this function holds nothing that needs a destructor.
-bool encode(FILE* f, const uint8_t* rgb, ErrorText* err) {
+bool encode(FILE* f, const uint8_t* rgb, int width, int height, ErrorText* err) {
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, err, on_png_error,
                                             on_png_warning);
   if (!png) {
@@ -46,10 +45,10 @@ bool encode(FILE* f, const uint8_t* rgb, ErrorText* err) {
     return false;
   }
   png_init_io(png, f);
-  png_set_IHDR(png, info, kW, kH, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+  png_set_IHDR(png, info, png_uint_32(width), png_uint_32(height), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
                PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
   png_write_info(png, info);
-  for (int y = 0; y < kH; ++y) png_write_row(png, rgb + size_t(y) * kW * 3);
+  for (int y = 0; y < height; ++y) png_write_row(png, rgb + size_t(y) * width * 3);
   png_write_end(png, info);
   png_destroy_write_struct(&png, &info);
   return true;
@@ -57,42 +56,51 @@ bool encode(FILE* f, const uint8_t* rgb, ErrorText* err) {
 
 }  // namespace
 
-bool write_png(const Framebuffer& fb, const std::string& path, std::string* why) {
-  std::vector<uint8_t> rgb(size_t(kW) * kH * 3);
-  fb.to_rgb(rgb.data());
+namespace {
 
-  std::string tmp = path + ".XXXXXX";
-  const int fd = mkstemp(&tmp[0]);
-  if (fd < 0) {
+// Encodes `width` x `height` RGB bytes straight into `path`.
+bool write_rgb_into(const uint8_t* rgb, int width, int height, const std::string& path,
+                    std::string* why) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) {
     if (why) *why = path + ": " + std::strerror(errno);
     return false;
   }
-  fchmod(fd, 0644);   // an ordinary picture file, not mkstemp's private mode
-  FILE* f = fdopen(fd, "wb");
-  if (!f) {
-    const int e = errno;
-    close(fd);
-    unlink(tmp.c_str());
-    if (why) *why = path + ": " + std::strerror(e);
-    return false;
-  }
   ErrorText err{};
-  bool ok = encode(f, rgb.data(), &err);
+  bool ok = encode(f, rgb, width, height, &err);
   ok = (std::fflush(f) == 0) && ok;
   int e = errno;
   if (std::fclose(f) != 0 && ok) {
     ok = false;
     e = errno;
   }
-  if (ok && std::rename(tmp.c_str(), path.c_str()) != 0) {
-    ok = false;
-    e = errno;
-  }
-  if (!ok) {
-    unlink(tmp.c_str());
-    if (why) *why = path + ": " + (err.text[0] ? err.text : std::strerror(e));
-  }
+  if (!ok && why) *why = path + ": " + (err.text[0] ? err.text : std::strerror(e));
   return ok;
+}
+
+}  // namespace
+
+bool write_png_into(const Framebuffer& fb, const std::string& path, std::string* why) {
+  std::vector<uint8_t> rgb(size_t(kW) * kH * 3);
+  fb.to_rgb(rgb.data());
+  return write_rgb_into(rgb.data(), kW, kH, path, why);
+}
+
+bool write_png(const Framebuffer& fb, const std::string& path, std::string* why) {
+  StagedFiles file;
+  const auto into = [&fb](const std::string& temp, std::string* reason) {
+    return write_png_into(fb, temp, reason);
+  };
+  return file.add_written(path, into, why) && file.commit(why);
+}
+
+bool write_png_rgb(const uint8_t* rgb, int width, int height, const std::string& path,
+                   std::string* why) {
+  StagedFiles file;
+  const auto into = [=](const std::string& temp, std::string* reason) {
+    return write_rgb_into(rgb, width, height, temp, reason);
+  };
+  return file.add_written(path, into, why) && file.commit(why);
 }
 
 }  // namespace pc

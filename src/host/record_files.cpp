@@ -7,14 +7,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace pc {
 namespace {
 
 constexpr mode_t kDirMode = 0755;
 constexpr mode_t kFileMode = 0644;   // an ordinary data file, not mkstemp's private mode
+constexpr int kMaxLinks = 40;        // links followed before giving up, as the kernel does
 
 bool fail(std::string* why, const std::string& path, int err) {
   if (why) *why = path + ": " + std::strerror(err);
@@ -64,6 +67,38 @@ int write_all(int fd, const std::string& data) {
 
 }  // namespace
 
+bool write_target(const std::string& path, std::string* target, std::string* why) {
+  std::string at = path;
+  for (int links = 0;; ++links) {
+    struct stat st {};
+    if (lstat(at.c_str(), &st) != 0) {
+      if (errno != ENOENT) return fail(why, path, errno);
+      *target = at;   // a new file (a missing directory shows when it is created)
+      return true;
+    }
+    if (S_ISLNK(st.st_mode)) {
+      if (links >= kMaxLinks) return fail(why, path, ELOOP);
+      std::vector<char> buf(PATH_MAX);
+      const ssize_t n = readlink(at.c_str(), buf.data(), buf.size());
+      if (n < 0) return fail(why, path, errno);
+      if (size_t(n) >= buf.size()) return fail(why, path, ENAMETOOLONG);
+      const std::string to(buf.data(), size_t(n));
+      at = to[0] == '/' ? to : directory_of(at) + "/" + to;
+      continue;
+    }
+    if (S_ISDIR(st.st_mode)) return fail(why, path, EISDIR);
+    if (!S_ISREG(st.st_mode)) {
+      if (why) *why = path + ": not a regular file";
+      return false;
+    }
+    // Replacing the file needs only the directory's permission; the file's own says
+    // whether it may be written over.
+    if (access(at.c_str(), W_OK) != 0) return fail(why, path, errno);
+    *target = at;
+    return true;
+  }
+}
+
 bool make_directories(const std::string& dir, std::string* why) {
   if (dir.empty()) return fail(why, dir, ENOENT);
   // Every prefix that ends just before a "/", then the whole path.
@@ -86,7 +121,9 @@ void local_time_now(std::tm* t, int* millisecond) {
 StagedFiles::~StagedFiles() { discard(); }
 
 int StagedFiles::create_temp(const std::string& path, std::string* temp, std::string* why) {
-  std::string tmpl = directory_of(path) + "/." + name_of(path) + ".XXXXXX";
+  std::string target;
+  if (!write_target(path, &target, why)) return -1;
+  std::string tmpl = directory_of(target) + "/." + name_of(target) + ".XXXXXX";
   const int fd = mkstemp(&tmpl[0]);
   if (fd < 0) {
     fail(why, path, errno);
@@ -94,7 +131,7 @@ int StagedFiles::create_temp(const std::string& path, std::string* temp, std::st
   }
   fchmod(fd, kFileMode);
   *temp = tmpl;
-  staged_.push_back({tmpl, path});
+  staged_.push_back({tmpl, target, path});
   return fd;
 }
 
@@ -132,10 +169,10 @@ bool StagedFiles::commit(std::string* why) {
     if (std::rename(staged_[i].temp.c_str(), staged_[i].target.c_str()) != 0) {
       const int err = errno;
       for (size_t k = 0; k < i; ++k) unlink(staged_[k].target.c_str());
-      const std::string target = staged_[i].target;
+      const std::string named = staged_[i].named;
       staged_.erase(staged_.begin(), staged_.begin() + long(i));
       discard();
-      return fail(why, target, err);
+      return fail(why, named, err);
     }
   }
   staged_.clear();

@@ -13,12 +13,18 @@ namespace pc {
 // the path cannot be made or is not a directory.
 bool make_directories(const std::string& dir, std::string* why);
 
+// Where a file written to `path` goes: `path` itself, or, when that is a symbolic link, the
+// file it points to (through further links), so that the link stays a link. False, with
+// "path: reason", when it is something other than a regular file (a directory, a device,
+// a FIFO) or a file that may not be written: such a target is refused and left as it is.
+bool write_target(const std::string& path, std::string* target, std::string* why);
+
 // The local time now, to the millisecond.
 void local_time_now(std::tm* t, int* millisecond);
 
 // A set of files that appear together or not at all. Each file is written whole into a
-// temporary file beside its target (a hidden name in the same directory); commit renames
-// them into place. Whatever has not been committed when the set is destroyed is removed, so
+// temporary file beside its target (a hidden name in the same directory; the target is
+// the file a symbolic link points to, see write_target); commit renames them into place. Whatever has not been committed when the set is destroyed is removed, so
 // a failure at any step leaves the directory as it was. Reasons read "target: reason".
 class StagedFiles {
  public:
@@ -40,7 +46,8 @@ class StagedFiles {
  private:
   struct Staged {
     std::string temp;
-    std::string target;
+    std::string target;   // where it goes
+    std::string named;    // the path it was given as, for messages
   };
   // Creates the temporary file for `path`; -1 with the reason on failure.
   int create_temp(const std::string& path, std::string* temp, std::string* why);

@@ -75,10 +75,6 @@ unsigned parity_code(Parity p) {
   }
 }
 
-// The server's answers to the settings are not needed: what it did not take shows in the
-// traffic, as on a tty that skips a setting.
-void ignore_answer(struct sergensio*, int, unsigned int, void*) {}
-
 int event_cb(struct gensio*, void* user_data, int event, int err, unsigned char* buf,
              gensiods* buflen, const char* const*) {
   auto* self = static_cast<RemoteBackend*>(user_data);
@@ -298,7 +294,7 @@ bool RemoteBackend::open(std::string* why) {
     // A query of the speed (0) is refused at once where the server did not take the COM
     // Port option; the error notifications are asked for after it.
     struct sergensio* s = serial();
-    if (!s || sergensio_baud(s, 0, ignore_answer, nullptr) != 0 ||
+    if (!s || sergensio_baud(s, 0, nullptr, nullptr) != 0 ||
         sergensio_linestate(s, kErrorStates) != 0) {
       close_io();
       return refuse("no RFC 2217 (try tcp://)");
@@ -315,18 +311,21 @@ bool RemoteBackend::open(std::string* why) {
   return true;
 }
 
+// The server's answers are not waited for (no callback, so that nothing stays pending when
+// the program ends): what it did not take shows in the traffic, as on a tty that skips a
+// setting.
 void RemoteBackend::send_line(const LineSettings& line, bool all) {
   struct sergensio* s = serial();
   if (!s) return;   // a raw line: the server's settings stand
   // A zero divisor has no speed to tell; the remote port keeps its own.
   if (line.baud != 0 && (all || line.baud != told_.baud))
-    sergensio_baud(s, line.baud, ignore_answer, nullptr);
+    sergensio_baud(s, line.baud, nullptr, nullptr);
   if (all || line.data_bits != told_.data_bits)
-    sergensio_datasize(s, line.data_bits, ignore_answer, nullptr);
+    sergensio_datasize(s, line.data_bits, nullptr, nullptr);
   if (all || line.parity != told_.parity)
-    sergensio_parity(s, parity_code(line.parity), ignore_answer, nullptr);
+    sergensio_parity(s, parity_code(line.parity), nullptr, nullptr);
   if (all || line.stop_bits != told_.stop_bits)
-    sergensio_stopbits(s, line.stop_bits, ignore_answer, nullptr);
+    sergensio_stopbits(s, line.stop_bits, nullptr, nullptr);
   told_ = line;
 }
 
@@ -338,14 +337,14 @@ void RemoteBackend::configure(const LineSettings& line) {
 
 void RemoteBackend::set_break(bool on, uint64_t) {
   if (struct sergensio* s = serial())
-    sergensio_sbreak(s, on ? SERGENSIO_BREAK_ON : SERGENSIO_BREAK_OFF, ignore_answer, nullptr);
+    sergensio_sbreak(s, on ? SERGENSIO_BREAK_ON : SERGENSIO_BREAK_OFF, nullptr, nullptr);
 }
 
 void RemoteBackend::set_modem(bool dtr, bool rts) {
   struct sergensio* s = serial();
   if (!s) return;
-  sergensio_dtr(s, dtr ? SERGENSIO_DTR_ON : SERGENSIO_DTR_OFF, ignore_answer, nullptr);
-  sergensio_rts(s, rts ? SERGENSIO_RTS_ON : SERGENSIO_RTS_OFF, ignore_answer, nullptr);
+  sergensio_dtr(s, dtr ? SERGENSIO_DTR_ON : SERGENSIO_DTR_OFF, nullptr, nullptr);
+  sergensio_rts(s, rts ? SERGENSIO_RTS_ON : SERGENSIO_RTS_OFF, nullptr, nullptr);
 }
 
 void RemoteBackend::flush_pending() {

@@ -4,10 +4,12 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 
+#include "host/view_composer.h"
 #include "pc/keyboard.h"
 
 namespace pc {
@@ -45,12 +47,21 @@ std::optional<Code> code_for(SDL_Keycode sym, uint16_t mod) {
   return std::nullopt;
 }
 
-// The largest whole factor at which 640 x 480 and the window frame fit the usable display.
-int fitting_scale() {
+// The largest whole factor at which the picture of `height` rows and the window frame fit
+// the usable display.
+int fitting_scale(int height) {
   SDL_Rect r;
   if (SDL_GetDisplayUsableBounds(0, &r) != 0) return 1;
   constexpr int kFrameAllowance = 40;   // title bar and borders
-  return std::max(1, std::min(r.w / kW, (r.h - kFrameAllowance) / kH));
+  return std::max(1, std::min(r.w / kW, (r.h - kFrameAllowance) / height));
+}
+
+// The host's function keys; F1 and F5 among them are no longer the program's.
+std::optional<HostKey> host_key_for(SDL_Keycode sym) {
+  HostKey k;
+  if (sym >= SDLK_F1 && sym <= SDLK_F12 && host_key_of_function_key(int(sym - SDLK_F1) + 1, &k))
+    return k;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -81,18 +92,26 @@ bool SdlWindow::open(std::string* why) {
     if (why) *why = "No available video device (no X11 or Wayland display; DISPLAY is not set)";
     return false;
   }
-  shown_scale_ = scale_ > 0 ? scale_ : fitting_scale();
+  const int height = view_height();
+  const int fits = fitting_scale(height);
+  shown_scale_ = scale_ > 0 ? scale_ : fits;
+  if (shown_scale_ > fits) {
+    std::fprintf(stderr, "tdsview: --scale %d does not fit the screen; using %d\n", shown_scale_,
+                 fits);
+    shown_scale_ = fits;
+  }
   window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             kW * shown_scale_, kH * shown_scale_, SDL_WINDOW_RESIZABLE);
+                             kW * shown_scale_, height * shown_scale_, SDL_WINDOW_RESIZABLE);
   if (window_) {
+    SDL_SetWindowMinimumSize(window_, kW, height);
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   }
   if (renderer_) {
-    SDL_RenderSetLogicalSize(renderer_, kW, kH);
-    SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
+    SDL_RenderSetLogicalSize(renderer_, kW, height);
+    fit_picture();
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
-                                 kW, kH);
+                                 kW, height);
   }
   if (!texture_) {
     if (why) *why = SDL_GetError();
@@ -116,6 +135,28 @@ void SdlWindow::close() {
   window_ = nullptr;
 }
 
+int SdlWindow::view_height() const { return view_ ? view_->view_height() : kH; }
+
+uint64_t SdlWindow::generation_of(const Framebuffer& fb) const {
+  return view_ ? view_->view_generation(fb) : fb.generation();
+}
+
+// A whole factor, centred in a larger window; filling it with the aspect kept in full
+// screen and with --scale fit.
+void SdlWindow::fit_picture() {
+  const bool fill = full_screen_ || scale_ == kScaleFit;
+  SDL_RenderSetIntegerScale(renderer_, fill ? SDL_FALSE : SDL_TRUE);
+}
+
+void SdlWindow::toggle_full_screen() {
+  if (!window_) return;
+  const bool on = !full_screen_;
+  if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
+  full_screen_ = on;
+  fit_picture();
+  dirty_ = true;
+}
+
 void SdlWindow::set_title(const std::string& title) {
   title_ = title;
   if (window_) SDL_SetWindowTitle(window_, title_.c_str());
@@ -136,7 +177,7 @@ void SdlWindow::poll(Machine& m, bool /*waiting_for_key*/) {
     held_.pop_front();
   }
   const Framebuffer& fb = m.screen();
-  if ((dirty_ || fb.generation() != shown_generation_) && now - last_frame_ >= kFrameInterval) {
+  if ((dirty_ || generation_of(fb) != shown_generation_) && now - last_frame_ >= kFrameInterval) {
     last_frame_ = now;
     render(fb, nullptr, nullptr, nullptr);
   }
@@ -145,7 +186,7 @@ void SdlWindow::poll(Machine& m, bool /*waiting_for_key*/) {
 uint64_t SdlWindow::poll_again_ns(Machine& m, uint64_t now_ns) {
   if (!window_) return kNoDeadline;
   if (!held_.empty() && !(holding_ && holding_())) return now_ns;   // keys to hand over
-  if (!dirty_ && m.screen().generation() == shown_generation_) return kNoDeadline;
+  if (!dirty_ && generation_of(m.screen()) == shown_generation_) return kNoDeadline;
   const auto due = last_frame_ + kFrameInterval;
   const auto now = std::chrono::steady_clock::now();
   if (due <= now) return now_ns;
@@ -178,7 +219,19 @@ void SdlWindow::handle(Machine& m, const SDL_Event& e) {
         if (*p >= 0x20 && *p <= 0x7E) give(m, Key{false, static_cast<uint8_t>(*p)});
       break;
     case SDL_KEYDOWN:
-      if (auto c = code_for(e.key.keysym.sym, e.key.keysym.mod)) give(m, Key{c->extended, c->code});
+      if (auto h = host_key_for(e.key.keysym.sym)) {
+        if (host_key_) host_key_(*h);
+      } else if (auto c = code_for(e.key.keysym.sym, e.key.keysym.mod)) {
+        give(m, Key{c->extended, c->code});
+      }
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (mouse_ && (e.button.button == SDL_BUTTON_LEFT || e.button.button == SDL_BUTTON_RIGHT))
+        mouse_(e.button.button == SDL_BUTTON_LEFT ? 0 : 1, e.button.x, e.button.y);
+      break;
+    case SDL_MOUSEMOTION:
+      if (mouse_ && (e.motion.state & SDL_BUTTON_LMASK)) mouse_(0, e.motion.x, e.motion.y);
+      if (mouse_ && (e.motion.state & SDL_BUTTON_RMASK)) mouse_(1, e.motion.x, e.motion.y);
       break;
     default:
       break;
@@ -193,6 +246,7 @@ void SdlWindow::give(Machine& m, Key k) {
 }
 
 void SdlWindow::deliver(Machine& m, Key k) {
+  if (program_key_) program_key_();
   if (k.extended)
     m.keyboard().press_extended(k.code);
   else
@@ -201,10 +255,15 @@ void SdlWindow::deliver(Machine& m, Key k) {
 
 bool SdlWindow::render(const Framebuffer& fb, std::vector<uint8_t>* capture, int* width,
                        int* height) {
-  fb.to_rgb(rgb_.data());
-  shown_generation_ = fb.generation();
+  const uint8_t* picture = rgb_.data();
+  if (view_) {
+    picture = view_->compose(fb);
+  } else {
+    fb.to_rgb(rgb_.data());
+  }
+  shown_generation_ = generation_of(fb);
   dirty_ = false;
-  bool ok = SDL_UpdateTexture(texture_, nullptr, rgb_.data(), kW * 3) == 0;
+  bool ok = SDL_UpdateTexture(texture_, nullptr, picture, kW * 3) == 0;
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   ok = SDL_RenderClear(renderer_) == 0 && ok;
   ok = SDL_RenderCopy(renderer_, texture_, nullptr, nullptr) == 0 && ok;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "host/host_keys.h"
 #include "pc/framebuffer.h"
 #include "pc/machine.h"
 
@@ -21,9 +22,13 @@ union SDL_Event;
 
 namespace pc {
 
+class ViewSource;
+
 class SdlWindow final : public ScreenHost, public PollHook {
  public:
-  // `scale` 0: the largest whole factor at which the window fits the display.
+  // `scale` 0: the largest whole factor at which the window fits the display; kScaleFit:
+  // that size, and the picture fills any window size with its aspect kept.
+  static constexpr int kScaleFit = -1;
   explicit SdlWindow(int scale = 0);
   ~SdlWindow() override;
   SdlWindow(const SdlWindow&) = delete;
@@ -44,6 +49,17 @@ class SdlWindow final : public ScreenHost, public PollHook {
   // to the program, in order, once it says false.
   void hold_keys_while(std::function<bool()> holding) { holding_ = std::move(holding); }
 
+  // Shows `view` (picture, overlays, status strip) in place of the bare framebuffer.
+  void set_view(ViewSource* view) { view_ = view; }
+  // F1, F5, F11 and F12 go to `host` and never to the program.
+  void set_host_keys(std::function<void(HostKey)> host) { host_key_ = std::move(host); }
+  // Every key given to the program, before it is given.
+  void on_program_key(std::function<void()> f) { program_key_ = std::move(f); }
+  // A mouse button pressed or dragged over the picture: 0 left, 1 right, at picture
+  // coordinates.
+  void on_mouse(std::function<void(int button, int x, int y)> f) { mouse_ = std::move(f); }
+  void toggle_full_screen();
+
   bool is_open() const { return window_ != nullptr; }
   int scale() const { return shown_scale_; }
   uint64_t frames_presented() const { return frames_; }
@@ -62,6 +78,9 @@ class SdlWindow final : public ScreenHost, public PollHook {
   void give(Machine& m, Key k);
   void deliver(Machine& m, Key k);
   bool render(const Framebuffer& fb, std::vector<uint8_t>* capture, int* width, int* height);
+  uint64_t generation_of(const Framebuffer& fb) const;
+  int view_height() const;
+  void fit_picture();
 
   int scale_;
   int shown_scale_ = 0;
@@ -77,6 +96,11 @@ class SdlWindow final : public ScreenHost, public PollHook {
   std::chrono::steady_clock::time_point last_frame_{};
   std::function<bool()> holding_;
   std::deque<Key> held_;
+  ViewSource* view_ = nullptr;
+  std::function<void(HostKey)> host_key_;
+  std::function<void()> program_key_;
+  std::function<void(int, int, int)> mouse_;
+  bool full_screen_ = false;
 };
 
 }  // namespace pc

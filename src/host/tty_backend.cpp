@@ -22,6 +22,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/port_holders.h"
+
 namespace pc {
 
 UniqueFd& UniqueFd::operator=(UniqueFd&& o) noexcept {
@@ -172,8 +174,12 @@ bool TtyBackend::open(std::string* why) {
     return false;
   };
   UniqueFd fd(::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  if (!fd && errno == EBUSY) return refuse("in exclusive use by another program");
   if (!fd) return refuse(std::strerror(errno));
   if (!::isatty(fd.get())) return refuse("not a serial device");
+  // Root gets in all the same: ask who holds it, and keep out.
+  const std::string holder = exclusive_holder(fd.get());
+  if (!holder.empty()) return refuse("in exclusive use by " + holder);
 
   failure_.clear();
   skipped_.clear();

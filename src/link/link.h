@@ -55,6 +55,8 @@ void flush_com_rx(uint16_t base);
 // Waits until the last character handed to the transmitter has left the line, testing at
 // most `ms1` times with a 1 ms unit after each failed test. 0 when empty, 1 when not.
 int16_t drain_w_com(uint16_t base, uint16_t ms1);
+// 1 ms units of one character at the speed last programmed (rounded up).
+uint16_t com_char_ms();
 
 // ---- Waits (waits.cpp) ----
 void wait55ms(uint16_t ms55);

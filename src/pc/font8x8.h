@@ -1,6 +1,7 @@
-// The 8 x 8 bitmap font that outtext and outtextxy draw with: one glyph per character code
-// (Latin-1), eight row bytes from the top, the most significant bit the leftmost pixel. Codes
-// the source font has no glyph for are blank. The table is generated at build time from a
+// The 8 x 8 bitmap font that outtext and outtextxy draw with: one glyph per character code,
+// as the PC's own character set (code page 437) shows it, control codes included (a CR is a
+// note, an LF a ring in a block); code 0 is blank. Eight row bytes from the top, the most
+// significant bit the leftmost pixel. The table is generated at build time from a
 // Debian console font (tools/fontgen.cpp), so the tree holds none of its data.
 #pragma once
 

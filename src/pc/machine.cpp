@@ -5,6 +5,16 @@
 #include <cstdlib>
 
 namespace pc {
+namespace {
+
+// A flag that is set for a scope, and cleared also when a hook ends the program by throwing.
+struct SetWhile {
+  explicit SetWhile(bool& flag) : flag_(flag) { flag_ = true; }
+  ~SetWhile() { flag_ = false; }
+  bool& flag_;
+};
+
+}  // namespace
 
 Machine::Machine(Clock& clock, Framebuffer& screen, uint32_t start_ticks)
     : clock_(clock), screen_(screen), timer_(clock), tick_source_(clock, start_ticks) {
@@ -18,11 +28,7 @@ void Machine::add_poll_hook(PollHook* hook) { hooks_.push_back(hook); }
 
 void Machine::poll(bool waiting_for_key) {
   if (polling_) return;   // a hook that reads keys or ticks itself must not recurse
-  struct Guard {
-    bool& flag;
-    ~Guard() { flag = false; }   // also when a hook ends the program by throwing
-  } guard{polling_};
-  polling_ = true;
+  const SetWhile polling(polling_);
   for (PollHook* h : hooks_) h->poll(*this, waiting_for_key);
 }
 
@@ -151,11 +157,18 @@ uint32_t Machine::ticks() {
   return t;
 }
 
+// The program waits for a key when it looks at the keyboard again, having found no key and
+// touched nothing since. A loop that empties the keyboard (a key found, taken, looked for
+// again) is no wait: a key given to it would be thrown away.
 bool Machine::key_waiting() {
-  bool waiting_for_key = activity_ == activity_at_kbhit_;
+  bool waiting_for_key = activity_ == activity_at_kbhit_ && !key_found_;
   activity_at_kbhit_ = activity_;
-  poll(waiting_for_key);
-  if (keyboard_.waiting()) {
+  {
+    const SetWhile keyboard(polling_keyboard_);
+    poll(waiting_for_key);
+  }
+  key_found_ = keyboard_.waiting();
+  if (key_found_) {
     only_polls_ = false;
     return true;
   }
@@ -164,7 +177,10 @@ bool Machine::key_waiting() {
 }
 
 int Machine::take_key() {
-  while (!key_waiting()) {
+  if (!key_waiting()) {
+    const SetWhile prompt(waiting_in_getch_);
+    while (!key_waiting()) {
+    }
   }
   ++keys_taken_;
   return keyboard_.take();

@@ -83,6 +83,11 @@ class Machine final : public Platform {
   uint64_t last_serial_activity_ns() const { return serial_activity_ns_; }
   // getch() calls so far: a key script waits until its previous key has been taken.
   uint64_t keys_taken() const { return keys_taken_; }
+  // Whether the poll in progress comes from a look at the keyboard (kbhit, or getch waiting),
+  // rather than from the tick count or the timer; and whether it is a getch that waits for
+  // a key with none there (a prompt), rather than kbhit.
+  bool polling_keyboard() const { return polling_keyboard_; }
+  bool waiting_in_getch() const { return waiting_in_getch_; }
 
   // How long kbhit and the tick count rest the processor when nothing is waiting and it
   // cannot be known when something will change; 0: they never rest. When it can be known
@@ -111,6 +116,7 @@ class Machine final : public Platform {
   std::function<void(int)> exit_;
   uint64_t serial_activity_ns_ = 0;
   uint64_t keys_taken_ = 0;
+  bool key_found_ = false;   // the last look at the keyboard found a key
   uint64_t idle_rest_ns_ = 200000;
   bool timer_rest_ = false;
   uint32_t last_ticks_ = ~0u;
@@ -125,6 +131,8 @@ class Machine final : public Platform {
   uint64_t timer_activity_ = ~0ull;   // activity_ at the last access to the interval timer
   uint64_t timer_polls_since_ns_ = 0; // when the current run of timer accesses began
   bool polling_ = false;
+  bool polling_keyboard_ = false;
+  bool waiting_in_getch_ = false;
 };
 
 }  // namespace pc

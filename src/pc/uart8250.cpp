@@ -73,6 +73,9 @@ constexpr uint8_t UART_MSR_RI = 0x40;     // ring indicator
 constexpr uint8_t UART_MSR_DCD = 0x80;    // data carrier detect
 constexpr uint8_t UART_MSR_DELTAS = 0x0F;
 
+// What the receiver holds while the device is lost: a carriage return.
+constexpr uint8_t kLostLineChar = 0x0D;
+
 // A lost device is looked for again on a THR write at most this often.
 constexpr uint64_t kReopenIntervalNs = 1000000000;
 
@@ -132,9 +135,16 @@ void Uart8250::open_backend(uint64_t now, bool report) {
   }
   backend_ok_ = true;
   backend_lost_ = false;
-  // A device just opened knows nothing of our settings: tell it everything once.
+  if (lost_char_) {   // what stood for the lost line is no part of the new one
+    rx_.clear();
+    lsr_errors_ = 0;
+    lost_char_ = false;
+  }
+  // A device just opened knows nothing of our settings: tell it everything once, as far as
+  // the system has programmed them.
   told_line_ = line_settings();
-  backend_.configure(told_line_);
+  if (line_programmed_) backend_.configure(told_line_);
+  else told_line_.baud = 0;   // so that the first setting the system makes is passed on
   told_dtr_ = (mcr_ & UART_MCR_DTR) && !(mcr_ & UART_MCR_LOOP);
   told_rts_ = (mcr_ & UART_MCR_RTS) && !(mcr_ & UART_MCR_LOOP);
   backend_.set_modem(told_dtr_, told_rts_);
@@ -151,8 +161,12 @@ void Uart8250::check_backend_failure(uint64_t now) {
   if (failed_) failed_(why.empty() ? std::string(" Lost serial port") : why);
 }
 
+// While the divisor latch is open the system is in the middle of changing the settings
+// (com_set clears the frame bits before it writes the divisor): the device takes them once
+// the latch is closed again.
 void Uart8250::apply_line_settings() {
-  if (!backend_ok_) return;
+  line_programmed_ = true;
+  if (!backend_ok_ || (lcr_ & UART_LCR_DLAB)) return;
   const LineSettings l = line_settings();
   if (l == told_line_) return;
   told_line_ = l;
@@ -248,6 +262,7 @@ void Uart8250::touch(uint64_t now) {
   check_backend_failure(now);
   run_transmitter(now);
   pull_received(now);
+  stand_in_for_lost_line();
 }
 
 void Uart8250::run_transmitter(uint64_t now) {
@@ -292,6 +307,18 @@ void Uart8250::pull_received(uint64_t now) {
     if (c.line_break) errors |= UART_LSR_BI;
     store_received(c.value, errors);
   }
+}
+
+// Unlike the chip, whose receiver hears nothing from a line that is gone, the model lets a
+// lost device end every wait for it: while the device is lost, the receiver holds a carriage
+// return with a framing error whenever it is otherwise empty. The CR ends a line receiver's
+// wait and the framing error makes it a receive failure ("Rx Err!"); the block receiver
+// fills its remaining positions with them. A live line's traffic is untouched, and the
+// character goes when the device is opened again.
+void Uart8250::stand_in_for_lost_line() {
+  if (!backend_lost_ || backend_ok_ || !rx_.empty() || (mcr_ & UART_MCR_LOOP)) return;
+  store_received(kLostLineChar, UART_LSR_FE);
+  lost_char_ = true;
 }
 
 void Uart8250::store_received(uint8_t value, uint8_t errors) {
@@ -374,6 +401,7 @@ uint8_t Uart8250::read_rbr() {
   if (rx_.empty()) return last_rx_;
   last_rx_ = rx_.front().value;
   rx_.pop_front();
+  if (rx_.empty()) lost_char_ = false;
   reveal_head();
   return last_rx_;
 }
@@ -447,6 +475,7 @@ void Uart8250::write_fcr(uint8_t value) {
     rx_.clear();
     tx_.clear();
     rx_lost_ = false;
+    lost_char_ = false;
     thr_interrupt_ = true;
   }
   if (!on) {
@@ -457,6 +486,7 @@ void Uart8250::write_fcr(uint8_t value) {
   if (value & UART_FCR_RFR) {
     rx_.clear();
     rx_lost_ = false;
+    lost_char_ = false;
   }
   if (value & UART_FCR_XFR) {
     tx_.clear();
@@ -467,7 +497,7 @@ void Uart8250::write_fcr(uint8_t value) {
 void Uart8250::write_lcr(uint8_t value, uint64_t now) {
   const uint8_t old = lcr_;
   lcr_ = value;
-  if ((old ^ value) & UART_LCR_FRAME) apply_line_settings();
+  if ((old ^ value) & (UART_LCR_FRAME | UART_LCR_DLAB)) apply_line_settings();
   // A break starting is how the system wakes the instrument (and retries detection):
   // the moment to look again for a device that could not be had.
   const bool break_starts = (value & UART_LCR_SBC) && !(old & UART_LCR_SBC);

@@ -59,6 +59,7 @@ class Uart8250 final : public PortDevice {
   void run_transmitter(uint64_t now);
   void pull_received(uint64_t now);
   void store_received(uint8_t value, uint8_t errors);
+  void stand_in_for_lost_line();
   void reveal_head();
   uint64_t char_time_ns() const;
 
@@ -114,6 +115,9 @@ class Uart8250 final : public PortDevice {
 
   // What the back end has been told, so that only changes reach it.
   LineSettings told_line_;
+  // The system has written the divisor or the frame bits: until then a device keeps its
+  // own settings (the chip's power-on 9600 baud is nothing the program asked for).
+  bool line_programmed_ = false;
   bool told_break_ = false;
   bool told_dtr_ = false;
   bool told_rts_ = false;
@@ -122,6 +126,7 @@ class Uart8250 final : public PortDevice {
   bool touched_ = false;
   bool backend_ok_ = false;
   bool backend_lost_ = false;   // it worked once and failed later
+  bool lost_char_ = false;      // the receiver holds the character that stands for the loss
   uint64_t last_open_try_ns_ = 0;
 };
 

@@ -24,12 +24,15 @@ constexpr uint16_t kSpeed19200 = 7;
 constexpr uint16_t kDrainUnits = 200;
 
 // A probe and its answer. What the receiver holds when the probe has gone out was sent
-// before the instrument had the probe's line end: the rest of an answer garbled at the
-// settings tried before, which must not pass for this probe's answer.
-bool probe_answered(void (*probe)()) {
+// before the instrument had the probe's line end: the rest of an earlier answer (one that
+// came late, or was garbled at the settings tried before), which must not pass for this
+// probe's answer. A probe is answered by a line ending in CR or LF, whatever the
+// instrument's terminator; once it has been told to end its lines with CR, the final test
+// wants CR.
+bool probe_answered(void (*probe)(), bool lf_ends) {
   probe();
-  flush_com_rx(ComBaseAdr);
-  return rcv_tds_dat_t() == 0;
+  read_away_stale_reply();
+  return rcv_probe_dat_t(lf_ends) == 0;
 }
 
 // Speed index, parity code and line end of the first combination answered; false when none.
@@ -43,7 +46,7 @@ bool find_answered(uint16_t* variant) {
     for (uint16_t p = 0; p < 4; ++p) {
       set_com_parity(ComBaseAdr, p);
       for (uint16_t v = 0; v < 4; ++v) {
-        if (probe_answered(kProbe[v])) {
+        if (probe_answered(kProbe[v], true)) {
           *variant = v;
           return true;
         }
@@ -78,6 +81,6 @@ uint16_t init_TDS2024() {
   req_rs232_flow_off();
   req_rs232_data_ribin();
 
-  if (probe_answered(req_rs232_baud_cr)) return 0;
+  if (probe_answered(req_rs232_baud_cr, false)) return 0;
   return fail_after_key(" # Communication Error TDS2024 ! (Hit any key) #");
 }

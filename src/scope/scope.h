@@ -31,6 +31,15 @@ void req_rs232_term_lfcr();
 // ---- Reply reception (receivers.cpp) ----
 uint16_t rcv_tds_dat();
 uint16_t rcv_tds_dat_t();
+// The timed reception of a negotiation probe's answer: its first character may take a whole
+// tick period like the ones after it; with `lf_ends` a line ending in LF counts as well as one
+// ending in CR (leading line ends are the rest of an earlier line's and are skipped), and the
+// second character of a two-character line end is read away.
+uint16_t rcv_probe_dat_t(bool lf_ends);
+// Reads away what the receiver holds once a probe has gone out, and when that ends inside a
+// line, the rest of that line up to its line end (until a whole tick passes without a
+// character): none of it answers the probe.
+void read_away_stale_reply();
 
 // ---- Values in the instrument's replies (reply_values.cpp) ----
 // The replies carry long keyword headers ("...;SCALE 5.0E-4;POSITION 0.0E0") and numbers of

@@ -1,6 +1,7 @@
 // Waveform transfer: the counted 2514-byte block (13 header bytes, 2500 signed samples, the
 // terminator) into RxBuf and from there into Curve, and the full refresh that reads the
 // settings and the record of every channel shown.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -17,6 +18,11 @@ constexpr int kHeaderBytes = 13;
 constexpr uint32_t kQuietTicks = 2;
 // ...but never more bytes than this, so that a sender that does not stop cannot hold it.
 constexpr int kMaxDrainBytes = 2 * kBlockBytes;
+// A whole block ends with the line's terminator.
+constexpr char kTerminator = '\r';
+
+// Bytes of the block that the last rcv_wave_dat took before a key ended it.
+int BlockBytesIn = 0;
 
 void drain_rest_of_block() {
   uint32_t last = *Count55mS;
@@ -37,7 +43,9 @@ void drain_rest_of_block() {
 // A key pressed while a byte is awaited ends the transfer: the positions for which no byte
 // came are set to 0 and the rest of the block is drained, so that it does not stand in front
 // of the next reply. A byte flagged with a receive error still takes its position, so the
-// block stays aligned.
+// block stays aligned. A block whose last byte is not the terminator did not frame (the
+// instrument started it again, or sent another count): what it still sends is drained too.
+// A whole, framed block is followed by no drain, so its traffic is the block alone.
 void rcv_wave_dat() {
   int i = 0;
   for (; i < kBlockBytes; ++i) {
@@ -56,8 +64,11 @@ void rcv_wave_dat() {
     if (line_errors(lsr) != 0) disp_msg1c(" Rx Err!", ErrColor);
     RxBuf[i] = static_cast<char>(inportb(ComBaseAdr + kUartData));
   }
+  BlockBytesIn = i;
   if (i < kBlockBytes) {
     std::memset(RxBuf + i, 0, kBlockBytes - i);
+    drain_rest_of_block();
+  } else if (RxBuf[kBlockBytes - 1] != kTerminator) {
     drain_rest_of_block();
   }
   while (kbhit()) getch();
@@ -69,6 +80,8 @@ uint16_t read_wave(uint16_t ch) {
   req_sel_ch(ch);
   req_wave();
   rcv_wave_dat();
+  CurvePoints[ch] = static_cast<uint16_t>(
+      BlockBytesIn <= kHeaderBytes ? 0 : std::min(BlockBytesIn - kHeaderBytes, kRecordPoints));
   disp_msg2(" ");
   for (int i = 0; i < kBlockBytes; ++i) {
     signed char b = static_cast<signed char>(RxBuf[i]);

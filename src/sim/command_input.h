@@ -19,8 +19,6 @@ class CommandInput {
   bool feed(uint8_t c, std::string* line);
   // A device clear.
   void clear();
-  // Takes these line ends (bits of line_end_bit) from now on as well.
-  void accept(unsigned line_ends) { accepted_ |= line_ends; }
 
  private:
   enum class Pending { None, AfterCr, AfterLf };

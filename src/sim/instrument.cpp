@@ -119,6 +119,11 @@ void Instrument::device_clear(uint64_t t_ns) {
 
 void Instrument::wake_up(uint64_t t_ns) {
   device_clear(t_ns);
+  std::vector<OutByte> recorded;
+  if (replay_ && replay_->wake_up(&recorded)) {
+    send_bytes(recorded, t_ns);
+    return;
+  }
   bool faulty = faults_.take(AnswerKind::Wakeup);
   send_answer(std::string("DCL") + '\0', faulty, t_ns);
 }
@@ -129,13 +134,17 @@ NumberStyle Instrument::numbers(bool faulty) const {
 
 bool Instrument::send_answer(const std::string& body, bool faulty, uint64_t t_ns) {
   std::vector<OutByte> bytes = faults_.shape(body, terminator_text(link_.terminator), faulty);
+  send_bytes(bytes, t_ns);
+  return !bytes.empty();
+}
+
+void Instrument::send_bytes(const std::vector<OutByte>& bytes, uint64_t t_ns) {
   const pc::LineSettings own = line();
   uint64_t at = std::max(t_ns + reply_delay_ns_, tx_.sampled_until());
   for (const OutByte& b : bytes) {
     at = std::max(at, tx_wire_.busy_until()) + b.pause_ns;
     tx_wire_.send(b.value, own, at, b.spoil);
   }
-  return !bytes.empty();
 }
 
 void Instrument::answer_curve(uint64_t t_ns) {
@@ -162,10 +171,15 @@ void Instrument::answer_curve(uint64_t t_ns) {
 }
 
 void Instrument::run_line(const std::string& line, uint64_t t_ns) {
+  std::vector<OutByte> recorded;
+  const bool replayed = replay_ && replay_->answer(line, &recorded);
   for (const std::string& part : split_commands(line)) {
     Command c;
-    if (parse_command(part, &c)) run_command(c, t_ns);
+    if (!parse_command(part, &c)) continue;
+    if (!replay_) run_command(c, t_ns);
+    else if (!c.query) run_set(c);
   }
+  if (replayed) send_bytes(recorded, t_ns);
 }
 
 void Instrument::run_command(const Command& c, uint64_t t_ns) {
@@ -265,10 +279,9 @@ bool Instrument::run_set(const Command& c) {
                                                         {"LFCR", Terminator::LFCR}};
     for (const auto& [w, t] : words)
       if (a == w) {
-        // The end-of-line setting holds for both directions: from now on the instrument
-        // also takes commands that end the way it ends its own lines.
+        // It ends the instrument's own lines only; which line ends it takes on commands
+        // stays as the scenario says (the real instrument takes all four).
         link_.terminator = t;
-        input_.accept(line_end_bit(t));
         return true;
       }
     return false;

@@ -7,10 +7,11 @@
 // monotonic scale), and calls come in non-decreasing time.
 //
 // What it does:
-//  - After a break of at least one character time ends (or after the PC opens a pty, which
-//    carries no break) it clears its input and pending output and, after the reply delay,
+//  - After a break of at least one character time ends (or when tdssim takes what a pty
+//    shows for one, see sim/pty_break.h) it clears its input and pending output and, after the reply delay,
 //    answers "DCL", a NUL byte and its terminator.
-//  - Commands end with CR, LF, CR LF or LF CR, as the scenario accepts; several commands may
+//  - Commands end with CR, LF, CR LF or LF CR, as the scenario accepts (whatever its transmit
+//    terminator, which ends only its own answers); several commands may
 //    share a line, split by ";". Headers are case-insensitive in their short or long forms.
 //  - Queries: *IDN?, SELect?, CH<n>?, HORizontal?, HORizontal:MAIn?, TRIGger?, TRIGger:MAIn?,
 //    TRIGger:MAIn:EDGE:SOUrce?, TRIGger:MAIn:LEVel?, DATa:SOUrce?, DATa:ENCdg?, CURVe?,
@@ -32,6 +33,7 @@
 #include "pc/serial_backend.h"
 #include "sim/command_input.h"
 #include "sim/fault_plan.h"
+#include "sim/recording.h"
 #include "sim/replies.h"
 #include "sim/scenario.h"
 #include "sim/signals.h"
@@ -70,6 +72,9 @@ class Instrument {
   uint64_t acquisitions() const { return acquisitions_; }
   const SignalGenerator& signals() const { return signals_; }
   const Scenario& scenario() const { return s_; }
+  // Answers as `replay` recorded them in place of its own (tdssim --replay); set commands
+  // still change its line settings. Null: its own answers.
+  void replay_from(Replay* replay) { replay_ = replay; }
   // Told of every waveform block when it is answered.
   void on_block(std::function<void(const SentBlock&)> observer) { observer_ = std::move(observer); }
   // The earliest time at which a call may have something new (a character for the PC, a
@@ -89,6 +94,7 @@ class Instrument {
   bool run_set(const Command& c);
   // Puts an answer on the line after the reply delay; false when the faults left nothing.
   bool send_answer(const std::string& body, bool faulty, uint64_t t_ns);
+  void send_bytes(const std::vector<OutByte>& bytes, uint64_t t_ns);
   void answer_curve(uint64_t t_ns);
   void device_clear(uint64_t t_ns);
   void wake_up(uint64_t t_ns);
@@ -115,6 +121,7 @@ class Instrument {
   Encoding encoding_ = Encoding::RIBinary;
   uint64_t acquisitions_ = 0;
   std::function<void(const SentBlock&)> observer_;
+  Replay* replay_ = nullptr;
 };
 
 }  // namespace sim

@@ -38,6 +38,7 @@ int RealtimeServer::run(int stop_fd, std::string* why) {
   std::vector<uint8_t> out;     // characters that have arrived, not yet written
   std::vector<PortInput> got;
   uint64_t last_in = 0;         // when the viewer's last character was complete
+  uint64_t blocks_at_open = 0;  // waveform blocks sent before the viewer opened the port
 
   while (true) {
     uint64_t t = monotonic_ns();
@@ -47,7 +48,10 @@ int RealtimeServer::run(int stop_fd, std::string* why) {
       was_connected = connected;
       if (connected) {
         inst_.set_pc_line(port_.peer_line(inst_.line()));
-        if (port_.opening_is_break()) inst_.pc_port_opened(t);
+        if (port_.opening_is_break()) {
+          pty_break_.opened(t);
+          blocks_at_open = inst_.acquisitions();
+        }
       } else {
         out.clear();
         due.clear();
@@ -73,6 +77,7 @@ int RealtimeServer::run(int stop_fd, std::string* why) {
         }
         last_in = std::max(t, last_in + frame);
         due.push_back(Due{Due::Byte, in.byte, last_in, sent_at});
+        pty_break_.viewer_sent(last_in);
       }
     }
 
@@ -87,6 +92,11 @@ int RealtimeServer::run(int stop_fd, std::string* why) {
       due.pop_front();
     }
     if (connected) inst_.set_pc_line(port_.peer_line(inst_.line()));
+    if (connected && port_.opening_is_break()) {
+      if (inst_.acquisitions() != blocks_at_open) pty_break_.viewer_reads();
+      if (inst_.sending()) pty_break_.instrument_sends_until(inst_.sending_until_ns());
+      if (due.empty() && pty_break_.take_due(t)) inst_.pc_port_opened(t);
+    }
 
     pc::RxChar c;
     while (inst_.transmit(t, &c))
@@ -103,6 +113,7 @@ int RealtimeServer::run(int stop_fd, std::string* why) {
     // Sleep until the next character is due, the viewer sends or comes, or a signal.
     uint64_t next = inst_.next_event_ns();
     if (!due.empty()) next = std::min(next, due.front().t);
+    if (connected && port_.opening_is_break()) next = std::min(next, pty_break_.next_due_ns());
     uint64_t now = monotonic_ns();
     uint64_t sleep = next == kNever ? kMaxSleepNs : (next > now ? next - now : 0);
     if (!connected && port_.notify_fd() < 0) sleep = std::min(sleep, kIdleCheckNs);

@@ -8,6 +8,7 @@
 
 #include "sim/host_port.h"
 #include "sim/instrument.h"
+#include "sim/pty_break.h"
 
 namespace sim {
 
@@ -20,6 +21,7 @@ class RealtimeServer {
  private:
   Instrument& inst_;
   HostPort& port_;
+  PtyBreak pty_break_;   // a port whose opening stands for a break carries no break
 };
 
 // CLOCK_MONOTONIC in nanoseconds.

@@ -3,13 +3,16 @@
 
 #include "sim/text.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+#include <cstring>
 
 namespace sim {
 
@@ -353,16 +356,17 @@ void set_scenario_key(Scenario& s, std::string_view key_text, std::string_view v
         }
     }
   } catch (const BadValue& bad) {
-    throw ScenarioError("bad value '" + std::string(value) + "' for " + key + ": expected " +
+    throw ScenarioError("bad value '" + echo_text(value) + "' for " + echo_text(key) +
+                        ": expected " +
                         bad.expected);
   }
-  throw ScenarioError("unknown key '" + std::string(trim(key_text)) + "'");
+  throw ScenarioError("unknown key '" + echo_text(trim(key_text)) + "'");
 }
 
 void apply_override(Scenario& s, std::string_view assignment) {
   size_t eq = assignment.find('=');
   if (eq == std::string_view::npos || trim(assignment.substr(0, eq)).empty())
-    throw ScenarioError("'" + std::string(assignment) + "' is not key=value");
+    throw ScenarioError("'" + echo_text(assignment) + "' is not key=value");
   set_scenario_key(s, assignment.substr(0, eq), assignment.substr(eq + 1));
 }
 
@@ -382,13 +386,51 @@ void apply_scenario_text(Scenario& s, std::string_view text, const std::string& 
   }
 }
 
+// A scenario is a few dozen short lines: anything much larger, or with a line no person
+// would write, is not one (a device, a log file given by mistake), and must not be read
+// whole into memory.
+constexpr size_t kMaxScenarioBytes = 1u << 20;
+constexpr size_t kMaxScenarioLine = 4096;
+
 Scenario load_scenario_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw ScenarioError(path + ": cannot be read");
-  std::ostringstream text;
-  text << in.rdbuf();
+  const std::string name = echo_text(path);
+  auto refuse = [&name](const std::string& reason) {
+    return ScenarioError(name + ": " + reason);
+  };
+  // Non-blocking, so that a FIFO is refused instead of waited on.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) throw refuse(std::strerror(errno));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) throw refuse(std::strerror(errno));
+  if (S_ISDIR(st.st_mode)) throw refuse(std::strerror(EISDIR));
+  if (!S_ISREG(st.st_mode)) throw refuse("not a regular file");
+  if (static_cast<uint64_t>(st.st_size) > kMaxScenarioBytes)
+    throw refuse("larger than 1 MiB, not a scenario");
+  // Read at most one byte more than is allowed: the file may have grown since fstat.
+  std::string text(kMaxScenarioBytes + 1, '\0');
+  size_t have = 0;
+  while (have < text.size()) {
+    const ssize_t n = ::read(fd, &text[have], text.size() - have);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) throw refuse(std::strerror(errno));
+    if (n == 0) break;
+    have += static_cast<size_t>(n);
+  }
+  if (have > kMaxScenarioBytes) throw refuse("larger than 1 MiB, not a scenario");
+  text.resize(have);
+  int number = 0;
+  for (std::string_view line : split(text, '\n')) {
+    ++number;
+    if (line.size() > kMaxScenarioLine)
+      throw refuse("line " + std::to_string(number) + " is longer than " +
+                   std::to_string(kMaxScenarioLine) + " characters");
+  }
   Scenario s;
-  apply_scenario_text(s, text.str(), path);
+  apply_scenario_text(s, text, name);
   return s;
 }
 

@@ -26,6 +26,8 @@
 //   line.parity       none|odd|even
 //   line.terminator   cr|lf|crlf|lfcr        what ends its replies (the factory setting is lf)
 //   line.accept       list of cr, lf, crlf, lfcr (or "all")  line ends it takes on commands
+//                                            (default all, as the real instrument; the
+//                                            transmit terminator does not change it)
 //   reply.delay_ms    milliseconds           between a command's end (or a break's) and the reply
 //   firmware          new|old                new: "PROBE 1.0E1;CURRENTPROBE 1.0E1", old: "PROBE 10"
 //   firmware.decimals 1..6                   most mantissa decimals in numbers (2: "1.25E-3")
@@ -85,6 +87,8 @@ struct ChannelSetup {
   double frequency = 1000.0;       // Hz
   double offset = 0.0;             // V
   double noise = 0.0;              // V rms
+  std::vector<int8_t> saved;       // a saved record's levels, sent in place of the signal
+                                   // when it holds a whole record (tdsview --open)
 };
 
 struct Faults {

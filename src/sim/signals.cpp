@@ -1,6 +1,7 @@
 // Signal shapes, trigger search and sample quantisation of the simulated acquisitions.
 #include "sim/signals.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "sim/random.h"
@@ -80,6 +81,11 @@ double SignalGenerator::trigger_index() const {
 
 Record SignalGenerator::record(size_t ch, uint64_t acquisition) const {
   const ChannelSetup& c = s_.channel[ch];
+  if (c.saved.size() == kRecordLength) {
+    Record saved{};
+    std::copy(c.saved.begin(), c.saved.end(), saved.begin());
+    return saved;
+  }
   const double dt = s_.time_per_div / 250.0;
   const double t0 = trigger_time(acquisition);
   const double p = trigger_index();

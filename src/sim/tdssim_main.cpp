@@ -10,6 +10,7 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -17,16 +18,20 @@
 #include "sim/host_port.h"
 #include "sim/instrument.h"
 #include "sim/realtime_server.h"
+#include "sim/recording.h"
+#include "sim/saved_read.h"
 #include "sim/scenario.h"
+#include "sim/scenario_files.h"
 #include "sim/socket_port.h"
+#include "sim/text.h"
 
 namespace {
 
 constexpr int kExitUsage = 64;
 
 const char kUsage[] =
-    "usage: tdssim [--port DEVICE | --listen tcp:[HOST:]PORT] [--scenario FILE] [--log FILE]\n"
-    "              [--check] [--help]\n"
+    "usage: tdssim [--port DEVICE | --listen tcp:[HOST:]PORT] [--scenario FILE] [--open PATH]\n"
+    "              [--replay FILE] [--log FILE] [--check] [--help]\n"
     "              [key=value ...]\n";
 
 void help() {
@@ -35,8 +40,10 @@ void help() {
                "\n"
                "Runs the simulated TDS2024 serial instrument. Without --port it makes a new pty,\n"
                "prints the path of its slave side on stdout and serves the viewer that opens it\n"
-               "(the opening counts as the break); with --port it serves a serial device at the\n"
-               "instrument's own line settings and prints the device's path once it is ready.\n"
+               "(a pty carries no break: its opening, and the line quiet for a break's length\n"
+               "after the viewer opened it or sent something, count as one until the viewer\n"
+               "answers the wake-up); with --port it serves a serial device at the instrument's\n"
+               "own line settings and prints the device's path once it is ready.\n"
                "It runs until SIGINT or SIGTERM.\n"
                "\n"
                "  --port DEVICE    serial device (e.g. /dev/ttyUSB1) instead of a new pty\n"
@@ -45,7 +52,12 @@ void help() {
                "                   --port tcp://HOST:PORT); HOST defaults to every interface,\n"
                "                   PORT 0 takes a free one; prints tcp:ADDRESS:PORT when ready\n"
                "  --scenario FILE  scenario file of key = value lines, applied before the\n"
-               "                   key=value arguments\n"
+               "                   key=value arguments; a name alone (factory) is an\n"
+               "                   installed scenario\n"
+               "  --open PATH      serve a read that tdsview saved (its stamp, one of its files,\n"
+               "                   or a directory for its latest read)\n"
+               "  --replay FILE    answer each command as the recording FILE (tdsview --record)\n"
+               "                   answered it\n"
                "  --log FILE       append one line per waveform block sent:\n"
                "                   CH<n> <acquisition> <2500 samples, two hex digits each>\n"
                "  --check          read the scenario and the arguments, then exit\n"
@@ -68,6 +80,8 @@ struct Options {
   bool listen = false;
   std::string scenario;
   std::string log;
+  std::string open_path;
+  std::string replay;
   bool check = false;
   std::vector<std::string> overrides;
 };
@@ -92,6 +106,10 @@ Options parse_options(int argc, char** argv) {
       o.listen = true;
     } else if (a == "--scenario") {
       o.scenario = value("--scenario");
+    } else if (a == "--open") {
+      o.open_path = value("--open");
+    } else if (a == "--replay") {
+      o.replay = value("--replay");
     } else if (a == "--log") {
       o.log = value("--log");
     } else if (a == "--check") {
@@ -99,7 +117,7 @@ Options parse_options(int argc, char** argv) {
     } else if (a.compare(0, 2, "--") != 0 && a.find('=') != std::string::npos) {
       o.overrides.push_back(a);
     } else {
-      bad_usage("unknown option '" + a + "'");
+      bad_usage("unknown option '" + sim::echo_text(a) + "'");
     }
   }
   if (o.listen && !o.port.empty()) bad_usage("--port and --listen exclude each other");
@@ -160,9 +178,12 @@ class StopSignals {
 int main(int argc, char** argv) {
   Options o = parse_options(argc, argv);
   sim::Scenario scenario;
+  std::optional<sim::Replay> replay;
   try {
-    if (!o.scenario.empty()) scenario = sim::load_scenario_file(o.scenario);
+    if (!o.scenario.empty()) scenario = sim::load_scenario(o.scenario);
     for (const std::string& kv : o.overrides) sim::apply_override(scenario, kv);
+    if (!o.open_path.empty()) sim::apply_saved_read(scenario, o.open_path);
+    if (!o.replay.empty()) replay.emplace(sim::load_recording(o.replay));
   } catch (const sim::ScenarioError& e) {
     bad_usage(e.what());
   }
@@ -172,6 +193,7 @@ int main(int argc, char** argv) {
   try {
     StopSignals stop;
     sim::Instrument inst(scenario);
+    if (replay) inst.replay_from(&*replay);
     std::unique_ptr<BlockLog> log;
     if (!o.log.empty()) {
       log = std::make_unique<BlockLog>(o.log);

@@ -32,6 +32,7 @@ uint16_t DispSwTrig;
 uint16_t Speed;
 
 int16_t Curve[4][2502];
+uint16_t CurvePoints[4];
 char RxBuf[kRxBufSize];
 char Msg0s[82];
 char Msg1s[82];
@@ -104,6 +105,7 @@ void reset_viewer_state() {
   DispSwChDat = DispSwMainPosi = DispSwTrig = 0;
   Speed = 0;
   std::memset(Curve, 0, sizeof Curve);
+  std::memset(CurvePoints, 0, sizeof CurvePoints);
   std::memset(RxBuf, 0, sizeof RxBuf);
   std::memset(Msg0s, 0, sizeof Msg0s);
   std::memset(Msg1s, 0, sizeof Msg1s);
@@ -119,4 +121,5 @@ void reset_viewer_state() {
 void clr_wave_buf(uint16_t ch) {
   if (ch > 3) return;
   for (int i = 0; i < kRecordPoints; ++i) Curve[ch][i] = 0;
+  CurvePoints[ch] = 0;
 }

@@ -43,12 +43,17 @@ constexpr int kRecordPoints = 2500;
 constexpr int kBlockBytes = 2514;   // 13 header bytes, 2500 samples, 1 terminator
 constexpr int kRxBufSize = 2516;
 extern int16_t Curve[4][2502];
+// Samples of Curve[ch] that came from the instrument in its last read: kRecordPoints for a
+// whole block, fewer when a key ended the transfer (the rest are the cleared 0), 0 when the
+// channel has not been read. The screen does not use it; the saved records do.
+extern uint16_t CurvePoints[4];
 extern char RxBuf[kRxBufSize];
 extern char Msg0s[82];
 extern char Msg1s[82];
 extern char Msg2s[82];
 extern char Msg3s[16];
-// Clears channel ch's record to 0 (the start-up and every waveform read begin with it).
+// Clears channel ch's record to 0 and its CurvePoints (the start-up and every waveform read
+// begin with it).
 void clr_wave_buf(uint16_t ch);
 
 // ---- Serial link ----

@@ -129,7 +129,9 @@ TEST(ExportSaveRun, ADirectoryThatCannotBeMadeIsReportedOnMessageLineZero) {
   const std::string shot = scratch.file("shot.png");
   const auto r = run_viewer({"--save", file + "/records", "--keys",
                              "idle 5 idle shot:" + shot + " ESC"});
-  ASSERT_EQ(r.exit_code, 0) << r.err;
+  // The run goes on; a script learns of the failure from stderr and the exit code.
+  EXPECT_EQ(r.exit_code, 73) << r.err;
+  EXPECT_EQ(r.err, "tdsview: cannot write " + file + ": Not a directory\n");
   EXPECT_EQ(sorted_names(scratch.path()), (std::vector<std::string>{"plain", "shot.png"}));
 
   testing_screen::Image img;

@@ -145,7 +145,10 @@ class WindowedViewer {
   }
 
   // What the window shows now.
-  Image grab() {
+  // The system's picture in the window (the status strip below it cut off).
+  Image grab() { return testing_screen::picture_part(grab_window()); }
+  // The whole window: picture and status strip.
+  Image grab_window() {
     char tmpl[] = "/tmp/tdsview_grab_XXXXXX.png";
     const int fd = mkstemps(tmpl, 4);
     if (fd >= 0) close(fd);
@@ -156,6 +159,10 @@ class WindowedViewer {
     unlink(tmpl);
     return img;
   }
+
+  const std::string& id() const { return window_; }
+  // Waits up to timeout_s for the program to end by itself.
+  Result wait_exit(double timeout_s) { return proc_->wait(timeout_s); }
 
   // True while the program has not ended (its exit is not yet collected).
   bool running() {

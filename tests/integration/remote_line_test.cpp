@@ -82,7 +82,8 @@ bool read_until(int fd, const std::string& want, int timeout_ms) {
 
 // ser2net gives the viewer's break to the pty as TIOCSBRK, which a pty does not carry; what
 // tdssim can see of it is the line going quiet for the break's length after characters.
-// Whether this tdssim takes that for a break, asked of it the way ser2net's pty would show it.
+// Whether this tdssim takes that for a break also after the viewer has sent something past
+// the opening's wake-up answer, as the settings search does before its detection.
 bool tdssim_hears_a_quiet_line_as_a_break() {
   reliability::SimOnPty sim({});
   if (sim.pty().empty()) return false;
@@ -100,8 +101,9 @@ bool tdssim_hears_a_quiet_line_as_a_break() {
 // reach it through ser2net too.
 TEST(RemoteLine, SetupLinkFindsA4800BaudInstrumentBehindSer2net) {
   if (!tdssim_hears_a_quiet_line_as_a_break())
-    GTEST_SKIP() << "this tdssim takes no break on a pty but its opening, and ser2net's break "
-                    "(TIOCSBRK) does not cross a pty";
+    GTEST_SKIP() << "tdssim on a pty takes a quiet line for a break only until the viewer "
+                    "sends after a wake-up answer, and ser2net's break (TIOCSBRK) does not "
+                    "cross a pty: the detection after the search cannot be answered";
   testing_pc::ScratchDir dir;
   const std::string log = dir.file("sent.log"), saved = dir.file("saved");
   reliability::SimOnPty sim(

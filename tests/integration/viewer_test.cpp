@@ -89,6 +89,22 @@ TEST(Viewer, AMissingDeviceIsReportedAndAbortEndsWithTwo) {
       << message_line(img, 2);
 }
 
+// The negotiation's probes are echoed on line 1 as the PC shows them: each line end a glyph,
+// the CR a note. Nothing answers, so its prompt waits with the echoes still there.
+TEST(Viewer, CommandEchoesShowTheirLineEnds) {
+  testing_pc::ScratchDir dir;
+  Result r = viewer({"--scenario", std::string(TDS_SOURCE_DIR) + "/src/sim/scenarios/silent.scn",
+                     "--setup-link", "--headless", "--keys",
+                     "shot:" + dir.file("echo.png") + " A A"});
+  EXPECT_EQ(r.exit_code, 2) << r.err;
+  Image img = shot(dir.file("echo.png"));
+  EXPECT_NE(message_line(img, 0).find("# Can't found TDS2024 ! (Hit any key) #"),
+            std::string::npos)
+      << message_line(img, 0);
+  const std::string line1 = message_line(img, 1);
+  EXPECT_NE(line1.find("RS232:BAUD?\r"), std::string::npos) << line1;
+}
+
 TEST(Viewer, AnyOtherKeyAtThePromptTriesAgain) {
   testing_pc::ScratchDir dir;
   Result r = viewer({"--port", dir.file("none"), "--headless", "--keys", "wait:800 r wait:800 A"});

@@ -50,12 +50,19 @@ void mask_against(const Image& img, int x, int y, uint32_t bg, uint8_t mask[8]) 
   }
 }
 
+bool is_glyph(int code, const uint8_t mask[8]) {
+  for (int r = 0; r < 8; ++r)
+    if (pc::kFont8x8[code][r] != mask[r]) return false;
+  return true;
+}
+
+// The code whose glyph the mask is: the printable ASCII characters first, then the PC's other
+// characters (the CR a command line ends with is a note), since a few of those share a glyph.
 char glyph_for(const uint8_t mask[8]) {
-  for (int code = 0x21; code < 0x7F; ++code) {
-    bool same = true;
-    for (int r = 0; r < 8 && same; ++r) same = pc::kFont8x8[code][r] == mask[r];
-    if (same) return static_cast<char>(code);
-  }
+  for (int code = 0x21; code < 0x7F; ++code)
+    if (is_glyph(code, mask)) return static_cast<char>(code);
+  for (int code = 1; code < 256; ++code)
+    if ((code < 0x21 || code >= 0x7F) && is_glyph(code, mask)) return static_cast<char>(code);
   return '?';
 }
 
@@ -92,6 +99,14 @@ char read_cell(const Image& img, int x, int y) {
 }
 
 }  // namespace
+
+Image picture_part(const Image& img) {
+  if (img.width != 640 || img.height <= 480) return img;
+  Image part = img;
+  part.height = 480;
+  part.rgb.resize(size_t(640) * 480 * 3);
+  return part;
+}
 
 std::string read_text(const Image& img, int x, int y, int cells) {
   std::string s;

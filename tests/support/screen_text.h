@@ -26,7 +26,13 @@ struct Image {
 bool load_png(const std::string& path, Image* out, std::string* why = nullptr);
 Image from_framebuffer(const pc::Framebuffer& fb);
 
-// The text of `cells` cells from (x, y); '?' for a cell that is no glyph of the font.
+// The system's 640 x 480 picture at the top of a grab of the window at scale 1 (the host's
+// status strip lies below it); any other image as it is.
+Image picture_part(const Image& img);
+
+// The text of `cells` cells from (x, y), in the PC's character set (a CR reads as '\r'; of
+// two glyphs that are each other's inverse, an LF and a tab say, the one with fewer pixels
+// set is read); '?' for a cell that is no glyph of the font.
 std::string read_text(const Image& img, int x, int y, int cells);
 // The colour (0xRRGGBB) of the foreground of the cell at (x, y); 0xFFFFFFFF when it is blank.
 uint32_t text_colour(const Image& img, int x, int y);

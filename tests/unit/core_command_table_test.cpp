@@ -7,6 +7,8 @@
 #include "core/core.h"
 #include "state/viewer_state.h"
 #include "display/display.h"
+#include "support/expected_screen.h"
+#include "support/screen_text.h"
 #include "support/virtual_pc.h"
 
 namespace {
@@ -149,6 +151,36 @@ TEST(MagnifyWindow, MovesStopAtTheRecordEnds) {
     Window w = window_after(c.mode, c.top, c.key);
     EXPECT_EQ(w.top, c.want.top);
     EXPECT_EQ(w.end, c.want.end);
+  }
+}
+
+// At the record's ends the arrow keys and their Alt forms still redraw the magnify parts
+// (here over layout 2's normal screen, whose graticule row 284 the readout's erase takes);
+// the Ctrl forms do nothing.
+TEST(MagnifyWindow, KeysAtTheRecordsEndsRedrawOrDoNothing) {
+  testing_pc::VirtualPc pc;
+  init_scale();
+  set_DispType(2);
+  MagMode = 1;
+  struct Case {
+    int16_t top;
+    uint16_t key;
+    bool redraws;
+  } cases[] = {
+      {0, 0x4B00, true},    {0, 0x9B00, true},    {0, 0x7300, false},
+      {1500, 0x4D00, true}, {1500, 0x9D00, true}, {1500, 0x7400, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "top " << c.top << " key " << std::hex << c.key);
+    MagTop = c.top;
+    set_MagMode(MagMode);
+    testing_display::fill_screen(9);
+    run_command(c.key);
+    testing_screen::Image img = testing_screen::from_framebuffer(pc.fb());
+    EXPECT_EQ(testing_screen::read_text(img, 280, 268, 8) == "Magnify:", c.redraws);
+    int erased = 0;
+    for (int x = 280; x <= 630; ++x) erased += pc.fb().index_at(x, 284) == BackColor;
+    EXPECT_EQ(erased, c.redraws ? 351 : 0);
   }
 }
 

@@ -22,16 +22,30 @@ class WakingLine final : public pc::SerialBackend {
   void configure(const pc::LineSettings& l) override { s_.configure(l); }
   void set_break(bool on, uint64_t t) override {
     s_.set_break(on, t);
-    if (!on && answers_) s_.add_at(std::string("DCL\0\r", 5), t + 1000000, char_ns());
+    if (!on && answers_) {
+      uint64_t end = s_.add_at(std::string("DCL\0\r", 5), t + 1000000, char_ns());
+      if (!stale_.empty()) s_.add_at(stale_, end + 2000000, char_ns());
+    }
   }
   void set_modem(bool dtr, bool rts) override { s_.set_modem(dtr, rts); }
   void transmit(uint8_t b, uint64_t t) override { s_.transmit(b, t); }
   bool receive(uint64_t t, pc::RxChar* c) override { return s_.receive(t, c); }
   bool answers_ = true;
+  std::string stale_;   // a line the instrument sends soon after its wake-up answer
 
  private:
   static uint64_t char_ns() { return testing_pc::ScriptedSerial::char_ns(19200); }
   testing_pc::ScriptedSerial& s_;
+};
+
+// Switches the instrument on once the program has taken more than `keys_before` keys.
+struct SwitchOnAfterKeys final : pc::PollHook {
+  SwitchOnAfterKeys(WakingLine& l, uint64_t keys) : line(l), keys_before(keys) {}
+  void poll(pc::Machine& m, bool) override {
+    if (m.keys_taken() > keys_before) line.answers_ = true;
+  }
+  WakingLine& line;
+  uint64_t keys_before;
 };
 
 class Run : public testing::Test {
@@ -85,6 +99,20 @@ TEST_F(Run, FindsTheInstrumentSelectsTheEncodingAndEscEndsWithZero) {
     EXPECT_EQ(pc_.fb().palette_entry(i), i == 4 ? 0 : pc::Framebuffer::kDefaultPalette[i]) << i;
 }
 
+// A line that comes after the wake-up answer is read away with the receiver's flush, so
+// the first query gets its own reply: key 5 finds CH1 shown and reads it.
+TEST_F(Run, AStaleLineAfterTheWakeUpAnswerIsNotTakenForAReply) {
+  line_.stale_ = "CH1 0;CH2 0\r";
+  pc_.serial().set_responder([](testing_pc::ScriptedSerial& s, const std::string& line) {
+    if (line == "SEL?\r") s.reply(":SELECT:CH1 1;CH2 1;CH3 1;CH4 1\r");
+    else if (line == "CURV?\r") s.reply(":CURVE #42500" + std::string(2500, '\0') + "\r");
+    else if (line == "CH1?\r") s.reply(":CH1:PROBE 1.0E1;SCALE 1.0E0;POSITION 0.0E0\r");
+  });
+  EXPECT_EQ(run("5 ESC"), 0);
+  EXPECT_EQ(TdsDispCH[0], 1);
+  EXPECT_EQ(sent_after_break(), "DAT:ENC RIB\rSEL?\rDAT:SOU CH1\rCURV?\rCH1?\r");
+}
+
 TEST_F(Run, KeysTypedBeforeTheLoopAreDiscarded) {
   pc_.keys().press('m');
   pc_.keys().press(0x1B);
@@ -117,13 +145,7 @@ TEST_F(Run, AnInstrumentThatAnswersOnlyAfterARetryIsFound) {
   script_.emplace(*tokens);
   pc_.machine().add_poll_hook(&*script_);
   // The first key at the prompt switches the instrument on.
-  struct SwitchOn final : pc::PollHook {
-    WakingLine* line;
-    void poll(pc::Machine& m, bool) override {
-      if (m.keys_taken() > 0) line->answers_ = true;
-    }
-  } on;
-  on.line = &line_;
+  SwitchOnAfterKeys on(line_, 0);
   pc_.machine().add_poll_hook(&on);
   int code;
   try {
@@ -132,6 +154,34 @@ TEST_F(Run, AnInstrumentThatAnswersOnlyAfterARetryIsFound) {
     code = e.code;
   }
   EXPECT_EQ(code, 0);
+  EXPECT_EQ(sent_after_break(), "DAT:ENC RIB\r");
+}
+
+// An extended key at the prompt is taken whole: its scan code (0x4B, a 'K') does not stop
+// the first try of the retry as a key pressed during it.
+TEST_F(Run, AnExtendedKeyAtThePromptRetriesWithoutStoppingTheNewTry) {
+  line_.answers_ = false;
+  SwitchOnAfterKeys on(line_, 0);
+  pc_.machine().add_poll_hook(&on);
+  EXPECT_EQ(run("LEFT ESC"), 0);
+  EXPECT_EQ(std::strstr(Msg0s, "Stop by Key"), nullptr) << Msg0s;
+  EXPECT_EQ(sent_after_break(), "DAT:ENC RIB\r");
+}
+
+// A link search that finds nothing leaves the port at 300 baud with even parity; the
+// start-up then programs it back to 19200 baud, 8 bits, no parity, 1 stop bit before the
+// break, so that a Retry finds an instrument at those settings.
+TEST_F(Run, AFailedLinkSearchLeavesThePortAt19200WithoutParityForTheBreak) {
+  line_.answers_ = false;
+  SwitchOnAfterKeys on(line_, 1);   // the key that ends the search; the next is the Retry
+  pc_.machine().add_poll_hook(&on);
+  SetupLinkAtStart = true;
+  const int code = run("k r ESC");
+  SetupLinkAtStart = false;
+  EXPECT_EQ(code, 0);
+  ASSERT_GE(pc_.serial().breaks().size(), 2u);
+  EXPECT_EQ(pc_.serial().line(), (pc::LineSettings{19200, 8, 1, pc::Parity::None}));
+  EXPECT_EQ(pc_.uart().line_settings(), (pc::LineSettings{19200, 8, 1, pc::Parity::None}));
   EXPECT_EQ(sent_after_break(), "DAT:ENC RIB\r");
 }
 

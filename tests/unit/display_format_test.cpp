@@ -150,9 +150,23 @@ TEST(DisplayFormat, ExtraMantissaDigitsAreCutWithTheExponentKept) {
   EXPECT_EQ(mag_time_div("7.5002E-3", 3), " 750uS");
   // More digits before the point than one keep the value too.
   EXPECT_EQ(trig_pos("12.5E-3"), "  12.5mS");
-  // A leading zero keeps its sign and its value.
-  EXPECT_EQ(trig_pos("-0.5E0"), "  -500mS");
+  // Other leading-zero forms read as their true values.
   EXPECT_EQ(trig_level("0.05E0"), " 50.0mV");
+  EXPECT_EQ(trig_pos("0.50E-3"), "   500uS");
+}
+
+// 0.d is read as the two digits d0 one place up, as the digit arithmetic of d.d takes it; a
+// negative one that would lose its sign that way takes three digits.
+TEST(DisplayFormat, LeadingZeroMantissaReadsAsTwoDigits) {
+  EXPECT_EQ(time_div("0.5E-3"), "   0.5mS");
+  EXPECT_EQ(mag_time_div("0.5E-3", 0), " 0.5mS");
+  EXPECT_EQ(mag_time_div("0.5E-3", 3), "  50uS");
+  EXPECT_EQ(trig_pos("0.5E-3"), "  0.50mS");
+  EXPECT_EQ(trig_pos("0.5E-2\r"), "   5.0mS");
+  EXPECT_EQ(trig_level("0.5E0"), "  0.50V");
+  EXPECT_EQ(trig_level("-0.5E-1"), "  -50mV");
+  EXPECT_EQ(trig_pos("-0.5E0"), "  -500mS");
+  EXPECT_EQ(trig_level("-0.5E0"), " -500mV");
 }
 
 TEST(DisplayFormat, UnreadableTextsAndHugeExponentsAreShownAsStored) {
@@ -214,6 +228,7 @@ TEST(DisplayFormat, ParsedValueHasThreeDigitsAndTheExponentOfItsLastDigit) {
       {"1.20E-1", true, 120, -3},  {"1.2E-1", true, 120, -3},   {"-4.0E-2", true, -400, -4},
       {"0.0E0", true, 0, -2},      {"0.0E-3\r", true, 0, -5},   {"7.5002E-3", true, 750, -5},
       {" +2.5E+3", true, 250, 1},  {"12.34E0", true, 123, -1},  {"0.05E0", true, 500, -4},
+      {"0.5E-3", true, 50, -5},    {"-0.5E0\r", true, -50, -2}, {"0.50E-3", true, 500, -6},
       {"1.0E99999", true, 100, 9997}, {"1.0E-99999", true, 100, -10001},
       // Without the point or the exponent, as some instruments write numbers.
       {"1E0", true, 100, -2},      {"1.0", true, 100, -2},      {"5E-4", true, 500, -6},
@@ -253,6 +268,7 @@ TEST(DisplayFormat, TriggerLevelInSampleLevels) {
       {"9.9E-4", 200, false, 0},
       {"1.200E0", 100000, true, 30},    // extra digits cut, as 1.20E0
       {"7.5002E-3", 1000, true, 18},    // 7.50 mV at 10 mV/div = 18.75
+      {"0.5E0", 75, true, 16000},       // 0.5 V as 50 x 10^-2 at 0.75 mV/div: 50 / 3 = 16
       {"5.0E0", 500000000, true, 0},    // 5 V at 5000 V/div
       {"1.0E2", 4294967295u, true, 0},
       // Scales under 25 have no volts per level to divide by.

@@ -262,7 +262,7 @@ TEST_F(Readouts, MagnifyReadoutUnderTheGraticule) {
     fill_screen(kScreen);
     disp_mag_time_div();
     ExpectedScreen want(kScreen);
-    want.fill({280, 268, 630, 283}, BackColor);
+    want.fill({280, 268, 630, 284}, BackColor);
     want.text(280, 268, "Magnify: ", TtlColor);
     want.text(280 + 72, 268, c.label, ValColor);
     want.text(400, 268, "TimeDiv ", TtlColor);
@@ -280,7 +280,7 @@ TEST_F(Readouts, EachEraseRectangleAndNothingMore) {
       {"clr_time_div", clr_time_div, {267, 24, 387, 39}},
       {"clr_triger_pos", clr_triger_pos, {267, 40, 387, 55}},
       {"clr_trig_level", clr_trig_level, {267, 120, 387, 135}},
-      {"clr_mag_time_div", clr_mag_time_div, {280, 268, 630, 283}},
+      {"clr_mag_time_div", clr_mag_time_div, {280, 268, 630, 284}},
       {"clr_all_ch_dat", clr_all_ch_dat, {267, 136, 387, 259}},
   };
   for (const Case& c : cases) {

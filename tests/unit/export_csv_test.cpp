@@ -2,6 +2,8 @@
 // files: what a spreadsheet or a script reading the file back finds in it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <clocale>
 #include <cmath>
 #include <cstdlib>
@@ -32,6 +34,7 @@ ChannelRecord sample_record() {
   r.probe = 10;
   r.vscale = 50000;
   r.gnd_posi = -75;
+  r.position = "-3.0E0";
   r.coupling = 1;
   r.bandwidth = 1;
   r.invert = 0;
@@ -141,8 +144,14 @@ TEST_P(NotReadValues, LeaveTheirFieldsAndColumnsEmpty) {
     EXPECT_EQ(csv.fields.at(name), "") << name;
   }
   // Every other setting is still there.
-  for (const char* name : {"instrument", "channel", "read_at", "ground_level"})
-    EXPECT_NE(csv.fields.at(name), "") << name;
+  for (const char* name : {"instrument", "channel", "read_at", "ground_level"}) {
+    const bool emptied = std::find_if(c.empty_fields.begin(), c.empty_fields.end(),
+                                      [&](const char* e) { return std::string(e) == name; }) !=
+                         c.empty_fields.end();
+    if (!emptied) {
+      EXPECT_NE(csv.fields.at(name), "") << name;
+    }
+  }
   ASSERT_EQ(csv.rows.size(), size_t(records::kRecordLength));
   for (const auto& row : {csv.rows.front(), csv.rows[1234], csv.rows.back()}) {
     ASSERT_EQ(row.size(), 4u);
@@ -193,6 +202,14 @@ INSTANTIATE_TEST_SUITE_P(
                     {"time_per_div_s", "sample_interval_s", "frequency_hz", "period_s"},
                     false,
                     true},
+        NotReadCase{"ground_position",
+                    [](ChannelRecord& r) { r.position.clear(); },
+                    {"position_div", "ground_level", "min_v", "max_v", "vpp_v", "mean_v",
+                     "rms_v"},
+                    true,
+                    false},
+        NotReadCase{"level_never_given", [](ChannelRecord& r) { r.trig_level.clear(); },
+                    {"trigger_level_v"}, true, true},
         NotReadCase{"position_missing", [](ChannelRecord& r) { r.main_posi = ""; },
                     {"horizontal_position_s"}, false, true},
         NotReadCase{"level_garbage", [](ChannelRecord& r) { r.trig_level = "LEVEL\r"; },
@@ -203,6 +220,60 @@ INSTANTIATE_TEST_SUITE_P(
                     true,
                     true}),
     [](const testing::TestParamInfo<NotReadCase>& i) { return std::string(i.param.name); });
+
+// The position is the instrument's own number, not one worked back from the whole-level
+// ground that the screen uses.
+TEST(ExportCsv, PositionIsSavedAsTheInstrumentSentIt) {
+  ChannelRecord r = sample_record();
+  r.position = "2.5E0";
+  r.gnd_posi = 62;
+  const RecordCsv csv = parse_record_csv(csv_text(r));
+  EXPECT_EQ(csv.fields.at("position_div"), "2.5");
+  EXPECT_EQ(csv.fields.at("ground_level"), "62");
+}
+
+// A read that a key ended: the samples that never came have empty level and volts, the
+// measurements cover those that came, and "# points" says how many; a block that did not
+// frame keeps its levels but gives no volts and no measurement.
+TEST(ExportCsv, RecordsThatAreNotWholeSaySo) {
+  ChannelRecord cut = sample_record();
+  cut.points = 1364;
+  for (size_t i = cut.points; i < cut.levels.size(); ++i) cut.levels[i] = 0;
+  cut.levels[100] = 90;   // a peak among the samples that came
+  RecordCsv csv = parse_record_csv(csv_text(cut));
+  ASSERT_TRUE(csv.well_formed);
+  EXPECT_EQ(int(csv.comments.size()), records::kCsvCommentLines + 1);
+  EXPECT_EQ(csv.comments.back(), "# points,1364");
+  ASSERT_EQ(csv.rows.size(), size_t(records::kRecordLength));
+  EXPECT_EQ(csv.rows[1363][2], std::to_string(cut.levels[1363]));
+  EXPECT_NE(csv.rows[1363][3], "");
+  for (size_t i : {size_t(1364), size_t(2000), size_t(2499)}) {
+    EXPECT_NE(csv.rows[i][1], "") << i;   // the time of a sample is known all the same
+    EXPECT_EQ(csv.rows[i][2], "") << i;
+    EXPECT_EQ(csv.rows[i][3], "") << i;
+  }
+  // The sine's minimum came (level -60); the zeros behind the cut would not change it, but
+  // the mean of what came and that of the whole padded record differ.
+  std::vector<int16_t> came(cut.levels.begin(), cut.levels.begin() + 1364);
+  records::RecordScale scale = records::record_scale(cut);
+  const records::Measurements m = records::measure(came.data(), came.size(), scale);
+  for (const auto& [name, value] : {std::pair{"min_v", m.min_v}, std::pair{"max_v", m.max_v},
+                                    std::pair{"mean_v", m.mean_v}, std::pair{"rms_v", m.rms_v}})
+    EXPECT_EQ(csv.fields.at(name), records::format_number(value)) << name;
+  EXPECT_NE(csv.fields.at("mean_v"), records::format_number(records::measure(
+                                         cut.levels.data(), cut.levels.size(), scale).mean_v));
+
+  ChannelRecord bad = sample_record();
+  bad.damage = "last byte 0x41 is not the terminator";
+  csv = parse_record_csv(csv_text(bad));
+  ASSERT_TRUE(csv.well_formed);
+  EXPECT_EQ(csv.comments.back(), "# damaged,last byte 0x41 is not the terminator");
+  EXPECT_EQ(csv.fields.at("volts_per_div"), "0.5");
+  for (const char* name : {"min_v", "max_v", "vpp_v", "mean_v", "rms_v", "frequency_hz"})
+    EXPECT_EQ(csv.fields.at(name), "") << name;
+  EXPECT_EQ(csv.rows[7][2], std::to_string(bad.levels[7]));
+  EXPECT_EQ(csv.rows[7][3], "");
+}
 
 TEST(ExportCsv, SettingLabelsFollowTheCodes) {
   const struct {

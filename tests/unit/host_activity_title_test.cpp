@@ -187,6 +187,20 @@ TEST(ExportTitlePresenter, ShowsChangesAtMostOncePerInterval) {
   EXPECT_EQ(shown.back(), "tdsview" + kDash + "TDS2024");
 }
 
+// What was wrong with the records comes with the file saved, until the next read begins.
+TEST(ExportActivityTitle, ShowsWhatTheSavedRecordsHaveWrong) {
+  ActivityTitle title;
+  title.on_note("CH2 damaged: last byte 0x41 is not the terminator");
+  title.on_note("CH3 incomplete: 900 of 2500 points");
+  title.on_saved("/data/20261220-054144-226.png");
+  EXPECT_EQ(title.title(), "tdsview" + kDash +
+                               "saved 20261220-054144-226.png, CH2 damaged: last byte 0x41 is "
+                               "not the terminator; CH3 incomplete: 900 of 2500 points");
+  for (char c : std::string("DAT:SOU CH1\rCURV?\r")) title.on_sent(uint8_t(c));
+  title.on_saved("/data/20261220-054150-001.png");
+  EXPECT_EQ(title.title(), "tdsview" + kDash + "saved 20261220-054150-001.png");
+}
+
 // The tap between the UART and the line: the system's own traffic, through the UART's
 // registers, reaches the title, and the line still gets every byte and break.
 TEST(ExportSerialTap, TheTitleFollowsTheTrafficThroughTheUart) {

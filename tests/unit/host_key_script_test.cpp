@@ -30,7 +30,7 @@ TEST(PcKeyScriptParse, TokensBecomeKeysWaitsAndShots) {
       {"+", Kind::kKey, '+'},        {"F", Kind::kKey, 'F'},
       {"ESC", Kind::kKey, 0x1B},     {"ENTER", Kind::kKey, 0x0D},
       {"SPACE", Kind::kKey, 0x20},   {"TAB", Kind::kKey, 0x09},
-      {"F1", Kind::kExtended, 0x3B}, {"F10", Kind::kExtended, 0x44},
+      {"F2", Kind::kExtended, 0x3C}, {"F10", Kind::kExtended, 0x44},
       {"UP", Kind::kExtended, 0x48}, {"DOWN", Kind::kExtended, 0x50},
       {"LEFT", Kind::kExtended, 0x4B},  {"RIGHT", Kind::kExtended, 0x4D},
       {"CTRL+LEFT", Kind::kExtended, 0x73}, {"CTRL+RIGHT", Kind::kExtended, 0x74},
@@ -61,8 +61,10 @@ TEST(PcKeyScriptParse, TokensBecomeKeysWaitsAndShots) {
 }
 
 TEST(PcKeyScriptParse, UnknownTokensAreRejectedByName) {
-  for (const char* bad : {"F11", "F0", "F01x", "wait:", "wait:x", "wait:-5", "wait:999999999",
-                          "shot:", "CTRL+UP", "ab", "\xC3\xA9", "ESCAPE", "idle:3"}) {
+  for (const char* bad : {"F13", "F0", "F01x", "wait:", "wait:x", "wait:-5", "wait:999999999",
+                          "shot:", "CTRL+UP", "ab", "\xC3\xA9", "ESCAPE", "idle:3", "at:",
+                          "at:5", "at:5:", "at::x", "at:x:5", "at:5:idle", "at:5:wait:3",
+                          "at:5:shot:f.png", "at:999999999:x", "at:5:F11"}) {
     std::string error;
     EXPECT_FALSE(pc::parse_key_script(std::string("5 ") + bad + " ESC", &error)) << bad;
     EXPECT_NE(error.find(std::string("'") + bad + "'"), std::string::npos) << error;
@@ -101,7 +103,7 @@ class PcKeyScript : public testing::Test {
 };
 
 TEST_F(PcKeyScript, KeysComeOnePerKeyWaitAndNeverDuringAnAction) {
-  run("5 F1 m ESC");
+  run("5 F2 m ESC");
   EXPECT_FALSE(receiver_saw_key(1000));   // a receiver's polls take no script key
 
   std::vector<int> got;
@@ -111,8 +113,48 @@ TEST_F(PcKeyScript, KeysComeOnePerKeyWaitAndNeverDuringAnAction) {
     if (got.back() == 0) got.push_back(getch());   // the scan code of an extended key
     EXPECT_FALSE(receiver_saw_key(1000)) << "after key " << got.size();
   }
-  EXPECT_EQ(got, (std::vector<int>{'5', 0, 0x3B, 'm', 0x1B}));
+  EXPECT_EQ(got, (std::vector<int>{'5', 0, 0x3C, 'm', 0x1B}));
   EXPECT_FALSE(wait_for_key(10000));
+}
+
+TEST(PcKeyScriptParse, AtTokensAreTimedKeys) {
+  std::string error;
+  auto t = pc::parse_key_script("at:1500:x AT:0:ESC at:20:LEFT", &error);
+  ASSERT_TRUE(t) << error;
+  ASSERT_EQ(t->size(), 3u);
+  EXPECT_TRUE((*t)[0].timed);
+  EXPECT_EQ((*t)[0].kind, Kind::kKey);
+  EXPECT_EQ((*t)[0].code, 'x');
+  EXPECT_EQ((*t)[0].ms, 1500u);
+  EXPECT_EQ((*t)[1].code, 0x1B);
+  EXPECT_EQ((*t)[2].kind, Kind::kExtended);
+  EXPECT_EQ((*t)[2].code, 0x4B);
+  EXPECT_EQ((*t)[2].ms, 20u);
+}
+
+// A timed key comes at its time whatever the program does: a receiver that polls the UART
+// takes it as its stop request; the keys in order go on from the next wait for a key.
+TEST_F(PcKeyScript, AtKeysComeAtTheirTimeAlsoDuringAnAction) {
+  run("a at:700:x b");
+  ASSERT_TRUE(wait_for_key());
+  EXPECT_EQ(getch(), 'a');
+  const uint64_t start = pc.clock().peek();
+  while (!receiver_saw_key(1000)) ASSERT_LT(pc.clock().peek() - start, 2'000'000'000u);
+  EXPECT_GE(ms(), 700u);
+  EXPECT_EQ(getch(), 'x');
+  ASSERT_TRUE(wait_for_key());
+  EXPECT_EQ(getch(), 'b');
+  EXPECT_TRUE(script_->finished());
+}
+
+// A loop that empties the keyboard (as a transfer stopped by a key does) is no wait for a
+// key: the next key of the script is kept for the program's next real wait.
+TEST_F(PcKeyScript, AKeyboardFlushTakesNoScriptKey) {
+  run("at:100:x b");
+  while (!receiver_saw_key(1000)) ASSERT_LT(ms(), 2000u);
+  while (kbhit()) getch();
+  ASSERT_TRUE(wait_for_key(100000));
+  EXPECT_EQ(getch(), 'b');
 }
 
 TEST_F(PcKeyScript, TheNextKeyWaitsUntilBothBytesOfAnExtendedKeyAreTaken) {

@@ -73,8 +73,15 @@ TEST(PcOptions, BadCommandLinesNameTheirFaultThenShowUsageAndExit64) {
       {{"--scale", "-1"}, "-1"},
       {{"--port", "/dev/ttyS1", "--sim"}, "--sim"},
       {{"--scenario", "s", "--port", "/dev/ttyS1"}, "--scenario"},
+      {{"--open", "d", "--port", "/dev/ttyS1"}, "--open"},
+      {{"--open"}, "--open"},
+      {{"--record"}, "--record"},
       {{"--keys", "5 FOO ESC"}, "FOO"},
       {{"--headless=yes"}, "--headless"},
+      {{"--sim", "--headless"}, "--headless needs --keys or --repeat"},
+      {{"--repeat=0"}, "0"},
+      {{"--repeat=x"}, "x"},
+      {{"--scale", "fits"}, "fits"},
   };
   for (const Case& c : cases) {
     const auto r = parse(c.args);
@@ -87,17 +94,63 @@ TEST(PcOptions, BadCommandLinesNameTheirFaultThenShowUsageAndExit64) {
   }
 }
 
+// A saved read is shown by the simulated instrument, and key 0 comes before the script's keys.
+TEST(PcOptions, OpenImpliesTheSimulatedInstrumentAndPressesZeroFirst) {
+  const auto r = parse({"--open", "/data/scope", "--record", "s.rec", "--keys", "m ESC"});
+  ASSERT_TRUE(r.run) << r.err;
+  EXPECT_TRUE(r.options.sim);
+  EXPECT_EQ(r.options.open_path, "/data/scope");
+  EXPECT_EQ(r.options.record_file, "s.rec");
+  ASSERT_EQ(r.options.keys.size(), 3u);
+  EXPECT_EQ(r.options.keys[0].code, '0');
+  EXPECT_EQ(r.options.keys[1].code, 'm');
+  const auto alone = parse({"--open", "/data/scope"});
+  ASSERT_TRUE(alone.run);
+  EXPECT_TRUE(alone.options.has_keys);
+  ASSERT_EQ(alone.options.keys.size(), 1u);
+}
+
+TEST(PcOptions, RepeatTakesAnOptionalCountAndScaleTakesFit) {
+  struct Case {
+    std::vector<const char*> args;
+    unsigned reads;
+  };
+  const std::vector<Case> cases = {
+      {{"--repeat"}, 0},
+      {{"--repeat", "5"}, 5},
+      {{"--repeat=12"}, 12},
+      {{"--repeat", "--save", "d"}, 0},          // the next word is no count
+      {{"--repeat", "3", "--repeat"}, 0},        // the last one wins
+      {{"--headless", "--repeat", "2"}, 2},      // a data logger needs no key script
+  };
+  for (const Case& c : cases) {
+    const auto r = parse(c.args);
+    ASSERT_TRUE(r.run) << r.err;
+    EXPECT_TRUE(r.options.repeat);
+    EXPECT_EQ(r.options.repeat_reads, c.reads) << c.args.size();
+  }
+  EXPECT_EQ(parse({"--repeat", "--save", "d"}).options.save_dir, "d");
+  EXPECT_FALSE(parse({}).options.repeat);
+  EXPECT_EQ(parse({"--scale", "fit"}).options.scale, -1);
+}
+
 TEST(PcOptions, HelpAndVersionPrintToStdoutAndExitZero) {
   const auto help = parse({"--sim", "--help"});
   EXPECT_FALSE(help.run);
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_TRUE(help.err.empty());
-  EXPECT_EQ(first_line(help.out),
-            "usage: tdsview [--port DEVICE | --sim] [--headless] [--keys SCRIPT] [--scale N] "
-            "[--help] [--version]");
+  EXPECT_EQ(first_line(help.out).rfind("usage: tdsview ", 0), 0u);
+  // Every option in the usage line and on a line of its own below it.
   for (const char* opt : {"--port", "--sim", "--headless", "--keys", "--scale", "--help",
-                          "--version", "--setup-link", "--save", "--scenario"})
+                          "--version", "--setup-link", "--save", "--scenario", "--repeat",
+                          "--open", "--record"}) {
+    const std::string usage = first_line(help.out) + " ";
+    EXPECT_TRUE(usage.find(std::string(opt) + " ") != std::string::npos ||
+                usage.find(std::string(opt) + "]") != std::string::npos) << opt;
     EXPECT_NE(help.out.find("\n  " + std::string(opt) + " "), std::string::npos) << opt;
+  }
+  for (const char* key : {"F1 ", "F5 ", "F11 ", "F12 "})
+    EXPECT_NE(help.out.find(key), std::string::npos) << key;
 
   const auto version = parse({"--version"});
   EXPECT_FALSE(version.run);

@@ -3,16 +3,20 @@
 // line 0 with nothing else changed.
 #include <gtest/gtest.h>
 #include <sys/mount.h>   // MS_RDONLY
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "core/core.h"
+#include "host/png_writer.h"
 #include "host/record_export.h"
 #include "state/viewer_state.h"
 #include "display/graphics.h"
@@ -60,6 +64,7 @@ class RecordSave : public testing::Test {
       Coupling[ch] = coupling[ch];
       Bandwidth[ch] = bandwidth[ch];
       Invert[ch] = invert[ch];
+      CurvePoints[ch] = kRecordPoints;
       for (int i = 0; i < kRecordPoints; ++i)
         Curve[ch][i] = int16_t(gnd[ch] + std::lround((20 + 10 * ch) *
                                                      std::sin(2 * M_PI * i / (125.0 * (ch + 1)))));
@@ -228,6 +233,125 @@ INSTANTIATE_TEST_SUITE_P(
                     FailureCase{"full", "size=64k", 0, "No space left on device"},
                     FailureCase{"read_only", "size=64k", MS_RDONLY, "Read-only file system"}),
     [](const testing::TestParamInfo<FailureCase>& i) { return std::string(i.param.name); });
+
+// What may stand where a screenshot (shot:) or a saved file goes. A target that is not a
+// regular file is refused and left exactly as it was; a symbolic link is followed and the
+// file it points to replaced, the link staying a link.
+struct Target {
+  const char* name;
+  const char* reason;   // the refusal's reason; null: the write goes through
+};
+
+struct WriteTargets : RecordSave, testing::WithParamInterface<Target> {
+  // Makes the target at `path`; false (with *why) when this machine does not allow it.
+  bool make(const std::string& path, const std::string& elsewhere, std::string* why) {
+    const std::string kind = GetParam().name;
+    int rc = 0;
+    if (kind == "device_node") {
+      rc = mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 3));   // as /dev/null
+    } else if (kind == "fifo") {
+      rc = mkfifo(path.c_str(), 0644);
+    } else if (kind == "directory") {
+      rc = mkdir(path.c_str(), 0755);
+    } else if (kind == "symlink" || kind == "symlink_to_device") {
+      const std::string leaf = kind == "symlink" ? "real" : "node";
+      if (kind == "symlink") {
+        FILE* f = std::fopen((elsewhere + "/real").c_str(), "w");
+        if (f) std::fputs("old", f), std::fclose(f);
+      } else {
+        rc = mknod((elsewhere + "/node").c_str(), S_IFCHR | 0666, makedev(1, 3));
+      }
+      // Relative, as links often are: it is taken from the link's own directory.
+      if (rc == 0) rc = symlink(("../elsewhere/" + leaf).c_str(), path.c_str());
+    }
+    if (rc != 0) *why = kind + ": " + std::strerror(errno);
+    return rc == 0;
+  }
+  static std::string kind_of(const std::string& path) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0) return "missing";
+    if (S_ISLNK(st.st_mode)) return "symlink";
+    if (S_ISCHR(st.st_mode)) return "char device " + std::to_string(st.st_rdev);
+    if (S_ISFIFO(st.st_mode)) return "fifo";
+    if (S_ISDIR(st.st_mode)) return "directory";
+    return "file of " + std::to_string(st.st_size) + " bytes";
+  }
+};
+
+TEST_P(WriteTargets, RefusedOrFollowedNothingReplaced) {
+  const Target& t = GetParam();
+  // Each writer as the program uses it: shot: writes one PNG; --save writes a read's files
+  // together, and a target in the way of one of them stops them all.
+  struct Writer {
+    const char* name;
+    std::function<bool(const std::string& dir, std::string* target, std::string* why)> write;
+  };
+  const Writer writers[] = {
+      {"shot", [this](const std::string& dir, std::string* target, std::string* why) {
+         *target = dir + "/s.png";
+         return pc::write_png(pc_.fb(), *target, why);
+       }},
+      {"save", [this](const std::string& dir, std::string* target, std::string* why) {
+         *target = dir + "/20240517-140321-457-CH1.csv";
+         return save_records(dir, 0x1, stamp_, nullptr, why);
+       }},
+  };
+  for (const Writer& w : writers) {
+    SCOPED_TRACE(w.name);
+    ScratchDir scratch;
+    const std::string dir = scratch.file("out"), elsewhere = scratch.file("elsewhere");
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    ASSERT_EQ(mkdir(elsewhere.c_str(), 0755), 0);
+    std::string target, why;
+    w.write(dir, &target, &why);   // learns the target's name; writes into an empty place
+    for (const std::string& n : sorted_names(dir)) std::remove((dir + "/" + n).c_str());
+
+    std::string cannot;
+    if (!make(target, elsewhere, &cannot)) GTEST_SKIP() << cannot;
+    const std::string before = kind_of(target);
+    why.clear();
+    const bool wrote = w.write(dir, &target, &why);
+    EXPECT_EQ(kind_of(target), t.reason ? before : "symlink");
+    if (t.reason) {
+      EXPECT_FALSE(wrote);
+      EXPECT_EQ(why, target + ": " + t.reason);
+      EXPECT_EQ(sorted_names(dir), std::vector<std::string>{target.substr(dir.size() + 1)});
+    } else {
+      EXPECT_TRUE(wrote) << why;
+      const std::string real = elsewhere + "/real";
+      EXPECT_NE(kind_of(real), "file of 3 bytes");   // the old content is replaced
+      EXPECT_EQ(sorted_names(elsewhere), std::vector<std::string>{"real"});   // no temporary
+      EXPECT_EQ(read_text_file(real).substr(0, 4), std::string(w.name) == "shot" ? "\x89PNG" : "# td");
+    }
+    if (t.reason && std::string(t.name) == "directory") rmdir(target.c_str());
+    std::remove((elsewhere + "/real").c_str());
+    std::remove((elsewhere + "/node").c_str());
+    remove_tree(dir);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Export, WriteTargets,
+    testing::Values(Target{"device_node", "not a regular file"},
+                    Target{"fifo", "not a regular file"},
+                    Target{"directory", "Is a directory"},
+                    Target{"symlink", nullptr},
+                    Target{"symlink_to_device", "not a regular file"}),
+    [](const testing::TestParamInfo<Target>& i) { return std::string(i.param.name); });
+
+// Where nothing may be written (a read-only file system, which holds for root too), both
+// writers say so and leave nothing.
+TEST_F(RecordSave, AnUnwritablePlaceRefusesShotAndSaveAlike) {
+  ScratchDir scratch;
+  testing_pc::SmallTmpfs fs(scratch.file("ro"), "size=64k", MS_RDONLY);
+  if (!fs.mounted()) GTEST_SKIP() << "cannot mount a tmpfs: " << fs.why();
+  std::string why;
+  EXPECT_FALSE(pc::write_png(pc_.fb(), fs.path() + "/s.png", &why));
+  EXPECT_EQ(why, fs.path() + "/s.png: Read-only file system");
+  EXPECT_FALSE(save_records(fs.path(), 0x1, stamp_, nullptr, &why));
+  EXPECT_EQ(why, fs.path() + "/20240517-140321-457-CH1.csv: Read-only file system");
+  EXPECT_EQ(sorted_names(fs.path()), std::vector<std::string>{});
+}
 
 TEST(RecordSaveErrorText, KeepsTheReasonAndShortensThePathAtItsFront) {
   EXPECT_EQ(save_error_text("/tmp/x.csv: No space left on device", 80),

@@ -129,14 +129,15 @@ TEST(ExportRecordFiles, StagedFilesAppearOnlyWhenCommitted) {
 TEST(ExportRecordFiles, AFailedRenameTakesBackTheWholeSet) {
   ScratchDir scratch;
   const std::string blocked = scratch.file("b.csv");
-  ASSERT_EQ(mkdir(blocked.c_str(), 0755), 0);
-  write_plain_file(blocked + "/keep", "k");   // a non-empty directory cannot be renamed over
   std::string why;
   {
     StagedFiles files;
     ASSERT_TRUE(files.add(scratch.file("a.csv"), "a\n", &why));
     ASSERT_TRUE(files.add(blocked, "b\n", &why));
     ASSERT_TRUE(files.add(scratch.file("c.csv"), "c\n", &why));
+    // A directory that appears meanwhile: a non-empty one cannot be renamed over.
+    ASSERT_EQ(mkdir(blocked.c_str(), 0755), 0);
+    write_plain_file(blocked + "/keep", "k");
     EXPECT_FALSE(files.commit(&why));
     EXPECT_EQ(why, blocked + ": Is a directory");
   }

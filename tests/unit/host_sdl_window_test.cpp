@@ -138,7 +138,7 @@ TEST_F(PcSdlWindow, KeysArriveAsConsoleCodes) {
       {key_down(SDLK_KP_ENTER), {0x0D}},
       {key_down(SDLK_BACKSPACE), {0x08}},
       {key_down(SDLK_TAB), {0x09}},
-      {key_down(SDLK_F1), {0, 0x3B}},
+      {key_down(SDLK_F2), {0, 0x3C}},
       {key_down(SDLK_F10), {0, 0x44}},
       {key_down(SDLK_UP), {0, 0x48}},
       {key_down(SDLK_DOWN), {0, 0x50}},
@@ -165,14 +165,31 @@ TEST_F(PcSdlWindow, KeysArriveAsConsoleCodes) {
 TEST_F(PcSdlWindow, TypedKeysWaitBehindARunningScript) {
   bool script_running = true;
   window.hold_keys_while([&] { return script_running; });
-  SDL_Event a = text("a"), f1 = key_down(SDLK_F1);
+  SDL_Event a = text("a"), f2 = key_down(SDLK_F2);
   SDL_PushEvent(&a);
-  SDL_PushEvent(&f1);
+  SDL_PushEvent(&f2);
   poll_for(std::chrono::milliseconds(20));
   EXPECT_TRUE(bytes().empty());
   script_running = false;
   ASSERT_TRUE(poll_until([&] { return pc.keys().size() >= 3; }));
-  EXPECT_EQ(bytes(), (std::vector<int>{'a', 0, 0x3B}));
+  EXPECT_EQ(bytes(), (std::vector<int>{'a', 0, 0x3C}));
+}
+
+TEST_F(PcSdlWindow, HostKeysGoToTheHostAndNeverToTheProgram) {
+  std::vector<pc::HostKey> host;
+  int program_keys = 0;
+  window.set_host_keys([&](pc::HostKey k) { host.push_back(k); });
+  window.on_program_key([&] { ++program_keys; });
+  for (SDL_Keycode k : {SDLK_F1, SDLK_F5, SDLK_F11, SDLK_F12, SDLK_F3}) {
+    SDL_Event e = key_down(k);
+    SDL_PushEvent(&e);
+  }
+  ASSERT_TRUE(poll_until([&] { return pc.keys().size() >= 2; }));
+  poll_for(std::chrono::milliseconds(5));
+  EXPECT_EQ(bytes(), (std::vector<int>{0, 0x3D}));   // F3 alone reaches the program
+  EXPECT_EQ(program_keys, 1);
+  EXPECT_EQ(host, (std::vector<pc::HostKey>{pc::HostKey::kHelp, pc::HostKey::kContinuous,
+                                            pc::HostKey::kFullScreen, pc::HostKey::kSaveNow}));
 }
 
 TEST_F(PcSdlWindow, ClosingTheWindowEndsTheProgramWithCodeZero) {

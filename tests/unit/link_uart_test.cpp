@@ -87,6 +87,25 @@ TEST_F(UartDriver, SetComSpeedChangesOnlyTheDivisor) {
   }
 }
 
+// Index 0 has no divisor (the table holds 0 there): the speed stays as it was.
+TEST_F(UartDriver, SetComSpeedWithIndexZeroLeavesTheDivisor) {
+  set_com_speed(kBase, 5);
+  set_com_speed(kBase, 0);
+  EXPECT_EQ(pc.uart().line_settings().baud, 4800u);
+}
+
+// At 600 and 300 baud a character takes longer than eleven 1 ms tests: the transmitter is
+// tested for at least one character time, so a text goes out whole.
+TEST_F(UartDriver, PutsSendsWholeTextsAt600And300Baud) {
+  for (uint16_t s : {2, 1}) {
+    set_com_speed(kBase, s);
+    serial().clear_records();
+    EXPECT_EQ(puts_w_com(kBase, "RS232:BAUD?\r"), 0) << s;
+    drain_w_com(kBase, 200);
+    EXPECT_EQ(serial().sent_text(), "RS232:BAUD?\r") << s;
+  }
+}
+
 TEST_F(UartDriver, SetComParityPlacesTheCodeAndKeepsTheOtherBits) {
   struct Case {
     uint16_t code;

@@ -339,9 +339,15 @@ TEST_F(PcGraphics, TextDrawsOnlyTheGlyphsSetBitsInEightPixelCells) {
   bar(0, 0, 200, 100);
   setcolor(14);
   moveto(100, 50);
-  outtext("\rA");   // a control character still takes its cell
+  outtext("\rA");   // a control character is a glyph in its own cell
   const uint8_t* glyph = pc::kFont8x8['A'];
   int set_bits = 0;
+  for (int row = 0; row < 8; ++row)
+    for (int col = 0; col < 8; ++col) {
+      const bool on = (pc::kFont8x8['\r'][row] >> (7 - col)) & 1;
+      set_bits += on;
+      EXPECT_EQ(fb().index_at(100 + col, 50 + row), on ? 14 : 2) << col << "," << row;
+    }
   for (int row = 0; row < 8; ++row)
     for (int col = 0; col < 8; ++col) {
       const bool on = (glyph[row] >> (7 - col)) & 1;
@@ -362,19 +368,32 @@ TEST_F(PcGraphics, TextDrawsOnlyTheGlyphsSetBitsInEightPixelCells) {
       EXPECT_EQ(fb().index_at(636 + col, row), ((glyph[row] >> (7 - col)) & 1) ? 14 : 0);
 }
 
-TEST(PcFont, PrintableCharactersHaveGlyphsAndControlCodesAreBlank) {
-  for (int c = 0x21; c <= 0x7E; ++c) {
-    int bits = 0;
-    for (int r = 0; r < 8; ++r) bits |= pc::kFont8x8[c][r];
-    EXPECT_NE(bits, 0) << char(c);
-  }
-  for (int c : {0x00, 0x0D, 0x1B, 0x20, 0x7F}) {
-    int bits = 0;
-    for (int r = 0; r < 8; ++r) bits |= pc::kFont8x8[c][r];
-    EXPECT_EQ(bits, 0) << c;
-  }
-  EXPECT_NE(std::vector<uint8_t>(pc::kFont8x8['O'], pc::kFont8x8['O'] + 8),
-            std::vector<uint8_t>(pc::kFont8x8['0'], pc::kFont8x8['0'] + 8));
+// The PC's own character set: every code but 0 and the blanks has a glyph, control codes
+// included, and the glyphs that are built from each other on the PC are so here too.
+TEST(PcFont, EveryCodeDrawsThePcCharacterSet) {
+  auto rows = [](int c) { return std::vector<uint8_t>(pc::kFont8x8[c], pc::kFont8x8[c] + 8); };
+  auto blank = [&](int c) { return rows(c) == std::vector<uint8_t>(8, 0); };
+  // The blanks: NUL, the space, the no-break space, and three the font lacks (peseta,
+  // infinity, identical to).
+  const std::vector<int> blanks = {0x00, 0x20, 0xFF, 0x9E, 0xEC, 0xF0};
+  for (int c = 0; c < 256; ++c)
+    EXPECT_EQ(blank(c), std::count(blanks.begin(), blanks.end(), c) == 1) << std::hex << c;
+
+  auto inverse = [&](int c) {
+    std::vector<uint8_t> v = rows(c);
+    for (uint8_t& b : v) b = static_cast<uint8_t>(~b);
+    return v;
+  };
+  EXPECT_EQ(rows(0x08), inverse(0x07));   // inverse bullet
+  EXPECT_EQ(rows(0x0A), inverse(0x09));   // LF: inverse ring
+  EXPECT_NE(rows(0x0D), rows(0x0E));      // CR: a note, LF CR's neighbour a double note
+  EXPECT_EQ(rows(0xDB), std::vector<uint8_t>(8, 0xFF));   // full block
+  EXPECT_EQ(rows(0xDC), (std::vector<uint8_t>{0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF}));
+  EXPECT_EQ(rows(0xDF), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}));
+  EXPECT_EQ(rows(0xDD), std::vector<uint8_t>(8, 0xF0));   // left half
+  EXPECT_EQ(rows(0xDE), std::vector<uint8_t>(8, 0x0F));   // right half
+  EXPECT_NE(rows('O'), rows('0'));
+  EXPECT_NE(rows(0x82), rows('e'));       // e acute, not the bare letter
 }
 
 class TestScreen : public pc::ScreenHost {

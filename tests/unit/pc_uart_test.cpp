@@ -359,14 +359,20 @@ TEST_F(UartFixture, StuckTransmitterNeverEmpties) {
   EXPECT_EQ(lsr() & TEMT, TEMT);
 }
 
-TEST_F(UartFixture, BackEndOpensAtTheFirstRegisterAccessWithTheCurrentSettings) {
+// The device is opened at the first register access and keeps its own settings until the
+// system programs the UART: the chip's power-on 9600 baud never reaches it, not even for an
+// instant (an instrument's answer arriving then would be garbled).
+TEST_F(UartFixture, BackEndOpensAtTheFirstRegisterAccessAndTakesOnlyProgrammedSettings) {
   EXPECT_EQ(serial.open_calls(), 0);
   in(SCR);
+  in(MCR);
   EXPECT_EQ(serial.open_calls(), 1);
-  ASSERT_EQ(serial.configs().size(), 1u);
-  EXPECT_EQ(serial.configs()[0].baud, 9600u);
+  EXPECT_TRUE(serial.configs().empty());
   program_19200_8n1();
   EXPECT_EQ(serial.open_calls(), 1);
+  ASSERT_FALSE(serial.configs().empty());
+  for (const pc::LineSettings& c : serial.configs()) EXPECT_NE(c.baud, 9600u);
+  EXPECT_EQ(serial.configs().back(), (pc::LineSettings{19200, 8, 1, Parity::None}));
   EXPECT_TRUE(failures.empty());
 }
 

@@ -51,11 +51,43 @@ struct KeyWhenAsked final : pc::PollHook {
   }
 };
 
+// Only LF CR taken on commands, as the search's own example has it.
 sim::Scenario at_4800_lf_cr() {
   sim::Scenario s;
   s.baud = 4800;
   s.accepted_line_ends = sim::line_end_bit(sim::Terminator::LFCR);
   return s;
+}
+
+// The instrument that --setup-link is tried against: 4800 baud, LF CR at the end of its
+// replies, 10 ms before each answer, every line end taken.
+sim::Scenario at_4800_replies_lf_cr() {
+  sim::Scenario s;
+  s.baud = 4800;
+  s.terminator = sim::Terminator::LFCR;
+  s.reply_delay_ms = 10;
+  return s;
+}
+
+// One search against a fresh PC and instrument, started `phase_ns` into a tick.
+struct Outcome {
+  uint16_t result;
+  size_t probes;
+  sim::LinkSettings link;
+  std::string sent;
+  std::string msg0;
+};
+Outcome negotiate(const sim::Scenario& s, uint64_t phase_ns = 0) {
+  testing_pc::VirtualPc pc;
+  pc.clock().advance(phase_ns);
+  SimLine line(s);
+  pc.use_serial_backend(line);
+  clr_msg_all();
+  ComBaseAdr = 0x3F8;
+  com_set(ComBaseAdr, 6, 3, 0, 0);
+  KeyWhenAsked key(pc);
+  const uint16_t result = init_TDS2024();
+  return Outcome{result, line.probes(), line.instrument().link(), line.sent(), Msg0s};
 }
 
 class NegotiationWithSim : public testing::Test {
@@ -80,32 +112,108 @@ TEST_F(NegotiationWithSim, FindsTheInstrumentAt19200WithTheFirstProbe) {
   EXPECT_TRUE(ends_with(Msg0s, "seting... Speed:19200, ")) << Msg0s;
 }
 
-TEST_F(NegotiationWithSim, FindsALfCrInstrumentAt4800After36ProbesAndSwitchesIt) {
+// An instrument that takes nothing but LF CR is found with the 36th probe and told its
+// terminator with LF CR; the CR-ended commands after it do not reach it.
+TEST_F(NegotiationWithSim, FindsALfCrInstrumentAt4800After36Probes) {
   start(at_4800_lf_cr());
   KeyWhenAsked key(pc_);
-  EXPECT_EQ(init_TDS2024(), 0);
+  EXPECT_EQ(init_TDS2024(), 1);
   EXPECT_EQ(line_->probes(), 36u);
   EXPECT_NE(line_->sent().find("RS232:TRAN:TERM CR\n\r"), std::string::npos);
-  const sim::LinkSettings& link = line_->instrument().link();
-  EXPECT_EQ(link.baud, 19200u);
-  EXPECT_EQ(link.parity, pc::Parity::None);
-  EXPECT_EQ(link.terminator, sim::Terminator::CR);
+  EXPECT_EQ(line_->instrument().link().terminator, sim::Terminator::CR);
+  EXPECT_EQ(line_->instrument().link().baud, 4800u);
+  EXPECT_TRUE(ends_with(Msg0s, " # Communication Error TDS2024 ! (Hit any key) #")) << Msg0s;
 }
 
-TEST_F(NegotiationWithSim, NothingAnsweringGivesOneAfter112ProbesAndAKey) {
+// Whatever line end its replies carry, an instrument that takes every line end is found by
+// the first probe at its speed and switched: 19200 baud, no parity, CR.
+TEST_F(NegotiationWithSim, FindsAnInstrumentWhoseRepliesEndInLfOrTwoCharacters) {
+  for (sim::Terminator t : {sim::Terminator::LF, sim::Terminator::CRLF, sim::Terminator::LFCR}) {
+    SCOPED_TRACE(static_cast<int>(t));
+    sim::Scenario s;
+    s.baud = 9600;
+    s.terminator = t;
+    const Outcome o = negotiate(s);
+    EXPECT_EQ(o.result, 0) << o.msg0;
+    // The probes at 19200 baud leave garbage in its input: the first probe at 9600 may
+    // reach it behind that and go unanswered.
+    EXPECT_GT(o.probes, 16u);
+    EXPECT_EQ(o.link.baud, 19200u);
+    EXPECT_EQ(o.link.parity, pc::Parity::None);
+    EXPECT_EQ(o.link.terminator, sim::Terminator::CR);
+  }
+}
+
+TEST_F(NegotiationWithSim, NothingAnsweringGivesOneAfter112WholeProbesAndAKey) {
   sim::Scenario s;
   s.fault.silence = true;
   start(s);
   KeyWhenAsked key(pc_);
   EXPECT_EQ(init_TDS2024(), 1);
-  // At 600 and 300 baud only the first character of a probe goes out.
-  EXPECT_EQ(count_text(line_->sent(), "R"), 112u);
+  EXPECT_EQ(count_text(line_->sent(), "RS232:BAUD?"), 112u);
+  EXPECT_EQ(std::string(Msg1s).find("Can't send Com"), std::string::npos);
   EXPECT_TRUE(ends_with(Msg0s, " # Can't found TDS2024 ! (Hit any key) #"));
+}
+
+// At 600 and 300 baud every character of a probe goes out, and the instrument is found.
+TEST_F(NegotiationWithSim, FindsAnInstrumentAt600And300Baud) {
+  for (uint32_t baud : {600u, 300u}) {
+    SCOPED_TRACE(baud);
+    sim::Scenario s;
+    s.baud = baud;
+    const Outcome o = negotiate(s);
+    EXPECT_EQ(o.result, 0) << o.msg0;
+    EXPECT_GT(o.probes, baud == 600 ? 80u : 96u);
+    EXPECT_EQ(o.link.baud, 19200u);
+  }
+}
+
+// Over every phase of the tick at which the search starts, answers late by 1, 10 and 45
+// ms, at 19200, 4800 and 1200 baud, and with each line end alone taken: the instrument is
+// found at its speed by a probe whose line end it takes, never earlier by a late answer's
+// tail, and it takes the terminator command, which goes out with that line end. (The first
+// probes at its speed may go unanswered: those sent at other speeds leave garbage in its
+// input.)
+TEST(NegotiationTiming, FindsTheInstrumentAtEveryTickPhaseWithLateAnswers) {
+  struct LineEnd {
+    sim::Terminator taken;
+    size_t variant;
+  };
+  const LineEnd ends[] = {{sim::Terminator::CR, 0}, {sim::Terminator::LF, 1},
+                          {sim::Terminator::CRLF, 2}, {sim::Terminator::LFCR, 3}};
+  const struct {
+    uint32_t baud;
+    size_t speed;
+  } speeds[] = {{19200, 7}, {4800, 5}, {1200, 3}};
+  const uint64_t tick_ns = 54925439;
+  size_t n = 0;
+  for (const auto& sp : speeds)
+    for (double delay_ms : {1.0, 10.0, 45.0})
+      for (uint64_t phase_ms = 0; phase_ms < 55; ++phase_ms, ++n) {
+        const LineEnd& e = ends[n % 4];
+        SCOPED_TRACE(testing::Message() << sp.baud << " baud, " << delay_ms << " ms late, phase "
+                                        << phase_ms << " ms, line end " << e.variant);
+        sim::Scenario s;
+        s.baud = sp.baud;
+        s.reply_delay_ms = delay_ms;
+        s.accepted_line_ends = sim::line_end_bit(e.taken);
+        s.terminator = sim::Terminator::CRLF;
+        const Outcome o = negotiate(s, phase_ms * 1000000 % tick_ns);
+        ASSERT_GT(o.probes, (7 - sp.speed) * 16) << o.msg0;
+        ASSERT_LE(o.probes, (7 - sp.speed) * 16 + 4) << o.msg0;
+        ASSERT_EQ(o.link.terminator, sim::Terminator::CR)
+            << "the terminator command went out with a line end it does not take: "
+            << o.sent.substr(o.sent.find("RS232:TRAN"), 21);
+        // Only an instrument that takes CR hears the commands after it.
+        if (e.variant == 0) {
+          ASSERT_EQ(o.result, 0) << o.msg0;
+        }
+      }
 }
 
 TEST(StartUpWithLinkSetup, AfterANegotiationFrom4800TheStartUpFindsTheInstrumentAndReadsCh1) {
   testing_pc::VirtualPc pc;
-  SimLine line(at_4800_lf_cr());
+  SimLine line(at_4800_replies_lf_cr());
   pc.use_serial_backend(line);
   std::string error;
   pc::KeyScript script(*pc::parse_key_script("5 ESC", &error));

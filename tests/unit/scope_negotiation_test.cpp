@@ -74,6 +74,35 @@ class Negotiation : public LinkTest {
   std::string line_end_;
 };
 
+// After each change of speed the search lets the line settle 40 ms before the next probe.
+TEST_F(Negotiation, EachNewSpeedSettlesBeforeItsFirstProbe) {
+  instrument(4800, Parity::None, "\r");
+  struct SpeedChanges final : pc::PollHook {
+    testing_pc::VirtualPc& pc;
+    uint32_t baud = 0;
+    std::vector<std::pair<uint32_t, uint64_t>> seen;   // new baud rate, when first polled
+    explicit SpeedChanges(testing_pc::VirtualPc& p) : pc(p) { p.machine().add_poll_hook(this); }
+    void poll(pc::Machine&, bool) override {
+      if (pc.serial().line().baud == baud) return;
+      baud = pc.serial().line().baud;
+      seen.push_back({baud, pc.clock().peek()});
+    }
+  } changes(pc);
+  changes.baud = serial().line().baud;
+  EXPECT_EQ(init_TDS2024(), 0);
+  ASSERT_GE(changes.seen.size(), 2u);   // 9600, then 4800
+  for (const auto& [baud, at] : changes.seen) {
+    if (baud == 19200) continue;   // the switch after the search has no pause
+    uint64_t first = 0;
+    for (const auto& b : serial().sent())
+      if (b.line.baud == baud && b.t_ns > at) {
+        first = b.t_ns;
+        break;
+      }
+    EXPECT_GE(first - at, 39 * testing_link::kMs) << baud;
+  }
+}
+
 TEST_F(Negotiation, FindsAnInstrumentAt19200WithTheFirstProbe) {
   instrument(19200, Parity::None, "\r");
   EXPECT_EQ(init_TDS2024(), 0);
@@ -137,10 +166,9 @@ TEST_F(Negotiation, GivesUpAfter112ProbesAndAKey) {
   serial().set_silent(true);
   KeyWhenAsked asked(pc);
   EXPECT_EQ(init_TDS2024(), 1);
-  // At 600 and 300 baud a character outlasts the transmitter's 11 ms of patience, so only
-  // the first one of each probe goes out: count the probes by their first character.
-  EXPECT_EQ(count_text(serial().sent_text(), "R"), 112u);
-  EXPECT_TRUE(ends_with(Msg1s, " Can't send Com !"));
+  // Whole probes also at 600 and 300 baud, where a character outlasts 11 ms.
+  EXPECT_EQ(count_text(serial().sent_text(), "RS232:BAUD?"), 112u);
+  EXPECT_EQ(std::string(Msg1s).find("Can't send Com"), std::string::npos) << Msg1s;
   EXPECT_TRUE(ends_with(Msg0s, " # Can't found TDS2024 ! (Hit any key) #"));
   EXPECT_FALSE(pc.keys().waiting());
   EXPECT_EQ(Speed, 0);

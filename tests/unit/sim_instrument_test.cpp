@@ -315,15 +315,18 @@ TEST(SimInstrument, AnswersOnlyTheLineEndsItAccepts) {
   }
 }
 
-// After the negotiation sets its terminator to CR, the instrument takes the viewer's
-// CR-ended commands, though it started out taking LF CR only.
-TEST(SimInstrument, TakesItsOwnTerminatorAsALineEndOnceSet) {
+// The transmit terminator ends the instrument's own lines only: which line ends it takes
+// on commands stays as the scenario says.
+TEST(SimInstrument, ItsTransmitTerminatorEndsItsRepliesAndLeavesTheCommandLineEnds) {
   Scenario s = reference_scenario();
   s.accepted_line_ends = sim::line_end_bit(sim::Terminator::LFCR);
+  s.terminator = sim::Terminator::LF;
   PcEnd pc(s);
   EXPECT_EQ(pc.reply_to("RS232:BAUD?\r", 60 * kMs), "");
+  EXPECT_EQ(pc.reply_to("RS232:BAUD?\n\r", 60 * kMs), ":RS232:BAUD 19200\n");
   pc.send("RS232:TRAN:TERM CR\n\r");
-  EXPECT_EQ(pc.reply_to("RS232:BAUD?\r", 60 * kMs), ":RS232:BAUD 19200\r");
+  EXPECT_EQ(pc.reply_to("RS232:BAUD?\r", 60 * kMs), "");
+  EXPECT_EQ(pc.reply_to("RS232:BAUD?\n\r", 60 * kMs), ":RS232:BAUD 19200\r");
 }
 
 TEST(SimInstrument, ABreakClearsHalfACommandAndPendingOutput) {

@@ -1,5 +1,5 @@
 // The serial device goes away under the viewer in the middle of a transfer, as when a USB
-// adapter is pulled out, and comes back: the viewer reports the loss on a message line,
+// adapter is pulled out, and comes back: the read ends at once without a key, the viewer
 // goes on running, and reads again once the device is there. The device is a symlink that
 // the test points at one tdssim's pty, then at a new one's (a pty's path cannot be chosen).
 #include <gtest/gtest.h>
@@ -27,7 +27,7 @@ void point(const std::string& link, const std::string& target) {
   ASSERT_EQ(rename(tmp.c_str(), link.c_str()), 0);
 }
 
-TEST(DeviceLoss, TheLossIsShownAndTheViewerReadsAgainWhenTheDeviceIsBack) {
+TEST(DeviceLoss, TheLossEndsTheReadAndTheViewerReadsAgainWhenTheDeviceIsBack) {
   testing_pc::ScratchDir dir;
   const std::string link = dir.file("tty");
   const std::string log_a = dir.file("a.log"), log_b = dir.file("b.log");
@@ -45,24 +45,9 @@ TEST(DeviceLoss, TheLossIsShownAndTheViewerReadsAgainWhenTheDeviceIsBack) {
   usleep(600000);
   first->stop();
   first.reset();
-  Image lost;
-  EXPECT_TRUE(eventually(
-      [&] {
-        lost = view.grab();
-        return reliability::message_line(lost, 0).find("Lost") != std::string::npos;
-      },
-      20, 0.5))
-      << reliability::message_line(lost, 0);
-  ASSERT_TRUE(view.running());
-
-  // The transfer and the reads after it wait for a device that is not there: a key ends
-  // each of them, and the viewer goes on to the end of the command (its redraw).
-  EXPECT_TRUE(eventually(
-      [&] {
-        view.type("x");
-        return reliability::messages_cleared(view.grab());
-      },
-      60, 1.0));
+  // The loss ends the transfer and the reads after it at once, without a key, as receive
+  // failures (the loss is on line 0 until the command's redraw clears the message lines).
+  EXPECT_TRUE(eventually([&] { return reliability::messages_cleared(view.grab()); }, 20, 0.5));
   ASSERT_TRUE(view.running()) << "the viewer ended after the loss";
 
   // The device comes back (an instrument that saw nothing of it: no wake-up answer), with

@@ -1,0 +1,63 @@
+// What the instrument really sent, as the serial traffic shows it, for the saved records:
+// which settings its replies gave (a keyword missing from every reply so far leaves the
+// system's value a start value, not one read), the channel's position as the instrument
+// wrote it, and the framing of each channel's last waveform block (its 13 header bytes and
+// its last byte). The system's own state keeps only what the screen needs.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "host/line_observer.h"
+
+namespace pc {
+
+class ReplyWatch final : public LineObserver {
+ public:
+  static constexpr size_t kHeaderBytes = 13;
+  static constexpr size_t kBlockBytes = 2514;
+
+  // Value texts as the replies gave them (up to their ";" or line end); none when no reply
+  // has carried the keyword yet.
+  struct ChannelReplies {
+    std::optional<std::string> probe, scale, position, coupling, bandwidth, invert;
+  };
+  struct TimeBaseReplies {
+    std::optional<std::string> scale, position, trigger_source, trigger_level;
+  };
+  // The last waveform block of a channel as it came.
+  struct Block {
+    bool seen = false;       // a block was asked for
+    std::string header;      // its first bytes, up to kHeaderBytes
+    size_t bytes = 0;        // bytes that came for it (a drained rest included)
+    uint8_t last = 0;        // byte number kBlockBytes, when that many came
+  };
+
+  const ChannelReplies& channel(unsigned ch) const { return channels_[ch & 3]; }
+  const TimeBaseReplies& time_base() const { return time_base_; }
+  const Block& block(unsigned ch) const { return blocks_[ch & 3]; }
+
+  // Why the block of channel ch did not frame; empty when it did (or none came whole).
+  std::string block_damage(unsigned ch) const;
+
+  void line_break(bool on, uint64_t t_ns) override;
+  void line_sent(uint8_t byte, uint64_t t_ns) override;
+  void line_received(const RxChar& c, uint64_t t_ns) override;
+
+ private:
+  void command_sent(const std::string& line);
+  void reply_received(const std::string& reply);
+
+  std::array<ChannelReplies, 4> channels_;
+  TimeBaseReplies time_base_;
+  std::array<Block, 4> blocks_;
+  std::string command_;     // the command line being sent
+  std::string asked_;       // the last whole command line
+  std::string reply_;       // the reply line coming in
+  unsigned source_ = 0;     // channel of the last "DAT:SOU CHn", 1 to 4; 0 = none
+  int receiving_block_ = -1;   // channel whose block is coming in
+};
+
+}  // namespace pc

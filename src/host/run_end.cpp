@@ -1,0 +1,67 @@
+// The end of a run: unwritten files in the exit code, and key scripts that have run out.
+#include "host/run_end.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace pc {
+
+namespace {
+constexpr uint8_t kEsc = 0x1B;
+}
+
+void WriteFailures::note(const std::string& why) {
+  ++count_;
+  std::fprintf(stderr, "tdsview: cannot write %s\n", why.c_str());
+}
+
+// The line has been quiet since then (or the run began then).
+uint64_t ScriptRunOut::quiet_since(Machine& m) const {
+  return std::max(start_ns_, m.last_serial_activity_ns());
+}
+
+void ScriptRunOut::poll(Machine& m, bool waiting_for_key) {
+  if (!started_) {
+    started_ = true;
+    start_ns_ = m.clock().now_ns();
+  }
+  if (escaped_ || m.keyboard().waiting() || !m.polling_keyboard()) return;
+  if (waiting_for_key) {
+    if (!script_.finished()) return;   // the script's next token acts now
+    if (m.waiting_in_getch())
+      end(m, "the key script ran out at the Retry/Abort prompt: the instrument was not found");
+    // The command loop: ESC ends the program as the user's would.
+    m.keyboard().press(kEsc);
+    escaped_ = true;
+    return;
+  }
+  // A look at the keyboard between looks at the line: a receiver waits for the instrument.
+  // The script gives its next key only once the program waits for one, so no key comes.
+  const uint64_t quiet = m.clock().now_ns() - quiet_since(m);
+  if (quiet < quiet_ns_) return;
+  std::string what = activity_.doing();
+  if (what.empty() && !activity_.last_command().empty())
+    what = "the reply to " + activity_.last_command();
+  char text[80];
+  std::snprintf(text, sizeof text, ", which has sent nothing for %llu s",
+                static_cast<unsigned long long>(quiet_ns_ / 1'000'000'000));
+  end(m, std::string(script_.finished() ? "the key script ran out"
+                                        : "the key script cannot go on") +
+             " while waiting for the instrument" + (what.empty() ? "" : " (" + what + ")") +
+             text);
+}
+
+uint64_t ScriptRunOut::poll_again_ns(Machine& m, uint64_t now_ns) {
+  if (escaped_ || !started_) return kNoDeadline;
+  // Once passed, the next look at the keyboard acts; the program makes it in its own time.
+  const uint64_t due = quiet_since(m) + quiet_ns_;
+  return due > now_ns ? due : kNoDeadline;
+}
+
+void ScriptRunOut::end(Machine& m, const std::string& where) {
+  std::fprintf(stderr, "tdsview: %s\n", where.c_str());
+  std::fflush(stderr);
+  m.end_program(kExitScriptRanOut);
+}
+
+}  // namespace pc

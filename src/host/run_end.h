@@ -1,0 +1,61 @@
+// How a run ends beyond the system's own exit codes: a file that could not be written
+// (a shot: or a --save file) makes the end's code 73 where it would be 0, and a headless
+// run whose key script has run out ends instead of waiting for ever: as after ESC where the
+// program waits in its command loop, with code 3 and a line on stderr where it waits for
+// anything else (a key at the Retry/Abort prompt, the instrument). While a receiver waits
+// for the instrument no key of the script can come at all (its next token waits for the
+// program to ask for a key), so a wait on a line quiet for 5 s ends the same way.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "host/activity_title.h"
+#include "host/key_script.h"
+#include "pc/machine.h"
+
+namespace pc {
+
+constexpr int kExitScriptRanOut = 3;
+constexpr int kExitUnwritten = 73;
+
+class WriteFailures {
+ public:
+  // A file was not written: said on stderr ("tdsview: cannot write PATH: reason"); the run
+  // goes on.
+  void note(const std::string& why);
+  bool any() const { return count_ != 0; }
+  // The code to end with, given the one the program ends with.
+  int exit_code(int code) const { return code == 0 && any() ? kExitUnwritten : code; }
+
+ private:
+  unsigned count_ = 0;
+};
+
+class ScriptRunOut final : public PollHook {
+ public:
+  // A wait for the instrument can end by itself while characters come; one during which
+  // the line has been quiet this long, with no key to come, never will.
+  static constexpr uint64_t kQuietNs = 5'000'000'000;
+
+  // `activity` tells what the program was doing when it waited for the instrument.
+  ScriptRunOut(const KeyScript& script, const ActivityTitle& activity,
+               uint64_t quiet_ns = kQuietNs)
+      : script_(script), activity_(activity), quiet_ns_(quiet_ns) {}
+
+  void poll(Machine& m, bool waiting_for_key) override;
+  uint64_t poll_again_ns(Machine& m, uint64_t now_ns) override;
+
+ private:
+  uint64_t quiet_since(Machine& m) const;
+  [[noreturn]] void end(Machine& m, const std::string& where);
+
+  const KeyScript& script_;
+  const ActivityTitle& activity_;
+  uint64_t quiet_ns_;
+  bool escaped_ = false;   // ESC has been given to the command loop
+  bool started_ = false;
+  uint64_t start_ns_ = 0;   // the first poll
+};
+
+}  // namespace pc

@@ -1,0 +1,24 @@
+// SIGINT and SIGTERM as a request to stop: while an instance lives, either signal sets a
+// flag instead of ending the process, so that a data logger ends between files (the
+// continuous reads look at the flag at every key wait). A second signal ends the process
+// at once, as the first would have without this.
+#pragma once
+
+#include <csignal>
+
+namespace pc {
+
+class StopSignals {
+ public:
+  StopSignals();
+  ~StopSignals();
+  StopSignals(const StopSignals&) = delete;
+  StopSignals& operator=(const StopSignals&) = delete;
+
+  const volatile std::sig_atomic_t* flag() const;
+
+ private:
+  struct sigaction old_int_ {}, old_term_ {};
+};
+
+}  // namespace pc

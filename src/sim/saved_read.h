@@ -1,0 +1,23 @@
+// A read that tdsview saved, served again by the simulated instrument: its settings (the
+// CSV files' "#" lines) and its records (their levels) in place of the scenario's, so that
+// the viewer shows the read again without the instrument.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "sim/scenario.h"
+
+namespace sim {
+
+// The CSV files of the saved read at `path`: a read's stamp ("DIR/20261220-054144-226"),
+// any of its files (a CSV or its PNG), or a directory, meaning the latest read in it.
+// Throws ScenarioError when there is none.
+std::vector<std::string> saved_read_files(const std::string& path);
+
+// The saved read at `path` over `s`: the channels it has files for are on with their
+// settings and levels, the others off; the time base and trigger from its files. A value
+// the files leave empty keeps the scenario's. Throws ScenarioError naming the file.
+void apply_saved_read(Scenario& s, const std::string& path);
+
+}  // namespace sim

@@ -1,0 +1,204 @@
+// The built programs against what a careful user or a script runs into: scenario files
+// that are not scenarios, files to write where something else stands, key scripts that
+// run out while the program waits, failures a script must see in the exit code.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <future>
+#include <string>
+#include <vector>
+
+#include "support/process.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+using testing_proc::Options;
+using testing_proc::Result;
+
+Options quiet(double timeout_s = 60) {
+  Options o;
+  o.unset_env = {"DISPLAY", "WAYLAND_DISPLAY", "TDSVIEW_PORT"};
+  o.timeout_s = timeout_s;
+  return o;
+}
+
+Result run(std::vector<std::string> argv, double timeout_s = 60) {
+  return testing_proc::run(argv, quiet(timeout_s));
+}
+
+void write_file(const std::string& path, const std::string& text) {
+  FILE* f = std::fopen(path.c_str(), "w");
+  ASSERT_NE(f, nullptr) << path;
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+}
+
+// A scenario must be a regular file of at most 1 MiB with lines of sane length: anything
+// else ends both programs with 64 and the reason at once, without reading it (a device
+// would give bytes for ever, a FIFO would never give its end).
+TEST(ScenarioFiles, WhatIsNotAScenarioEndsWith64AndTheReason) {
+  testing_pc::ScratchDir dir;
+  const std::string fifo = dir.file("fifo"), big = dir.file("big.scn"),
+                    long_line = dir.file("long.scn"), sub = dir.file("sub");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
+  write_file(big, std::string((1 << 20) + 1, '#'));
+  write_file(long_line, "ch1.on = on\n# " + std::string(5000, 'x') + "\n");
+  struct Case {
+    std::string path, reason;
+  } cases[] = {
+      {"/dev/zero", "/dev/zero: not a regular file"},
+      {fifo, fifo + ": not a regular file"},
+      {sub, sub + ": Is a directory"},
+      {big, big + ": larger than 1 MiB"},
+      {long_line, long_line + ": line 2 is longer than 4096 characters"},
+      {dir.file("missing.scn"), dir.file("missing.scn") + ": No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    for (const std::vector<std::string>& argv :
+         {std::vector<std::string>{TDSVIEW_BIN, "--headless", "--keys", "ESC", "--scenario",
+                                   c.path},
+          {TDSSIM_BIN, "--check", "--scenario", c.path}}) {
+      SCOPED_TRACE(argv[0] + " " + c.path);
+      const Result r = run(argv, 20);
+      EXPECT_FALSE(r.timed_out);
+      EXPECT_EQ(r.exit_code, 64) << r.err;
+      EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
+    }
+  }
+}
+
+std::string scenarios() { return std::string(TDS_SOURCE_DIR) + "/src/sim/scenarios/"; }
+
+Result headless(std::vector<std::string> args, double timeout_s = 60) {
+  args.insert(args.begin(), {TDSVIEW_BIN, "--headless"});
+  return run(args, timeout_s);
+}
+
+// A headless run whose key script has run out ends by itself wherever the program waits:
+// in its command loop as after ESC (0); anywhere else with 3 and a line saying where. While
+// the instrument is waited for, a script's next key cannot come either.
+TEST(ScriptRunOut, EndsWhereverTheProgramWaits) {
+  testing_pc::ScratchDir dir;
+  const std::string mute = dir.file("mute.scn"), cut = dir.file("cut.scn");
+  write_file(mute, "fault.silence = on\nfault.scope = replies\n");
+  write_file(cut, "fault.cut_after = 100\nfault.scope = curve\n");
+  struct Case {
+    const char* where;
+    std::vector<std::string> args;
+    int code;
+    std::string said;   // on stderr; empty: nothing
+  } cases[] = {
+      {"command loop, no script", {"--sim", "--keys", ""}, 0, ""},
+      {"command loop, after a read", {"--sim", "--keys", "idle 5 idle"}, 0, ""},
+      {"Retry/Abort prompt",
+       {"--scenario", scenarios() + "silent.scn", "--keys", "wait:10"},
+       3,
+       "tdsview: the key script ran out at the Retry/Abort prompt"},
+      {"a reply",
+       {"--scenario", mute, "--keys", "idle 5"},
+       3,
+       "tdsview: the key script ran out while waiting for the instrument (the reply to SEL?), "
+       "which has sent nothing for 5 s"},
+      {"a reply, with tokens left for later",
+       {"--scenario", mute, "--keys", "idle 5 1 ESC"},
+       3,
+       "tdsview: the key script cannot go on while waiting for the instrument (the reply to "
+       "SEL?)"},
+      {"a block",
+       {"--scenario", cut, "--keys", "idle 5"},
+       3,
+       "tdsview: the key script ran out while waiting for the instrument (reading CH1: 3%)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.where);
+    const Result r = headless(c.args);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code, c.code) << r.err;
+    if (c.said.empty()) {
+      EXPECT_EQ(r.err, "");
+    } else {
+      EXPECT_EQ(r.err.rfind(c.said, 0), 0u) << r.err;
+    }
+  }
+}
+
+// A shot: file that could not be written is said on stderr (as well as on line 0) and makes
+// the exit code 73 at the end; the run goes on. (A --save failure: export_save_test.)
+TEST(WriteFailures, AShotThatCannotBeWrittenShowsOnStderrAndEndsWith73) {
+  testing_pc::ScratchDir dir;
+  const std::string fifo = dir.file("fifo.png");
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  const Result r = headless({"--sim", "--keys",
+                             "idle shot:" + fifo + " shot:" + dir.file("after.png") + " ESC"});
+  EXPECT_EQ(r.exit_code, 73);
+  EXPECT_EQ(r.err, "tdsview: cannot write " + fifo + ": not a regular file\n");
+  struct stat st {};
+  EXPECT_TRUE(lstat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));   // left as it was
+  EXPECT_EQ(access(dir.file("after.png").c_str(), F_OK), 0);             // the run went on
+}
+
+// The device goes away while a block comes in: the read ends at once without a key, as a
+// receive failure, the loss said; the script then runs out in the command loop (0), where a
+// wait that never ended would have run out in the block (3).
+TEST(LostDevice, APtyClosedInTheMiddleOfABlockEndsTheRead) {
+  testing_pc::ScratchDir dir;
+  const std::string log = dir.file("blocks.log");
+  // Slow blocks (a millisecond after each byte), so that the end comes in the middle.
+  testing_proc::Background sim({TDSSIM_BIN, "--log", log, "fault.byte_gap_ms=1",
+                                "fault.scope=curve"},
+                               quiet());
+  const std::string pty = sim.read_line(10);
+  ASSERT_FALSE(pty.empty());
+  auto viewer = std::async(std::launch::async, [&] {
+    return headless({"--port", pty, "--keys", "idle 5 shot:" + dir.file("after.png")}, 60);
+  });
+  // The block is on its way once tdssim logs it.
+  for (int i = 0; i < 600; ++i) {
+    FILE* f = std::fopen(log.c_str(), "r");
+    const bool logged = f && std::fgetc(f) != EOF;
+    if (f) std::fclose(f);
+    if (logged) break;
+    usleep(100000);
+  }
+  sim.stop();
+  const Result r = viewer.get();
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("tdsview: Lost " + pty + ": "), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("ran out"), std::string::npos) << r.err;
+  EXPECT_EQ(access(dir.file("after.png").c_str(), F_OK), 0);
+}
+
+// A port that another program holds exclusively (TIOCEXCL) is refused, naming the holder,
+// even where the open would succeed (as root); a flag that outlived its holder (a pty
+// keeps it while its master is open) is no reason to refuse.
+TEST(ExclusiveUse, APortHeldExclusivelyIsRefusedNamingTheHolder) {
+  int master = -1, slave = -1;
+  char name[64] = "";
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  ASSERT_EQ(ioctl(slave, TIOCEXCL), 0);
+  const Result held = headless({"--port", name, "--keys", "A"});
+  EXPECT_EQ(held.exit_code, 2);   // not found, then Abort
+  EXPECT_NE(held.err.find(std::string("tdsview: Can't open ") + name + ": in exclusive use by "),
+            std::string::npos)
+      << held.err;
+  if (geteuid() == 0) {
+    EXPECT_NE(held.err.find("(pid " + std::to_string(getpid()) + ")"), std::string::npos)
+        << held.err;
+  }
+
+  close(slave);   // the flag stays on the pty, but nobody holds it any more
+  const Result free = headless({"--port", name, "--keys", "A"});
+  EXPECT_EQ(free.exit_code, 2);
+  EXPECT_EQ(free.err.find("Can't open"), std::string::npos) << free.err;
+  close(master);
+}
+
+}  // namespace

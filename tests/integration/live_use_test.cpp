@@ -1,0 +1,325 @@
+// The viewer at the bench: the host keys in a real window under Xvfb (help, continuous
+// reads, save now), cursors placed with the mouse, the status strip read off the window,
+// and the headless data logger (--repeat with --save, ended by a count or by SIGTERM).
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "integration/reliability_viewer.h"
+#include "support/record_csv.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+using reliability::eventually;
+using reliability::WindowedViewer;
+using testing_proc::Options;
+using testing_proc::Result;
+using testing_screen::Image;
+using testing_screen::read_text;
+
+constexpr int kStripTop = 480 + 3;   // first text row of the status strip
+constexpr int kStripRow = 10;
+
+std::string strip_row(const Image& img, int row) {
+  if (img.width != 640 || img.height < 480 + 84) return "";
+  return read_text(img, 0, kStripTop + kStripRow * row, 80);
+}
+
+bool contains(const std::string& s, const std::string& part) {
+  return s.find(part) != std::string::npos;
+}
+
+// The files of each save in a directory: the PNG's stamps, and whether every CSV of them is
+// whole (its comment lines, its header and 2500 rows).
+struct Saves {
+  std::vector<std::string> pngs, csvs, others;
+};
+Saves saves_in(const std::string& dir) {
+  Saves s;
+  for (const std::string& name : testing_records::sorted_names(dir)) {
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0)
+      s.pngs.push_back(name);
+    else if (name.size() > 4 && name.compare(name.size() - 4, 4, ".csv") == 0)
+      s.csvs.push_back(name);
+    else
+      s.others.push_back(name);
+  }
+  return s;
+}
+
+void expect_whole_records(const std::string& dir, const Saves& s, int channels) {
+  EXPECT_TRUE(s.others.empty()) << s.others.front();   // no temporary file left
+  EXPECT_EQ(s.csvs.size(), s.pngs.size() * size_t(channels));
+  for (const std::string& csv : s.csvs) {
+    const auto r = testing_records::parse_record_csv(testing_records::read_text_file(dir + "/" + csv));
+    EXPECT_TRUE(r.well_formed) << csv;
+    EXPECT_EQ(r.rows.size(), 2500u) << csv;
+  }
+  for (const std::string& png : s.pngs) {
+    Image img;
+    std::string why;
+    EXPECT_TRUE(testing_screen::load_png(dir + "/" + png, &img, &why)) << png << ": " << why;
+  }
+}
+
+Result headless(const std::vector<std::string>& args, const Options& o) {
+  std::vector<std::string> argv = {TDSVIEW_BIN, "--headless"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return testing_proc::run(argv, o);
+}
+
+Options no_display() {
+  Options o = reliability::quiet_env(120);
+  o.unset_env.push_back("DISPLAY");
+  return o;
+}
+
+TEST(DataLogger, RepeatFiveWithSaveWritesFiveReadsAndEndsWithZero) {
+  testing_pc::ScratchDir dir;
+  // One channel shown, so that a read takes a second and a half.
+  const std::string scenario = dir.file("one.scn");
+  FILE* f = std::fopen(scenario.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fputs("ch2.on = off\nch3.on = off\nch4.on = off\n", f);
+  std::fclose(f);
+  const std::string out = dir.file("out");
+  Result r = headless({"--scenario", scenario, "--repeat", "5", "--save", out}, no_display());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const Saves s = saves_in(out);
+  EXPECT_EQ(s.pngs.size(), 5u);
+  expect_whole_records(out, s, 1);
+  for (const std::string& n : testing_records::sorted_names(out)) unlink((out + "/" + n).c_str());
+  rmdir(out.c_str());
+  unlink(scenario.c_str());
+}
+
+TEST(DataLogger, SigtermInTheMiddleOfAReadLeavesOnlyWholeFilesAndEndsWithZero) {
+  testing_pc::ScratchDir dir;
+  Options o = no_display();
+  testing_proc::Background logger(
+      {TDSVIEW_BIN, "--headless", "--sim", "--repeat", "--save", dir.path()}, o);
+  // The first read's files are there: the second read has begun (four channels, ~6 s).
+  ASSERT_TRUE(eventually([&] { return !saves_in(dir.path()).pngs.empty(); }, 60, 0.05));
+  kill(logger.pid(), SIGTERM);
+  Result r = logger.wait(60);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const Saves s = saves_in(dir.path());
+  EXPECT_EQ(s.pngs.size(), 2u);   // the read in progress was finished and saved
+  expect_whole_records(dir.path(), s, 4);
+}
+
+TEST(CommandLineLive, HeadlessNeedsKeysOrRepeatAndAPictureNotWrittenEndsWith73) {
+  Result usage = headless({"--sim"}, no_display());
+  EXPECT_EQ(usage.exit_code, 64);
+  EXPECT_TRUE(contains(usage.err, "--headless needs --keys or --repeat")) << usage.err;
+
+  testing_pc::ScratchDir dir;
+  Result r = headless({"--sim", "--keys", "idle view:" + dir.file("no/such/v.png") + " ESC"},
+                      no_display());
+  EXPECT_EQ(r.exit_code, 73);
+  EXPECT_TRUE(contains(r.err, dir.file("no/such/v.png"))) << r.err;
+}
+
+TEST(CommandLineLive, GivingUpOnTheInstrumentSaysWhyOnStderr) {
+  testing_pc::ScratchDir dir;
+  Result r = headless({"--port", dir.file("none"), "--keys", "A"}, no_display());
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_TRUE(contains(r.err, "tdsview: cannot open " + dir.file("none") +
+                                  ": No such file or directory\n"))
+      << r.err;
+}
+
+TEST(StripHeadless, TheViewShowsTheStripBeforeAndAfterARead) {
+  testing_pc::ScratchDir dir;
+  Result r = headless({"--sim", "--keys", "idle view:" + dir.file("a.png") + " shot:" +
+                                              dir.file("s.png") + " 0 cursorA:1000 cursorB:1250 view:" +
+                                              dir.file("b.png") + " F1 view:" + dir.file("c.png") +
+                                              " ESC"},
+                      no_display());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  Image a, b, c, s;
+  ASSERT_TRUE(testing_screen::load_png(dir.file("a.png"), &a));
+  ASSERT_TRUE(testing_screen::load_png(dir.file("b.png"), &b));
+  ASSERT_TRUE(testing_screen::load_png(dir.file("c.png"), &c));
+  ASSERT_TRUE(testing_screen::load_png(dir.file("s.png"), &s));
+  EXPECT_EQ(a.height, 564);
+  EXPECT_EQ(s.height, 480);   // shot: stays the system's own picture
+  EXPECT_EQ(testing_screen::picture_part(a).rgb, s.rgb);
+  EXPECT_TRUE(contains(strip_row(a, 0), "press 0 to read the instrument, F1 for help"))
+      << strip_row(a, 0);
+  // 250 samples at 2 us (500 us a division).
+  EXPECT_TRUE(contains(strip_row(b, 2), "dT 500us")) << strip_row(b, 2);
+  EXPECT_TRUE(contains(strip_row(b, 2), "1/dT 2.00kHz")) << strip_row(b, 2);
+  EXPECT_EQ(strip_row(b, 4).substr(0, 3), "CH1");
+  EXPECT_TRUE(contains(strip_row(b, 4), "1.56V")) << strip_row(b, 4);
+  EXPECT_TRUE(contains(strip_row(b, 4), "1.00kHz")) << strip_row(b, 4);
+  EXPECT_TRUE(contains(read_text(c, 108, 130, 18), "Keys of the viewer"))
+      << read_text(c, 108, 130, 18);
+  EXPECT_FALSE(contains(read_text(b, 108, 130, 18), "Keys of the viewer"));
+}
+
+// "-160mV", "1.00kHz", "500us" as a number; NaN when it is none.
+double number_of(const std::string& text) {
+  char* end = nullptr;
+  double v = std::strtod(text.c_str(), &end);
+  if (end == text.c_str()) return NAN;
+  switch (*end) {
+    case 'u': return v * 1e-6;
+    case 'm': return v * 1e-3;
+    case 'k': return v * 1e3;
+    case 'M': return v * 1e6;
+    default: return v;
+  }
+}
+
+// The text after `label` in a row, up to the next blank.
+std::string after(const std::string& row, const std::string& label) {
+  const size_t at = row.find(label);
+  if (at == std::string::npos) return "";
+  const size_t from = at + label.size();
+  return row.substr(from, row.find(' ', from) - from);
+}
+
+class LiveWindow : public testing::Test {
+ protected:
+  void start(const std::vector<std::string>& args) {
+    std::string why;
+    if (!view.start(args, &why)) GTEST_SKIP() << why;
+  }
+  // Waits until the strip's row `row` holds `text`.
+  bool strip_shows(int row, const std::string& text, double timeout_s = 60) {
+    return eventually([&] { return contains(strip_row(view.grab_window(), row), text); },
+                      timeout_s, 0.25);
+  }
+  void click(int x, int y, int button) {
+    testing_proc::xdotool({"mousemove", "--window", view.id(), std::to_string(x),
+                           std::to_string(y), "click", std::to_string(button)});
+  }
+  WindowedViewer view;
+};
+
+TEST_F(LiveWindow, F1ShowsTheKeyHelpUntilTheNextKey) {
+  start({"--sim"});
+  ASSERT_TRUE(strip_shows(0, "press 0 to read the instrument, F1 for help"));
+  const Image before = view.grab_window();
+  view.type("F1");
+  ASSERT_TRUE(eventually(
+      [&] { return contains(read_text(view.grab_window(), 108, 130, 18), "Keys of the viewer"); },
+      20));
+  view.type("x");   // a key of the program's that does nothing: the help goes all the same
+  ASSERT_TRUE(eventually(
+      [&] { return !contains(read_text(view.grab_window(), 108, 130, 18), "Keys of"); }, 20));
+  EXPECT_EQ(view.grab().rgb, testing_screen::picture_part(before).rgb);
+  view.type("Escape");
+  EXPECT_EQ(view.wait_exit(20).exit_code, 0);
+}
+
+TEST_F(LiveWindow, F5ReadsAgainAndAgainUntilF5) {
+  testing_pc::ScratchDir dir;
+  const std::string log = dir.file("blocks.log");
+  reliability::SimOnPty sim({"--log", log, "ch2.on=off", "ch3.on=off", "ch4.on=off"});
+  ASSERT_FALSE(sim.pty().empty());
+  start({"--port", sim.pty()});
+  ASSERT_TRUE(strip_shows(0, "press 0"));
+  view.type("0");
+  ASSERT_TRUE(eventually([&] { return reliability::lines_in(log) >= 1; }, 60));
+  ASSERT_TRUE(strip_shows(0, "ready"));
+  view.type("F5");
+  ASSERT_TRUE(eventually([&] { return reliability::lines_in(log) >= 4; }, 60));
+  EXPECT_TRUE(strip_shows(0, "continuous: "));
+  view.type("F5");
+  // The read in progress ends, and no other follows.
+  ASSERT_TRUE(eventually(
+      [&] {
+        const std::string row = strip_row(view.grab_window(), 0);
+        return contains(row, "ready") && !contains(row, "continuous");
+      },
+      60));
+  const int reads = reliability::lines_in(log);
+  view.type("Escape");
+  EXPECT_EQ(view.wait_exit(20).exit_code, 0);
+  EXPECT_EQ(reliability::lines_in(log), reads);
+  const std::string blocks = testing_records::read_text_file(log);
+  size_t at = 0;
+  for (int i = 0; i < reads; ++i, at = blocks.find('\n', at) + 1)
+    EXPECT_EQ(blocks.substr(at, 4), "CH1 ") << "block " << i;   // the reads of W and nothing else
+}
+
+TEST_F(LiveWindow, F12SavesTheLastReadAndTheStripNamesTheFile) {
+  testing_pc::ScratchDir dir;
+  start({"--sim", "--save", dir.path()});
+  ASSERT_TRUE(strip_shows(0, "press 0"));
+  view.type("F12");   // nothing read yet
+  ASSERT_TRUE(strip_shows(1, "nothing read yet"));
+  view.type("0");
+  ASSERT_TRUE(eventually([&] { return saves_in(dir.path()).pngs.size() == 1; }, 60));
+  ASSERT_TRUE(strip_shows(0, "ready"));
+  view.type("F12");
+  ASSERT_TRUE(eventually([&] { return saves_in(dir.path()).pngs.size() == 2; }, 30));
+  const Saves s = saves_in(dir.path());
+  expect_whole_records(dir.path(), s, 4);
+  // The strip names the screen's file, its directory shortened at the front when long.
+  const std::string name = s.pngs.back();
+  ASSERT_TRUE(strip_shows(1, name)) << strip_row(view.grab_window(), 1);
+  EXPECT_TRUE(contains(strip_row(view.grab_window(), 1), "saved ")) << strip_row(view.grab_window(), 1);
+  view.type("Escape");
+  EXPECT_EQ(view.wait_exit(20).exit_code, 0);
+}
+
+TEST_F(LiveWindow, MouseCursorsGiveTheTimeAndVoltsOfTheRecords) {
+  testing_pc::ScratchDir dir;
+  start({"--sim", "--save", dir.path()});
+  ASSERT_TRUE(strip_shows(0, "press 0"));
+  view.type("0");
+  ASSERT_TRUE(eventually([&] { return saves_in(dir.path()).pngs.size() == 1; }, 60));
+  ASSERT_TRUE(strip_shows(0, "ready"));
+  // Layout 0: ten samples a column from x = 12. A is dragged from column 40 to column 62.
+  testing_proc::xdotool({"mousemove", "--window", view.id(), "52", "100", "mousedown", "1"});
+  testing_proc::xdotool({"mousemove", "--window", view.id(), "74", "100", "mouseup", "1"});
+  click(137, 100, 3);
+  ASSERT_TRUE(strip_shows(2, "A 620 ")) << strip_row(view.grab_window(), 2);
+  ASSERT_TRUE(strip_shows(2, "B 1250")) << strip_row(view.grab_window(), 2);
+  const Image img = view.grab_window();
+  const std::string cursors = strip_row(img, 2);
+
+  const Saves s = saves_in(dir.path());
+  const auto ch1 = testing_records::parse_record_csv(
+      testing_records::read_text_file(dir.path() + "/" + s.csvs.front()));
+  ASSERT_EQ(ch1.rows.size(), 2500u);
+  const double dt = *ch1.number("sample_interval_s") * (1250 - 620);
+  EXPECT_NEAR(number_of(after(cursors, "dT ")), dt, dt * 0.005) << cursors;
+  EXPECT_NEAR(number_of(after(cursors, "1/dT ")), 1 / dt, 0.005 / dt) << cursors;
+  // CH1 is a 1 kHz sine: 630 samples of 2 us are 1.26 periods.
+  EXPECT_NEAR(dt, 1.26e-3, 1e-9);
+  const double va = std::stod(ch1.rows[620][3]), vb = std::stod(ch1.rows[1250][3]);
+  const std::string row = strip_row(img, 4);
+  ASSERT_EQ(row.substr(0, 3), "CH1") << row;
+  // Columns of the channel rows: at A from cell 42, at B from 51, B-A from 60.
+  EXPECT_NEAR(number_of(row.substr(42, 9)), va, 0.006 * std::fabs(va) + 1e-9) << row;
+  EXPECT_NEAR(number_of(row.substr(51, 9)), vb, 0.006 * std::fabs(vb) + 1e-9) << row;
+  EXPECT_NEAR(number_of(row.substr(60, 9)), vb - va, 0.006 * std::fabs(vb - va) + 0.006 * (std::fabs(va) + std::fabs(vb)) + 1e-9) << row;
+  // The cursors are the host's, drawn over the picture: the system's picture saved with
+  // the read has nothing in cursor A's column where the window shows its dashes.
+  Image saved;
+  ASSERT_TRUE(testing_screen::load_png(dir.path() + "/" + s.pngs.front(), &saved));
+  const Image shown = view.grab();
+  int dashes = 0, in_saved = 0;
+  for (int y = 8; y <= 258; ++y) {
+    dashes += shown.at(74, y) == 0xFFFFFFu;
+    in_saved += saved.at(74, y) == 0xFFFFFFu;
+  }
+  EXPECT_GT(dashes, 150);
+  EXPECT_EQ(in_saved, 0);
+  view.type("Escape");
+  EXPECT_EQ(view.wait_exit(20).exit_code, 0);
+}
+
+}  // namespace
