@@ -37,6 +37,8 @@ using bench::Watchdog;
 using bench::cpu_seconds;
 using bench::median;
 
+namespace {
+
 // The end of every read in the continuous run: its time and the line's counts.
 struct ReadEnd {
   uint64_t t_ns;
@@ -48,12 +50,12 @@ CountingLine* Line = nullptr;
 pc::Clock* ReadClock = nullptr;
 
 void on_read_end(uint16_t) {
-  const double floor = kPacingNs * double(Line->sent) +
-                       double(Line->char_ns()) * double(Line->received + Line->replies);
-  ReadEnds->push_back({ReadClock->now_ns(), floor});
+  ReadEnds->push_back({ReadClock->now_ns(), bench::line_floor_ns(*Line)});
   Line->reset_counts();
   Continuous->on_read();
 }
+
+}  // namespace
 
 int main(int argc, char** argv) {
   int runs = 5;
