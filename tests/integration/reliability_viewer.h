@@ -127,7 +127,13 @@ class WindowedViewer {
     if (!x_.start(why)) return false;
     std::vector<std::string> argv = {TDSVIEW_BIN, "--scale", "1"};
     argv.insert(argv.end(), args.begin(), args.end());
-    proc_ = std::make_unique<testing_proc::Background>(argv, quiet_env());
+    char tmpl[] = "/tmp/tdsview_stderr_XXXXXX";
+    const int fd = mkstemp(tmpl);
+    if (fd >= 0) close(fd);
+    err_path_ = tmpl;
+    Options o = quiet_env();
+    o.err_file = err_path_;
+    proc_ = std::make_unique<testing_proc::Background>(argv, o);
     Result r = testing_proc::xdotool({"search", "--sync", "--name", "tdsview"}, 30);
     window_ = r.out.substr(0, r.out.find('\n'));
     if (window_.empty()) {
@@ -161,6 +167,21 @@ class WindowedViewer {
   }
 
   const std::string& id() const { return window_; }
+  // What the program has written to its standard error so far.
+  std::string stderr_text() const {
+    std::string text;
+    if (FILE* f = std::fopen(err_path_.c_str(), "rb")) {
+      char buf[4096];
+      size_t n;
+      while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) text.append(buf, n);
+      std::fclose(f);
+    }
+    return text;
+  }
+  ~WindowedViewer() {
+    proc_.reset();
+    if (!err_path_.empty()) unlink(err_path_.c_str());
+  }
   // Waits up to timeout_s for the program to end by itself.
   Result wait_exit(double timeout_s) { return proc_->wait(timeout_s); }
 
@@ -188,6 +209,7 @@ class WindowedViewer {
   testing_pc::XServer x_;
   std::unique_ptr<testing_proc::Background> proc_;
   std::string window_;
+  std::string err_path_;
 };
 
 }  // namespace reliability

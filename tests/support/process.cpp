@@ -113,7 +113,9 @@ Result run(const std::vector<std::string>& argv, const Options& opt) {
 Background::Background(const std::vector<std::string>& argv, const Options& opt) {
   int out_p[2];
   if (pipe2(out_p, O_CLOEXEC) != 0) return;
-  int err_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  int err_fd = opt.err_file.empty()
+                   ? open("/dev/null", O_WRONLY | O_CLOEXEC)
+                   : open(opt.err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   pid_ = spawn(argv, opt, out_p[1], err_fd);
   close(out_p[1]);
   close(err_fd);

@@ -22,6 +22,7 @@ struct Options {
   std::vector<std::string> unset_env; // names removed from the environment
   double timeout_s = 60;
   std::string cwd;
+  std::string err_file;               // a Background's standard error goes here (default: none)
 };
 
 // Runs argv[0] with argv to its end (or the time-out, then SIGKILL).

@@ -13,7 +13,6 @@
 
 namespace {
 
-using reliability::Image;
 using reliability::Panel;
 using reliability::SimOnPty;
 using reliability::eventually;
@@ -37,19 +36,16 @@ void lose_and_find_again(Ser2net::Mode mode) {
   ASSERT_TRUE(eventually([&] { return lines_in(log_a) >= 1; }, 60)) << "no block was sent";
   usleep(600000);
   server.stop();
-  Image lost;
+  // The viewer says so on line 0 and on stderr; line 0 is cleared again at once when the
+  // lost line ends the read, so stderr is where the test looks.
   EXPECT_TRUE(eventually(
-      [&] {
-        lost = view.grab();
-        return reliability::message_line(lost, 0).find("closed by the server") !=
-               std::string::npos;
-      },
-      20, 0.5))
-      << reliability::message_line(lost, 0);
+      [&] { return view.stderr_text().find("closed by the server") != std::string::npos; }, 20,
+      0.5))
+      << view.stderr_text();
   ASSERT_TRUE(view.running());
 
-  // The transfer and the reads after it wait for a line that is not there: a key ends
-  // each of them, and the viewer goes on to the end of the command.
+  // The transfer and the reads after it end on the lost line (a key would end them too),
+  // and the viewer goes on to the end of the command.
   EXPECT_TRUE(eventually(
       [&] {
         view.type("x");
