@@ -13,6 +13,14 @@ void PtyBreak::opened(uint64_t t_ns) {
   due_ns_ = t_ns + kBreakNs;
 }
 
+void PtyBreak::line_changed(uint64_t t_ns) {
+  if (!connected_) return;
+  answered_ = false;
+  awake_ = false;
+  repeat_ns_ = kBreakNs;
+  due_ns_ = std::max(due_ns_, t_ns + kBreakNs);
+}
+
 void PtyBreak::viewer_sent(uint64_t t_ns) {
   if (answered_) awake_ = true;
   repeat_ns_ = kBreakNs;

@@ -5,7 +5,9 @@
 // viewer shows that it is past its detection: it sends again after a wake-up answer, or it
 // reads a waveform block. In the command loop the viewer's quiet is then only quiet. While it has not heard one (it missed the answer,
 // it sits at its Retry prompt), the answer comes again after longer and longer quiet, so that
-// a Retry finds the instrument without a backlog of answers building up.
+// a Retry finds the instrument without a backlog of answers building up. When the
+// instrument's own line settings change (the viewer's settings search switched it), the viewer
+// has to find it again at the new settings, and its next quiet is a break again.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +27,8 @@ class PtyBreak {
   void viewer_sent(uint64_t t_ns);
   // The instrument's output runs until until_ns.
   void instrument_sends_until(uint64_t until_ns);
+  // The instrument's own baud rate or parity changed at t_ns: a new detection follows.
+  void line_changed(uint64_t t_ns);
   // The viewer has read a waveform block: it has found the instrument.
   void viewer_reads() { awake_ = true; }
   // Whether a break is to be taken as over at t_ns; true once for each time it is due.

@@ -39,6 +39,7 @@ int RealtimeServer::run(int stop_fd, std::string* why) {
   std::vector<PortInput> got;
   uint64_t last_in = 0;         // when the viewer's last character was complete
   uint64_t blocks_at_open = 0;  // waveform blocks sent before the viewer opened the port
+  pc::LineSettings own_line = inst_.line();   // the instrument's settings, to see them change
 
   while (true) {
     uint64_t t = monotonic_ns();
@@ -92,6 +93,10 @@ int RealtimeServer::run(int stop_fd, std::string* why) {
       due.pop_front();
     }
     if (connected) inst_.set_pc_line(port_.peer_line(inst_.line()));
+    if (inst_.line() != own_line) {
+      own_line = inst_.line();
+      if (connected && port_.opening_is_break()) pty_break_.line_changed(t);
+    }
     if (connected && port_.opening_is_break()) {
       if (inst_.acquisitions() != blocks_at_open) pty_break_.viewer_reads();
       if (inst_.sending()) pty_break_.instrument_sends_until(inst_.sending_until_ns());

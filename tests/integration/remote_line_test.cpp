@@ -63,47 +63,12 @@ INSTANTIATE_TEST_SUITE_P(Routes, ThroughSer2net,
                                          Route{Ser2net::Mode::Raw, 20}),
                          route_name);
 
-// Reads from fd until `want` has come, for at most timeout_ms in all.
-bool read_until(int fd, const std::string& want, int timeout_ms) {
-  std::string got;
-  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-  while (got.find(want) == std::string::npos) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-        end - std::chrono::steady_clock::now());
-    pollfd p{fd, POLLIN, 0};
-    if (left.count() <= 0 || poll(&p, 1, int(left.count())) <= 0) return false;
-    char buf[256];
-    const ssize_t n = read(fd, buf, sizeof buf);
-    if (n <= 0) return false;
-    got.append(buf, size_t(n));
-  }
-  return true;
-}
-
-// ser2net gives the viewer's break to the pty as TIOCSBRK, which a pty does not carry; what
-// tdssim can see of it is the line going quiet for the break's length after characters.
-// Whether this tdssim takes that for a break also after the viewer has sent something past
-// the opening's wake-up answer, as the settings search does before its detection.
-bool tdssim_hears_a_quiet_line_as_a_break() {
-  reliability::SimOnPty sim({});
-  if (sim.pty().empty()) return false;
-  const int fd = open(sim.pty().c_str(), O_RDWR | O_NOCTTY);
-  if (fd < 0) return false;
-  bool heard = read_until(fd, "DCL", 3000);   // the opening stands for a break
-  if (heard) heard = write(fd, "X", 1) == 1 && read_until(fd, "DCL", 3000);
-  close(fd);
-  return heard;
-}
-
 // The settings search of --setup-link finds an instrument at 4800 baud that takes only LF
 // CR: every speed it tries must reach the pty behind ser2net, where tdssim hears the
 // characters at the pty's speed (garbled at any other); then the detection's break must
-// reach it through ser2net too.
+// reach it through ser2net too (ser2net gives it to the pty as TIOCSBRK, which a pty does not
+// carry; tdssim takes the quiet line after its settings changed for it).
 TEST(RemoteLine, SetupLinkFindsA4800BaudInstrumentBehindSer2net) {
-  if (!tdssim_hears_a_quiet_line_as_a_break())
-    GTEST_SKIP() << "tdssim on a pty takes a quiet line for a break only until the viewer "
-                    "sends after a wake-up answer, and ser2net's break (TIOCSBRK) does not "
-                    "cross a pty: the detection after the search cannot be answered";
   testing_pc::ScratchDir dir;
   const std::string log = dir.file("sent.log"), saved = dir.file("saved");
   reliability::SimOnPty sim(

@@ -43,6 +43,22 @@ TEST(PtyBreak, TheInstrumentsOutputAndAReadBlockAreNoBreak) {
   EXPECT_EQ(b.next_due_ns(), PtyBreak::kNone);
 }
 
+// The settings search of a viewer that heard the opening's answer switches the instrument to
+// other line settings; the detection after it breaks again, and that quiet is answered.
+TEST(PtyBreak, ANewLineSettingOfTheInstrumentMakesTheNextQuietABreakAgain) {
+  PtyBreak b;
+  b.opened(0);
+  EXPECT_TRUE(b.take_due(B));
+  b.viewer_sent(500 * kMs);                      // probes: the viewer is past the wake-up
+  EXPECT_EQ(b.next_due_ns(), PtyBreak::kNone);
+  b.line_changed(600 * kMs);
+  b.viewer_sent(620 * kMs);                      // the rest of the search
+  EXPECT_FALSE(b.take_due(620 * kMs + B - 1));
+  EXPECT_TRUE(b.take_due(620 * kMs + B));        // the detection's break
+  b.viewer_sent(800 * kMs);                      // it heard the answer
+  EXPECT_EQ(b.next_due_ns(), PtyBreak::kNone);
+}
+
 TEST(PtyBreak, BytesBeforeAnyWakeUpStartTheQuietAgain) {
   // The link search sends probes before any break; the break after it is answered.
   PtyBreak b;
