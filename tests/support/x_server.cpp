@@ -12,6 +12,11 @@
 namespace testing_pc {
 
 bool XServer::start(std::string* why) {
+  // Windows under the test server render without the GL driver's worker threads (one a core,
+  // and a shader cache thread): a process that ends with dozens of them alive was seen to
+  // crash the leak checker's stop of every thread at exit, under load.
+  setenv("LP_NUM_THREADS", "0", 0);
+  setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
   if (const char* d = std::getenv("DISPLAY"); d && *d) {
     display_ = d;
     return true;
