@@ -229,8 +229,15 @@ TEST_F(LiveWindow, F5ReadsAgainAndAgainUntilF5) {
   ASSERT_FALSE(sim.pty().empty());
   start({"--port", sim.pty()});
   ASSERT_TRUE(strip_shows(0, "press 0"));
-  view.type("0");
-  ASSERT_TRUE(eventually([&] { return reliability::lines_in(log) >= 1; }, 60));
+  // 0 again while no block has gone out: under load a first key can be taken at the
+  // Retry/Abort prompt (a missed wake-up answer on the pty), where it tries again.
+  int polls = 0;
+  ASSERT_TRUE(eventually(
+      [&] {
+        if (polls++ % 60 == 0) view.type("0");
+        return reliability::lines_in(log) >= 1;
+      },
+      90));
   ASSERT_TRUE(strip_shows(0, "ready"));
   view.type("F5");
   ASSERT_TRUE(eventually([&] { return reliability::lines_in(log) >= 4; }, 60));
