@@ -42,9 +42,16 @@ std::optional<double> time_per_div(const ChannelRecord& r);
 std::optional<double> horizontal_position(const ChannelRecord& r);
 std::optional<double> trigger_level(const ChannelRecord& r);
 std::optional<double> position_div(const ChannelRecord& r);
+// The sample level of 0 V from the position as the instrument sent it (2.5 divisions are
+// 62.5 levels; the screen's ground marker stands on the whole level gnd_posi); nothing when
+// the position was not read.
+std::optional<double> ground_level(const ChannelRecord& r);
+// The record's scale; no volts without both the scale and the ground.
 RecordScale record_scale(const ChannelRecord& r);
-// Volts of sample `index` above the channel's ground; nothing when the scale was not read or
-// the record has no such sample.
+// Volts of sample `index` above the channel's ground; nothing when the scale or the ground
+// was not read or the sample never came.
 std::optional<double> volts_at(const ChannelRecord& r, size_t index);
+// Volts of a sample level above `ground` at a scale in 10 uV per division.
+double level_volts(int16_t level, double ground, uint32_t vscale);
 
 }  // namespace records

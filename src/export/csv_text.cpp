@@ -47,9 +47,9 @@ class Lines {
 std::string csv_text(const ChannelRecord& r) {
   const bool damaged = !r.damage.empty();
   const size_t came = std::min(r.points, r.levels.size());
-  const bool ground = position_div(r).has_value();
+  const auto ground = ground_level(r);
   RecordScale scale = record_scale(r);
-  if (!ground || damaged) scale.volts_per_div.reset();   // no volts without a sound ground
+  if (damaged) scale.volts_per_div.reset();   // no volts from a block that did not frame
   const Measurements m = damaged ? Measurements{} : measure(r.levels.data(), came, scale);
   const auto vdiv = volts_per_div(r);
   const bool volts = scale.volts_per_div.has_value();
@@ -63,7 +63,7 @@ std::string csv_text(const ChannelRecord& r) {
   c.field("probe", probe_text(r.probe));
   c.field("volts_per_div", format_number(vdiv));
   c.field("position_div", format_number(position_div(r)));
-  c.field("ground_level", ground ? std::to_string(r.gnd_posi) : std::string());
+  c.field("ground_level", format_number(ground));
   c.field("coupling", label(r.coupling, {"DC", "AC", "GND"}));
   c.field("bandwidth_limit", label(r.bandwidth, {"OFF", "ON"}));
   c.field("invert", label(r.invert, {"OFF", "ON"}));
@@ -99,9 +99,7 @@ std::string csv_text(const ChannelRecord& r) {
     out += ',';
     if (i < came) out += std::to_string(level);
     out += ',';
-    // One rounding only: the level difference times the scale in 10 uV, over 25 x 100000.
-    if (volts && i < came)
-      out += format_number(double(level - r.gnd_posi) * double(r.vscale) / 2.5e6);
+    if (volts && i < came) out += format_number(level_volts(r.levels[i], *ground, r.vscale));
     out += '\n';
   }
   return out;

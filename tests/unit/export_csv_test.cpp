@@ -222,14 +222,24 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<NotReadCase>& i) { return std::string(i.param.name); });
 
 // The position is the instrument's own number, not one worked back from the whole-level
-// ground that the screen uses.
-TEST(ExportCsv, PositionIsSavedAsTheInstrumentSentIt) {
+// ground that the screen uses, and the volts and measurements are measured from it: 2.5
+// divisions are 62.5 levels (the screen's 62 would put every volt 4 % of a division off).
+TEST(ExportCsv, PositionIsSavedAsTheInstrumentSentItAndVoltsComeFromIt) {
   ChannelRecord r = sample_record();
   r.position = "2.5E0";
   r.gnd_posi = 62;
+  r.levels[0] = 62;
+  r.levels[1] = 63;
   const RecordCsv csv = parse_record_csv(csv_text(r));
   EXPECT_EQ(csv.fields.at("position_div"), "2.5");
-  EXPECT_EQ(csv.fields.at("ground_level"), "62");
+  EXPECT_EQ(csv.fields.at("ground_level"), "62.5");
+  EXPECT_EQ(csv.rows[0][3], "-0.01");   // half a level at 0.5 V/div
+  EXPECT_EQ(csv.rows[1][3], "0.01");
+  EXPECT_EQ(records::volts_at(r, 1), 0.01);
+  const records::Measurements m =
+      records::measure(r.levels.data(), r.levels.size(), records::record_scale(r));
+  EXPECT_EQ(csv.fields.at("min_v"), records::format_number(m.min_v));
+  EXPECT_NEAR(*m.min_v, (-60 - 62.5) * 0.02, 1e-12);
 }
 
 // A read that a key ended: the samples that never came have empty level and volts, the
