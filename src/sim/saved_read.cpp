@@ -6,12 +6,11 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
-#include <algorithm>
-#include <cstdlib>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <regex>
-#include <sstream>
 
 #include "sim/signals.h"
 
@@ -25,9 +24,11 @@ bool is_directory(const std::string& path) {
   return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool exists(const std::string& path) {
+// Something stands at `path`, even a link to nothing: a file of the read that is there but
+// cannot be read is an error, not a channel that was off.
+bool present(const std::string& path) {
   struct stat st{};
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  return lstat(path.c_str(), &st) == 0;
 }
 
 // The stamp of the latest read in a directory (names sort by time); empty when none.
@@ -60,42 +61,106 @@ std::string read_prefix(const std::string& path) {
   return path;
 }
 
-struct SavedFile {
-  std::map<std::string, std::string> fields;
-  std::vector<int8_t> levels;
-};
+// "FILE:LINE: reason".
+[[noreturn]] void refuse(const std::string& path, size_t line, const std::string& why) {
+  throw ScenarioError(path + ":" + std::to_string(line) + ": " + why);
+}
 
-SavedFile read_saved_file(const std::string& path) {
+// A whole number from -128 to 127, written as the viewer writes it.
+bool level_from(const std::string& cell, int8_t* out) {
+  if (cell.empty() || cell.size() > 4) return false;
+  size_t i = cell[0] == '-' ? 1 : 0;
+  if (i == cell.size()) return false;
+  long v = 0;
+  for (; i < cell.size(); ++i) {
+    if (cell[i] < '0' || cell[i] > '9') return false;
+    v = v * 10 + (cell[i] - '0');
+  }
+  if (cell[0] == '-') v = -v;
+  if (v < -128 || v > 127) return false;
+  *out = static_cast<int8_t>(v);
+  return true;
+}
+
+// A count of points from 0 to kRecordLength.
+bool count_from(const std::string& text, size_t* out) {
+  if (text.empty() || text.size() > 4) return false;
+  size_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + size_t(c - '0');
+  }
+  if (v > kRecordLength) return false;
+  *out = v;
+  return true;
+}
+
+std::vector<std::string> cells_of(const std::string& row) {
+  std::vector<std::string> cells;
+  size_t from = 0;
+  for (;;) {
+    const size_t comma = row.find(',', from);
+    cells.push_back(row.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+    if (comma == std::string::npos) return cells;
+    from = comma + 1;
+  }
+}
+
+SavedChannel read_saved_file(const std::string& path, size_t channel) {
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0)
+    throw ScenarioError(path + ": cannot be read: " + std::strerror(errno));
+  if (!S_ISREG(st.st_mode)) throw ScenarioError(path + ": cannot be read: not a regular file");
   std::ifstream in(path);
   if (!in) throw ScenarioError(path + ": cannot be read");
-  SavedFile f;
+  SavedChannel f;
+  f.channel = channel;
+  f.file = path;
+  f.levels.assign(kRecordLength, 0);
   std::string line;
+  size_t at = 0;          // the line number of `line`
   bool header = false;
+  size_t rows = 0;
   while (std::getline(in, line)) {
+    ++at;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.rfind("# ", 0) == 0) {
-      const size_t comma = line.find(',');
-      if (comma != std::string::npos) f.fields[line.substr(2, comma - 2)] = line.substr(comma + 1);
-    } else if (!header) {
-      if (line.rfind("index,time_s,level,volts", 0) != 0)
-        throw ScenarioError(path + ": not a saved record");
-      header = true;
-    } else if (f.levels.size() < kRecordLength) {
-      // index,time_s,level,volts: the third cell; an empty one never came and stays 0.
-      std::istringstream row(line);
-      std::string cell;
-      for (int i = 0; i < 3 && std::getline(row, cell, ','); ++i) {
+    if (!header) {
+      if (line.rfind("# ", 0) == 0) {
+        const size_t comma = line.find(',');
+        if (comma != std::string::npos) f.fields[line.substr(2, comma - 2)] = line.substr(comma + 1);
+        continue;
       }
-      long level = cell.empty() ? 0 : std::strtol(cell.c_str(), nullptr, 10);
-      f.levels.push_back(static_cast<int8_t>(std::clamp(level, -128L, 127L)));
+      if (line != "index,time_s,level,volts") refuse(path, at, "not a saved record: no header row");
+      header = true;
+      const std::string points = f.field("points");
+      if (f.fields.count("points") && !count_from(points, &f.points))
+        refuse(path, at, "\"# points," + points + "\" is no count of points");
+      f.damage = f.field("damaged");
+      if (f.fields.count("damaged") && f.damage.empty()) f.damage = "damaged";
+      continue;
     }
+    if (rows == kRecordLength) refuse(path, at, "more than 2500 rows");
+    const std::vector<std::string> cells = cells_of(line);
+    if (cells.size() != 4) refuse(path, at, "a row has 4 cells, this one " + std::to_string(cells.size()));
+    if (cells[0] != std::to_string(rows))
+      refuse(path, at, "row \"" + cells[0] + "\" where row " + std::to_string(rows) + " belongs");
+    if (rows < f.points) {
+      if (!level_from(cells[2], &f.levels[rows]))
+        refuse(path, at, "level \"" + cells[2] + "\" is not a whole number from -128 to 127");
+    } else if (!cells[2].empty()) {
+      refuse(path, at, "a level behind \"# points," + std::to_string(f.points) + "\"");
+    }
+    ++rows;
   }
-  f.levels.resize(kRecordLength, 0);
+  if (at == 0) refuse(path, 1, "empty file");
+  if (!header) refuse(path, at, "not a saved record: no header row");
+  if (rows != kRecordLength)
+    refuse(path, at, "2500 rows expected, " + std::to_string(rows) + " found");
   return f;
 }
 
 // Sets scenario `key` from the file's field `name` when the field has a value.
-void take(Scenario& s, const SavedFile& f, const std::string& path, const char* name,
+void take(Scenario& s, const SavedChannel& f, const std::string& path, const char* name,
           const std::string& key) {
   auto it = f.fields.find(name);
   if (it == f.fields.end() || it->second.empty()) return;
@@ -113,20 +178,33 @@ std::vector<std::string> saved_read_files(const std::string& path) {
   std::vector<std::string> files;
   for (int ch = 1; ch <= 4 && !prefix.empty(); ++ch) {
     const std::string file = prefix + "-CH" + std::to_string(ch) + ".csv";
-    if (exists(file)) files.push_back(file);
+    if (present(file)) files.push_back(file);
   }
   if (files.empty()) throw ScenarioError(path + ": no saved read there");
   return files;
 }
 
-void apply_saved_read(Scenario& s, const std::string& path) {
-  for (ChannelSetup& c : s.channel) c.on = false;
+std::vector<SavedChannel> load_saved_read(const std::string& path) {
+  std::vector<SavedChannel> read;
   for (const std::string& file : saved_read_files(path)) {
-    const SavedFile f = read_saved_file(file);
     std::smatch m;
-    const std::string name = file.substr(file.rfind('/') == std::string::npos ? 0 : file.rfind('/') + 1);
+    const size_t slash = file.rfind('/');
+    const std::string name = file.substr(slash == std::string::npos ? 0 : slash + 1);
     std::regex_match(name, m, kRecordName);
-    const size_t ch = size_t(std::stoi(m[2].str()) - 1);
+    read.push_back(read_saved_file(file, size_t(std::stoi(m[2].str()) - 1)));
+  }
+  return read;
+}
+
+void apply_saved_read(Scenario& s, const std::string& path) {
+  apply_saved_read(s, load_saved_read(path));
+}
+
+void apply_saved_read(Scenario& s, const std::vector<SavedChannel>& read) {
+  for (ChannelSetup& c : s.channel) c.on = false;
+  for (const SavedChannel& f : read) {
+    const size_t ch = f.channel;
+    const std::string& file = f.file;
     const std::string n = "ch" + std::to_string(ch + 1) + ".";
     take(s, f, file, "probe", n + "probe");
     take(s, f, file, "volts_per_div", n + "scale");
