@@ -52,56 +52,70 @@ Reply select_reply(const Scenario& s) {
   return r;
 }
 
+namespace {
+
+// Adds a field unless the setting behind it (`key`) was never read.
+void add(Reply& r, const Scenario& s, const std::string& key, std::string field,
+         std::string value) {
+  if (s.unread.count(key) == 0) r.fields.emplace_back(std::move(field), std::move(value));
+}
+
+}  // namespace
+
 Reply channel_reply(const Scenario& s, size_t ch, const NumberStyle& n) {
   const ChannelSetup& c = s.channel[ch];
+  const std::string k = "ch" + std::to_string(ch + 1) + ".";
   Reply r{":CH" + std::to_string(ch + 1), {}};
   if (s.firmware == Firmware::Old) {
-    r.fields.emplace_back("PROBE", std::to_string(c.probe));
+    add(r, s, k + "probe", "PROBE", std::to_string(c.probe));
   } else {
-    r.fields.emplace_back("PROBE", format_number(c.probe, n));
-    r.fields.emplace_back("CURRENTPROBE", format_number(c.probe, n));
+    add(r, s, k + "probe", "PROBE", format_number(c.probe, n));
+    add(r, s, k + "probe", "CURRENTPROBE", format_number(c.probe, n));
   }
-  r.fields.emplace_back("SCALE", format_number(c.volts_per_div, n));
-  r.fields.emplace_back("POSITION", format_number(c.position, n));
-  r.fields.emplace_back("COUPLING", coupling_name(c.coupling));
-  r.fields.emplace_back("BANDWIDTH", on_off(c.bandwidth_limit));
-  r.fields.emplace_back("INVERT", on_off(c.invert));
+  add(r, s, k + "scale", "SCALE", format_number(c.volts_per_div, n));
+  add(r, s, k + "position", "POSITION", format_number(c.position, n));
+  add(r, s, k + "coupling", "COUPLING", coupling_name(c.coupling));
+  add(r, s, k + "bandwidth", "BANDWIDTH", on_off(c.bandwidth_limit));
+  add(r, s, k + "invert", "INVERT", on_off(c.invert));
   return r;
 }
 
 Reply horizontal_main_reply(const Scenario& s, const NumberStyle& n) {
-  return Reply{":HORIZONTAL:MAIN",
-               {{"SCALE", format_number(s.time_per_div, n)},
-                {"POSITION", format_number(s.horizontal_position, n)}}};
+  Reply r{":HORIZONTAL:MAIN", {}};
+  add(r, s, "horizontal.scale", "SCALE", format_number(s.time_per_div, n));
+  add(r, s, "horizontal.position", "POSITION", format_number(s.horizontal_position, n));
+  return r;
 }
 
 Reply horizontal_reply(const Scenario& s, const NumberStyle& n) {
-  return Reply{":HORIZONTAL",
-               {{"VIEW", "MAIN"},
-                {"RECORDLENGTH", "2500"},
-                {"MAIN:SCALE", format_number(s.time_per_div, n)},
-                {"POSITION", format_number(s.horizontal_position, n)},
-                {":HORIZONTAL:DELAY:SCALE", format_number(s.time_per_div, n)},
-                {"POSITION", format_number(0.0, n)}}};
+  Reply r{":HORIZONTAL", {{"VIEW", "MAIN"}, {"RECORDLENGTH", "2500"}}};
+  add(r, s, "horizontal.scale", "MAIN:SCALE", format_number(s.time_per_div, n));
+  add(r, s, "horizontal.position", "POSITION", format_number(s.horizontal_position, n));
+  r.fields.emplace_back(":HORIZONTAL:DELAY:SCALE", format_number(s.time_per_div, n));
+  r.fields.emplace_back("POSITION", format_number(0.0, n));
+  return r;
 }
 
 Reply trigger_source_reply(const Scenario& s) {
-  return Reply{":TRIGGER:MAIN:EDGE", {{"SOURCE", trigger_source_name(s.trigger_source)}}};
+  Reply r{":TRIGGER:MAIN:EDGE", {}};
+  add(r, s, "trigger.source", "SOURCE", trigger_source_name(s.trigger_source));
+  return r;
 }
 
 Reply trigger_level_reply(const Scenario& s, const NumberStyle& n) {
-  return Reply{":TRIGGER:MAIN", {{"LEVEL", format_number(s.trigger_level, n)}}};
+  Reply r{":TRIGGER:MAIN", {}};
+  add(r, s, "trigger.level", "LEVEL", format_number(s.trigger_level, n));
+  return r;
 }
 
 Reply trigger_reply(const Scenario& s, const NumberStyle& n) {
-  return Reply{":TRIGGER:MAIN",
-               {{"MODE", "AUTO"},
-                {"TYPE", "EDGE"},
-                {"LEVEL", format_number(s.trigger_level, n)},
-                {"HOLDOFF:VALUE", format_number(5.0e-7, n)},
-                {"EDGE:SOURCE", trigger_source_name(s.trigger_source)},
-                {"COUPLING", "DC"},
-                {"SLOPE", "RISING"}}};
+  Reply r{":TRIGGER:MAIN", {{"MODE", "AUTO"}, {"TYPE", "EDGE"}}};
+  add(r, s, "trigger.level", "LEVEL", format_number(s.trigger_level, n));
+  r.fields.emplace_back("HOLDOFF:VALUE", format_number(5.0e-7, n));
+  add(r, s, "trigger.source", "EDGE:SOURCE", trigger_source_name(s.trigger_source));
+  r.fields.emplace_back("COUPLING", "DC");
+  r.fields.emplace_back("SLOPE", "RISING");
+  return r;
 }
 
 Reply rs232_reply(const LinkSettings& l) {

@@ -163,7 +163,11 @@ SavedChannel read_saved_file(const std::string& path, size_t channel) {
 void take(Scenario& s, const SavedChannel& f, const std::string& path, const char* name,
           const std::string& key) {
   auto it = f.fields.find(name);
-  if (it == f.fields.end() || it->second.empty()) return;
+  if (it == f.fields.end() || it->second.empty()) {
+    s.unread.insert(key);   // never read: the replies leave it out
+    return;
+  }
+  s.unread.erase(key);
   try {
     set_scenario_key(s, key, it->second);
   } catch (const ScenarioError& e) {

@@ -41,7 +41,8 @@ std::vector<SavedChannel> load_saved_read(const std::string& path);
 
 // The saved read at `path` over `s`: the channels it has files for are on with their
 // settings and levels, the others off; the time base and trigger from its files. A value
-// the files leave empty keeps the scenario's. Throws ScenarioError naming the file.
+// the files leave empty is one never read: the replies leave it out. Throws ScenarioError
+// naming the file.
 void apply_saved_read(Scenario& s, const std::string& path);
 void apply_saved_read(Scenario& s, const std::vector<SavedChannel>& read);
 

@@ -52,6 +52,7 @@
 #include <array>
 #include <cstdint>
 #include <stdexcept>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -130,6 +131,10 @@ struct Scenario {
   int mantissa_decimals = 2;
   uint64_t seed = 1;
   Faults fault;
+  // Settings never read, by scenario key ("ch1.probe", "horizontal.scale", "trigger.level"):
+  // the replies leave their fields out, as a read that never gave them (tdsview --open of a
+  // saved read whose value is empty).
+  std::set<std::string> unread;
 
   // The instrument's word on the wire: 8 data bits, 1 stop bit.
   pc::LineSettings line() const { return pc::LineSettings{baud, 8, 1, parity}; }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "export/csv_text.h"
+#include "sim/replies.h"
 #include "sim/saved_read.h"
 #include "support/scratch_dir.h"
 
@@ -78,6 +79,24 @@ TEST(SavedRead, TakesAWholeRecordAsItSays) {
   bad.damage = "last byte 0x41 is not the terminator";
   write(dir.file(kName), records::csv_text(bad));
   EXPECT_EQ(sim::load_saved_read(dir.path())[0].damage, "last byte 0x41 is not the terminator");
+}
+
+// Served again, a setting the file leaves empty is left out of the replies, as it was when
+// the read was made; the rest are the file's.
+TEST(SavedRead, SettingsNeverReadStayOutOfTheReplies) {
+  testing_pc::ScratchDir dir;
+  records::ChannelRecord r = sample();
+  r.probe = 0;
+  r.trig_level.clear();
+  write(dir.file(kName), records::csv_text(r));
+  sim::Scenario s;
+  sim::apply_saved_read(s, dir.file(kName));
+  const sim::NumberStyle n;
+  EXPECT_EQ(sim::render(sim::channel_reply(s, 0, n)),
+            ":CH1:SCALE 5.0E-1;POSITION -1.0E0;COUPLING DC;BANDWIDTH OFF;INVERT OFF");
+  EXPECT_EQ(sim::render(sim::trigger_level_reply(s, n)), ":TRIGGER:MAIN");
+  EXPECT_EQ(sim::render(sim::trigger_source_reply(s)), ":TRIGGER:MAIN:EDGE:SOURCE CH1");
+  EXPECT_FALSE(s.channel[1].on);
 }
 
 TEST(SavedRead, RefusesWhatIsNoWholeRecordNamingFileLineAndReason) {
