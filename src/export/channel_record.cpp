@@ -49,6 +49,13 @@ RecordScale record_scale(const ChannelRecord& r) {
   return s;
 }
 
+std::optional<double> time_at(const ChannelRecord& r, double index) {
+  const auto tdiv = time_per_div(r);
+  const auto hpos = horizontal_position(r);
+  if (!tdiv || !hpos) return std::nullopt;
+  return (index - kRecordCentre) * *tdiv / kSamplesPerDivision + *hpos;
+}
+
 std::optional<double> volts_at(const ChannelRecord& r, size_t index) {
   const auto ground = ground_level(r);
   if (r.vscale == 0 || !ground || index >= std::min(r.points, r.levels.size()))

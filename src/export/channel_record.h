@@ -48,6 +48,9 @@ std::optional<double> position_div(const ChannelRecord& r);
 std::optional<double> ground_level(const ChannelRecord& r);
 // The record's scale; no volts without both the scale and the ground.
 RecordScale record_scale(const ChannelRecord& r);
+// Seconds from the trigger point to sample position `index` (fractional between samples);
+// nothing when the time base or the horizontal position was not read.
+std::optional<double> time_at(const ChannelRecord& r, double index);
 // Volts of sample `index` above the channel's ground; nothing when the scale or the ground
 // was not read or the sample never came.
 std::optional<double> volts_at(const ChannelRecord& r, size_t index);
