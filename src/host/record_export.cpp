@@ -16,6 +16,7 @@
 #include "host/png_writer.h"
 #include "host/record_files.h"
 
+namespace host {
 namespace {
 
 constexpr size_t kMessageLineChars = 80;
@@ -24,10 +25,10 @@ constexpr size_t kMessageAppendChars = 64;   // the most one disp_msg0c takes
 std::string SaveDir;
 std::function<void(const std::string&)> Saved;
 std::function<void(const std::string&)> Failed;
-const pc::ReplyWatch* Watch = nullptr;
+const ReplyWatch* Watch = nullptr;
 std::function<void(const std::string&)> Note;
 
-void forget_what_never_came(const pc::ReplyWatch& w, records::ChannelRecord* r);
+void forget_what_never_came(const ReplyWatch& w, records::ChannelRecord* r);
 
 template <size_t N>
 std::string text_of(const char (&field)[N]) {
@@ -56,7 +57,7 @@ records::ChannelRecord snapshot(uint16_t ch, const records::Stamp& stamp) {
 }
 
 // Values the system holds as start values because no reply gave them are not readings.
-void forget_what_never_came(const pc::ReplyWatch& w, records::ChannelRecord* r) {
+void forget_what_never_came(const ReplyWatch& w, records::ChannelRecord* r) {
   const auto& c = w.channel(r->channel);
   const auto& t = w.time_base();
   if (!c.probe) r->probe = 0;
@@ -85,7 +86,7 @@ std::string record_note(const records::ChannelRecord& r) {
 void save_after_read(uint16_t channels) {
   std::tm now{};
   int ms = 0;
-  pc::local_time_now(&now, &ms);
+  local_time_now(&now, &ms);
   std::string png, why;
   if (save_records(SaveDir, channels, records::stamp_from_tm(now, ms), &png, &why)) {
     if (Saved) Saved(png);
@@ -103,8 +104,8 @@ records::ChannelRecord channel_snapshot(uint16_t ch, const records::Stamp& stamp
 
 bool save_records(const std::string& dir, uint16_t channels, const records::Stamp& stamp,
                   std::string* png_path, std::string* why) {
-  if (!pc::make_directories(dir, why)) return false;
-  pc::StagedFiles files;
+  if (!make_directories(dir, why)) return false;
+  StagedFiles files;
   std::vector<std::string> notes;
   for (uint16_t ch = 0; ch < 4; ++ch) {
     if ((channels & (1u << ch)) == 0) continue;
@@ -117,7 +118,7 @@ bool save_records(const std::string& dir, uint16_t channels, const records::Stam
   const std::string png = records::screen_file_path(dir, stamp);
   const pc::Framebuffer& screen = pc::current_platform().screen();
   const auto write_screen = [&screen](const std::string& path, std::string* reason) {
-    return pc::write_png_into(screen, path, reason);
+    return write_png_into(screen, path, reason);
   };
   if (!files.add_written(png, write_screen, why)) return false;
   if (!files.commit(why)) return false;
@@ -155,7 +156,7 @@ void export_enable(const std::string& dir, std::function<void(const std::string&
   ChannelReadTakesTimeBase = true;
 }
 
-void export_observe(const pc::ReplyWatch* watch, std::function<void(const std::string&)> note) {
+void export_observe(const ReplyWatch* watch, std::function<void(const std::string&)> note) {
   Watch = watch;
   Note = std::move(note);
 }
@@ -167,3 +168,5 @@ void export_disable() {
   Failed = nullptr;
   SaveDir.clear();
 }
+
+}  // namespace host

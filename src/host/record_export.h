@@ -11,6 +11,8 @@
 #include "export/file_names.h"
 #include "host/reply_watch.h"
 
+namespace host {
+
 // Makes every waveform read save into `dir` (created with its parents when missing), by
 // setting AfterWaveformRead; keys 5 to 8 then also read the time base and the trigger
 // (ChannelReadTakesTimeBase). `saved` is given the PNG's path after each save that worked.
@@ -25,7 +27,7 @@ void export_disable();
 // `note` is told, for each record saved that is not whole, the channel and why
 // ("CH2 damaged: ...", "CH1 incomplete: 1364 of 2500 points"). Without a watch every
 // setting counts as read and every block as framed.
-void export_observe(const pc::ReplyWatch* watch,
+void export_observe(const ReplyWatch* watch,
                     std::function<void(const std::string& note)> note = {});
 
 // One save of the channels in `channels` (bit 0 = CH1) and the current screen under
@@ -42,3 +44,5 @@ records::ChannelRecord channel_snapshot(uint16_t ch, const records::Stamp& stamp
 // The text " Save error: <why>" as message line 0 shows it: at most `width` characters,
 // the path shortened at its front ("...") when the whole does not fit.
 std::string save_error_text(const std::string& why, size_t width);
+
+}  // namespace host
