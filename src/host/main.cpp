@@ -4,15 +4,21 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/core.h"
+#include "host/png_writer.h"
+#include "host/read_ends.h"
 #include "host/record_export.h"
+#include "host/record_files.h"
 #include "line/line_recorder.h"
 #include "host/reply_watch.h"
 #include "state/viewer_state.h"
 #include "display/display.h"
+#include "export/file_names.h"
 #include "ui/activity_title.h"
 #include "pc/clock.h"
 #include "pc/framebuffer.h"
@@ -133,20 +139,25 @@ int main(int argc, char** argv) {
                     [&machine] { machine.note_serial_activity(); });
   machine.bus().attach(pc::Uart8250::kBase, pc::Uart8250::kPorts, uart);
 
+  // The end of every read, told to the save and to the session.
+  host::ReadEnds read_ends;
   // Files not written show on line 0 and stderr, and in the exit code at the end.
   host::WriteFailures unwritten;
-  if (!opt.save_dir.empty())
-    host::export_enable(
-        opt.save_dir,
+  const auto note_record = [&activity](const std::string& note) {
+    std::fprintf(stderr, "tdsview: %s\n", note.c_str());
+    activity.on_note(note);
+  };
+  std::unique_ptr<host::SaveAfterRead> save;
+  if (!opt.save_dir.empty()) {
+    save = std::make_unique<host::SaveAfterRead>(
+        opt.save_dir, &replies,
         [&activity, &session](const std::string& png) {
           activity.on_saved(png);
           if (session) session->on_saved(png);
         },
-        [&unwritten](const std::string& why) { unwritten.note(why); });
-  host::export_observe(&replies, [&activity](const std::string& note) {
-    std::fprintf(stderr, "tdsview: %s\n", note.c_str());
-    activity.on_note(note);
-  });
+        [&unwritten](const std::string& why) { unwritten.note(why); }, note_record);
+    read_ends.add(host::ReadEnds::Stage::kSave, [&save](uint16_t c) { save->after_read(c); });
+  }
   const std::string port_label = opt.sim ? "simulated TDS2024" : opt.port;
   host::KeyScript script(opt.keys, [&unwritten](const std::string& why) {
     host::show_save_error(why);
@@ -154,7 +165,27 @@ int main(int argc, char** argv) {
   });
   if (opt.has_keys) machine.add_poll_hook(&script);
   // After the script: its keys come before the host's continuous reads.
-  session = std::make_unique<ui::LiveSession>(machine, port_label, activity, opt.save_dir);
+  ui::SessionFiles files;
+  files.record = [&replies](uint16_t ch) {
+    return host::channel_snapshot(ch, records::Stamp{}, &replies);
+  };
+  files.save_now = [&](uint16_t channels, std::string* png, std::string* why) {
+    std::tm now{};
+    int ms = 0;
+    host::local_time_now(&now, &ms);
+    std::vector<std::string> notes;
+    if (!host::save_records(host::save_now_dir(opt.save_dir, std::getenv("HOME")), channels,
+                            records::stamp_from_tm(now, ms), png, why, &replies, &notes))
+      return false;
+    for (const std::string& n : notes) note_record(n);
+    return true;
+  };
+  files.write_picture = [](const uint8_t* rgb, int width, int height, const std::string& path,
+                           std::string* why) {
+    return host::write_png_rgb(rgb, width, height, path, why);
+  };
+  session = std::make_unique<ui::LiveSession>(machine, port_label, activity, std::move(files));
+  read_ends.add(host::ReadEnds::Stage::kFollow, [&session](uint16_t c) { session->on_read(c); });
   script.set_host(session.get());
   std::unique_ptr<host::StopSignals> stop;
   if (opt.repeat) {

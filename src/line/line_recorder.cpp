@@ -3,9 +3,9 @@
 #include "line/line_recorder.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
-#include "sim/recording.h"
 
 namespace serial {
 namespace {
@@ -22,6 +22,16 @@ char parity_letter(pc::Parity p) {
 }
 
 }  // namespace
+
+std::string recorded_byte(uint8_t byte) {
+  if (byte == '\\') return "\\\\";
+  if (byte == '\r') return "\\r";
+  if (byte == '\n') return "\\n";
+  if (byte >= 0x20 && byte <= 0x7E) return std::string(1, char(byte));
+  char text[8];
+  std::snprintf(text, sizeof text, "\\x%02X", byte);
+  return text;
+}
 
 LineRecorder::LineRecorder(const std::string& path) : file_(std::fopen(path.c_str(), "w")) {
   if (!file_) {
@@ -94,7 +104,7 @@ void LineRecorder::line_modem(bool dtr, bool rts, uint64_t t_ns) {
 }
 
 void LineRecorder::line_sent(uint8_t b, uint64_t t_ns) {
-  byte(Open::Tx, sim::recorded_byte(b), b == '\r' || b == '\n', t_ns);
+  byte(Open::Tx, recorded_byte(b), b == '\r' || b == '\n', t_ns);
 }
 
 void LineRecorder::line_received(const pc::RxChar& c, uint64_t t_ns) {
@@ -102,7 +112,7 @@ void LineRecorder::line_received(const pc::RxChar& c, uint64_t t_ns) {
   if (c.overrun) text += "\\o";
   if (c.parity_error) text += "\\p";
   if (c.framing_error) text += "\\f";
-  text += sim::recorded_byte(c.value);
+  text += recorded_byte(c.value);
   byte(Open::Rx, text, c.value == '\r' || c.value == '\n', t_ns);
 }
 

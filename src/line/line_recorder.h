@@ -11,6 +11,9 @@
 
 namespace serial {
 
+// The escaped text of one byte as a recording writes it.
+std::string recorded_byte(uint8_t byte);
+
 class LineRecorder final : public LineObserver {
  public:
   // Opens (truncates) `path`; ok() is false, with why(), when it cannot.

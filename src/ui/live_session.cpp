@@ -1,27 +1,11 @@
-// The session's actions and its place behind AfterWaveformRead.
+// The session's actions: host keys, cursors, the strip after each read, the view.
 #include "ui/live_session.h"
 
 #include <cstdlib>
 
-#include "core/core.h"
-#include "export/file_names.h"
-#include "host/record_export.h"
-#include "host/record_files.h"
 #include "ui/sdl_window.h"
 
 namespace ui {
-namespace {
-
-// AfterWaveformRead is a plain function pointer of the system's; the session behind it is
-// reached through this one pointer, set while the session lives.
-LiveSession* Current = nullptr;
-
-}  // namespace
-
-std::string save_now_dir(const std::string& save_dir, const char* home) {
-  if (!save_dir.empty()) return save_dir;
-  return std::string(home && *home ? home : ".") + "/tdsview";
-}
 
 std::string no_instrument_text(const std::string& port, const std::string& failure) {
   std::string text = failure;
@@ -35,31 +19,15 @@ std::string no_instrument_text(const std::string& port, const std::string& failu
 }
 
 LiveSession::LiveSession(pc::Machine& m, std::string port, const ActivityTitle& activity,
-                         std::string save_dir)
+                         SessionFiles files)
     : machine_(m),
       activity_(activity),
-      save_dir_(std::move(save_dir)),
-      strip_(std::move(port), activity, cursors_),
+      files_(std::move(files)),
+      strip_(std::move(port), activity, cursors_, files_.record),
       view_(strip_, cursors_, help_),
       continuous_([this] { return activity_.found() && !activity_.detecting(); }) {
   continuous_.on_change([this] { strip_.set_continuous(continuous_.on(), continuous_.count()); });
-  chained_ = AfterWaveformRead;
-  AfterWaveformRead = after_waveform_read;
-  Current = this;
   machine_.add_poll_hook(&continuous_);
-}
-
-LiveSession::~LiveSession() {
-  if (Current == this) {
-    AfterWaveformRead = chained_;
-    Current = nullptr;
-  }
-}
-
-void LiveSession::after_waveform_read(uint16_t channels) {
-  if (!Current) return;
-  if (Current->chained_) Current->chained_(channels);   // the save comes first
-  Current->on_read(channels);
 }
 
 void LiveSession::on_read(uint16_t channels) {
@@ -104,19 +72,20 @@ void LiveSession::save_now() {
     strip_.set_note("nothing read yet to save: press 0 to read the instrument", true);
     return;
   }
-  const std::string dir = save_now_dir(save_dir_, std::getenv("HOME"));
-  std::tm now{};
-  int ms = 0;
-  host::local_time_now(&now, &ms);
   std::string png, why;
-  if (host::save_records(dir, channels, records::stamp_from_tm(now, ms), &png, &why))
+  if (files_.save_now && files_.save_now(channels, &png, &why))
     on_saved(png);
   else
     strip_.set_note("Save error: " + why, true);
 }
 
 bool LiveSession::write_view(const std::string& path, std::string* why) {
-  return view_.write(machine_.screen(), path, why);
+  if (!files_.write_picture) {
+    if (why) *why = path + ": no picture writer";
+    return false;
+  }
+  const uint8_t* rgb = view_.compose(machine_.screen());
+  return files_.write_picture(rgb, pc::Framebuffer::kWidth, ViewComposer::kHeight, path, why);
 }
 
 void LiveSession::on_saved(const std::string& png) { strip_.set_saved(png); }

@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "export/measurements.h"
-#include "host/record_export.h"
 #include "state/viewer_state.h"
 
 namespace ui {
@@ -40,14 +39,14 @@ std::string si_text(const std::optional<double>& v, const char* unit) {
   return text;
 }
 
-StatusStrip::StatusStrip(std::string port, const ActivityTitle& activity, const Cursors& cursors)
-    : port_(std::move(port)), activity_(activity), cursors_(cursors) {}
+StatusStrip::StatusStrip(std::string port, const ActivityTitle& activity, const Cursors& cursors,
+                         RecordOf record)
+    : port_(std::move(port)), activity_(activity), cursors_(cursors), record_(std::move(record)) {}
 
 void StatusStrip::on_read(uint16_t channels) {
-  const records::Stamp none;
   for (uint16_t ch = 0; ch < 4; ++ch) {
-    if ((channels & (1u << ch)) == 0) continue;
-    records_[ch] = host::channel_snapshot(ch, none);
+    if ((channels & (1u << ch)) == 0 || !record_) continue;
+    records_[ch] = record_(ch);
     const auto& r = *records_[ch];
     measured_[ch] = records::measure(r.levels.data(), r.levels.size(), records::record_scale(r));
   }

@@ -6,6 +6,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,7 +29,10 @@ class StatusStrip {
   static constexpr int kHeight = 3 + kRows * kRowHeight + 1;
   static constexpr int kColumns = 80;
 
-  StatusStrip(std::string port, const ActivityTitle& activity, const Cursors& cursors);
+  // `record` gives channel ch's record as the viewer holds it after a read.
+  using RecordOf = std::function<records::ChannelRecord(uint16_t ch)>;
+  StatusStrip(std::string port, const ActivityTitle& activity, const Cursors& cursors,
+              RecordOf record);
 
   // After a waveform read of `channels` (bit 0 = CH1): their records and settings as read.
   void on_read(uint16_t channels);
@@ -63,6 +67,7 @@ class StatusStrip {
   std::string port_;
   const ActivityTitle& activity_;
   const Cursors& cursors_;
+  RecordOf record_;
   std::array<std::optional<records::ChannelRecord>, 4> records_;
   std::array<records::Measurements, 4> measured_;
   uint16_t last_read_ = 0;

@@ -1,8 +1,6 @@
 // Composition of the window's picture.
 #include "ui/view_composer.h"
 
-#include "host/png_writer.h"
-
 namespace ui {
 namespace {
 
@@ -26,10 +24,6 @@ const uint8_t* ViewComposer::compose(const pc::Framebuffer& fb) {
   help_.draw(canvas_, fb);
   strip_.draw(canvas_, pc::Framebuffer::kHeight, fb);
   return canvas_.data();
-}
-
-bool ViewComposer::write(const pc::Framebuffer& fb, const std::string& path, std::string* why) {
-  return host::write_png_rgb(compose(fb), canvas_.width(), canvas_.height(), path, why);
 }
 
 }  // namespace ui

@@ -34,8 +34,6 @@ class ViewComposer final : public ViewSource {
   int view_height() const override { return kHeight; }
   uint64_t view_generation(const pc::Framebuffer& fb) const override;
   const uint8_t* compose(const pc::Framebuffer& fb) override;
-  // The composed picture as a PNG file, at scale 1.
-  bool write(const pc::Framebuffer& fb, const std::string& path, std::string* why);
 
  private:
   const StatusStrip& strip_;

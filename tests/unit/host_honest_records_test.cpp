@@ -10,6 +10,7 @@
 
 #include "core/core.h"
 #include "ui/activity_title.h"
+#include "host/read_ends.h"
 #include "host/record_export.h"
 #include "host/reply_watch.h"
 #include "host/sim_backend.h"
@@ -43,7 +44,6 @@ class HonestRecords : public testing::Test {
     clr_msg_all();
     ComBaseAdr = 0x3F8;
     com_set(ComBaseAdr, 6, 3, 0, 0);
-    host::export_observe(&watch_, [this](const std::string& n) { notes_.push_back(n); });
   }
   // A new instrument at scenario s, at the line settings the PC has set.
   void use(const sim::Scenario& s) {
@@ -53,9 +53,11 @@ class HonestRecords : public testing::Test {
     backend_->configure(pc::LineSettings{19200, 8, 1, pc::Parity::None});
     switch_.select(*backend_);
   }
-  void TearDown() override {
-    host::export_disable();
-    host::export_observe(nullptr);
+  // Saving after every read into the scratch directory, as --save does.
+  void save_reads() {
+    save_.emplace(dir_.path(), &watch_, host::SaveAfterRead::Told{}, host::SaveAfterRead::Told{},
+                  [this](const std::string& n) { notes_.push_back(n); });
+    ends_.add(host::ReadEnds::Stage::kSave, [this](uint16_t c) { save_->after_read(c); });
   }
   // The CSV of channel ch (0 = CH1) in the newest save.
   RecordCsv saved(unsigned ch) {
@@ -84,6 +86,8 @@ class HonestRecords : public testing::Test {
   ui::ActivityTitle title_;
   ui::SerialTap tap_{switch_, title_};
   host::ReplyWatch watch_;
+  host::ReadEnds ends_;
+  std::optional<host::SaveAfterRead> save_;
   SentText sent_;
   std::optional<sim::Instrument> inst_;
   std::optional<host::SimBackend> backend_;
@@ -97,7 +101,7 @@ class HonestRecords : public testing::Test {
 // say how many came.
 TEST_F(HonestRecords, ACutReadSavesOnlyWhatCame) {
   start(sim::Scenario{});
-  host::export_enable(dir_.path());
+  save_reads();
   testing_link::When key(pc_, [this] { return watch_.block(0).bytes >= 1000; },
                          [this] { pc_.keys().press('k'); });
   ASSERT_TRUE(run_command('5'));
@@ -125,7 +129,7 @@ TEST_F(HonestRecords, AMisframedBlockIsMarkedAndTheNextReadIsClean) {
   s.fault.scope = sim::kScopeCurve;
   s.fault.every = 2;
   start(s);
-  host::export_enable(dir_.path());
+  save_reads();
   for (int read = 0; read < 3; ++read) ASSERT_TRUE(run_command('6'));
   ASSERT_EQ(blocks_.size(), 3u);
   ASSERT_EQ(notes_.size(), 1u);
@@ -149,7 +153,7 @@ TEST_F(HonestRecords, AOneChannelReadCarriesTheCurrentTimeBase) {
   ASSERT_TRUE(run_command('5'));
   EXPECT_EQ(sent_.text, "SEL?\rDAT:SOU CH1\rCURV?\rCH1?\r");
 
-  host::export_enable(dir_.path());
+  save_reads();
   sent_.text.clear();
   ASSERT_TRUE(run_command('5'));
   EXPECT_EQ(sent_.text,
@@ -173,7 +177,7 @@ TEST_F(HonestRecords, ValuesNoReplyGaveAreEmpty) {
   s.fault.missing_keyword = "LEVEL";
   s.fault.scope = sim::kScopeReplies;
   start(s);
-  host::export_enable(dir_.path());
+  save_reads();
   ASSERT_TRUE(run_command('0'));
   const RecordCsv csv = saved(0);
   EXPECT_EQ(csv.fields.at("trigger_level_v"), "");

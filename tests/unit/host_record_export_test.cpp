@@ -17,6 +17,7 @@
 
 #include "core/core.h"
 #include "host/png_writer.h"
+#include "host/read_ends.h"
 #include "host/record_export.h"
 #include "state/viewer_state.h"
 #include "display/graphics.h"
@@ -78,7 +79,6 @@ class RecordSave : public testing::Test {
       bar(k * 80, 0, k * 80 + 79, 479);
     }
   }
-  void TearDown() override { host::export_disable(); }
 
   testing_pc::VirtualPc pc_;
   const records::Stamp stamp_{2024, 5, 17, 14, 3, 21, 457};
@@ -131,8 +131,12 @@ TEST_F(RecordSave, TheHookMakesTheDirectoryAndReportsThePicture) {
   ScratchDir scratch;
   const std::string dir = scratch.file("records/today");
   std::vector<std::string> saved;
-  host::export_enable(dir, [&](const std::string& p) { saved.push_back(p); });
+  auto ends = std::make_unique<host::ReadEnds>();
+  auto save = std::make_unique<host::SaveAfterRead>(
+      dir, nullptr, [&](const std::string& p) { saved.push_back(p); });
+  ends->add(host::ReadEnds::Stage::kSave, [&](uint16_t c) { save->after_read(c); });
   ASSERT_NE(AfterWaveformRead, nullptr);
+  EXPECT_TRUE(ChannelReadTakesTimeBase);
   const std::string before(Msg0s, sizeof Msg0s);
   AfterWaveformRead(0x2);
   ASSERT_EQ(saved.size(), 1u);
@@ -150,8 +154,10 @@ TEST_F(RecordSave, TheHookMakesTheDirectoryAndReportsThePicture) {
   ASSERT_EQ(saved.size(), 2u);
   EXPECT_EQ(sorted_names(scratch.file("records/today")).size(), 2u + 5u);
 
-  host::export_disable();
+  ends.reset();
+  save.reset();
   EXPECT_EQ(AfterWaveformRead, nullptr);
+  EXPECT_FALSE(ChannelReadTakesTimeBase);
   remove_tree(scratch.file("records"));
 }
 
@@ -190,7 +196,9 @@ TEST_P(RecordSaveFailure, ShowsTheReasonOnLineZeroAndChangesNothingElse) {
   std::vector<int16_t> curve_before(&Curve[0][0], &Curve[0][0] + 4 * 2502);
   const uint32_t vscale_before = VScale[1];
   int saves = 0;
-  host::export_enable(dir, [&](const std::string&) { ++saves; });
+  host::ReadEnds ends;
+  host::SaveAfterRead save(dir, nullptr, [&](const std::string&) { ++saves; });
+  ends.add(host::ReadEnds::Stage::kSave, [&](uint16_t c) { save.after_read(c); });
   AfterWaveformRead(kAll);
 
   EXPECT_EQ(saves, 0);
