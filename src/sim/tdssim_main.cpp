@@ -10,6 +10,7 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -175,17 +176,45 @@ class StopSignals {
 
 }  // namespace
 
+// A file that cannot be used: its name and the reason, no usage text.
+[[noreturn]] void file_error(const std::string& message) {
+  std::fprintf(stderr, "tdssim: %s\n", message.c_str());
+  std::exit(kExitUsage);
+}
+
 int main(int argc, char** argv) {
   Options o = parse_options(argc, argv);
   sim::Scenario scenario;
   std::optional<sim::Replay> replay;
   try {
     if (!o.scenario.empty()) scenario = sim::load_scenario(o.scenario);
+  } catch (const sim::ScenarioError& e) {
+    file_error(e.what());
+  }
+  try {
     for (const std::string& kv : o.overrides) sim::apply_override(scenario, kv);
-    if (!o.open_path.empty()) sim::apply_saved_read(scenario, o.open_path);
-    if (!o.replay.empty()) replay.emplace(sim::load_recording(o.replay));
   } catch (const sim::ScenarioError& e) {
     bad_usage(e.what());
+  }
+  try {
+    if (!o.open_path.empty()) sim::apply_saved_read(scenario, o.open_path);
+    if (!o.replay.empty()) {
+      replay.emplace();
+      sim::RecordingCut cut;
+      sim::load_recording(o.replay, &*replay, &cut);
+      if (cut.cut)
+        std::fprintf(stderr, "tdssim: %s:%d: the recording ends inside this line (column %zu); "
+                     "replaying up to there\n", sim::echo_text(o.replay).c_str(), cut.line,
+                     cut.column);
+      replay->on_unanswered([](const std::string& command) {
+        std::fprintf(stderr, "tdssim: the recording never answered '%s'\n",
+                     sim::echo_text(command).c_str());
+      });
+    }
+  } catch (const sim::ScenarioError& e) {
+    file_error(e.what());
+  } catch (const std::bad_alloc&) {
+    file_error("out of memory reading " + sim::echo_text(o.replay.empty() ? o.open_path : o.replay));
   }
   if (o.check) return 0;
 
@@ -218,6 +247,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "tdssim: %s\n", why.c_str());
       return 1;
     }
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "tdssim: out of memory\n");
+    return 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tdssim: %s\n", e.what());
     return 1;
