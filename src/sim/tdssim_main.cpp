@@ -50,8 +50,11 @@ void help() {
                "  --port DEVICE    serial device (e.g. /dev/ttyUSB1) instead of a new pty\n"
                "  --listen tcp:[HOST:]PORT\n"
                "                   serve one viewer at a time over raw TCP instead (tdsview\n"
-               "                   --port tcp://HOST:PORT); HOST defaults to every interface,\n"
-               "                   PORT 0 takes a free one; prints tcp:ADDRESS:PORT when ready\n"
+               "                   --port tcp://HOST:PORT); HOST defaults to the loopback\n"
+               "                   address (0.0.0.0 or [::] for every interface), PORT 0 takes\n"
+               "                   a free one; prints tcp:ADDRESS:PORT when ready. A second\n"
+               "                   connection is refused while a viewer is served; a viewer\n"
+               "                   that floods the line or does not read is dropped\n"
                "  --scenario FILE  scenario file of key = value lines, applied before the\n"
                "                   key=value arguments; a name alone (factory) is an\n"
                "                   installed scenario\n"
@@ -219,6 +222,7 @@ int main(int argc, char** argv) {
   if (o.check) return 0;
 
   signal(SIGPIPE, SIG_IGN);
+  auto notice = [](const std::string& what) { std::fprintf(stderr, "tdssim: %s\n", what.c_str()); };
   try {
     StopSignals stop;
     sim::Instrument inst(scenario);
@@ -231,6 +235,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<sim::HostPort> port;
     if (o.listen) {
       auto socket = std::make_unique<sim::SocketPort>(o.listen_host, o.listen_port);
+      socket->on_notice(notice);
       std::cout << socket->address() << std::endl;  // ready
       port = std::move(socket);
     } else if (o.port.empty()) {
@@ -242,6 +247,7 @@ int main(int argc, char** argv) {
       std::cout << o.port << std::endl;  // ready
     }
     sim::RealtimeServer server(inst, *port);
+    server.on_notice(notice);
     std::string why;
     if (server.run(stop.fd(), &why) != 0) {
       std::fprintf(stderr, "tdssim: %s\n", why.c_str());
