@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <new>
@@ -60,22 +61,24 @@ bool read_small_file(const std::string& path, size_t max_bytes, const std::strin
     *why = name + ": " + what;
     return false;
   }
+  // One byte more than is allowed, so that a file that grew since it was opened shows.
+  const size_t limit = max_bytes + 1;
+  size_t have = 0;
   try {
-    // One byte more than is allowed: the file may have grown since it was opened.
-    text->assign(max_bytes + 1, '\0');
+    text->assign(std::min<uint64_t>(f.size(), max_bytes) + 1, '\0');
+    while (have < limit) {
+      if (have == text->size()) text->resize(std::min(limit, text->size() * 2));
+      const long n = f.read(&(*text)[have], text->size() - have);
+      if (n < 0) {
+        *why = f.why();
+        return false;
+      }
+      if (n == 0) break;
+      have += static_cast<size_t>(n);
+    }
   } catch (const std::bad_alloc&) {
     *why = name + ": out of memory";
     return false;
-  }
-  size_t have = 0;
-  while (have < text->size()) {
-    const long n = f.read(&(*text)[have], text->size() - have);
-    if (n < 0) {
-      *why = f.why();
-      return false;
-    }
-    if (n == 0) break;
-    have += static_cast<size_t>(n);
   }
   if (have > max_bytes) {
     *why = name + ": " + what;

@@ -1,0 +1,67 @@
+// The files the programs read (scenarios, saved reads, recordings): what is not a regular
+// file is refused at once, never waited on; a file larger than allowed is refused before it
+// is read; every refusal names the file and the reason.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <string>
+
+#include "sim/file_access.h"
+#include "sim/recording.h"
+#include "sim/saved_read.h"
+#include "sim/scenario.h"
+#include "support/scratch_dir.h"
+
+namespace {
+
+TEST(FileAccess, WhatIsNotASmallRegularFileIsRefusedWithItsReason) {
+  testing_pc::ScratchDir dir;
+  ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  ASSERT_EQ(mkdir(dir.file("dir").c_str(), 0700), 0);
+  ASSERT_EQ(symlink("loop", dir.file("loop").c_str()), 0);
+  std::ofstream(dir.file("small")) << "abc";
+  {
+    std::ofstream big(dir.file("big"));
+    big << std::string(2000, 'x');
+  }
+  const struct {
+    std::string path;
+    const char* reason;   // nullptr: read
+  } cases[] = {
+      {dir.file("small"), nullptr},
+      {dir.file("missing"), "No such file or directory"},
+      {dir.file("fifo"), "not a regular file"},   // a FIFO without a writer: never waited on
+      {"/dev/zero", "not a regular file"},
+      {dir.file("dir"), "Is a directory"},
+      {dir.file("loop"), "Too many levels of symbolic links"},
+      {dir.file("big"), "too large"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    std::string text, why;
+    const bool ok = sim::read_small_file(c.path, 1000, "too large", &text, &why);
+    EXPECT_EQ(ok, c.reason == nullptr) << why;
+    if (c.reason) {
+      EXPECT_EQ(why, c.path + ": " + c.reason);
+    } else {
+      EXPECT_EQ(text, "abc");
+    }
+  }
+  // The readers say the same.
+  for (const std::string& p : {dir.file("fifo"), dir.file("loop")}) {
+    EXPECT_THROW(sim::load_recording(p), sim::ScenarioError);
+    EXPECT_THROW(sim::load_scenario_file(p), sim::ScenarioError);
+  }
+  try {
+    sim::Scenario s;
+    sim::apply_saved_read(s, dir.file("loop"));
+    ADD_FAILURE() << "a loop of links taken for a saved read";
+  } catch (const sim::ScenarioError& e) {
+    EXPECT_EQ(std::string(e.what()), dir.file("loop") + ": Too many levels of symbolic links");
+  }
+}
+
+}  // namespace
