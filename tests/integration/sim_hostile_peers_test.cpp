@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -144,6 +145,31 @@ TEST(SimHostilePeers, ACutRecordingReplaysUpToItsCut) {
   ASSERT_EQ(a.size(), 2u);
   ASSERT_EQ(b.size(), 1u);
   EXPECT_EQ(a[0], b[0]);
+}
+
+// A file tdssim cannot use: its name and the reason on one line, no usage text.
+TEST(SimHostilePeers, FileErrorsNameTheFileAndTheReason) {
+  testing_pc::ScratchDir dir;
+  ASSERT_EQ(mkfifo(dir.file("fifo").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("loop", dir.file("loop").c_str()), 0);
+  const struct {
+    const char* option;
+    std::string path;
+    const char* reason;
+  } cases[] = {
+      {"--replay", dir.file("missing.rec"), "No such file or directory"},
+      {"--replay", dir.file("fifo"), "not a regular file"},
+      {"--replay", dir.file("loop"), "Too many levels of symbolic links"},
+      {"--scenario", dir.file("fifo"), "not a regular file"},
+      {"--open", dir.file("loop"), "Too many levels of symbolic links"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.option) + " " + c.path);
+    testing_proc::Options o = reliability::quiet_env(30);
+    const auto r = testing_proc::run({TDSSIM_BIN, c.option, c.path, "--check"}, o);
+    EXPECT_EQ(r.exit_code, 64);
+    EXPECT_EQ(r.err, "tdssim: " + c.path + ": " + c.reason + "\n");
+  }
 }
 
 // A TCP connection to tdssim --listen.
