@@ -134,8 +134,14 @@ std::vector<std::string> saved_read_files(const std::string& path) {
     if (exists(file)) files.push_back(file);
   }
   if (files.empty()) throw ScenarioError(path + ": no saved read there");
+  struct stat st{};
+  if (lstat(incomplete_marker(prefix).c_str(), &st) == 0)
+    throw ScenarioError(echo_text(prefix) + ": the save of this read was cut before all its files "
+                        "were in place (" + echo_text(incomplete_marker(prefix)) + ")");
   return files;
 }
+
+std::string incomplete_marker(const std::string& read_prefix) { return read_prefix + ".incomplete"; }
 
 void apply_saved_read(Scenario& s, const std::string& path) {
   for (ChannelSetup& c : s.channel) c.on = false;

@@ -1,6 +1,7 @@
 // The files the programs read (scenarios, saved reads, recordings): what is not a regular
 // file is refused at once, never waited on; a file larger than allowed is refused before it
-// is read; every refusal names the file and the reason.
+// file are refused before it is read; every refusal names the file and the reason; a read
+// whose save was cut is refused as cut.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "export/csv_text.h"
 #include "sim/file_access.h"
 #include "sim/recording.h"
 #include "sim/saved_read.h"
@@ -62,6 +64,38 @@ TEST(FileAccess, WhatIsNotASmallRegularFileIsRefusedWithItsReason) {
   } catch (const sim::ScenarioError& e) {
     EXPECT_EQ(std::string(e.what()), dir.file("loop") + ": Too many levels of symbolic links");
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A read whose save was cut between its renames (SIGKILL, a power loss) still has its
+// marker: opened, it is refused as cut, whichever of its files names it; without the
+// marker the same files are a read.
+TEST(SavedReadSets, AReadWhoseSaveWasCutIsRefusedAsCut) {
+  testing_pc::ScratchDir dir;
+  records::ChannelRecord r;
+  r.levels.assign(records::kRecordLength, 5);
+  const std::string stamp = dir.file("20260101-000000-000");
+  std::ofstream(stamp + "-CH1.csv") << records::csv_text(r);
+  std::ofstream(sim::incomplete_marker(stamp)) << "";
+  for (const std::string& path : {dir.path(), stamp, stamp + "-CH1.csv"}) {
+    SCOPED_TRACE(path);
+    sim::Scenario s;
+    try {
+      sim::apply_saved_read(s, path);
+      ADD_FAILURE() << "a cut read taken";
+    } catch (const sim::ScenarioError& e) {
+      EXPECT_NE(std::string(e.what()).find("the save of this read was cut"), std::string::npos)
+          << e.what();
+    }
+  }
+  ASSERT_EQ(unlink(sim::incomplete_marker(stamp).c_str()), 0);
+  sim::Scenario s;
+  sim::apply_saved_read(s, dir.path());
+  EXPECT_TRUE(s.channel[0].on);
+  EXPECT_EQ(s.channel[0].saved[0], 5);
 }
 
 }  // namespace
