@@ -1,7 +1,7 @@
 // The files the programs read (scenarios, saved reads, recordings): what is not a regular
 // file is refused at once, never waited on; a file larger than allowed is refused before it
-// file are refused before it is read; every refusal names the file and the reason; a read
-// whose save was cut is refused as cut.
+// is read; every refusal names the file and the reason; a read whose save was cut is
+// refused as cut.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
