@@ -218,16 +218,6 @@ class RecordingReader {
 
 }  // namespace
 
-std::string recorded_byte(uint8_t byte) {
-  if (byte == '\\') return "\\\\";
-  if (byte == '\r') return "\\r";
-  if (byte == '\n') return "\\n";
-  if (byte >= 0x20 && byte <= 0x7E) return std::string(1, char(byte));
-  char text[8];
-  std::snprintf(text, sizeof text, "\\x%02X", byte);
-  return text;
-}
-
 Replay::Replay(const std::vector<RecordedAnswer>& answers) {
   for (const RecordedAnswer& r : answers) {
     const size_t i = begin(r.wake_up, r.command);

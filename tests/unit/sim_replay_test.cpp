@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "line/line_recorder.h"
 #include "sim/recording.h"
 #include "sim/scenario.h"
 
@@ -31,7 +32,7 @@ TEST(ReplayStream, AnswersAreRebuiltWhateverTheirLinesInTheRecording) {
   block[7] = '\n';    // line ends inside a block's data do not end it
   block[8] = '\r';
   std::string escaped;
-  for (char c : block) escaped += sim::recorded_byte(uint8_t(c));
+  for (char c : block) escaped += serial::recorded_byte(uint8_t(c));
   const std::string whole =
       "# tdsview line recording\n"
       "0.0 break on\n0.1 break off\n"
