@@ -57,15 +57,15 @@ std::optional<double> time_at(const ChannelRecord& r, double index) {
 }
 
 std::optional<double> volts_at(const ChannelRecord& r, size_t index) {
-  const auto ground = ground_level(r);
-  if (r.vscale == 0 || !ground || index >= std::min(r.points, r.levels.size()))
-    return std::nullopt;
-  return level_volts(r.levels[index], *ground, r.vscale);
+  if (index >= std::min(r.points, r.levels.size())) return std::nullopt;
+  return level_volts(r, r.levels[index]);
 }
 
-double level_volts(int16_t level, double ground, uint32_t vscale) {
+std::optional<double> level_volts(const ChannelRecord& r, int level) {
+  const auto ground = ground_level(r);
+  if (r.vscale == 0 || !ground) return std::nullopt;
   // One rounding only: the level difference times the scale in 10 uV, over 25 x 100000.
-  return (double(level) - ground) * double(vscale) / 2.5e6;
+  return (double(level) - *ground) * double(r.vscale) / 2.5e6;
 }
 
 }  // namespace records

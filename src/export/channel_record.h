@@ -54,7 +54,8 @@ std::optional<double> time_at(const ChannelRecord& r, double index);
 // Volts of sample `index` above the channel's ground; nothing when the scale or the ground
 // was not read or the sample never came.
 std::optional<double> volts_at(const ChannelRecord& r, size_t index);
-// Volts of a sample level above `ground` at a scale in 10 uV per division.
-double level_volts(int16_t level, double ground, uint32_t vscale);
+// Volts of sample level `level` above the channel's ground (a voltage cursor's); nothing when
+// the scale or the ground position was not read.
+std::optional<double> level_volts(const ChannelRecord& r, int level);
 
 }  // namespace records

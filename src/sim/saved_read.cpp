@@ -6,18 +6,34 @@
 #include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <regex>
+#include <sstream>
 
+#include "sim/file_access.h"
 #include "sim/signals.h"
+#include "sim/text.h"
 
 namespace sim {
 namespace {
 
 const std::regex kRecordName(R"((\d{8}-\d{6}-\d{3})-CH([1-4])\.csv)");
+
+// A record file holds 2500 rows of about 40 characters and a few dozen comment lines.
+constexpr size_t kMaxSavedFile = 1u << 20;
+
+// A path that cannot be looked at for a reason other than its absence (no access, a loop
+// of links) is an error of its own, not "no saved read there".
+void check_reachable(const std::string& path) {
+  struct stat st{};
+  if (stat(path.c_str(), &st) != 0 && errno != ENOENT && errno != ENOTDIR)
+    throw ScenarioError(echo_text(path) + ": " + std::strerror(errno));
+}
 
 bool is_directory(const std::string& path) {
   struct stat st{};
@@ -35,7 +51,7 @@ bool present(const std::string& path) {
 std::string latest_stamp(const std::string& dir) {
   std::string best;
   DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return best;
+  if (d == nullptr) throw ScenarioError(echo_text(dir) + ": " + std::strerror(errno));
   while (dirent* e = readdir(d)) {
     std::cmatch m;
     if (std::regex_match(e->d_name, m, kRecordName) && m[1].str() > best) best = m[1].str();
@@ -107,12 +123,10 @@ std::vector<std::string> cells_of(const std::string& row) {
 }
 
 SavedChannel read_saved_file(const std::string& path, size_t channel) {
-  struct stat st {};
-  if (stat(path.c_str(), &st) != 0)
-    throw ScenarioError(path + ": cannot be read: " + std::strerror(errno));
-  if (!S_ISREG(st.st_mode)) throw ScenarioError(path + ": cannot be read: not a regular file");
-  std::ifstream in(path);
-  if (!in) throw ScenarioError(path + ": cannot be read");
+  std::string text, why;
+  if (!read_small_file(path, kMaxSavedFile, "larger than any record tdsview writes", &text, &why))
+    throw ScenarioError(why);
+  std::istringstream in(text);
   SavedChannel f;
   f.channel = channel;
   f.file = path;
@@ -178,6 +192,7 @@ void take(Scenario& s, const SavedChannel& f, const std::string& path, const cha
 }  // namespace
 
 std::vector<std::string> saved_read_files(const std::string& path) {
+  check_reachable(path);
   const std::string prefix = read_prefix(path);
   std::vector<std::string> files;
   for (int ch = 1; ch <= 4 && !prefix.empty(); ++ch) {
@@ -185,8 +200,14 @@ std::vector<std::string> saved_read_files(const std::string& path) {
     if (present(file)) files.push_back(file);
   }
   if (files.empty()) throw ScenarioError(path + ": no saved read there");
+  struct stat st{};
+  if (lstat(incomplete_marker(prefix).c_str(), &st) == 0)
+    throw ScenarioError(echo_text(prefix) + ": the save of this read was cut before all its files "
+                        "were in place (" + echo_text(incomplete_marker(prefix)) + ")");
   return files;
 }
+
+std::string incomplete_marker(const std::string& read_prefix) { return read_prefix + ".incomplete"; }
 
 std::vector<SavedChannel> load_saved_read(const std::string& path) {
   std::vector<SavedChannel> read;
