@@ -23,6 +23,8 @@
 #include "pc/clock.h"
 #include "pc/framebuffer.h"
 #include "host/key_script.h"
+#include "host/last_read.h"
+#include "host/lost_line.h"
 #include "ui/live_session.h"
 #include "host/stop_signals.h"
 #include "pc/machine.h"
@@ -139,8 +141,15 @@ int main(int argc, char** argv) {
                     [&machine] { machine.note_serial_activity(); });
   machine.bus().attach(pc::Uart8250::kBase, pc::Uart8250::kPorts, uart);
 
-  // The end of every read, told to the save and to the session.
+  // The end of every read, told to the save and to the session. The read as it stood at
+  // its end is taken first, before anything else sees it.
   host::ReadEnds read_ends;
+  host::LastRead last_read([&replies](uint16_t ch, const records::Stamp& stamp) {
+    return host::channel_snapshot(ch, stamp, &replies);
+  });
+  machine.add_poll_hook(&last_read);
+  read_ends.add(host::ReadEnds::Stage::kSave,
+                [&](uint16_t c) { last_read.read_ended(c, machine.screen()); });
   // Files not written show on line 0 and stderr, and in the exit code at the end.
   host::WriteFailures unwritten;
   const auto note_record = [&activity](const std::string& note) {
@@ -155,7 +164,7 @@ int main(int argc, char** argv) {
           activity.on_saved(png);
           if (session) session->on_saved(png);
         },
-        [&unwritten](const std::string& why) { unwritten.note(why); }, note_record);
+        [&unwritten](const std::string& why) { unwritten.note(why); }, note_record, &last_read);
     read_ends.add(host::ReadEnds::Stage::kSave, [&save](uint16_t c) { save->after_read(c); });
   }
   const std::string port_label = opt.sim ? "simulated TDS2024" : opt.port;
@@ -169,16 +178,25 @@ int main(int argc, char** argv) {
   files.record = [&replies](uint16_t ch) {
     return host::channel_snapshot(ch, records::Stamp{}, &replies);
   };
-  files.save_now = [&](uint16_t channels, std::string* png, std::string* why) {
-    std::tm now{};
-    int ms = 0;
-    host::local_time_now(&now, &ms);
+  // F12: the last read that came whole, as it stood at its end, stamped by its time; once.
+  files.save_now = [&](std::string* png, std::string* text) {
+    using SaveNow = ui::SessionFiles::SaveNow;
+    const host::LastRead::Complete* c = last_read.complete();
+    if (!c) {
+      *text = "nothing read yet to save: press 0 to read the instrument";
+      return SaveNow::kNothing;
+    }
+    if (!c->saved_png.empty()) {
+      *text = "this read is saved already: " + c->saved_png;
+      return SaveNow::kNothing;
+    }
     std::vector<std::string> notes;
-    if (!host::save_records(host::save_now_dir(opt.save_dir, std::getenv("HOME")), channels,
-                            records::stamp_from_tm(now, ms), png, why, &replies, &notes))
-      return false;
+    if (!host::save_record_set(host::save_now_dir(opt.save_dir, std::getenv("HOME")), c->stamp,
+                               c->records, c->screen, png, text, &notes))
+      return SaveNow::kFailed;
+    last_read.mark_saved(*png);
     for (const std::string& n : notes) note_record(n);
-    return true;
+    return SaveNow::kSaved;
   };
   files.write_picture = [](const uint8_t* rgb, int width, int height, const std::string& path,
                            std::string* why) {
@@ -186,6 +204,15 @@ int main(int argc, char** argv) {
   };
   session = std::make_unique<ui::LiveSession>(machine, port_label, activity, std::move(files));
   read_ends.add(host::ReadEnds::Stage::kFollow, [&session](uint16_t c) { session->on_read(c); });
+  // A lost line: shown on line 0 until a read works, and a logger's tries paced.
+  host::LostLine lost_line(
+      last_read, [&session] { return fit_device_text(session->last_line_failure()); },
+      [](const std::string& text) { std::fprintf(stderr, "tdsview: %s\n", text.c_str()); },
+      [&session] { return session->continuous().on(); });
+  read_ends.add(host::ReadEnds::Stage::kFollow,
+                [&lost_line, &machine](uint16_t) { lost_line.after_read(machine); });
+  machine.add_poll_hook(&lost_line);
+  session->continuous().hold_while([&lost_line](pc::Machine& m) { return lost_line.holding(m); });
   script.set_host(session.get());
   std::unique_ptr<host::StopSignals> stop;
   if (opt.repeat) {
@@ -196,7 +223,8 @@ int main(int argc, char** argv) {
   }
   // A headless run ends when its script has run out; a --repeat run ends by its count or a
   // signal instead.
-  host::ScriptRunOut run_out(script, activity);
+  host::ScriptRunOut run_out(script, activity, host::ScriptRunOut::kQuietNs,
+                            [&uart] { return uart.line_settings().char_ns(); });
   if (opt.headless && !opt.repeat) machine.add_poll_hook(&run_out);
   std::unique_ptr<ui::SdlWindow> window;
   if (!opt.headless) {

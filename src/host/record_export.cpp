@@ -3,6 +3,7 @@
 // the save after a read go to message line 0 in ErrColor; nothing else is changed.
 #include "host/record_export.h"
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -87,15 +88,21 @@ std::string record_note(const records::ChannelRecord& r) {
 bool save_records(const std::string& dir, uint16_t channels, const records::Stamp& stamp,
                   std::string* png_path, std::string* why, const ReplyWatch* watch,
                   std::vector<std::string>* notes) {
+  std::vector<records::ChannelRecord> set;
+  for (uint16_t ch = 0; ch < 4; ++ch)
+    if ((channels & (1u << ch)) != 0) set.push_back(channel_snapshot(ch, stamp, watch));
+  return save_record_set(dir, stamp, set, pc::current_platform().screen(), png_path, why, notes);
+}
+
+bool save_record_set(const std::string& dir, const records::Stamp& stamp,
+                     const std::vector<records::ChannelRecord>& set, const pc::Framebuffer& screen,
+                     std::string* png_path, std::string* why, std::vector<std::string>* notes) {
   if (!make_directories(dir, why)) return false;
   StagedFiles files;
   std::vector<std::string> not_whole;
-  std::vector<records::ChannelRecord> read;
-  for (uint16_t ch = 0; ch < 4; ++ch)
-    if (channels & (1u << ch)) read.push_back(channel_snapshot(ch, stamp, watch));
   // Delay and phase are measured against the read's first channel, when it has several.
-  const records::ChannelRecord* reference = read.size() > 1 ? &read.front() : nullptr;
-  for (const records::ChannelRecord& record : read) {
+  const records::ChannelRecord* reference = set.size() > 1 ? &set.front() : nullptr;
+  for (const records::ChannelRecord& record : set) {
     const std::string note = record_note(record);
     if (!note.empty()) not_whole.push_back(note);
     if (!files.add(records::record_file_path(dir, stamp, record.channel),
@@ -103,7 +110,6 @@ bool save_records(const std::string& dir, uint16_t channels, const records::Stam
       return false;
   }
   const std::string png = records::screen_file_path(dir, stamp);
-  const pc::Framebuffer& screen = pc::current_platform().screen();
   const auto write_screen = [&screen](const std::string& path, std::string* reason) {
     return write_png_into(screen, path, reason);
   };
@@ -139,31 +145,60 @@ std::string save_error_text(const std::string& why, size_t width) {
 }
 
 SaveAfterRead::SaveAfterRead(std::string dir, const ReplyWatch* watch, Told saved, Told failed,
-                             Told note)
+                             Told note, LastRead* last)
     : dir_(std::move(dir)),
       watch_(watch),
       saved_(std::move(saved)),
       failed_(std::move(failed)),
-      note_(std::move(note)) {
+      note_(std::move(note)),
+      last_(last) {
   ChannelReadTakesTimeBase = true;
 }
 
 SaveAfterRead::~SaveAfterRead() { ChannelReadTakesTimeBase = false; }
 
-void SaveAfterRead::after_read(uint16_t channels) const {
-  std::tm now{};
-  int ms = 0;
-  local_time_now(&now, &ms);
+bool no_room_left(const std::string& why) {
+  return why.find(std::strerror(ENOSPC)) != std::string::npos;
+}
+
+void SaveAfterRead::after_read(uint16_t channels) {
+  if (stopped_) return;
+  if (last_ && last_->lost()) {
+    if (note_) note_("read not saved: the line was lost during it");
+    return;
+  }
   std::string png, why;
   std::vector<std::string> notes;
-  if (save_records(dir_, channels, records::stamp_from_tm(now, ms), &png, &why, watch_, &notes)) {
+  bool ok;
+  if (last_ && last_->last_is_complete()) {
+    const LastRead::Complete& c = *last_->complete();
+    ok = save_record_set(dir_, c.stamp, c.records, c.screen, &png, &why, &notes);
+    if (ok) last_->mark_saved(png);
+  } else {
+    records::Stamp stamp;
+    if (last_) {
+      stamp = last_->stamp();
+    } else {
+      std::tm now{};
+      int ms = 0;
+      local_time_now(&now, &ms);
+      stamp = records::stamp_from_tm(now, ms);
+    }
+    ok = save_records(dir_, channels, stamp, &png, &why, watch_, &notes);
+  }
+  if (ok) {
     if (note_)
       for (const std::string& n : notes) note_(n);
     if (saved_) saved_(png);
-  } else {
-    show_save_error(why);
-    if (failed_) failed_(why);
+    return;
   }
+  show_save_error(why);
+  if (no_room_left(why)) {
+    // Every later file would fail the same way: one line, and no more tries.
+    stopped_ = true;
+    why += "; saving stopped";
+  }
+  if (failed_) failed_(why);
 }
 
 }  // namespace host

@@ -10,7 +10,9 @@
 
 #include "export/channel_record.h"
 #include "export/file_names.h"
+#include "host/last_read.h"
 #include "host/reply_watch.h"
+#include "pc/framebuffer.h"
 
 namespace host {
 
@@ -31,6 +33,12 @@ bool save_records(const std::string& dir, uint16_t channels, const records::Stam
                   std::string* png_path, std::string* why, const ReplyWatch* watch = nullptr,
                   std::vector<std::string>* notes = nullptr);
 
+// The same for records taken earlier (the end of a read) and the screen as it was then.
+bool save_record_set(const std::string& dir, const records::Stamp& stamp,
+                     const std::vector<records::ChannelRecord>& set, const pc::Framebuffer& screen,
+                     std::string* png_path, std::string* why,
+                     std::vector<std::string>* notes = nullptr);
+
 // Where F12 saves: the --save directory, else $HOME/tdsview (or ./tdsview without HOME).
 std::string save_now_dir(const std::string& save_dir, const char* home);
 
@@ -43,22 +51,32 @@ void show_save_error(const std::string& why);
 // base and the trigger (ChannelReadTakesTimeBase). `saved` is given the PNG's path after
 // each save that worked, `failed` the reason of one that did not (also shown on message line
 // 0), `note` each record saved that is not whole.
+//
+// With `last` (the read as it stood at its end), a read during which the line was lost
+// saves nothing and `note` says so; a whole read saves the copy taken at its end, stamped
+// by its time; a write that failed for lack of room stops every later save.
 class SaveAfterRead {
  public:
   using Told = std::function<void(const std::string& text)>;
   SaveAfterRead(std::string dir, const ReplyWatch* watch, Told saved = {}, Told failed = {},
-                Told note = {});
+                Told note = {}, LastRead* last = nullptr);
   ~SaveAfterRead();
   SaveAfterRead(const SaveAfterRead&) = delete;
   SaveAfterRead& operator=(const SaveAfterRead&) = delete;
 
-  void after_read(uint16_t channels) const;
+  void after_read(uint16_t channels);
+  bool stopped() const { return stopped_; }
 
  private:
   std::string dir_;
   const ReplyWatch* watch_;
   Told saved_, failed_, note_;
+  LastRead* last_;
+  bool stopped_ = false;
 };
+
+// Whether a failed write's reason is a lack of room (ENOSPC).
+bool no_room_left(const std::string& why);
 
 // The text " Save error: <why>" as message line 0 shows it: at most `width` characters,
 // the path shortened at its front ("...") when the whole does not fit.

@@ -93,6 +93,7 @@ uint16_t receive_line(const Reception& r) {
       if (com_lost(ComBaseAdr)) {
         // The device is gone: the error stands for no character, and the line is cut.
         RxLost = 1;
+        ++RxLostCount;
         if (r.timed)
           disp_msg0c(" Rx Err!", ErrColor);
         else

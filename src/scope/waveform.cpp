@@ -78,6 +78,7 @@ void rcv_wave_dat() {
   BlockLost = lost;
   if (BlockLost) {
     RxLost = 1;
+    ++RxLostCount;
     std::memset(RxBuf + i, 0, kBlockBytes - i);   // nothing to drain from a line that is gone
   } else if (i < kBlockBytes) {
     std::memset(RxBuf + i, 0, kBlockBytes - i);

@@ -51,6 +51,9 @@ extern uint16_t CurvePoints[4];
 // it waited for ended there, and nothing of the loss was taken as data) until a reply or a
 // block comes in whole again.
 extern uint16_t RxLost;
+// Receptions that the loss of the device ended, since the start (wraps): a read during which
+// it grew lost something to the line.
+extern uint16_t RxLostCount;
 extern char RxBuf[kRxBufSize];
 extern char Msg0s[82];
 extern char Msg1s[82];

@@ -25,6 +25,14 @@ bool ContinuousReads::may_press(pc::Machine& m) const {
 }
 
 void ContinuousReads::poll(pc::Machine& m, bool waiting_for_key) {
+  if (stopping() && !ended_) {
+    const uint64_t now = m.clock().now_ns();
+    if (stop_seen_ns_ == 0) stop_seen_ns_ = now;
+    if (waiting_for_key && ready_ && !ready_()) m.end_program(0);   // the Retry/Abort prompt
+    if (!waiting_for_key && (now - m.last_serial_activity_ns() >= kStopQuietNs ||
+                             now - stop_seen_ns_ >= kStopLongestNs))
+      m.end_program(0);
+  }
   if (!waiting_for_key || !may_press(m)) return;
   const bool done = limit_ != 0 && count_ >= limit_;
   if (stopping() || (on_ && done)) {
@@ -32,7 +40,7 @@ void ContinuousReads::poll(pc::Machine& m, bool waiting_for_key) {
     m.keyboard().press(0x1B);
     return;
   }
-  if (!on_) return;
+  if (!on_ || (hold_ && hold_(m))) return;
   // W reads the channels the viewer shows; with none shown yet (a first read) the
   // instrument's own selection is taken, as key 0 does.
   bool any_shown = false;

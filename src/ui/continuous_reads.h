@@ -4,6 +4,9 @@
 // stops at it, as always); turning it off lets the read in progress finish. With a limit
 // (--repeat N) it presses ESC once that many reads are done; a stop request (SIGINT,
 // SIGTERM) does the same at the next key wait, so that the current read is saved whole.
+// Elsewhere a stop request ends the program at once with 0: at the Retry/Abort prompt, in
+// a wait for an instrument that has gone quiet, in any wait that outlasts the request by
+// 10 s (a line that talks without end); nothing is saved but at a read's end.
 #pragma once
 
 #include <csignal>
@@ -35,6 +38,12 @@ class ContinuousReads final : public pc::PollHook {
   void on_read();
   // Called whenever on() or count() change.
   void on_change(std::function<void()> f) { changed_ = std::move(f); }
+  // While `hold` says so, no read is started (a pause before trying a lost line again).
+  void hold_while(std::function<bool(pc::Machine&)> hold) { hold_ = std::move(hold); }
+  // A stop request ends a wait for an instrument that has been quiet this long, or any
+  // wait outside the command loop this long after the request.
+  static constexpr uint64_t kStopQuietNs = 2'000'000'000;
+  static constexpr uint64_t kStopLongestNs = 10'000'000'000;
 
   void poll(pc::Machine& m, bool waiting_for_key) override;
   uint64_t poll_again_ns(pc::Machine& m, uint64_t now_ns) override;
@@ -48,6 +57,8 @@ class ContinuousReads final : public pc::PollHook {
 
   std::function<bool()> ready_;
   std::function<void()> changed_;
+  std::function<bool(pc::Machine&)> hold_;
+  uint64_t stop_seen_ns_ = 0;
   const volatile std::sig_atomic_t* stop_ = nullptr;
   bool on_ = false;
   bool pressed_ = false;      // our W (or 0) was pressed and its read has not ended

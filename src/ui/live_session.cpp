@@ -90,16 +90,14 @@ void LiveSession::next_cursor_channel() {
 }
 
 void LiveSession::save_now() {
-  const uint16_t channels = strip_.last_read();
-  if (channels == 0) {
-    strip_.set_note("nothing read yet to save: press 0 to read the instrument", true);
-    return;
-  }
-  std::string png, why;
-  if (files_.save_now && files_.save_now(channels, &png, &why))
+  std::string png, text;
+  const auto done = files_.save_now ? files_.save_now(&png, &text) : SessionFiles::SaveNow::kFailed;
+  if (done == SessionFiles::SaveNow::kSaved)
     on_saved(png);
+  else if (done == SessionFiles::SaveNow::kNothing)
+    strip_.set_note(text, false);
   else
-    strip_.set_note("Save error: " + why, true);
+    strip_.set_note("Save error: " + text, true);
 }
 
 bool LiveSession::write_view(const std::string& path, std::string* why) {

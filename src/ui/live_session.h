@@ -27,8 +27,11 @@ class SdlWindow;
 struct SessionFiles {
   // Channel ch's record as the viewer holds it now (the strip's measurements).
   std::function<records::ChannelRecord(uint16_t ch)> record;
-  // F12: saves the channels of the last read now; the screen's PNG, or why not.
-  std::function<bool(uint16_t channels, std::string* png, std::string* why)> save_now;
+  // F12: saves the last complete read as it stood at its end. kSaved with the screen's PNG;
+  // kNothing with what to tell (nothing read whole yet, that read saved already); kFailed
+  // with why.
+  enum class SaveNow { kSaved, kNothing, kFailed };
+  std::function<SaveNow(std::string* png, std::string* text)> save_now;
   // view:: a composed picture of `width` x `height` RGB bytes as a PNG file.
   std::function<bool(const uint8_t* rgb, int width, int height, const std::string& path,
                      std::string* why)>

@@ -32,7 +32,7 @@ void StatusStrip::on_read(uint16_t channels) {
   }
   last_read_ = channels;
   any_read_ = true;
-  failure_.clear();
+  if (!RxLost) failure_.clear();   // a lost line stays said until a read works again
   ++generation_;
 }
 
@@ -65,6 +65,13 @@ uint64_t StatusStrip::generation() const {
   return generation_ + activity_.generation() + cursors_.generation() + settings_.generation();
 }
 
+// What the line row says while nothing is going on.
+std::string StatusStrip::idle_text() const {
+  if (RxLost) return "line lost: the last read is not whole";
+  if (!any_read_) return "press 0 to read the instrument, F1 for help";
+  return "ready";
+}
+
 StatusStrip::Row StatusStrip::line_row() const {
   Row row;
   std::string doing;
@@ -76,10 +83,8 @@ StatusStrip::Row StatusStrip::line_row() const {
     doing = text;
   } else if (!activity_.found()) {
     doing = "waiting for the instrument";
-  } else if (!any_read_) {
-    doing = "press 0 to read the instrument, F1 for help";
   } else {
-    doing = "ready";
+    doing = idle_text();
   }
   std::string cont;
   if (continuous_) cont = "continuous: " + std::to_string(count_) + (count_ == 1 ? " read" : " reads");

@@ -58,6 +58,7 @@ class StatusStrip {
   using Row = std::vector<Segment>;
   std::array<Row, kRows> rows() const;
   Row line_row() const;
+  std::string idle_text() const;
   Row note_row() const;
   Row cursor_row() const;
   // Measurements (strip_measure_rows.cpp).
