@@ -1,15 +1,22 @@
 // What the viewer shows and saves came from the instrument: a device lost in the middle of
 // a reply or a block is a failure, never data.
 #include <gtest/gtest.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <atomic>
 #include <future>
+#include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
 #include "reliability_viewer.h"
 #include "support/process.h"
+#include "support/record_csv.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -57,6 +64,135 @@ TEST(LostDevice, APtyClosedInTheMiddleOfAReplyChangesNoSetting) {
   ASSERT_EQ(panel.rows.size(), 11u);
   EXPECT_EQ(panel.text().find("5.00V"), std::string::npos) << panel.text();
   EXPECT_NE(panel.text().find("CH1 10.0mV /div"), std::string::npos) << panel.text();   // as it was
+}
+
+
+// The sets of files in `dir`: PNG names, and whether every CSV beside them is a whole record
+// (2500 samples that came, no damage, every channel setting read).
+struct Sets {
+  std::vector<std::string> pngs;
+  size_t csvs = 0;
+  std::vector<std::string> not_whole;
+};
+Sets sets_in(const std::string& dir) {
+  Sets s;
+  for (const std::string& name : testing_records::sorted_names(dir)) {
+    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0) s.pngs.push_back(name);
+    if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".csv") != 0) continue;
+    ++s.csvs;
+    const auto r = testing_records::parse_record_csv(testing_records::read_text_file(dir + "/" + name));
+    const bool whole = r.well_formed && r.rows.size() == 2500 && !r.fields.count("points") &&
+                       !r.fields.count("damaged") && !r.fields.at("probe").empty() &&
+                       !r.fields.at("volts_per_div").empty() && !r.fields.at("coupling").empty() &&
+                       !r.rows[2499][2].empty();
+    if (!whole) s.not_whole.push_back(name);
+  }
+  return s;
+}
+
+Result headless_at_home(const std::string& home, const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {TDSVIEW_BIN, "--headless"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  testing_proc::Options o = reliability::quiet_env(120);
+  o.unset_env.push_back("DISPLAY");
+  o.env.push_back("HOME=" + home);
+  return testing_proc::run(argv, o);
+}
+
+// F12 twice for one read saves it once; under F5, F12 while a read comes in saves the read
+// before it (or the last whole one), never the read in progress.
+TEST(SaveNow, F12SavesTheLastWholeReadOnce) {
+  testing_pc::ScratchDir home;
+  Result r = headless_at_home(home.path(), {"--sim", "--keys", "0 F12 F12"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  Sets s = sets_in(home.file("tdsview"));
+  EXPECT_EQ(s.pngs.size(), 1u);
+  EXPECT_EQ(s.csvs, 4u);
+  EXPECT_TRUE(s.not_whole.empty()) << s.not_whole.front();
+
+  testing_pc::ScratchDir home2;
+  // Reads of four channels take about 6 s each, one after another from about 1 s on.
+  r = headless_at_home(home2.path(), {"--sim", "--keys", "0 F5 at:15000:F12 at:15001:F5"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  s = sets_in(home2.file("tdsview"));
+  EXPECT_EQ(s.pngs.size(), 1u);
+  EXPECT_EQ(s.csvs, 4u);
+  EXPECT_TRUE(s.not_whole.empty()) << s.not_whole.front();
+}
+
+// The logger against an instrument that goes away after its first read and comes back on
+// the same port (a symbolic link to tdssim's pty): nothing is saved while the line is lost,
+// stderr says once that it waits and once that the line is back, the reads go on by
+// themselves, and one SIGTERM ends it with 0.
+TEST(DataLoggerLoss, NothingIsSavedWhileLostAndTheReadsResume) {
+  testing_pc::ScratchDir dir;
+  const std::string port = dir.file("port"), saves = dir.file("saves"), err = dir.file("err");
+  auto sim = std::make_unique<reliability::SimOnPty>(
+      std::vector<std::string>{"ch2.on=off", "ch3.on=off", "ch4.on=off"});
+  ASSERT_FALSE(sim->pty().empty());
+  ASSERT_EQ(symlink(sim->pty().c_str(), port.c_str()), 0);
+  testing_proc::Options o = reliability::quiet_env(120);
+  o.unset_env.push_back("DISPLAY");
+  o.err_file = err;
+  testing_proc::Background logger(
+      {TDSVIEW_BIN, "--headless", "--port", port, "--repeat", "--save", saves}, o);
+  ASSERT_TRUE(reliability::eventually([&] { return !sets_in(saves).pngs.empty(); }, 60, 0.05));
+  sim->stop();
+  ASSERT_TRUE(reliability::eventually(
+      [&] { return file_text(err).find("waiting for it") != std::string::npos; }, 60))
+      << file_text(err);
+  const size_t saved_before = sets_in(saves).pngs.size();
+  // While lost: a few tries, and nothing saved.
+  ASSERT_TRUE(reliability::eventually(
+      [&] { return file_text(err).find("read not saved") != std::string::npos; }, 30))
+      << file_text(err);
+  EXPECT_EQ(sets_in(saves).pngs.size(), saved_before);
+
+  sim = std::make_unique<reliability::SimOnPty>(
+      std::vector<std::string>{"ch2.on=off", "ch3.on=off", "ch4.on=off"});
+  ASSERT_FALSE(sim->pty().empty());
+  const std::string next = dir.file("port.new");
+  ASSERT_EQ(symlink(sim->pty().c_str(), next.c_str()), 0);
+  ASSERT_EQ(rename(next.c_str(), port.c_str()), 0);
+  ASSERT_TRUE(reliability::eventually(
+      [&] { return sets_in(saves).pngs.size() >= saved_before + 2; }, 90, 0.1))
+      << file_text(err);
+  kill(logger.pid(), SIGTERM);
+  const Result r = logger.wait(60);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.exit_code, 0) << file_text(err);
+  const std::string said = file_text(err);
+  EXPECT_EQ(said.find("waiting for it"), said.rfind("waiting for it")) << said;
+  EXPECT_NE(said.find("tdsview: the line is back"), std::string::npos) << said;
+  EXPECT_EQ(said.find("the line is back"), said.rfind("the line is back")) << said;
+  const Sets s = sets_in(saves);
+  EXPECT_EQ(s.csvs, s.pngs.size());
+  EXPECT_TRUE(s.not_whole.empty()) << s.not_whole.front();
+}
+
+// A line that keeps sending text without the line end the viewer waits for (an instrument
+// repeating "DCL\0\n") cannot hold a headless run whose script has run out: exit 3, and
+// stderr says where it stood.
+TEST(ScriptRunOutTalking, ALineThatNeverEndsALineEndsTheRunWith3) {
+  int master = -1, slave = -1;
+  char name[128];
+  ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
+  close(slave);
+  std::atomic<bool> done{false};
+  std::thread talker([&] {
+    const char chatter[] = "DCL\0\n";
+    while (!done) {
+      if (::write(master, chatter, sizeof chatter - 1) < 0) usleep(1000);
+      usleep(2000);
+    }
+  });
+  const Result r = reliability::run_headless({"--port", name, "--keys", "5"}, 90);
+  done = true;
+  talker.join();
+  close(master);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.exit_code, 3) << r.err;
+  EXPECT_NE(r.err.find("without ending it"), std::string::npos) << r.err;
 }
 
 }  // namespace
