@@ -226,13 +226,13 @@ void RemoteBackend::close_io() {
   closing_ = false;
 }
 
+// What came before the server closed is still handed on, in its time; the loss is told once
+// it has all been taken.
 void RemoteBackend::fail(const std::string& reason) {
   if (!io_) return;
   close_io();
   failure_ = " Lost " + url_ + ": " + reason;
   read_err_ = 0;
-  fresh_.clear();
-  arrived_.clear();
   pending_tx_.clear();
 }
 
@@ -374,7 +374,10 @@ void RemoteBackend::take_fresh(uint64_t now_ns) {
 }
 
 bool RemoteBackend::receive(uint64_t now_ns, pc::RxChar* out) {
-  if (!io_) return false;
+  if (!io_) {
+    take_fresh(now_ns);   // the last bytes of a connection the server closed
+    return arrived_.take(now_ns, out);
+  }
   flush_pending();
   if (arrived_.empty()) {
     drain();
@@ -384,7 +387,7 @@ bool RemoteBackend::receive(uint64_t now_ns, pc::RxChar* out) {
 }
 
 bool RemoteBackend::arrivals(uint64_t, uint64_t* next_ns, uint64_t* last_ns) {
-  if (!io_ || arrived_.empty()) return false;
+  if (arrived_.empty()) return false;
   *next_ns = arrived_.next_due_ns();
   *last_ns = kNoArrival;   // more may be on its way behind it
   return true;
@@ -407,7 +410,7 @@ void RemoteBackend::wait(uint64_t now_ns, uint64_t until_ns) {
 }
 
 bool RemoteBackend::take_failure(std::string* why) {
-  if (failure_.empty()) return false;
+  if (failure_.empty() || !fresh_.empty() || !arrived_.empty()) return false;
   if (why) *why = failure_;
   failure_.clear();
   return true;
