@@ -71,6 +71,7 @@ void report_line_failure(const std::string& text) {
 struct SerialLine {
   std::unique_ptr<sim::Instrument> instrument;
   std::unique_ptr<pc::SerialBackend> backend;
+  std::vector<sim::SavedChannel> opened;   // the saved read it serves (--open)
 };
 
 SerialLine make_line(const host::Options& opt) {
@@ -89,7 +90,10 @@ SerialLine make_line(const host::Options& opt) {
   }
   sim::Scenario scenario;
   if (!opt.scenario.empty()) scenario = sim::load_scenario(opt.scenario);
-  if (!opt.open_path.empty()) sim::apply_saved_read(scenario, opt.open_path);
+  if (!opt.open_path.empty()) {
+    line.opened = sim::load_saved_read(opt.open_path);
+    sim::apply_saved_read(scenario, line.opened);
+  }
   line.instrument = std::make_unique<sim::Instrument>(scenario);
   line.backend = std::make_unique<host::SimBackend>(*line.instrument);
   return line;
@@ -123,6 +127,8 @@ int main(int argc, char** argv) {
   ui::SerialTap tap(*line.backend, activity);
   host::ReplyWatch replies;
   tap.add_observer(&replies);
+  for (const sim::SavedChannel& c : line.opened)
+    replies.serve_saved(unsigned(c.channel), host::ReplyWatch::Served{c.points, c.damage});
   std::unique_ptr<serial::LineRecorder> recorder;
   if (!opt.record_file.empty()) {
     recorder = std::make_unique<serial::LineRecorder>(opt.record_file);

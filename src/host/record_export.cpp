@@ -3,6 +3,7 @@
 // the save after a read go to message line 0 in ErrColor; nothing else is changed.
 #include "host/record_export.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -71,6 +72,11 @@ void forget_what_never_came(const ReplyWatch& w, records::ChannelRecord* r) {
   if (!t.trigger_source) r->trig_ch = 7;
   if (!t.trigger_level) r->trig_level.clear();
   if (r->points == records::kRecordLength) r->damage = w.block_damage(r->channel);
+  // A saved read stays what its file says: incomplete or damaged as it was.
+  if (const auto& saved = w.served(r->channel)) {
+    r->points = std::min(r->points, saved->points);
+    if (!saved->damage.empty()) r->damage = saved->damage;
+  }
 }
 
 // The note for a record that is not whole; empty for a whole one.

@@ -42,6 +42,15 @@ class ReplyWatch final : public serial::LineObserver {
   // Why the block of channel ch did not frame; empty when it did (or none came whole).
   std::string block_damage(unsigned ch) const;
 
+  // A saved read served again (--open): what its files say of each channel's record holds
+  // for every block of it, however whole the simulated instrument sends it.
+  struct Served {
+    size_t points;
+    std::string damage;
+  };
+  void serve_saved(unsigned ch, Served s) { served_[ch & 3] = std::move(s); }
+  const std::optional<Served>& served(unsigned ch) const { return served_[ch & 3]; }
+
   void line_break(bool on, uint64_t t_ns) override;
   void line_sent(uint8_t byte, uint64_t t_ns) override;
   void line_received(const pc::RxChar& c, uint64_t t_ns) override;
@@ -53,6 +62,7 @@ class ReplyWatch final : public serial::LineObserver {
   std::array<ChannelReplies, 4> channels_;
   TimeBaseReplies time_base_;
   std::array<Block, 4> blocks_;
+  std::array<std::optional<Served>, 4> served_;
   std::string command_;     // the command line being sent
   std::string asked_;       // the last whole command line
   std::string reply_;       // the reply line coming in

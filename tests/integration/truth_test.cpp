@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "export/csv_text.h"
 #include "reliability_viewer.h"
 #include "support/process.h"
 #include "support/record_csv.h"
@@ -193,6 +194,62 @@ TEST(ScriptRunOutTalking, ALineThatNeverEndsALineEndsTheRunWith3) {
   EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(r.exit_code, 3) << r.err;
   EXPECT_NE(r.err.find("without ending it"), std::string::npos) << r.err;
+}
+
+
+// A saved read opened again stays what its files say: an incomplete record is saved again
+// with its points, a damaged one as damaged; a file that is no record is refused with the
+// file, the line and the reason.
+TEST(OpenedRead, StaysIncompleteOrDamagedAndAMalformedFileIsRefused) {
+  testing_pc::ScratchDir dir;
+  records::ChannelRecord r;
+  r.read_at = records::Stamp{2026, 12, 20, 10, 15, 0, 0};
+  r.probe = 10;
+  r.vscale = 50000;
+  r.position = "0.0E0";
+  r.coupling = 0;
+  r.bandwidth = 0;
+  r.invert = 0;
+  r.time_scale = "5.0E-4";
+  r.main_posi = "0.0E0";
+  r.trig_ch = 0;
+  r.trig_level = "2.0E-1";
+  r.levels.assign(2500, 0);
+  for (int i = 0; i < 987; ++i) r.levels[size_t(i)] = int16_t(i % 40 - 20);
+  r.points = 987;
+  const std::string cut = dir.file("20261220-101500-000-CH1.csv");
+  {
+    FILE* f = std::fopen(cut.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    const std::string text = records::csv_text(r);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+  }
+  const std::string out = dir.file("out");
+  Result run = reliability::run_headless({"--open", cut, "--save", out, "--keys", "idle"}, 90);
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  std::vector<std::string> csvs;
+  for (const std::string& n : testing_records::sorted_names(out))
+    if (n.size() > 4 && n.compare(n.size() - 4, 4, ".csv") == 0) csvs.push_back(n);
+  ASSERT_EQ(csvs.size(), 1u);
+  const auto saved = testing_records::parse_record_csv(testing_records::read_text_file(out + "/" + csvs[0]));
+  EXPECT_EQ(saved.fields.at("points"), "987");
+  EXPECT_EQ(saved.rows.at(986)[2], "6");   // 986 % 40 - 20
+  EXPECT_EQ(saved.rows.at(987)[2], "");
+  EXPECT_EQ(saved.rows.at(2499)[2], "");
+
+  std::string text = testing_records::read_text_file(cut);
+  const size_t at = text.find("\n7,");
+  text.replace(at, text.find('\n', at + 1) - at, "\n7,0,abc,");
+  FILE* f = std::fopen(cut.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+  run = reliability::run_headless({"--open", cut, "--keys", "idle"}, 90);
+  EXPECT_EQ(run.exit_code, 64) << run.err;
+  EXPECT_NE(run.err.find(cut + ":"), std::string::npos) << run.err;
+  EXPECT_NE(run.err.find(": level \"abc\" is not a whole number from -128 to 127"),
+            std::string::npos) << run.err;
 }
 
 }  // namespace
