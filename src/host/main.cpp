@@ -173,7 +173,15 @@ int main(int argc, char** argv) {
         [&unwritten](const std::string& why) { unwritten.note(why); }, note_record, &last_read);
     read_ends.add(host::ReadEnds::Stage::kSave, [&save](uint16_t c) { save->after_read(c); });
   }
-  const std::string port_label = opt.sim ? "simulated TDS2024" : opt.port;
+  // The strip names what the viewer shows: the port, the simulated instrument, or the saved
+  // read it serves (by its stamp, the time it was read).
+  std::string port_label = opt.sim ? "simulated TDS2024" : opt.port;
+  if (!line.opened.empty()) {
+    const std::string& file = line.opened.front().file;
+    const size_t slash = file.rfind('/');
+    const std::string name = file.substr(slash == std::string::npos ? 0 : slash + 1);
+    port_label = "saved read " + name.substr(0, name.rfind("-CH"));
+  }
   host::KeyScript script(opt.keys, [&unwritten](const std::string& why) {
     host::show_save_error(why);
     unwritten.note(why);
