@@ -10,6 +10,9 @@
 #include "export/record_volts.h"
 #include "export/spectrum.h"
 #include "export/trace_math.h"
+#include "pc/framebuffer.h"
+#include "ui/rgb_canvas.h"
+#include "ui/views.h"
 
 namespace {
 
@@ -40,6 +43,28 @@ void BM_spectrum(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_spectrum)->DenseRange(0, records::kSpectrumWindows - 1)->Unit(benchmark::kMicrosecond);
+
+// A read comes in and the spectrum view is drawn again: the spectrum made anew, the
+// picture, plot, peak and cursors composed.
+void BM_spectrum_view(benchmark::State& state) {
+  const records::ChannelRecord r = sine_record(0, 12.3, 1.0);
+  ui::Views views;
+  // Flat-top first, then rectangular and Hann: window w after (w + 1) % 3 presses.
+  for (int k = 0; k < (state.range(0) + 1) % records::kSpectrumWindows; ++k) views.next_window();
+  while (views.kind() != ui::ViewKind::kSpectrum) views.next_view();
+  views.place_cursor(0, 60);
+  views.place_cursor(1, 200);
+  pc::Framebuffer fb;
+  ui::RgbCanvas canvas(pc::Framebuffer::kWidth, pc::Framebuffer::kHeight + 84);
+  const std::array<const records::ChannelRecord*, 4> read = {&r, nullptr, nullptr, nullptr};
+  for (auto _ : state) {
+    views.on_read(1, read);
+    canvas.put_picture(fb);
+    views.draw(canvas, fb);
+    benchmark::DoNotOptimize(canvas.data());
+  }
+}
+BENCHMARK(BM_spectrum_view)->DenseRange(0, records::kSpectrumWindows - 1)->Unit(benchmark::kMicrosecond);
 
 void BM_math(benchmark::State& state) {
   const auto op = records::MathOp(state.range(0));

@@ -67,6 +67,10 @@ bool parse_timed(const std::string& word, KeyToken* t) {
 bool parse_token(const std::string& word, KeyToken* t) {
   t->text = word;
   if (word.size() == 1 && std::isgraph(static_cast<unsigned char>(word[0]))) {
+    if (ui::host_key_of_char(word[0], &t->host)) {
+      t->kind = KeyToken::Kind::kHost;
+      return true;
+    }
     t->kind = KeyToken::Kind::kKey;
     t->code = static_cast<uint8_t>(word[0]);
     return true;
@@ -76,6 +80,8 @@ bool parse_token(const std::string& word, KeyToken* t) {
     if (up == k.name) {
       t->kind = k.kind;
       t->code = k.code;
+      if (k.kind == KeyToken::Kind::kExtended && ui::host_key_of_scan(k.code, &t->host))
+        t->kind = KeyToken::Kind::kHost;
       return true;
     }
   }

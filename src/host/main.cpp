@@ -13,6 +13,7 @@
 #include "host/png_writer.h"
 #include "host/read_ends.h"
 #include "host/record_export.h"
+#include "host/reference_reads.h"
 #include "host/record_files.h"
 #include "line/line_recorder.h"
 #include "host/reply_watch.h"
@@ -147,6 +148,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tdsview: %s\n", note.c_str());
     activity.on_note(note);
   };
+  // The views take each read first, so that a save in the spectrum view writes its spectrum.
+  read_ends.add(host::ReadEnds::Stage::kSave, [&session](uint16_t c) {
+    if (session) session->views_read(c);
+  });
+  const host::ExtraSaveFiles view_files = [&session] {
+    std::vector<std::pair<std::string, std::string>> files;
+    if (session)
+      if (auto csv = session->views().spectrum_csv())
+        files.emplace_back("-spectrum.csv", std::move(*csv));
+    return files;
+  };
   std::unique_ptr<host::SaveAfterRead> save;
   if (!opt.save_dir.empty()) {
     save = std::make_unique<host::SaveAfterRead>(
@@ -156,6 +168,7 @@ int main(int argc, char** argv) {
           if (session) session->on_saved(png);
         },
         [&unwritten](const std::string& why) { unwritten.note(why); }, note_record);
+    save->set_extra_files(view_files);
     read_ends.add(host::ReadEnds::Stage::kSave, [&save](uint16_t c) { save->after_read(c); });
   }
   const std::string port_label = opt.sim ? "simulated TDS2024" : opt.port;
@@ -175,7 +188,8 @@ int main(int argc, char** argv) {
     host::local_time_now(&now, &ms);
     std::vector<std::string> notes;
     if (!host::save_records(host::save_now_dir(opt.save_dir, std::getenv("HOME")), channels,
-                            records::stamp_from_tm(now, ms), png, why, &replies, &notes))
+                            records::stamp_from_tm(now, ms), png, why, &replies, &notes,
+                            view_files))
       return false;
     for (const std::string& n : notes) note_record(n);
     return true;
@@ -187,6 +201,16 @@ int main(int argc, char** argv) {
   session = std::make_unique<ui::LiveSession>(machine, port_label, activity, std::move(files));
   read_ends.add(host::ReadEnds::Stage::kFollow, [&session](uint16_t c) { session->on_read(c); });
   script.set_host(session.get());
+  for (const std::string& path : opt.ref_paths) {
+    try {
+      host::ReferenceRead ref = host::reference_read(path);
+      for (records::ChannelRecord& r : ref.channels)
+        session->views().add_reference(std::move(r), ref.stamp);
+    } catch (const sim::ScenarioError& e) {
+      std::fprintf(stderr, "tdsview: --ref: %s\n", e.what());
+      return host::kExitUsage;
+    }
+  }
   std::unique_ptr<host::StopSignals> stop;
   if (opt.repeat) {
     stop = std::make_unique<host::StopSignals>();

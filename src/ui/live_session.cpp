@@ -1,6 +1,7 @@
 // The session's actions: host keys, cursors, the strip after each read, the view.
 #include "ui/live_session.h"
 
+#include <array>
 #include <cstdlib>
 
 #include "ui/sdl_window.h"
@@ -24,7 +25,7 @@ LiveSession::LiveSession(pc::Machine& m, std::string port, const ActivityTitle& 
       activity_(activity),
       files_(std::move(files)),
       strip_(std::move(port), activity, cursors_, files_.record),
-      view_(strip_, cursors_, help_),
+      view_(strip_, cursors_, help_, views_),
       continuous_([this] { return activity_.found() && !activity_.detecting(); }) {
   continuous_.on_change([this] { strip_.set_continuous(continuous_.on(), continuous_.count()); });
   machine_.add_poll_hook(&continuous_);
@@ -35,13 +36,35 @@ void LiveSession::on_read(uint16_t channels) {
   continuous_.on_read();
 }
 
+void LiveSession::views_read(uint16_t channels) {
+  std::array<records::ChannelRecord, 4> taken;
+  std::array<const records::ChannelRecord*, 4> read{};
+  for (uint16_t ch = 0; ch < 4; ++ch)
+    if ((channels & (1u << ch)) && files_.record) {
+      taken[ch] = files_.record(ch);
+      read[ch] = &taken[ch];
+    }
+  views_.on_read(channels, read);
+}
+
+void LiveSession::place_cursor(int which, int index) {
+  if (views_.kind() == ViewKind::kSpectrum)
+    views_.place_cursor(which, index);
+  else
+    cursors_.place(which, index);
+}
+
 void LiveSession::attach(SdlWindow& window) {
   window_ = &window;
   window.set_view(&view_);
   window.set_host_keys([this](HostKey k) { host_key(machine_, k); });
   window.on_program_key([this] { program_key(); });
   window.on_mouse([this](int button, int x, int y) {
-    if (const auto index = sample_at(x, y)) cursors_.place(button, *index);
+    if (views_.kind() == ViewKind::kSpectrum) {
+      views_.mouse(button, x, y);
+    } else if (views_.kind() == ViewKind::kTraces) {
+      if (const auto index = sample_at(x, y)) cursors_.place(button, *index);
+    }
   });
 }
 
@@ -63,6 +86,15 @@ void LiveSession::host_key(pc::Machine&, HostKey key) {
     case HostKey::kSaveNow:
       save_now();
       break;
+    case HostKey::kView: views_.next_view(); break;
+    case HostKey::kMath: views_.next_math(); break;
+    case HostKey::kSources: views_.next_sources(); break;
+    case HostKey::kWindow: views_.next_window(); break;
+    case HostKey::kUnits: views_.next_unit(); break;
+    case HostKey::kZoomIn: views_.zoom(true); break;
+    case HostKey::kZoomOut: views_.zoom(false); break;
+    case HostKey::kKeepRef: views_.hold_references(); break;
+    case HostKey::kEraseRefs: views_.clear_references(); break;
   }
 }
 

@@ -17,6 +17,7 @@
 #include "ui/host_keys.h"
 #include "ui/status_strip.h"
 #include "ui/view_composer.h"
+#include "ui/views.h"
 
 namespace ui {
 
@@ -53,15 +54,18 @@ class LiveSession final : public HostActions {
   const StatusStrip& strip() const { return strip_; }
   const Cursors& cursors() const { return cursors_; }
   bool help_shown() const { return help_.shown(); }
+  Views& views() { return views_; }
 
   // HostActions
   void host_key(pc::Machine& m, HostKey key) override;
   void program_key() override { help_.hide(); }
-  void place_cursor(int which, int index) override { cursors_.place(which, index); }
+  void place_cursor(int which, int index) override;
   bool write_view(const std::string& path, std::string* why) override;
 
   // A waveform read of `channels` (bit 0 = CH1) has ended.
   void on_read(uint16_t channels);
+  // The views take the read's records: before a save, which may write the spectrum.
+  void views_read(uint16_t channels);
   // The files of a read were saved; the screen's PNG.
   void on_saved(const std::string& png);
   // The serial line failed (it cannot be opened, it was lost).
@@ -76,6 +80,7 @@ class LiveSession final : public HostActions {
   SessionFiles files_;
   Cursors cursors_;
   HelpOverlay help_;
+  Views views_;
   StatusStrip strip_;
   ViewComposer view_;
   ContinuousReads continuous_;

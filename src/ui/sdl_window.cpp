@@ -216,14 +216,25 @@ void SdlWindow::handle(pc::Machine& m, const SDL_Event& e) {
         dirty_ = true;
       break;
     case SDL_TEXTINPUT:
-      for (const char* p = e.text.text; *p; ++p)
-        if (*p >= 0x20 && *p <= 0x7E) give(m, Key{false, static_cast<uint8_t>(*p)});
+      for (const char* p = e.text.text; *p; ++p) {
+        HostKey h;
+        if (host_key_of_char(*p, &h)) {
+          if (host_key_) host_key_(h);
+        } else if (*p >= 0x20 && *p <= 0x7E) {
+          give(m, Key{false, static_cast<uint8_t>(*p)});
+        }
+      }
       break;
     case SDL_KEYDOWN:
       if (auto h = host_key_for(e.key.keysym.sym)) {
         if (host_key_) host_key_(*h);
       } else if (auto c = code_for(e.key.keysym.sym, e.key.keysym.mod)) {
-        give(m, Key{c->extended, c->code});
+        HostKey hk;
+        if (c->extended && host_key_of_scan(c->code, &hk)) {
+          if (host_key_) host_key_(hk);
+        } else {
+          give(m, Key{c->extended, c->code});
+        }
       }
       break;
     case SDL_MOUSEBUTTONDOWN:
