@@ -80,8 +80,6 @@ bool parse_token(const std::string& word, KeyToken* t) {
     if (up == k.name) {
       t->kind = k.kind;
       t->code = k.code;
-      if (k.kind == KeyToken::Kind::kExtended && ui::host_key_of_scan(k.code, &t->host))
-        t->kind = KeyToken::Kind::kHost;
       return true;
     }
   }

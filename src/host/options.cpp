@@ -73,8 +73,8 @@ std::string usage_text() {
          "not written.\n"
          "Host keys in the window: F1 key help, F5 continuous reads on/off, F11 full screen,\n"
          "F12 save the last read now; mouse buttons place cursors A (left) and B (right);\n"
-         "V view (traces, spectrum, XY), N math trace, B its channels or the spectrum's\n"
-         "source, H spectrum window, U dBV or volts, Up/Down zoom, G keep the shown\n"
+         "V view (traces, spectrum, XY), N math trace, P its channels or the spectrum's\n"
+         "source, H spectrum window, U dBV or volts, I/O zoom in/out, G keep the shown\n"
          "channels as references, E erase them.\n";
 }
 

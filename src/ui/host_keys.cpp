@@ -1,8 +1,6 @@
 // The host keys' assignment and the key help's text.
 #include "ui/host_keys.h"
 
-#include "pc/keyboard.h"
-
 namespace ui {
 
 bool host_key_of_function_key(int n, HostKey* key) {
@@ -19,19 +17,13 @@ bool host_key_of_char(int c, HostKey* key) {
   switch (c) {
     case 'V': case 'v': *key = HostKey::kView; return true;
     case 'N': case 'n': *key = HostKey::kMath; return true;
-    case 'B': case 'b': *key = HostKey::kSources; return true;
+    case 'P': case 'p': *key = HostKey::kSources; return true;
+    case 'I': case 'i': *key = HostKey::kZoomIn; return true;
+    case 'O': case 'o': *key = HostKey::kZoomOut; return true;
     case 'H': case 'h': *key = HostKey::kWindow; return true;
     case 'U': case 'u': *key = HostKey::kUnits; return true;
     case 'G': case 'g': *key = HostKey::kKeepRef; return true;
     case 'E': case 'e': *key = HostKey::kEraseRefs; return true;
-    default: return false;
-  }
-}
-
-bool host_key_of_scan(int scan, HostKey* key) {
-  switch (scan) {
-    case pc::scan::Up: *key = HostKey::kZoomIn; return true;
-    case pc::scan::Down: *key = HostKey::kZoomOut; return true;
     default: return false;
   }
 }
@@ -61,9 +53,9 @@ const std::vector<std::string>& key_help_lines() {
       "  F12         save the last read and the screen now",
       "  V           view: traces, spectrum, XY",
       "  N           math trace: off, A+B, A-B, A*B, -A",
-      "  B           math/XY channels A,B; spectrum source",
+      "  P           math/XY channels A,B; spectrum source",
       "  H U         spectrum window; dBV or volts",
-      "  Up Down     zoom the spectrum in or out (at A)",
+      "  I O         zoom the spectrum in or out (at A)",
       "  G           keep the shown channels as references",
       "  E           erase the references",
       "  left/right mouse button: place cursor A/B",

@@ -18,23 +18,22 @@ enum class HostKey : uint8_t {
   kContinuous,   // F5: continuous acquisition on or off
   kFullScreen,   // F11: full screen on or off
   kSaveNow,      // F12: the last read's records and the screen saved now
-  // The views (ui/views.h), on letters and arrows that the program has no use for.
+  // The views (ui/views.h), on letters that the program has no use for.
   kView,         // V: traces, spectrum, XY
   kMath,         // N: math trace off, A+B, A-B, A*B, -A
-  kSources,      // B: the math and XY channels; in the spectrum view its source
+  kSources,      // P: the math and XY channels; in the spectrum view its source
   kWindow,       // H: the spectrum's window
   kUnits,        // U: the spectrum in dBV or volts
-  kZoomIn,       // Up: the spectrum's frequency axis zoomed in
-  kZoomOut,      // Down: and out
+  kZoomIn,       // I: the spectrum's frequency axis zoomed in
+  kZoomOut,      // O: and out
   kKeepRef,      // G: the shown channels' last read kept as references
   kEraseRefs,    // E: the references cleared
 };
 
 // The host key of a function key number (1 to 12); false for a key of the program's.
 bool host_key_of_function_key(int n, HostKey* key);
-// The host key of a typed character (either case) or of an extended key's scan code.
+// The host key of a typed character (either case).
 bool host_key_of_char(int c, HostKey* key);
-bool host_key_of_scan(int scan, HostKey* key);
 
 // What the window and the key script ask of the session around the program.
 class HostActions {

@@ -229,12 +229,7 @@ void SdlWindow::handle(pc::Machine& m, const SDL_Event& e) {
       if (auto h = host_key_for(e.key.keysym.sym)) {
         if (host_key_) host_key_(*h);
       } else if (auto c = code_for(e.key.keysym.sym, e.key.keysym.mod)) {
-        HostKey hk;
-        if (c->extended && host_key_of_scan(c->code, &hk)) {
-          if (host_key_) host_key_(hk);
-        } else {
-          give(m, Key{c->extended, c->code});
-        }
+        give(m, Key{c->extended, c->code});
       }
       break;
     case SDL_MOUSEBUTTONDOWN:

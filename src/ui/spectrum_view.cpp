@@ -58,7 +58,7 @@ void Views::draw_spectrum(RgbCanvas& canvas, const pc::Framebuffer& fb) {
   canvas.text(80, 6, source, trace);
   canvas.text(160, 6, std::string(records::window_name(window_)) + " window, " +
                           (unit_ == SpectrumUnit::kDbv ? "dBV" : "volts RMS"), title);
-  canvas.text(8, 420, "V view B source H window U dBV/volts Up/Down zoom at A, mouse: A B", title);
+  canvas.text(8, 420, "V view P source H window U dBV/volts I O zoom in/out at A, mouse: A B", title);
   if (!s) {
     canvas.text(kPlot.x0 + 8, kPlot.y0 + 8, why.empty() ? "nothing read yet" : why, err);
     return;
@@ -156,7 +156,7 @@ void Views::draw_spectrum(RgbCanvas& canvas, const pc::Framebuffer& fb) {
   const bool whole = first == 0 && last == s->bins() - 1;
   canvas.text(8, 408, si_text(s->frequency(first), "Hz") + " to " + si_text(s->frequency(last), "Hz") +
               ", " + si_text(s->bin_hz, "Hz") + " a bin" +
-              (whole ? ", half the sample rate" : ", zoomed (Down: out)"), title);
+              (whole ? ", half the sample rate" : ", zoomed (O: out)"), title);
 }
 
 }  // namespace ui

@@ -3,9 +3,9 @@
 // lines; the math trace and the reference traces lie over the traces of the normal and the
 // magnify view (references dimmed, under everything the system drew). Chosen by host keys:
 //   V  view: traces, spectrum, XY          N  math: off, A+B, A-B, A*B, -A
-//   B  sources: the math and XY pair (A, B); in the spectrum view the spectrum's source
+//   P  sources: the math and XY pair (A, B); in the spectrum view the spectrum's source
 //   H  spectrum window                     U  spectrum in dBV or volts
-//   Up Down  zoom the frequency axis (about cursor A, else the peak)
+//   I O  zoom the frequency axis in and out (about cursor A, else the peak)
 //   G  keep the shown channels' last read as references    E  erase the references
 #pragma once
 

@@ -40,7 +40,7 @@ void Views::draw_xy(RgbCanvas& canvas, const pc::Framebuffer& fb) {
   canvas.text(px, 68, "  " + si_text(t.y_per_div ? std::optional<double>(t.y_per_div) : std::nullopt, "V") + " /div",
               palette_rgb(fb, ChColor[b]));
   canvas.text(px, 384, "V view", title);
-  canvas.text(px, 396, "B sources", title);
+  canvas.text(px, 396, "P sources", title);
   if (!t.why_not.empty()) {
     canvas.text(kSquare.x0 + 8, kSquare.y0 + 8, t.why_not, palette_rgb(fb, ErrColor));
     return;

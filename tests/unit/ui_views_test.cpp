@@ -10,7 +10,6 @@
 #include "display/display.h"
 #include "display/graphics.h"
 #include "host/key_script.h"
-#include "pc/keyboard.h"
 #include "state/viewer_state.h"
 #include "support/virtual_pc.h"
 #include "ui/host_keys.h"
@@ -180,24 +179,20 @@ TEST_F(ViewsOnScreen, SpectrumViewSavesItsCsvAndOnlyThere) {
 }
 
 TEST(ViewKeys, OnlyKeysTheProgramHasNoUseFor) {
-  // Every key of the command table, and R and A of the Retry/Abort prompt.
-  const std::string program = "+-0123456789AaCcDdMmSsTtWwXxZzRr\x1b";
+  // Every key of the command table, R and A of the Retry/Abort prompt, and the letters
+  // that scripts and tests press as keys the program ignores.
+  const std::string program = "+-0123456789AaCcDdMmSsTtWwXxZzRrBbKkFf\x1b";
   for (char c : program) {
     ui::HostKey k;
     EXPECT_FALSE(ui::host_key_of_char(c, &k)) << c;
   }
-  for (int scan : {pc::scan::F1, pc::scan::Left, pc::scan::Right, pc::scan::CtrlLeft,
-                   pc::scan::CtrlRight, pc::scan::AltLeft, pc::scan::AltRight}) {
-    ui::HostKey k;
-    EXPECT_FALSE(ui::host_key_of_scan(scan, &k)) << scan;
-  }
   struct {
     const char* token;
     ui::HostKey key;
-  } cases[] = {{"v", ui::HostKey::kView},     {"N", ui::HostKey::kMath},
-               {"b", ui::HostKey::kSources},  {"h", ui::HostKey::kWindow},
-               {"U", ui::HostKey::kUnits},    {"UP", ui::HostKey::kZoomIn},
-               {"DOWN", ui::HostKey::kZoomOut}, {"g", ui::HostKey::kKeepRef},
+  } cases[] = {{"v", ui::HostKey::kView},    {"N", ui::HostKey::kMath},
+               {"p", ui::HostKey::kSources}, {"h", ui::HostKey::kWindow},
+               {"U", ui::HostKey::kUnits},   {"i", ui::HostKey::kZoomIn},
+               {"O", ui::HostKey::kZoomOut}, {"g", ui::HostKey::kKeepRef},
                {"E", ui::HostKey::kEraseRefs}};
   for (const auto& c : cases) {
     std::string why;
