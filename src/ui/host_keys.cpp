@@ -9,12 +9,20 @@ bool host_key_of_function_key(int n, HostKey* key) {
     case 5: *key = HostKey::kContinuous; return true;
     case 11: *key = HostKey::kFullScreen; return true;
     case 12: *key = HostKey::kSaveNow; return true;
+    case 6: *key = HostKey::kMeasurePage; return true;
+    case 7: *key = HostKey::kGate; return true;
+    case 8: *key = HostKey::kCursorSelect; return true;
+    case 9: *key = HostKey::kCursorChannel; return true;
     default: return false;
   }
 }
 
-bool host_key_of_char(int c, HostKey* key) {
+bool host_key_of_char(char c, HostKey* key) {
   switch (c) {
+    case ',': *key = HostKey::kCursorBack; return true;
+    case '.': *key = HostKey::kCursorForward; return true;
+    case '<': *key = HostKey::kCursorBackFast; return true;
+    case '>': *key = HostKey::kCursorForwardFast; return true;
     case 'V': case 'v': *key = HostKey::kView; return true;
     case 'N': case 'n': *key = HostKey::kMath; return true;
     case 'P': case 'p': *key = HostKey::kSources; return true;
@@ -51,6 +59,11 @@ const std::vector<std::string>& key_help_lines() {
       "  F5          continuous reads on or off",
       "  F11         full screen on or off",
       "  F12         save the last read and the screen now",
+      "  F6          measurements: basic, timing, between",
+      "  F7          gate: whole, magnify window, cursors",
+      "  F8          cursor the keys move: A, B, V1, V2",
+      "  F9          channel of V1 V2, reference of between",
+      "  , .  < >    move that cursor one step, ten steps",
       "  V           view: traces, spectrum, XY",
       "  N           math trace: off, A+B, A-B, A*B, -A",
       "  P           math/XY channels A,B; spectrum source",
@@ -59,6 +72,7 @@ const std::vector<std::string>& key_help_lines() {
       "  G           keep the shown channels as references",
       "  E           erase the references",
       "  left/right mouse button: place cursor A/B",
+      "  Shift + left/right button: place V1/V2",
   };
   return kLines;
 }

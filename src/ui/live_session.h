@@ -15,6 +15,7 @@
 #include "ui/cursors.h"
 #include "ui/help_overlay.h"
 #include "ui/host_keys.h"
+#include "ui/measure_settings.h"
 #include "ui/status_strip.h"
 #include "ui/view_composer.h"
 #include "ui/views.h"
@@ -53,6 +54,7 @@ class LiveSession final : public HostActions {
   ContinuousReads& continuous() { return continuous_; }
   const StatusStrip& strip() const { return strip_; }
   const Cursors& cursors() const { return cursors_; }
+  const MeasureSettings& measure_settings() const { return measure_; }
   bool help_shown() const { return help_.shown(); }
   Views& views() { return views_; }
 
@@ -74,11 +76,14 @@ class LiveSession final : public HostActions {
 
  private:
   void save_now();
+  // F9: the next shown channel after the voltage cursors' one.
+  void next_cursor_channel();
 
   pc::Machine& machine_;
   const ActivityTitle& activity_;
   SessionFiles files_;
   Cursors cursors_;
+  MeasureSettings measure_;
   HelpOverlay help_;
   Views views_;
   StatusStrip strip_;

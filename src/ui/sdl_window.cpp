@@ -57,6 +57,9 @@ int fitting_scale(int height) {
   return std::max(1, std::min(r.w / kW, (r.h - kFrameAllowance) / height));
 }
 
+// With Shift held the mouse buttons place the voltage cursors (2 and 3) instead of A and B.
+int volts_buttons() { return (SDL_GetModState() & KMOD_SHIFT) ? 2 : 0; }
+
 // The host's function keys; F1 and F5 among them are no longer the program's.
 std::optional<HostKey> host_key_for(SDL_Keycode sym) {
   HostKey k;
@@ -234,11 +237,14 @@ void SdlWindow::handle(pc::Machine& m, const SDL_Event& e) {
       break;
     case SDL_MOUSEBUTTONDOWN:
       if (mouse_ && (e.button.button == SDL_BUTTON_LEFT || e.button.button == SDL_BUTTON_RIGHT))
-        mouse_(e.button.button == SDL_BUTTON_LEFT ? 0 : 1, e.button.x, e.button.y);
+        mouse_((e.button.button == SDL_BUTTON_LEFT ? 0 : 1) + volts_buttons(), e.button.x,
+               e.button.y);
       break;
     case SDL_MOUSEMOTION:
-      if (mouse_ && (e.motion.state & SDL_BUTTON_LMASK)) mouse_(0, e.motion.x, e.motion.y);
-      if (mouse_ && (e.motion.state & SDL_BUTTON_RMASK)) mouse_(1, e.motion.x, e.motion.y);
+      if (mouse_ && (e.motion.state & SDL_BUTTON_LMASK))
+        mouse_(0 + volts_buttons(), e.motion.x, e.motion.y);
+      if (mouse_ && (e.motion.state & SDL_BUTTON_RMASK))
+        mouse_(1 + volts_buttons(), e.motion.x, e.motion.y);
       break;
     default:
       break;
