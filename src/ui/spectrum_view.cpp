@@ -7,7 +7,6 @@
 
 #include "state/viewer_state.h"
 #include "ui/plot.h"
-#include "ui/status_strip.h"
 #include "ui/views.h"
 
 namespace ui {
@@ -93,11 +92,11 @@ void Views::draw_spectrum(RgbCanvas& canvas, const pc::Framebuffer& fb) {
   for (int j = 0; j <= kDivsY; j += 2) {
     char t[24];
     if (db) std::snprintf(t, sizeof t, "%4.0f", top - j * per_div);
-    const std::string label = db ? std::string(t) : si_text(top - j * per_div, "V");
+    const std::string label = db ? std::string(t) : records::engineering_text(top - j * per_div, "V");
     canvas.text(kPlot.x0 - 8 * int(label.size()) - 4, kPlot.y0 + j * (kPlot.height() - 1) / kDivsY - 3, label, title);
   }
   for (int i = 0; i <= kDivsX; i += 5) {
-    const std::string f = si_text(s->frequency(first) + span * s->bin_hz * i / kDivsX, "Hz");
+    const std::string f = records::engineering_text(s->frequency(first) + span * s->bin_hz * i / kDivsX, "Hz");
     const int x = kPlot.x0 + i * (kPlot.width() - 1) / kDivsX;
     canvas.text(std::clamp(x - 4 * int(f.size()), kPlot.x0, canvas.width() - 8 * int(f.size())), 384, f, title);
   }
@@ -122,8 +121,8 @@ void Views::draw_spectrum(RgbCanvas& canvas, const pc::Framebuffer& fb) {
   if (peak) {
     const int x = x_of(double(peak->bin)), y = std::max(y_of(peak->vrms), kPlot.y0 + 8);
     for (int d = 0; d < 4; ++d) canvas.fill(x - d, y - 2 - d, x + d, y - 2 - d, value);
-    const std::string label = si_text(peak->frequency_hz, "Hz") + " " +
-                              (db ? db_text(peak->dbv) : si_text(peak->vrms, "V"));
+    const std::string label = records::engineering_text(peak->frequency_hz, "Hz") + " " +
+                              (db ? db_text(peak->dbv) : records::engineering_text(peak->vrms, "V"));
     canvas.text(std::clamp(x + 6, kPlot.x0 + 2, kPlot.x1 - 8 * int(label.size())),
                 std::max(y - 10, kPlot.y0 + 2), label, value);
     canvas.text(400, 6, "peak " + label, value);
@@ -143,19 +142,19 @@ void Views::draw_spectrum(RgbCanvas& canvas, const pc::Framebuffer& fb) {
       canvas.dashed_vline(x, kPlot.y0 + which, kPlot.y1, rgb);
       canvas.text(x + 2, kPlot.y0 + 2 + 10 * which, which == 0 ? "A" : "B", rgb);
     }
-    const std::string l = db ? db_text(*level[which]) : si_text(level[which], "V");
+    const std::string l = db ? db_text(*level[which]) : records::engineering_text(level[which], "V");
     canvas.text(8 + which * 168, 396, std::string(which == 0 ? "A " : "B ") +
-                si_text(freq[which], "Hz") + " " + l, rgb);
+                records::engineering_text(freq[which], "Hz") + " " + l, rgb);
   }
   if (freq[0] && freq[1]) {
-    const std::string d = "dF " + si_text(*freq[1] - *freq[0], "Hz") + "  dL " +
+    const std::string d = "dF " + records::engineering_text(*freq[1] - *freq[0], "Hz") + "  dL " +
                           (db ? db_text(*level[1] - *level[0], "dB")
-                              : si_text(*level[1] - *level[0], "V"));
+                              : records::engineering_text(*level[1] - *level[0], "V"));
     canvas.text(344, 396, d, value);
   }
   const bool whole = first == 0 && last == s->bins() - 1;
-  canvas.text(8, 408, si_text(s->frequency(first), "Hz") + " to " + si_text(s->frequency(last), "Hz") +
-              ", " + si_text(s->bin_hz, "Hz") + " a bin" +
+  canvas.text(8, 408, records::engineering_text(s->frequency(first), "Hz") + " to " + records::engineering_text(s->frequency(last), "Hz") +
+              ", " + records::engineering_text(s->bin_hz, "Hz") + " a bin" +
               (whole ? ", half the sample rate" : ", zoomed (O: out)"), title);
 }
 

@@ -10,7 +10,6 @@
 #include "state/viewer_state.h"
 #include "ui/cursors.h"
 #include "ui/plot.h"
-#include "ui/status_strip.h"
 
 namespace ui {
 namespace {
@@ -363,11 +362,11 @@ void Views::draw_overlays(RgbCanvas& canvas, const pc::Framebuffer& fb) {
       canvas.text(0, g.centre - 3, "M", mrgb);
       canvas.fill(8, g.centre - 1, 11, g.centre + 1, mrgb);
       const std::string unit = m->unit;
-      canvas.text(px, py + 10, si_text(upd, unit.c_str()) + " /div", mrgb);
+      canvas.text(px, py + 10, records::engineering_text(upd, unit.c_str()) + " /div", mrgb);
       const records::Measurements& mm = cache_->math_measured;
-      canvas.text(px, py + 20, "Vpp " + si_text(mm.vpp_v, unit.c_str()), palette_rgb(fb, ValColor));
-      canvas.text(px, py + 30, "RMS " + si_text(mm.rms_v, unit.c_str()), palette_rgb(fb, ValColor));
-      canvas.text(px, py + 40, "f   " + si_text(mm.frequency_hz, "Hz"), palette_rgb(fb, ValColor));
+      canvas.text(px, py + 20, "Vpp " + records::engineering_text(mm.vpp_v, unit.c_str()), palette_rgb(fb, ValColor));
+      canvas.text(px, py + 30, "RMS " + records::engineering_text(mm.rms_v, unit.c_str()), palette_rgb(fb, ValColor));
+      canvas.text(px, py + 40, "f   " + records::engineering_text(mm.frequency_hz, "Hz"), palette_rgb(fb, ValColor));
     }
   }
   int y = py + 56;

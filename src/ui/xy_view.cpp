@@ -6,7 +6,6 @@
 
 #include "state/viewer_state.h"
 #include "ui/plot.h"
-#include "ui/status_strip.h"
 #include "ui/views.h"
 
 namespace ui {
@@ -34,10 +33,10 @@ void Views::draw_xy(RgbCanvas& canvas, const pc::Framebuffer& fb) {
   const int px = kSquare.x1 + 16;
   canvas.text(px, 16, "XY", title);
   canvas.text(px, 32, "across " + std::string("CH") + std::to_string(a + 1), palette_rgb(fb, ChColor[a]));
-  canvas.text(px, 42, "  " + si_text(t.x_per_div ? std::optional<double>(t.x_per_div) : std::nullopt, "V") + " /div",
+  canvas.text(px, 42, "  " + records::engineering_text(t.x_per_div ? std::optional<double>(t.x_per_div) : std::nullopt, "V") + " /div",
               palette_rgb(fb, ChColor[a]));
   canvas.text(px, 58, "up     " + std::string("CH") + std::to_string(b + 1), palette_rgb(fb, ChColor[b]));
-  canvas.text(px, 68, "  " + si_text(t.y_per_div ? std::optional<double>(t.y_per_div) : std::nullopt, "V") + " /div",
+  canvas.text(px, 68, "  " + records::engineering_text(t.y_per_div ? std::optional<double>(t.y_per_div) : std::nullopt, "V") + " /div",
               palette_rgb(fb, ChColor[b]));
   canvas.text(px, 384, "V view", title);
   canvas.text(px, 396, "P sources", title);
