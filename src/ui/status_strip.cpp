@@ -89,10 +89,8 @@ StatusStrip::Row StatusStrip::line_row() const {
   std::string doing;
   if (activity_.detecting()) {
     doing = "detecting the instrument...";
-  } else if (const unsigned ch = activity_.reading_channel()) {
-    char text[48];
-    std::snprintf(text, sizeof text, "reading CH%u: %u%%  any key stops", ch, activity_.percent());
-    doing = text;
+  } else if (activity_.reading_channel()) {
+    doing = activity_.reading_text() + "  any key stops";
   } else if (!activity_.found()) {
     doing = "waiting for the instrument";
   } else if (!any_read_) {
