@@ -6,6 +6,7 @@
 
 #include "export/measurements.h"
 #include "state/viewer_state.h"
+#include "ui/text_fit.h"
 
 namespace ui {
 namespace {
@@ -14,11 +15,8 @@ namespace {
 constexpr int kValueColumns[7] = {5, 14, 23, 32, 42, 51, 60};
 constexpr const char* kHeads[7] = {"Vpp", "mean", "RMS", "freq", "at A", "at B", "B-A"};
 
-std::string fit_front(const std::string& s, size_t width) {
-  if (s.size() <= width) return s;
-  if (width <= 3) return s.substr(s.size() - width);
-  return "..." + s.substr(s.size() - (width - 3));
-}
+// A path (or "path: reason") in `width` columns: the path loses its front.
+std::string fit_front(const std::string& s, size_t width) { return fit_path_text(s, 0, width); }
 
 }  // namespace
 
