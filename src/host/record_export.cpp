@@ -1,6 +1,6 @@
 // A save: a snapshot of the channels' records and settings from the viewer's state, their
-// CSV texts, and the screen, written as one set of files through the PC layer. Failures of
-// the save after a read go to message line 0 in ErrColor; nothing else is changed.
+// CSV texts, and the screen, written as one set of files through the PC layer; nothing
+// else is changed.
 #include "host/record_export.h"
 
 #include <algorithm>
@@ -20,9 +20,6 @@
 
 namespace host {
 namespace {
-
-constexpr size_t kMessageLineChars = 80;
-constexpr size_t kMessageAppendChars = 64;   // the most one disp_msg0c takes
 
 void forget_what_never_came(const ReplyWatch& w, records::ChannelRecord* r);
 
@@ -93,16 +90,18 @@ std::string record_note(const records::ChannelRecord& r) {
 
 bool save_records(const std::string& dir, uint16_t channels, const records::Stamp& stamp,
                   std::string* png_path, std::string* why, const ReplyWatch* watch,
-                  std::vector<std::string>* notes) {
+                  std::vector<std::string>* notes, const ExtraSaveFiles& extra) {
   std::vector<records::ChannelRecord> set;
   for (uint16_t ch = 0; ch < 4; ++ch)
     if ((channels & (1u << ch)) != 0) set.push_back(channel_snapshot(ch, stamp, watch));
-  return save_record_set(dir, stamp, set, pc::current_platform().screen(), png_path, why, notes);
+  return save_record_set(dir, stamp, set, pc::current_platform().screen(), png_path, why, notes,
+                         extra);
 }
 
 bool save_record_set(const std::string& dir, const records::Stamp& stamp,
                      const std::vector<records::ChannelRecord>& set, const pc::Framebuffer& screen,
-                     std::string* png_path, std::string* why, std::vector<std::string>* notes) {
+                     std::string* png_path, std::string* why, std::vector<std::string>* notes,
+                     const ExtraSaveFiles& extra) {
   if (!make_directories(dir, why)) return false;
   StagedFiles files;
   std::vector<std::string> not_whole;
@@ -116,6 +115,9 @@ bool save_record_set(const std::string& dir, const records::Stamp& stamp,
       return false;
   }
   const std::string png = records::screen_file_path(dir, stamp);
+  if (extra)
+    for (const auto& [tail, content] : extra())
+      if (!files.add(png.substr(0, png.size() - 4) + tail, content, why)) return false;
   const auto write_screen = [&screen](const std::string& path, std::string* reason) {
     return write_png_into(screen, path, reason);
   };
@@ -129,25 +131,6 @@ bool save_record_set(const std::string& dir, const records::Stamp& stamp,
 std::string save_now_dir(const std::string& save_dir, const char* home) {
   if (!save_dir.empty()) return save_dir;
   return std::string(home && *home ? home : ".") + "/tdsview";
-}
-
-void show_save_error(const std::string& why) {
-  const std::string text = save_error_text(why, kMessageLineChars);
-  for (size_t at = 0; at < text.size(); at += kMessageAppendChars)
-    disp_msg0c(text.substr(at, kMessageAppendChars).c_str(), ErrColor);
-}
-
-std::string save_error_text(const std::string& why, size_t width) {
-  static const std::string kLead = " Save error: ";
-  static const std::string kCut = "...";
-  std::string text = kLead + why;
-  if (text.size() <= width) return text;
-  // Keep the lead and the reason; drop the front of the path.
-  const size_t over = text.size() - width;
-  const size_t path_end = why.rfind(": ");
-  if (path_end != std::string::npos && path_end >= over + kCut.size())
-    return kLead + kCut + why.substr(over + kCut.size());
-  return text.substr(0, width);
 }
 
 SaveAfterRead::SaveAfterRead(std::string dir, const ReplyWatch* watch, Told saved, Told failed,
@@ -178,7 +161,7 @@ void SaveAfterRead::after_read(uint16_t channels) {
   bool ok;
   if (last_ && last_->last_is_complete()) {
     const LastRead::Complete& c = *last_->complete();
-    ok = save_record_set(dir_, c.stamp, c.records, c.screen, &png, &why, &notes);
+    ok = save_record_set(dir_, c.stamp, c.records, c.screen, &png, &why, &notes, extra_);
     if (ok) last_->mark_saved(png);
   } else {
     records::Stamp stamp;
@@ -190,7 +173,7 @@ void SaveAfterRead::after_read(uint16_t channels) {
       local_time_now(&now, &ms);
       stamp = records::stamp_from_tm(now, ms);
     }
-    ok = save_records(dir_, channels, stamp, &png, &why, watch_, &notes);
+    ok = save_records(dir_, channels, stamp, &png, &why, watch_, &notes, extra_);
   }
   if (ok) {
     if (note_)
@@ -198,12 +181,8 @@ void SaveAfterRead::after_read(uint16_t channels) {
     if (saved_) saved_(png);
     return;
   }
-  show_save_error(why);
-  if (no_room_left(why)) {
-    // Every later file would fail the same way: one line, and no more tries.
-    stopped_ = true;
-    why += "; saving stopped";
-  }
+  // Every later file would fail the same way: one line, and no more tries.
+  if (no_room_left(why)) stopped_ = true;
   if (failed_) failed_(why);
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "export/channel_record.h"
@@ -24,6 +25,10 @@ namespace host {
 records::ChannelRecord channel_snapshot(uint16_t ch, const records::Stamp& stamp,
                                         const ReplyWatch* watch = nullptr);
 
+// Further files of a save beside the records: each (tail, content) is written as
+// DIR/STAMP<tail> in the same set of files ("-spectrum.csv" in the spectrum view).
+using ExtraSaveFiles = std::function<std::vector<std::pair<std::string, std::string>>()>;
+
 // One save of the channels in `channels` (bit 0 = CH1) and the current screen under
 // `stamp`. False, with "path: reason" in *why, when a file could not be written; then no
 // file of the save is left in `dir`.
@@ -31,26 +36,23 @@ records::ChannelRecord channel_snapshot(uint16_t ch, const records::Stamp& stamp
 // damaged: ...", "CH1 incomplete: 1364 of 2500 points").
 bool save_records(const std::string& dir, uint16_t channels, const records::Stamp& stamp,
                   std::string* png_path, std::string* why, const ReplyWatch* watch = nullptr,
-                  std::vector<std::string>* notes = nullptr);
+                  std::vector<std::string>* notes = nullptr, const ExtraSaveFiles& extra = {});
 
 // The same for records taken earlier (the end of a read) and the screen as it was then.
 bool save_record_set(const std::string& dir, const records::Stamp& stamp,
                      const std::vector<records::ChannelRecord>& set, const pc::Framebuffer& screen,
                      std::string* png_path, std::string* why,
-                     std::vector<std::string>* notes = nullptr);
+                     std::vector<std::string>* notes = nullptr, const ExtraSaveFiles& extra = {});
 
 // Where F12 saves: the --save directory, else $HOME/tdsview (or ./tdsview without HOME).
 std::string save_now_dir(const std::string& save_dir, const char* home);
-
-// Shows " Save error: <why>" on message line 0 in ErrColor.
-void show_save_error(const std::string& why);
 
 // --save: every waveform read (keys 5 to 8, 0 and W) saves into `dir` (created with its
 // parents when missing) after its redraw (after_read, at ReadEnds::Stage::kSave); while
 // this lives, keys 5 to 8 also read the time
 // base and the trigger (ChannelReadTakesTimeBase). `saved` is given the PNG's path after
-// each save that worked, `failed` the reason of one that did not (also shown on message line
-// 0), `note` each record saved that is not whole.
+// each save that worked, `failed` the reason ("path: reason") of one that did not, `note` each
+// record saved that is not whole.
 //
 // With `last` (the read as it stood at its end), a read during which the line was lost
 // saves nothing and `note` says so; a whole read saves the copy taken at its end, stamped
@@ -66,6 +68,7 @@ class SaveAfterRead {
 
   void after_read(uint16_t channels);
   bool stopped() const { return stopped_; }
+  void set_extra_files(ExtraSaveFiles extra) { extra_ = std::move(extra); }
 
  private:
   std::string dir_;
@@ -73,13 +76,10 @@ class SaveAfterRead {
   Told saved_, failed_, note_;
   LastRead* last_;
   bool stopped_ = false;
+  ExtraSaveFiles extra_;
 };
 
 // Whether a failed write's reason is a lack of room (ENOSPC).
 bool no_room_left(const std::string& why);
-
-// The text " Save error: <why>" as message line 0 shows it: at most `width` characters,
-// the path shortened at its front ("...") when the whole does not fit.
-std::string save_error_text(const std::string& why, size_t width);
 
 }  // namespace host

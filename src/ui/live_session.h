@@ -18,6 +18,7 @@
 #include "ui/measure_settings.h"
 #include "ui/status_strip.h"
 #include "ui/view_composer.h"
+#include "ui/views.h"
 
 namespace ui {
 
@@ -38,11 +39,6 @@ struct SessionFiles {
       write_picture;
 };
 
-// The line on stderr when the program gives up looking for the instrument (exit 2): the
-// port and the last failure of the line (" Can't open /dev/ttyUSB0: Permission denied"),
-// with a hint where the reason is the permission.
-std::string no_instrument_text(const std::string& port, const std::string& failure);
-
 class LiveSession final : public HostActions {
  public:
   LiveSession(pc::Machine& m, std::string port, const ActivityTitle& activity,
@@ -58,20 +54,24 @@ class LiveSession final : public HostActions {
   const Cursors& cursors() const { return cursors_; }
   const MeasureSettings& measure_settings() const { return measure_; }
   bool help_shown() const { return help_.shown(); }
+  Views& views() { return views_; }
 
   // HostActions
   void host_key(pc::Machine& m, HostKey key) override;
   void program_key() override { help_.hide(); }
-  void place_cursor(int which, int value) override { cursors_.place(which, value); }
+  void place_cursor(int which, int index) override;
   bool write_view(const std::string& path, std::string* why) override;
 
   // A waveform read of `channels` (bit 0 = CH1) has ended.
   void on_read(uint16_t channels);
+  // The views take the read's records: before a save, which may write the spectrum.
+  void views_read(uint16_t channels);
   // The files of a read were saved; the screen's PNG.
   void on_saved(const std::string& png);
+  // A note of the host's in the strip (an error shows as one).
+  void note(const std::string& text, bool error) { strip_.set_note(text, error); }
   // The serial line failed (it cannot be opened, it was lost).
-  void on_line_failure(const std::string& text);
-  const std::string& last_line_failure() const { return line_failure_; }
+  void on_line_failure(const std::string& text) { strip_.set_line_failure(text); }
 
  private:
   void save_now();
@@ -84,11 +84,11 @@ class LiveSession final : public HostActions {
   Cursors cursors_;
   MeasureSettings measure_;
   HelpOverlay help_;
+  Views views_;
   StatusStrip strip_;
   ViewComposer view_;
   ContinuousReads continuous_;
   SdlWindow* window_ = nullptr;
-  std::string line_failure_;
 };
 
 }  // namespace ui
