@@ -121,15 +121,6 @@ int main(int argc, char** argv) {
   ui::SerialTap tap(*line.backend, activity);
   host::ReplyWatch replies;
   tap.add_observer(&replies);
-  std::unique_ptr<serial::LineRecorder> recorder;
-  if (!opt.record_file.empty()) {
-    recorder = std::make_unique<serial::LineRecorder>(opt.record_file);
-    if (!recorder->ok()) {
-      std::fprintf(stderr, "tdsview: cannot record: %s\n", recorder->why().c_str());
-      return kExitCannotWrite;
-    }
-    tap.add_observer(recorder.get());
-  }
   std::unique_ptr<ui::LiveSession> session;
   pc::Uart8250 uart(clock, tap,
                     [&session](const std::string& text) {
@@ -143,6 +134,17 @@ int main(int argc, char** argv) {
   host::ReadEnds read_ends;
   // Files not written show on line 0 and stderr, and in the exit code at the end.
   host::WriteFailures unwritten;
+  // A recording that cannot go on is one of them, told once; it ends at its last line.
+  std::unique_ptr<serial::LineRecorder> recorder;
+  if (!opt.record_file.empty()) {
+    recorder = std::make_unique<serial::LineRecorder>(
+        opt.record_file, [&unwritten](const std::string& why) { unwritten.note(why); });
+    if (!recorder->ok()) {
+      std::fprintf(stderr, "tdsview: cannot record: %s\n", recorder->why().c_str());
+      return kExitCannotWrite;
+    }
+    tap.add_observer(recorder.get());
+  }
   const auto note_record = [&activity](const std::string& note) {
     std::fprintf(stderr, "tdsview: %s\n", note.c_str());
     activity.on_note(note);
@@ -220,6 +222,7 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s\n",
                    ui::no_instrument_text(opt.port, session->last_line_failure()).c_str());
     if (code == 0 && script.picture_failed()) code = kExitCannotWrite;
+    if (recorder) recorder->finish();
     return unwritten.exit_code(code);
   };
   machine.set_exit_handler([&final_code](int code) { std::exit(final_code(code)); });

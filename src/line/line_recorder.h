@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "line/line_observer.h"
@@ -16,13 +17,21 @@ std::string recorded_byte(uint8_t byte);
 
 class LineRecorder final : public LineObserver {
  public:
-  // Opens (truncates) `path`; ok() is false, with why(), when it cannot.
-  explicit LineRecorder(const std::string& path);
+  // Opens (truncates) `path`; ok() is false, with why(), when it cannot or when it is not
+  // a regular file (a FIFO, a device: refused as a save's targets are, never waited on).
+  // Every write is checked: the first that fails ("PATH: reason", told once to
+  // `on_failure`) ends the recording, cut back to its last whole line.
+  explicit LineRecorder(const std::string& path,
+                        std::function<void(const std::string&)> on_failure = nullptr);
   ~LineRecorder() override;
   LineRecorder(const LineRecorder&) = delete;
   LineRecorder& operator=(const LineRecorder&) = delete;
 
-  bool ok() const { return file_ != nullptr; }
+  bool ok() const { return fd_ >= 0 || failed_; }
+  // Ends the recording: its last line ended, the file closed (a failure told as above).
+  void finish();
+  // Whether a write failed (the recording ended there).
+  bool failed() const { return failed_; }
   const std::string& why() const { return why_; }
 
   void line_configured(const pc::LineSettings& line, uint64_t t_ns) override;
@@ -40,8 +49,15 @@ class LineRecorder final : public LineObserver {
   void write(const std::string& text);
   std::string stamp(uint64_t t_ns);
 
-  std::FILE* file_ = nullptr;
+  void fail(int err);
+
+  int fd_ = -1;
+  std::string path_;
   std::string why_;
+  std::function<void(const std::string&)> on_failure_;
+  bool failed_ = false;
+  uint64_t written_ = 0;     // bytes in the file
+  uint64_t line_end_ = 0;    // where its last whole line ends
   bool started_ = false;
   uint64_t start_ns_ = 0;
   Open open_ = Open::None;
