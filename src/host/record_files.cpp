@@ -269,6 +269,7 @@ bool StagedFiles::commit(std::string* why, const std::string& marker) {
       discard();
       return fail(why, named, err);
     }
+    if (on_renamed_) on_renamed_(i);
   }
   // The renames on the disk before the marker goes.
   std::vector<std::string> dirs;

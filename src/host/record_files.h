@@ -64,6 +64,8 @@ class StagedFiles {
   // while they are renamed and is removed once all are in place, so that a set cut by
   // SIGKILL or a power loss between the renames can be told from a whole one.
   bool commit(std::string* why, const std::string& marker = std::string());
+  // Told after each file is renamed into place (where a test cuts a save).
+  void on_renamed(std::function<void(size_t)> f) { on_renamed_ = std::move(f); }
 
  private:
   struct Staged {
@@ -78,6 +80,7 @@ class StagedFiles {
   std::vector<Staged> staged_;
   std::vector<std::string> cleaned_;          // directories already rid of stale temporaries
   std::unique_ptr<SaveSignalGuard> guard_;    // while anything is staged
+  std::function<void(size_t)> on_renamed_;
 };
 
 }  // namespace host
