@@ -63,6 +63,9 @@ class RemoteBackend final : public pc::SerialBackend {
   bool is_open() const { return io_ != nullptr; }
 
   // gensio's callbacks, which see only a pointer to this object.
+  // Whether anything arrives from the server in a moment (data it sent since it took the
+  // connection included).
+  bool server_talked();
   void on_read(const uint8_t* data, size_t n);
   void on_read_error(int err);
   void on_line_state(unsigned state);
