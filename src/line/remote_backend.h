@@ -63,9 +63,6 @@ class RemoteBackend final : public pc::SerialBackend {
   bool is_open() const { return io_ != nullptr; }
 
   // gensio's callbacks, which see only a pointer to this object.
-  // Whether anything arrives from the server in a moment (data it sent since it took the
-  // connection included).
-  bool server_talked();
   void on_read(const uint8_t* data, size_t n);
   void on_read_error(int err);
   void on_line_state(unsigned state);
@@ -73,6 +70,9 @@ class RemoteBackend final : public pc::SerialBackend {
   void on_close_done();
 
  private:
+  // Whether anything arrives from the server in a moment (data it sent since it took the
+  // connection included).
+  bool server_talked();
   void service(uint64_t timeout_ns);
   void drain();   // every event that is ready, none waited for
   void close_io();
