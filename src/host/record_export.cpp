@@ -91,12 +91,16 @@ bool save_records(const std::string& dir, uint16_t channels, const records::Stam
   if (!make_directories(dir, why)) return false;
   StagedFiles files;
   std::vector<std::string> not_whole;
-  for (uint16_t ch = 0; ch < 4; ++ch) {
-    if ((channels & (1u << ch)) == 0) continue;
-    const records::ChannelRecord record = channel_snapshot(ch, stamp, watch);
+  std::vector<records::ChannelRecord> read;
+  for (uint16_t ch = 0; ch < 4; ++ch)
+    if (channels & (1u << ch)) read.push_back(channel_snapshot(ch, stamp, watch));
+  // Delay and phase are measured against the read's first channel, when it has several.
+  const records::ChannelRecord* reference = read.size() > 1 ? &read.front() : nullptr;
+  for (const records::ChannelRecord& record : read) {
     const std::string note = record_note(record);
     if (!note.empty()) not_whole.push_back(note);
-    if (!files.add(records::record_file_path(dir, stamp, ch), records::csv_text(record), why))
+    if (!files.add(records::record_file_path(dir, stamp, record.channel),
+                   records::csv_text(record, reference), why))
       return false;
   }
   const std::string png = records::screen_file_path(dir, stamp);
