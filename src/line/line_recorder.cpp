@@ -37,9 +37,7 @@ std::string recorded_byte(uint8_t byte) {
   return text;
 }
 
-LineRecorder::LineRecorder(const std::string& path,
-                           std::function<void(const std::string&)> on_failure)
-    : path_(path), on_failure_(std::move(on_failure)) {
+LineRecorder::LineRecorder(const std::string& path) : path_(path) {
   // Without blocking (a FIFO without a reader is refused, not waited on) and without
   // truncating before the descriptor shows a regular file.
   const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
@@ -59,7 +57,10 @@ LineRecorder::LineRecorder(const std::string& path,
   write("# tdsview line recording\n");
 }
 
-LineRecorder::~LineRecorder() { finish(); }
+LineRecorder::~LineRecorder() {
+  on_failure_ = nullptr;   // whoever listened may be gone
+  finish();
+}
 
 void LineRecorder::finish() {
   if (fd_ < 0) return;

@@ -19,10 +19,9 @@ class LineRecorder final : public LineObserver {
  public:
   // Opens (truncates) `path`; ok() is false, with why(), when it cannot or when it is not
   // a regular file (a FIFO, a device: refused as a save's targets are, never waited on).
-  // Every write is checked: the first that fails ("PATH: reason", told once to
-  // `on_failure`) ends the recording, cut back to its last whole line.
-  explicit LineRecorder(const std::string& path,
-                        std::function<void(const std::string&)> on_failure = nullptr);
+  // Every write is checked: the first that fails ends the recording, cut back to its last
+  // whole line.
+  explicit LineRecorder(const std::string& path);
   ~LineRecorder() override;
   LineRecorder(const LineRecorder&) = delete;
   LineRecorder& operator=(const LineRecorder&) = delete;
@@ -33,6 +32,10 @@ class LineRecorder final : public LineObserver {
   // Whether a write failed (the recording ended there).
   bool failed() const { return failed_; }
   const std::string& why() const { return why_; }
+  // Told once, with "path: reason", when a later write fails; the recording stops there.
+  void on_failure(std::function<void(const std::string& why)> failed) {
+    on_failure_ = std::move(failed);
+  }
 
   void line_configured(const pc::LineSettings& line, uint64_t t_ns) override;
   void line_break(bool on, uint64_t t_ns) override;

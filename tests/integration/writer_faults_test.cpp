@@ -34,11 +34,12 @@ TEST(WriterFaults, TheRecorderOnTargetsThatCannotTakeIt) {
   const struct {
     const char* name;
     std::string path;
-    const char* said;
+    std::string said;
   } cases[] = {
-      {"device", "/dev/full", "cannot record: /dev/full: not a regular file"},
-      {"fifo", dir.file("fifo"), "not a regular file"},          // refused, not waited on
-      {"full disk", small.path() + "/s.rec", "s.rec: No space left on device"},
+      {"device", "/dev/full", "cannot write /dev/full: not a regular file"},
+      {"fifo", dir.file("fifo"), "fifo: not a regular file"},    // refused, not waited on
+      {"full disk", small.path() + "/s.rec",
+       "cannot write " + small.path() + "/s.rec: No space left on device"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
