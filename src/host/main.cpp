@@ -263,8 +263,13 @@ int main(int argc, char** argv) {
   }
 
   // Every way the program ends goes through the report.
-  machine.set_exit_handler([&report](int code) { std::exit(report.end(code)); });
+  // The recording's last line is ended (and a failure to do so reported) before the end.
+  const auto end_run = [&report, &recorder](int code) {
+    if (recorder) recorder->finish();
+    return report.end(code);
+  };
+  machine.set_exit_handler([&end_run](int code) { std::exit(end_run(code)); });
 
   SetupLinkAtStart = opt.setup_link;
-  return report.end(tdsview_main());
+  return end_run(tdsview_main());
 }
