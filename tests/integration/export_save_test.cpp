@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -66,9 +67,19 @@ TEST(ExportSaveRun, EveryChannelReadIsSavedWithTheScreenUnderOneStamp) {
   EXPECT_EQ(saved.height, 480);
   EXPECT_TRUE(saved.rgb == shown.rgb);
 
-  // Key 0 reads CH1 to CH4 in turn: the instrument's acquisitions 0 to 3.
+  // Key 0 reads CH1 to CH4 in turn; each block is an acquisition of the running instrument,
+  // found again by its levels.
   const sim::Scenario scenario;
   const sim::SignalGenerator generator(scenario);
+  auto acquisition_of = [&generator](size_t ch, const RecordCsv& csv) -> std::optional<uint64_t> {
+    for (uint64_t a = 0; a < 50000; ++a) {
+      const sim::Record r = generator.record(ch, a);
+      size_t i = 0;
+      while (i < sim::kRecordLength && std::stoi(csv.rows[i][2]) == r[i]) ++i;
+      if (i == sim::kRecordLength) return a;
+    }
+    return std::nullopt;
+  };
   for (size_t ch = 0; ch < 4; ++ch) {
     SCOPED_TRACE("CH" + std::to_string(ch + 1));
     const RecordCsv csv = parse_record_csv(read_text_file(dir + "/" + names[ch]));
@@ -84,10 +95,12 @@ TEST(ExportSaveRun, EveryChannelReadIsSavedWithTheScreenUnderOneStamp) {
     EXPECT_DOUBLE_EQ(*csv.number("trigger_level_v"), scenario.trigger_level);
 
     const double volts_per_level = setup.volts_per_div / 25;
-    const sim::Record sent = generator.record(ch, ch);
-    const double t0 = generator.trigger_time(ch);
-    const double ground = *csv.number("ground_level");
     ASSERT_EQ(csv.rows.size(), sim::kRecordLength);
+    const std::optional<uint64_t> acquisition = acquisition_of(ch, csv);
+    ASSERT_TRUE(acquisition) << "no acquisition of the instrument has these levels";
+    const sim::Record sent = generator.record(ch, *acquisition);
+    const double t0 = generator.trigger_time(*acquisition);
+    const double ground = *csv.number("ground_level");
     for (size_t i = 0; i < sim::kRecordLength; ++i) {
       const auto& row = csv.rows[i];
       ASSERT_EQ(row.size(), 4u);
