@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "support/record_csv.h"
 #include "support/scratch_dir.h"
 #include "support/screen_text.h"
+#include "support/sim_acquisitions.h"
 
 namespace {
 
@@ -71,15 +71,7 @@ TEST(ExportSaveRun, EveryChannelReadIsSavedWithTheScreenUnderOneStamp) {
   // found again by its levels.
   const sim::Scenario scenario;
   const sim::SignalGenerator generator(scenario);
-  auto acquisition_of = [&generator](size_t ch, const RecordCsv& csv) -> std::optional<uint64_t> {
-    for (uint64_t a = 0; a < 50000; ++a) {
-      const sim::Record r = generator.record(ch, a);
-      size_t i = 0;
-      while (i < sim::kRecordLength && std::stoi(csv.rows[i][2]) == r[i]) ++i;
-      if (i == sim::kRecordLength) return a;
-    }
-    return std::nullopt;
-  };
+
   for (size_t ch = 0; ch < 4; ++ch) {
     SCOPED_TRACE("CH" + std::to_string(ch + 1));
     const RecordCsv csv = parse_record_csv(read_text_file(dir + "/" + names[ch]));
@@ -96,7 +88,8 @@ TEST(ExportSaveRun, EveryChannelReadIsSavedWithTheScreenUnderOneStamp) {
 
     const double volts_per_level = setup.volts_per_div / 25;
     ASSERT_EQ(csv.rows.size(), sim::kRecordLength);
-    const std::optional<uint64_t> acquisition = acquisition_of(ch, csv);
+    const std::optional<uint64_t> acquisition =
+        testing_sim::acquisition_of(generator, ch, levels_of(csv));
     ASSERT_TRUE(acquisition) << "no acquisition of the instrument has these levels";
     const sim::Record sent = generator.record(ch, *acquisition);
     const double t0 = generator.trigger_time(*acquisition);

@@ -35,6 +35,14 @@ struct RecordCsv {
   }
 };
 
+// The level column (the third) of every row; an empty cell counts as a level no record has.
+inline std::vector<int> levels_of(const RecordCsv& csv) {
+  std::vector<int> levels;
+  for (const auto& row : csv.rows)
+    levels.push_back(row.size() > 2 && !row[2].empty() ? std::atoi(row[2].c_str()) : 1000);
+  return levels;
+}
+
 inline std::vector<std::string> split_commas(const std::string& line) {
   std::vector<std::string> cells;
   std::string cell;
