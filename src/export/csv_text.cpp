@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "export/number_text.h"
+#include "export/pair_record.h"
 
 namespace records {
 namespace {
@@ -50,7 +51,10 @@ std::string csv_text(const ChannelRecord& r) {
   const bool ground = position_div(r).has_value();
   RecordScale scale = record_scale(r);
   if (!ground || damaged) scale.volts_per_div.reset();   // no volts without a sound ground
-  const Measurements m = damaged ? Measurements{} : measure(r.levels.data(), came, scale);
+  const bool pairs = r.acquisition.pairs;
+  const Measurements m = damaged ? Measurements{}
+                         : pairs ? measure_pairs(r.levels.data(), came, scale)
+                                 : measure(r.levels.data(), came, scale);
   const auto vdiv = volts_per_div(r);
   const bool volts = scale.volts_per_div.has_value();
   const auto tdiv = time_per_div(r);
@@ -73,6 +77,12 @@ std::string csv_text(const ChannelRecord& r) {
   c.field("trigger_source",
           label(r.trig_ch, {"CH1", "CH2", "CH3", "CH4", "EXT", "EXT5", "LINE"}));
   c.field("trigger_level_v", format_number(trigger_level(r)));
+  const AcquisitionFields& a = r.acquisition;
+  c.field("acquire_mode", a.mode);
+  c.field("average_count", a.average_count ? std::to_string(a.average_count) : std::string());
+  c.field("acquisition", a.hold);
+  c.field("acquisition_count", a.count ? std::to_string(*a.count) : std::string());
+  c.field("point_format", a.mode.empty() && !pairs ? "" : pairs ? "ENV" : "Y");
   c.field("min_v", format_number(m.min_v));
   c.field("max_v", format_number(m.max_v));
   c.field("vpp_v", format_number(m.vpp_v));
@@ -85,23 +95,45 @@ std::string csv_text(const ChannelRecord& r) {
 
   std::string& out = c.text();
   out.reserve(out.size() + r.levels.size() * 40 + 32);
+  const bool timed = tdiv && hpos;
+  auto time_of = [&](size_t i) {
+    return (double(i) - kRecordCentre) * *tdiv / kSamplesPerDivision + *hpos;
+  };
+  auto volts_text = [&](int level) {
+    // One rounding only: the level difference times the scale in 10 uV, over 25 x 100000.
+    return format_number(double(level - r.gnd_posi) * double(r.vscale) / 2.5e6);
+  };
+  if (pairs) {
+    out += kCsvPairHeader;
+    out += '\n';
+    for (size_t k = 0; 2 * k + 1 < r.levels.size(); ++k) {
+      const bool whole = 2 * k + 1 < came;
+      out += std::to_string(k);
+      out += ',';
+      if (timed) out += format_number(time_of(2 * k), kTimeDigits);
+      for (size_t j : {2 * k, 2 * k + 1}) {
+        out += ',';
+        if (whole) out += std::to_string(r.levels[j]);
+      }
+      for (size_t j : {2 * k, 2 * k + 1}) {
+        out += ',';
+        if (whole && volts) out += volts_text(r.levels[j]);
+      }
+      out += '\n';
+    }
+    return out;
+  }
   out += kCsvHeader;
   out += '\n';
-  const bool timed = tdiv && hpos;
   for (size_t i = 0; i < r.levels.size(); ++i) {
     const int level = r.levels[i];
     out += std::to_string(i);
     out += ',';
-    if (timed) {
-      const double t = (double(i) - kRecordCentre) * *tdiv / kSamplesPerDivision + *hpos;
-      out += format_number(t, kTimeDigits);
-    }
+    if (timed) out += format_number(time_of(i), kTimeDigits);
     out += ',';
     if (i < came) out += std::to_string(level);
     out += ',';
-    // One rounding only: the level difference times the scale in 10 uV, over 25 x 100000.
-    if (volts && i < came)
-      out += format_number(double(level - r.gnd_posi) * double(r.vscale) / 2.5e6);
+    if (volts && i < came) out += volts_text(level);
     out += '\n';
   }
   return out;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "export/csv_text.h"
 #include "sim/scenario.h"
 #include "sim/signals.h"
 #include "support/process.h"
@@ -86,7 +87,7 @@ TEST(RecordsRun, AMisframedBlockIsSavedAsDamagedAndTheReadsAfterItAreWhole) {
       continue;
     }
     EXPECT_EQ(csv.fields.count("damaged"), 0u);
-    EXPECT_EQ(int(csv.comments.size()), 23);
+    EXPECT_EQ(int(csv.comments.size()), records::kCsvCommentLines);
     EXPECT_EQ(*csv.number("volts_per_div"), s.channel[1].volts_per_div);
     EXPECT_EQ(*csv.number("time_per_div_s"), s.time_per_div);
     ASSERT_EQ(csv.rows.size(), sim::kRecordLength);
