@@ -52,9 +52,7 @@ std::string csv_text(const ChannelRecord& r) {
   RecordScale scale = record_scale(r);
   if (!ground || damaged) scale.volts_per_div.reset();   // no volts without a sound ground
   const bool pairs = r.acquisition.pairs;
-  const Measurements m = damaged ? Measurements{}
-                         : pairs ? measure_pairs(r.levels.data(), came, scale)
-                                 : measure(r.levels.data(), came, scale);
+  const Measurements m = damaged ? Measurements{} : measure_record(r, came, scale);
   const auto vdiv = volts_per_div(r);
   const bool volts = scale.volts_per_div.has_value();
   const auto tdiv = time_per_div(r);
@@ -83,22 +81,12 @@ std::string csv_text(const ChannelRecord& r) {
   c.field("acquisition", a.hold);
   c.field("acquisition_count", a.count ? std::to_string(*a.count) : std::string());
   c.field("point_format", a.mode.empty() && !pairs ? "" : pairs ? "ENV" : "Y");
-  c.field("min_v", format_number(m.min_v));
-  c.field("max_v", format_number(m.max_v));
-  c.field("vpp_v", format_number(m.vpp_v));
-  c.field("mean_v", format_number(m.mean_v));
-  c.field("rms_v", format_number(m.rms_v));
-  c.field("frequency_hz", format_number(m.frequency_hz));
-  c.field("period_s", format_number(m.period_s));
+  for (const MeasurementField& f : kMeasurementTable) c.field(f.name, format_number(m.*f.value));
   if (came < r.levels.size()) c.field("points", std::to_string(came));
   if (damaged) c.field("damaged", r.damage);
 
   std::string& out = c.text();
   out.reserve(out.size() + r.levels.size() * 40 + 32);
-  const bool timed = tdiv && hpos;
-  auto time_of = [&](size_t i) {
-    return (double(i) - kRecordCentre) * *tdiv / kSamplesPerDivision + *hpos;
-  };
   auto volts_text = [&](int level) {
     // One rounding only: the level difference times the scale in 10 uV, over 25 x 100000.
     return format_number(double(level - r.gnd_posi) * double(r.vscale) / 2.5e6);
@@ -110,7 +98,7 @@ std::string csv_text(const ChannelRecord& r) {
       const bool whole = 2 * k + 1 < came;
       out += std::to_string(k);
       out += ',';
-      if (timed) out += format_number(time_of(2 * k), kTimeDigits);
+      if (const auto t = time_at(r, double(2 * k))) out += format_number(*t, kTimeDigits);
       for (size_t j : {2 * k, 2 * k + 1}) {
         out += ',';
         if (whole) out += std::to_string(r.levels[j]);
@@ -129,7 +117,7 @@ std::string csv_text(const ChannelRecord& r) {
     const int level = r.levels[i];
     out += std::to_string(i);
     out += ',';
-    if (timed) out += format_number(time_of(i), kTimeDigits);
+    if (const auto t = time_at(r, double(i))) out += format_number(*t, kTimeDigits);
     out += ',';
     if (i < came) out += std::to_string(level);
     out += ',';

@@ -1,6 +1,7 @@
 // The CSV file of one channel's record. "#" comment lines give the instrument, the channel,
 // the time of the read, every setting and the measurements, one "# name,value" each, always
-// the same lines in the same order (a value not read is left empty); then the header row
+// the same lines in the same order (a value not read or not measurable is left empty; the
+// measurements are those of kMeasurementTable, over the whole record); then the header row
 // "index,time_s,level,volts" and one row per sample. Time counts from the trigger point;
 // volts are measured from the channel's ground level.
 //
@@ -26,7 +27,7 @@ namespace records {
 constexpr const char* kCsvHeader = "index,time_s,level,volts";
 constexpr const char* kCsvPairHeader = "pair,time_s,min_level,max_level,min_v,max_v";
 // Comment lines before the header row of a whole record.
-constexpr int kCsvCommentLines = 28;
+constexpr int kCsvCommentLines = 21 + int(kMeasurementFields);
 
 std::string csv_text(const ChannelRecord& r);
 

@@ -13,7 +13,14 @@ namespace records {
 
 constexpr size_t kPairsPerRecord = 1250;
 
-// `n` levels came (a cut read: the pairs whose maximum came).
-Measurements measure_pairs(const int16_t* levels, size_t n, const RecordScale& scale);
+// `n` levels came (a cut read: the pairs whose maximum came); the gate is in samples.
+Measurements measure_pairs(const int16_t* levels, size_t n, const RecordScale& scale,
+                           Gate gate = {});
+
+struct ChannelRecord;
+// The measurements of the first n levels of a record as its point format says: as pairs for
+// a peak-detect record, as samples otherwise.
+Measurements measure_record(const ChannelRecord& r, size_t n, const RecordScale& scale,
+                            Gate gate = {});
 
 }  // namespace records

@@ -11,6 +11,7 @@
 #include "export/csv_text.h"
 #include "sim/scenario.h"
 #include "sim/signals.h"
+#include "export/csv_text.h"
 #include "support/process.h"
 #include "support/record_csv.h"
 #include "support/scratch_dir.h"
