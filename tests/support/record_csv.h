@@ -73,6 +73,21 @@ inline RecordCsv parse_record_csv(const std::string& text) {
   return r;
 }
 
+// The names of the files in `dir` that end with `ending`, sorted (by stamp, then channel).
+inline std::vector<std::string> files_in(const std::string& dir, const std::string& ending) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      const std::string n = e->d_name;
+      if (n.size() > ending.size() && n.compare(n.size() - ending.size(), ending.size(), ending) == 0)
+        names.push_back(n);
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 inline std::string read_text_file(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
   std::ostringstream s;
