@@ -41,6 +41,7 @@ void HostChannel::take_arrived(uint64_t now_ns) {
   pc::RxChar c;
   while (line_.receive(now_ns, &c)) {
     if (c.parity_error || c.framing_error || c.overrun) ++errors_;
+    for (LineObserver* o : observers_) o->line_received(c, now_ns);
     rx_.push_back(static_cast<char>(c.value));
     last_rx_ns_ = now_ns;
   }
@@ -73,6 +74,7 @@ void HostChannel::pump(uint64_t now_ns) {
   while (!queue_.empty() && now_ns >= next_tx_ns_) {
     const uint64_t start = std::max(next_tx_ns_, now_ns > char_ns ? now_ns - char_ns : 0);
     line_.transmit(queue_.front(), start);
+    for (LineObserver* o : observers_) o->line_sent(queue_.front(), start);
     queue_.pop_front();
     next_tx_ns_ = start + char_ns;
     last_rx_ns_ = std::max(last_rx_ns_, next_tx_ns_);

@@ -27,7 +27,9 @@
 #include <deque>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "line/line_observer.h"
 #include "pc/serial_backend.h"
 
 namespace serial {
@@ -38,6 +40,9 @@ class HostChannel final : public pc::SerialBackend {
   static constexpr uint64_t kQuietNs = 30'000'000;
 
   explicit HostChannel(pc::SerialBackend& line) : line_(line) {}
+  // Told of the host's own traffic (a recorder of everything on the line); the system's
+  // traffic is told by the tap above.
+  void add_observer(LineObserver* o) { observers_.push_back(o); }
 
   // SerialBackend: the system's traffic, passed on.
   bool open(std::string* why) override;
@@ -97,6 +102,7 @@ class HostChannel final : public pc::SerialBackend {
   uint64_t last_rx_ns_ = 0;    // when the host last received or sent
   std::string rx_;             // what came for the host
   unsigned errors_ = 0;
+  std::vector<LineObserver*> observers_;
 };
 
 }  // namespace serial

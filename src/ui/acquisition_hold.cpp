@@ -1,6 +1,7 @@
 // Stopping the instrument's acquisition for a read and starting it again after it.
 #include "ui/acquisition_hold.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
@@ -91,7 +92,17 @@ void AcquisitionHold::not_answered(pc::Machine& m, uint64_t now) {
   finish_speaking(m, now, true);
 }
 
+bool AcquisitionHold::busy() const {
+  return step_ == Step::Ask || step_ == Step::Stop || step_ == Step::Preamble ||
+         step_ == Step::Single || step_ == Step::Count;
+}
+
 void AcquisitionHold::poll(pc::Machine& m, bool waiting_for_key) {
+  if (stop_ && *stop_ && end_) {
+    release_at_exit(m);
+    end_();
+    return;
+  }
   if (step_ == Step::Off) return;
   const uint64_t now = m.clock().now_ns();
   pc::Keyboard& keys = m.keyboard();
@@ -274,11 +285,14 @@ void AcquisitionHold::poll(pc::Machine& m, bool waiting_for_key) {
 
 uint64_t AcquisitionHold::poll_again_ns(pc::Machine& m, uint64_t now_ns) {
   (void)m;
+  // A stop request comes from outside: looked for while the machine rests.
+  const uint64_t stop_check = stop_ ? now_ns + 50'000'000 : kNoDeadline;
   switch (step_) {
     case Step::Off:
-    case Step::Reading: return kNoDeadline;
+    case Step::Reading: return stop_check;
     case Step::Idle:
-      return restart_ != Restart::None && channel_.lost() ? next_reopen_ : kNoDeadline;
+      return std::min(stop_check,
+                      restart_ != Restart::None && channel_.lost() ? next_reopen_ : kNoDeadline);
     case Step::Single: {
       const uint64_t next_second = now_ns + 250'000'000;
       return std::min({channel_.next_due_ns(now_ns), single_until_, next_second});

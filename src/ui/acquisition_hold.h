@@ -17,6 +17,7 @@
 // viewer may have stopped).
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -58,6 +59,15 @@ class AcquisitionHold final : public pc::PollHook {
   std::string strip_text(uint64_t now_ns) const;
   // The acquisition is stopped by the viewer and not yet started again.
   bool holding() const { return restart_ != Restart::None; }
+  // The host speaks before a read (holding, waiting for a single acquisition): what the
+  // strip shows then stands for what the program does.
+  bool busy() const;
+  // A flag set asynchronously (SIGINT, SIGTERM) ends the program at once, even in a read:
+  // the acquisition is started again first, then `end` is called.
+  void watch_stop(const volatile std::sig_atomic_t* flag, std::function<void()> end) {
+    stop_ = flag;
+    end_ = std::move(end);
+  }
   // The program ends (ESC, a signal, the window closed, an exit): an acquisition the
   // viewer stopped runs again, as far as the line lets it.
   void release_at_exit(pc::Machine& m);
@@ -92,6 +102,8 @@ class AcquisitionHold final : public pc::PollHook {
   std::function<bool()> ready_;
   std::function<void(const std::string&)> note_;
   std::function<void()> changed_;
+  const volatile std::sig_atomic_t* stop_ = nullptr;
+  std::function<void()> end_;
 
   Step step_ = Step::Idle;
   Restart restart_ = Restart::None;   // what the instrument needs after the read

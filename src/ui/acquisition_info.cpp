@@ -114,4 +114,19 @@ const char* hold_text(HoldKind h) {
   return "";
 }
 
+records::AcquisitionFields record_fields(const AcquisitionInfo& a) {
+  records::AcquisitionFields f;
+  switch (a.mode) {
+    case AcquireMode::Sample: f.mode = "sample"; break;
+    case AcquireMode::PeakDetect: f.mode = "peak detect"; break;
+    case AcquireMode::Average: f.mode = "average"; break;
+    case AcquireMode::Unknown: break;
+  }
+  if (a.mode == AcquireMode::Average) f.average_count = a.numavg;
+  f.hold = hold_text(a.hold);
+  f.count = a.count;
+  f.pairs = a.pairs;
+  return f;
+}
+
 }  // namespace ui

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "export/channel_record.h"
+
 namespace ui {
 
 enum class AcquireMode { Unknown, Sample, PeakDetect, Average };
@@ -53,5 +55,8 @@ std::string mode_text(const AcquisitionInfo& a);
 // "held by the viewer", "already stopped", "single sequence", "free running",
 // "not answered", "".
 const char* hold_text(HoldKind h);
+
+// The same for the saved records.
+records::AcquisitionFields record_fields(const AcquisitionInfo& a);
 
 }  // namespace ui

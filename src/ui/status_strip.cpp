@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "export/measurements.h"
+#include "export/pair_record.h"
 #include "state/viewer_state.h"
 
 namespace ui {
@@ -48,7 +49,7 @@ void StatusStrip::on_read(uint16_t channels) {
     if ((channels & (1u << ch)) == 0 || !record_) continue;
     records_[ch] = record_(ch);
     const auto& r = *records_[ch];
-    measured_[ch] = records::measure(r.levels.data(), r.levels.size(), records::record_scale(r));
+    measured_[ch] = records::measure_record(r, r.levels.size(), records::record_scale(r));
   }
   last_read_ = channels;
   any_read_ = true;
@@ -72,6 +73,13 @@ void StatusStrip::set_saved(const std::string& path) {
 void StatusStrip::set_note(const std::string& text, bool error) {
   note_ = text;
   note_error_ = error;
+  ++generation_;
+}
+
+void StatusStrip::set_acquisition(const std::string& text, bool busy) {
+  if (text == acquisition_ && busy == acquisition_busy_) return;
+  acquisition_ = text;
+  acquisition_busy_ = busy;
   ++generation_;
 }
 
@@ -100,6 +108,8 @@ StatusStrip::Row StatusStrip::line_row() const {
   } else {
     doing = "ready";
   }
+  const bool waiting = activity_.found() && !activity_.detecting() && !activity_.reading_channel();
+  if (waiting && acquisition_busy_) doing = acquisition_;
   std::string cont;
   if (continuous_) cont = "continuous: " + std::to_string(count_) + (count_ == 1 ? " read" : " reads");
   const size_t room = kColumns - doing.size() - cont.size() - 4;
@@ -107,6 +117,11 @@ StatusStrip::Row StatusStrip::line_row() const {
   row.push_back({0, port, ValColor});
   row.push_back({int(port.size()) + 2, doing, TtlColor});
   if (!cont.empty()) row.push_back({kColumns - int(cont.size()), cont, ValColor});
+  // The last read's acquisition after what the program does, where it fits.
+  const int after = int(port.size()) + 2 + int(doing.size()) + 2;
+  const int end = cont.empty() ? kColumns : kColumns - int(cont.size()) - 2;
+  if (!acquisition_busy_ && !acquisition_.empty() && after + int(acquisition_.size()) <= end)
+    row.push_back({after, acquisition_, ValColor});
   return row;
 }
 
