@@ -121,15 +121,15 @@ bool HostChannel::take_block(std::string* data) {
 
 void HostChannel::end(uint64_t now_ns) {
   if (!speaking_) return;
-  speaking_ = false;
-  queue_.clear();
+  speaking_ = false;   // what is queued still goes out
   last_rx_ns_ = std::max(last_rx_ns_, now_ns);
 }
 
 bool HostChannel::settled(uint64_t now_ns) {
   if (speaking_) return false;
   if (!diverting_) return true;
-  take_arrived(now_ns);
+  pump(now_ns);
+  if (!queue_.empty()) return false;
   if (now_ns < last_rx_ns_ + kQuietNs) return false;
   diverting_ = false;
   rx_.clear();
@@ -138,8 +138,8 @@ bool HostChannel::settled(uint64_t now_ns) {
 
 uint64_t HostChannel::next_due_ns(uint64_t now_ns) const {
   if (!diverting_) return UINT64_MAX;
-  if (!speaking_) return std::max(now_ns, last_rx_ns_ + kQuietNs);
   if (!queue_.empty()) return std::max(now_ns, next_tx_ns_);
+  if (!speaking_) return std::max(now_ns, last_rx_ns_ + kQuietNs);
   return now_ns + 1'000'000;   // replies come as they come: look each millisecond
 }
 

@@ -77,7 +77,8 @@ class HostChannel final : public pc::SerialBackend {
   bool take_block(std::string* data);
   // Characters that came with an error mark, since begin().
   unsigned errors() const { return errors_; }
-  // The host is done: the system's turn once the line has been quiet kQuietNs.
+  // The host is done: the system's turn once what is queued has gone out and the line has
+  // been quiet kQuietNs.
   void end(uint64_t now_ns);
   // After end(): nothing more came for the quiet time, and the system's bytes flow again.
   bool settled(uint64_t now_ns);

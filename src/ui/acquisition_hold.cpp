@@ -94,7 +94,7 @@ void AcquisitionHold::not_answered(pc::Machine& m, uint64_t now) {
 
 bool AcquisitionHold::busy() const {
   return step_ == Step::Ask || step_ == Step::Stop || step_ == Step::Preamble ||
-         step_ == Step::Single || step_ == Step::Count;
+         step_ == Step::Single || step_ == Step::Count || !status_.empty();
 }
 
 void AcquisitionHold::poll(pc::Machine& m, bool waiting_for_key) {

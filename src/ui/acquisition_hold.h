@@ -59,8 +59,9 @@ class AcquisitionHold final : public pc::PollHook {
   std::string strip_text(uint64_t now_ns) const;
   // The acquisition is stopped by the viewer and not yet started again.
   bool holding() const { return restart_ != Restart::None; }
-  // The host speaks before a read (holding, waiting for a single acquisition): what the
-  // strip shows then stands for what the program does.
+  // The host speaks before a read (holding, waiting for a single acquisition), or says what
+  // became of a single sequence it stopped: what the strip shows then stands for what the
+  // program does.
   bool busy() const;
   // A flag set asynchronously (SIGINT, SIGTERM) ends the program at once, even in a read:
   // the acquisition is started again first, then `end` is called.

@@ -55,6 +55,8 @@ TEST(OneTriggerWindow, AKeyInTheMiddleOfCh3LeavesTheReadOneAcquisition) {
   ASSERT_TRUE(eventually([&] { return reliability::messages_cleared(view.grab()); }, 30, 0.5));
   view.type("5");
   ASSERT_TRUE(eventually([&] { return lines_in(log) >= 5; }, 60));
+  // The read's end (a key during it would only stop it), then ESC.
+  ASSERT_TRUE(eventually([&] { return reliability::messages_cleared(view.grab()); }, 30, 0.5));
   view.type("Escape");
   EXPECT_EQ(view.wait_exit(20).exit_code, 0);
 
