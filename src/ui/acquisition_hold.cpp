@@ -274,6 +274,10 @@ void AcquisitionHold::poll(pc::Machine& m, bool waiting_for_key) {
       if (channel_.speaking() && channel_.sent()) channel_.end(now);
       if (!channel_.settled(now)) return;
       restart_ = Restart::None;
+      if (policy_ != Policy::FreeRun && keys.held() && is_read_key(keys.front_key())) {
+        start(m, now, true);   // a read key came meanwhile (continuous reads): held for it
+        return;
+      }
       if (keys.held()) keys.hold(false);
       step_ = policy_ == Policy::FreeRun ? Step::Off : Step::Idle;
       changed();
