@@ -2,7 +2,8 @@
 // which settings its replies gave (a keyword missing from every reply so far leaves the
 // system's value a start value, not one read), the channel's position as the instrument
 // wrote it, and the framing of each channel's last waveform block (its 13 header bytes and
-// its last byte). The system's own state keeps only what the screen needs.
+// its last byte). The system's own state keeps only what the screen needs. It also keeps
+// what the host's own queries learned of the read's acquisition (the acquisition hold).
 #pragma once
 
 #include <array>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "export/channel_record.h"
 #include "line/traffic_decoder.h"
 
 namespace host {
@@ -55,6 +57,9 @@ class ReplyWatch final : public serial::TrafficDecoder::Listener {
   };
   void serve_saved(unsigned ch, Served s) { served_[ch & 3] = std::move(s); }
   const std::optional<Served>& served(unsigned ch) const { return served_[ch & 3]; }
+  // The acquisition behind the last read (or the read under way), as the host learned it.
+  void set_acquisition(const records::AcquisitionFields& a) { acquisition_ = a; }
+  const records::AcquisitionFields& acquisition() const { return acquisition_; }
 
   void reply_received(const std::string& command, const std::string& reply) override;
   void block_started(unsigned channel) override;
@@ -65,6 +70,7 @@ class ReplyWatch final : public serial::TrafficDecoder::Listener {
   TimeBaseReplies time_base_;
   std::array<Block, 4> blocks_;
   std::array<std::optional<Served>, 4> served_;
+  records::AcquisitionFields acquisition_;
 };
 
 }  // namespace host

@@ -80,6 +80,11 @@ void RunReport::note(const std::string& text) {
   if (title_) title_->on_note(text);
 }
 
+void RunReport::acquisition_unanswered(const std::string& text) {
+  err(" " + text);
+  show_on_line0(" No acquisition hold: channels may be from other triggers");
+}
+
 int RunReport::end(int code) {
   if (code == 2 && !line_failure_told_) err(" no answer from the instrument on " + port_);
   return code == 0 && unwritten_ != 0 ? kExitUnwritten : code;

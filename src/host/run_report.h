@@ -47,6 +47,9 @@ class RunReport {
   void line_failed(const std::string& text);
   // A record was saved that is not whole ("CH2 damaged: ...").
   void note(const std::string& text);
+  // The instrument did not answer the acquisition queries (the acquisition hold): said once;
+  // the strip says it from the hold's own text.
+  void acquisition_unanswered(const std::string& text);
 
   bool any_unwritten() const { return unwritten_ != 0; }
   // The code the run ends with, given the program's own: a clean end after a file not

@@ -134,6 +134,7 @@ SavedChannel read_saved_file(const std::string& path, size_t channel) {
   std::string line;
   size_t at = 0;          // the line number of `line`
   bool header = false;
+  bool pairs = false;     // pair,time_s,min_level,max_level,...: two levels a row
   size_t rows = 0;
   while (std::getline(in, line)) {
     ++at;
@@ -144,7 +145,9 @@ SavedChannel read_saved_file(const std::string& path, size_t channel) {
         if (comma != std::string::npos) f.fields[line.substr(2, comma - 2)] = line.substr(comma + 1);
         continue;
       }
-      if (line != "index,time_s,level,volts") refuse(path, at, "not a saved record: no header row");
+      pairs = line == "pair,time_s,min_level,max_level,min_v,max_v";
+      if (!pairs && line != "index,time_s,level,volts")
+        refuse(path, at, "not a saved record: no header row");
       header = true;
       const std::string points = f.field("points");
       if (f.fields.count("points") && !count_from(points, &f.points))
@@ -153,23 +156,35 @@ SavedChannel read_saved_file(const std::string& path, size_t channel) {
       if (f.fields.count("damaged") && f.damage.empty()) f.damage = "damaged";
       continue;
     }
-    if (rows == kRecordLength) refuse(path, at, "more than 2500 rows");
+    const size_t want_rows = pairs ? kRecordLength / 2 : kRecordLength;
+    const size_t per_row = pairs ? 2 : 1;
+    if (rows == want_rows) refuse(path, at, "more than " + std::to_string(want_rows) + " rows");
     const std::vector<std::string> cells = cells_of(line);
-    if (cells.size() != 4) refuse(path, at, "a row has 4 cells, this one " + std::to_string(cells.size()));
+    if (cells.size() != 2 + 2 * per_row)
+      refuse(path, at, "a row has " + std::to_string(2 + 2 * per_row) + " cells, this one " +
+                           std::to_string(cells.size()));
     if (cells[0] != std::to_string(rows))
       refuse(path, at, "row \"" + cells[0] + "\" where row " + std::to_string(rows) + " belongs");
-    if (rows < f.points) {
-      if (!level_from(cells[2], &f.levels[rows]))
-        refuse(path, at, "level \"" + cells[2] + "\" is not a whole number from -128 to 127");
-    } else if (!cells[2].empty()) {
-      refuse(path, at, "a level behind \"# points," + std::to_string(f.points) + "\"");
+    for (size_t k = 0; k < per_row; ++k) {
+      const size_t i = rows * per_row + k;
+      const std::string& cell = cells[2 + k];
+      // A pair is saved only when both of its samples came.
+      const bool came = pairs ? rows * 2 + 1 < f.points : i < f.points;
+      if (came) {
+        if (!level_from(cell, &f.levels[i]))
+          refuse(path, at, "level \"" + cell + "\" is not a whole number from -128 to 127");
+      } else if (!cell.empty()) {
+        refuse(path, at, "a level behind \"# points," + std::to_string(f.points) + "\"");
+      }
     }
     ++rows;
   }
   if (at == 0) refuse(path, 1, "empty file");
   if (!header) refuse(path, at, "not a saved record: no header row");
-  if (rows != kRecordLength)
-    refuse(path, at, "2500 rows expected, " + std::to_string(rows) + " found");
+  const size_t want_rows = pairs ? kRecordLength / 2 : kRecordLength;
+  if (rows != want_rows)
+    refuse(path, at, std::to_string(want_rows) + " rows expected, " + std::to_string(rows) +
+                         " found");
   return f;
 }
 
@@ -241,6 +256,15 @@ void apply_saved_read(Scenario& s, const std::vector<SavedChannel>& read) {
     take(s, f, file, "horizontal_position_s", "horizontal.position");
     take(s, f, file, "trigger_source", "trigger.source");
     take(s, f, file, "trigger_level_v", "trigger.level");
+    // The mode the read was made in, so that its preamble says pairs again.
+    auto mode = f.fields.find("acquire_mode");
+    if (mode != f.fields.end() && !mode->second.empty()) {
+      std::string word = mode->second;
+      word.erase(std::remove(word.begin(), word.end(), ' '), word.end());
+      SavedChannel cleaned;
+      cleaned.fields["acquire_mode"] = word;
+      take(s, cleaned, file, "acquire_mode", "acquire.mode");
+    }
     s.channel[ch].on = true;
     s.channel[ch].saved = f.levels;
   }
