@@ -23,6 +23,7 @@
 #include <cstring>
 
 #include "line/port_holders.h"
+#include "line/termios_line.h"
 
 namespace serial {
 
@@ -40,45 +41,6 @@ void UniqueFd::reset(int fd) {
 }
 
 namespace {
-
-struct SpeedCode {
-  uint32_t baud;
-  speed_t code;
-};
-constexpr SpeedCode kSpeeds[] = {
-    {50, B50},       {75, B75},       {110, B110},       {134, B134},       {150, B150},
-    {200, B200},     {300, B300},     {600, B600},       {1200, B1200},     {1800, B1800},
-    {2400, B2400},   {4800, B4800},   {9600, B9600},     {19200, B19200},   {38400, B38400},
-    {57600, B57600}, {115200, B115200}, {230400, B230400},
-};
-
-bool speed_code(uint32_t baud, speed_t* code) {
-  for (const SpeedCode& s : kSpeeds)
-    if (s.baud == baud) {
-      *code = s.code;
-      return true;
-    }
-  return false;
-}
-
-tcflag_t size_flag(uint8_t bits) {
-  switch (bits) {
-    case 5: return CS5;
-    case 6: return CS6;
-    case 7: return CS7;
-    default: return CS8;
-  }
-}
-
-tcflag_t parity_flags(pc::Parity p) {
-  switch (p) {
-    case pc::Parity::Odd: return PARENB | PARODD;
-    case pc::Parity::Even: return PARENB;
-    case pc::Parity::Mark: return PARENB | PARODD | CMSPAR;
-    case pc::Parity::Space: return PARENB | CMSPAR;
-    default: return 0;
-  }
-}
 
 const char* parity_name(pc::Parity p) {
   switch (p) {
@@ -98,44 +60,6 @@ unsigned overrun_count(const serial_icounter_struct& ic) {
 }
 
 }  // namespace
-
-// --- PARMRK decoding ------------------------------------------------------------------
-
-void ParmrkDecoder::feed(const uint8_t* data, size_t n, bool parity_on,
-                         std::vector<pc::RxChar>* out) {
-  held_.insert(held_.end(), data, data + n);
-  size_t i = 0;
-  while (i < held_.size()) {
-    pc::RxChar c;
-    c.value = held_[i];
-    if (c.value != 0xFF) {
-      out->push_back(c);
-      i += 1;
-      continue;
-    }
-    if (i + 1 >= held_.size()) break;   // wait for the rest of the mark
-    if (held_[i + 1] != 0x00) {
-      // 0xFF 0xFF is a real 0xFF; 0xFF before anything else cannot come from the driver,
-      // and is taken as itself.
-      out->push_back(c);
-      i += held_[i + 1] == 0xFF ? 2 : 1;
-      continue;
-    }
-    if (i + 2 >= held_.size()) break;
-    c.value = held_[i + 2];
-    if (c.value == 0) {
-      c.framing_error = true;
-      c.line_break = true;
-    } else if (parity_on) {
-      c.parity_error = true;
-    } else {
-      c.framing_error = true;
-    }
-    out->push_back(c);
-    i += 3;
-  }
-  held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(i));
-}
 
 // --- the device ------------------------------------------------------------------------
 
@@ -242,11 +166,10 @@ void TtyBackend::apply_line() {
     } else {
       try_attr(what,
                [code](termios& t) {
-                 ::cfsetispeed(&t, code);
-                 ::cfsetospeed(&t, code);
+                 set_speed(&t, code);
                },
                [code](const termios& t) {
-                 return ::cfgetospeed(&t) == code && ::cfgetispeed(&t) == code;
+                 return has_speed(t, code);
                });
     }
   }

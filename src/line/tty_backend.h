@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "line/arrival_queue.h"
+#include "line/parmrk.h"
 #include "pc/serial_backend.h"
 
 struct termios;
@@ -32,22 +33,6 @@ class UniqueFd {
 
  private:
   int fd_ = -1;
-};
-
-// Turns the byte stream of a tty with PARMRK set back into characters and their errors:
-// 0xFF 0xFF is a real 0xFF, 0xFF 0x00 c a character c with a parity or framing error, and
-// 0xFF 0x00 0x00 a break (indistinguishable from a bad zero byte, which a break is on the
-// wire). A mark cut off at the end of a read is kept until the rest arrives.
-class ParmrkDecoder {
- public:
-  // `parity_on`: an error mark names a parity error when the line has parity, else a
-  // framing error (the only kind left).
-  void feed(const uint8_t* data, size_t n, bool parity_on, std::vector<pc::RxChar>* out);
-  bool partial() const { return !held_.empty(); }
-  void clear() { held_.clear(); }
-
- private:
-  std::vector<uint8_t> held_;
 };
 
 class TtyBackend final : public pc::SerialBackend {
