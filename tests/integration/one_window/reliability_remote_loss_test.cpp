@@ -33,8 +33,9 @@ void lose_and_find_again(Ser2net::Mode mode) {
   if (!view.start({"--port", server.url(), "--keys", "idle 0"}, &why)) GTEST_SKIP() << why;
 
   // Key 0 reads the four channels: stop the server while the second block comes in.
-  ASSERT_TRUE(eventually([&] { return lines_in(log_a) >= 1; }, 60)) << "no block was sent";
-  usleep(600000);
+  // tdssim logs a block as it starts sending it.
+  ASSERT_TRUE(eventually([&] { return lines_in(log_a) >= 2; }, 60, 0.05))
+      << "no second block was sent";
   server.stop();
   // The viewer says so on line 0 and on stderr; line 0 is cleared again at once when the
   // lost line ends the read, so stderr is where the test looks.
@@ -59,8 +60,15 @@ void lose_and_find_again(Ser2net::Mode mode) {
   SimOnPty second({"--log", log_b, "ch1.scale=2", "fault.scope=wakeup", "fault.silence=on"});
   ASSERT_FALSE(second.pty().empty());
   ASSERT_TRUE(server.start(dir.path(), second.pty(), mode, &why, port)) << why;
-  usleep(1200000);   // past the viewer's pause between tries to connect
-  view.type("0");
+  // The viewer connects again at its next try once its pause since the last one is over: a
+  // 0 typed before then reads nothing, so 0 is pressed again while no block has gone out.
+  bool reading = false;
+  for (int tries = 0; tries < 9 && !reading; ++tries) {
+    view.type("0");
+    reading = eventually([&] { return lines_in(log_b) >= 1; }, 10);
+  }
+  ASSERT_TRUE(reading)
+      << "no block after the server came back";
   ASSERT_TRUE(eventually([&] { return lines_in(log_b) >= 4; }, 90))
       << "the viewer did not read through the server again: " << lines_in(log_b) << " blocks";
   Panel p;
