@@ -47,6 +47,7 @@ namespace {
 struct SerialLine {
   std::unique_ptr<sim::Instrument> instrument;
   std::unique_ptr<pc::SerialBackend> backend;
+  serial::TtyBackend* tty = nullptr;   // the backend, when it is a device
 };
 
 SerialLine make_line(const host::Options& opt) {
@@ -60,7 +61,9 @@ SerialLine make_line(const host::Options& opt) {
       signal(SIGPIPE, SIG_IGN);
       line.backend = std::make_unique<serial::RemoteBackend>(opt.port, remote);
     } else {
-      line.backend = std::make_unique<serial::TtyBackend>(opt.port);
+      auto tty = std::make_unique<serial::TtyBackend>(opt.port);
+      line.tty = tty.get();
+      line.backend = std::move(tty);
     }
     return line;
   }
@@ -117,6 +120,8 @@ int main(int argc, char** argv) {
     recorder->on_failure([&report](const std::string& why) { report.not_written(why); });
     tap.add_observer(recorder.get());
   }
+  if (line.tty)
+    line.tty->on_refused([&report](const std::string& text) { report.line_refused(text); });
   pc::Uart8250 uart(clock, tap, [&report](const std::string& text) { report.line_failed(text); },
                     [&machine] { machine.note_serial_activity(); });
   machine.bus().attach(pc::Uart8250::kBase, pc::Uart8250::kPorts, uart);

@@ -80,6 +80,11 @@ void RunReport::note(const std::string& text) {
   if (title_) title_->on_note(text);
 }
 
+void RunReport::line_refused(const std::string& text) {
+  err(" " + text);
+  disp_msg0c(ui::fit_path_text(" " + text, 1, kMessageAppendChars).c_str(), ErrColor);
+}
+
 int RunReport::end(int code) {
   if (code == 2 && !line_failure_told_) err(" no answer from the instrument on " + port_);
   return code == 0 && unwritten_ != 0 ? kExitUnwritten : code;

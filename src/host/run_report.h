@@ -47,6 +47,8 @@ class RunReport {
   void line_failed(const std::string& text);
   // A record was saved that is not whole ("CH2 damaged: ...").
   void note(const std::string& text);
+  // The line does something other than asked ("/dev/ttyUSB0 does not take parity mark").
+  void line_refused(const std::string& text);
 
   bool any_unwritten() const { return unwritten_ != 0; }
   // The code the run ends with, given the program's own: a clean end after a file not

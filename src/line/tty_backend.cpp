@@ -74,6 +74,22 @@ void TtyBackend::skip(const std::string& what) {
     skipped_.push_back(what);
 }
 
+// A setting the data depend on that the device will not take, or output it drops: noted,
+// and said the first time.
+void TtyBackend::refuse(const std::string& what) {
+  const bool known = std::find(skipped_.begin(), skipped_.end(), what) != skipped_.end();
+  skip(what);
+  if (!known && refused_) refused_(path_ + " does not take " + what);
+}
+
+// A line setting that failed: the device is gone, or it will not take it.
+void TtyBackend::setting_error(const std::string& what, int e) {
+  if (lost_errno(e))
+    fail(std::strerror(e));
+  else
+    refuse(what + " (" + std::strerror(e) + ")");
+}
+
 // A call that failed: the device is gone, or this one setting is not for it.
 void TtyBackend::device_error(const std::string& what, int e) {
   if (lost_errno(e))
@@ -147,13 +163,13 @@ void TtyBackend::try_attr(const std::string& what, const std::function<void(term
                           const std::function<bool(const termios&)>& took) {
   if (!fd_) return;
   termios t;
-  if (::tcgetattr(fd_.get(), &t) != 0) return device_error(what, errno);
+  if (::tcgetattr(fd_.get(), &t) != 0) return setting_error(what, errno);
   if (took(t)) return;   // already so
   change(t);
-  if (::tcsetattr(fd_.get(), TCSANOW, &t) != 0) return device_error(what, errno);
+  if (::tcsetattr(fd_.get(), TCSANOW, &t) != 0) return setting_error(what, errno);
   termios back;
-  if (::tcgetattr(fd_.get(), &back) != 0) return device_error(what, errno);
-  if (!took(back)) skip(what);
+  if (::tcgetattr(fd_.get(), &back) != 0) return setting_error(what, errno);
+  if (!took(back)) refuse(what);
 }
 
 void TtyBackend::apply_line() {
@@ -162,15 +178,10 @@ void TtyBackend::apply_line() {
     speed_t code;
     const std::string what = std::to_string(l.baud) + " baud";
     if (!speed_code(l.baud, &code)) {
-      skip(what);
+      refuse(what);
     } else {
-      try_attr(what,
-               [code](termios& t) {
-                 set_speed(&t, code);
-               },
-               [code](const termios& t) {
-                 return has_speed(t, code);
-               });
+      try_attr(what, [code](termios& t) { set_speed(&t, code); },
+               [code](const termios& t) { return has_speed(t, code); });
     }
   }
   const tcflag_t size = size_flag(l.data_bits);
@@ -232,7 +243,7 @@ void TtyBackend::flush_pending() {
 void TtyBackend::transmit(uint8_t byte, uint64_t) {
   if (!fd_) return;
   if (pending_tx_.size() >= kMaxPendingTx) {
-    skip("output: device not taking data, bytes dropped");
+    refuse("more output: bytes dropped");
     return;
   }
   pending_tx_.push_back(byte);

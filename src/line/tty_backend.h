@@ -59,6 +59,12 @@ class TtyBackend final : public pc::SerialBackend {
   bool is_open() const { return static_cast<bool>(fd_); }
   // Settings the device would not take, as short texts ("parity even"), since opening.
   const std::vector<std::string>& skipped() const { return skipped_; }
+  // Told the first time a line setting the data depend on (speed, word, parity) does not
+  // take, or output is dropped: "/dev/ttyUSB0 does not take parity mark". What a device
+  // simply lacks (a pty's break and modem lines) is only kept in skipped().
+  void on_refused(std::function<void(const std::string& text)> told) {
+    refused_ = std::move(told);
+  }
 
  private:
   void apply_line();
@@ -66,6 +72,8 @@ class TtyBackend final : public pc::SerialBackend {
   void try_attr(const std::string& what, const std::function<void(termios&)>& change,
                 const std::function<bool(const termios&)>& took);
   void skip(const std::string& what);
+  void refuse(const std::string& what);
+  void setting_error(const std::string& what, int e);
   void device_error(const std::string& what, int e);
   bool read_more(uint64_t now_ns);
   void flush_pending();
@@ -77,6 +85,7 @@ class TtyBackend final : public pc::SerialBackend {
   pc::LineSettings line_;               // what the UART asks for
   bool line_known_ = false;
   std::vector<std::string> skipped_;
+  std::function<void(const std::string&)> refused_;
   ParmrkDecoder decoder_;
   ArrivalQueue arrived_;            // decoded, due one character time apart
   std::deque<uint8_t> pending_tx_;  // what the device would not take yet

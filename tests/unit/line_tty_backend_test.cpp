@@ -167,8 +167,11 @@ TEST(TtyBackendPty, BytesGoBothWaysAndADoubledFFIsOneByte) {
 TEST(TtyBackendPty, SettingsThePtyRefusesAreSkippedAndTheLineGoesOn) {
   PtyPeer peer("");
   TtyBackend tty(peer.slave());
+  std::vector<std::string> said;
+  tty.on_refused([&](const std::string& text) { said.push_back(text); });
   open_and_start(tty, peer);
   tty.configure(line_19200(pc::Parity::Even, 7));
+  tty.configure(line_19200(pc::Parity::Even, 7));   // said once
   tty.set_break(true, 0);
   tty.set_break(false, 0);
   tty.set_modem(true, true);
@@ -182,6 +185,10 @@ TEST(TtyBackendPty, SettingsThePtyRefusesAreSkippedAndTheLineGoesOn) {
   EXPECT_TRUE(has("parity even"));
   EXPECT_TRUE(has("7 data bits"));
   EXPECT_FALSE(has("19200 baud"));
+  // What the data depend on is said; what a pty lacks (break, modem lines) is not.
+  ASSERT_EQ(said.size(), 2u);
+  EXPECT_EQ(said[0].rfind(peer.slave() + " does not take 7 data bits", 0), 0u) << said[0];
+  EXPECT_EQ(said[1].rfind(peer.slave() + " does not take parity even", 0), 0u) << said[1];
   expect_echo(tty, "ok\r");
 }
 
