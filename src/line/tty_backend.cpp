@@ -76,10 +76,10 @@ void TtyBackend::skip(const std::string& what) {
 
 // A setting the data depend on that the device will not take, or output it drops: noted,
 // and said the first time.
-void TtyBackend::refuse(const std::string& what) {
+void TtyBackend::refuse(const std::string& what, const std::string& said) {
   const bool known = std::find(skipped_.begin(), skipped_.end(), what) != skipped_.end();
   skip(what);
-  if (!known && refused_) refused_(path_ + " does not take " + what);
+  if (!known && refused_) refused_(said.empty() ? path_ + " does not take " + what : said);
 }
 
 // A line setting that failed: the device is gone, or it will not take it.
@@ -243,7 +243,8 @@ void TtyBackend::flush_pending() {
 void TtyBackend::transmit(uint8_t byte, uint64_t) {
   if (!fd_) return;
   if (pending_tx_.size() >= kMaxPendingTx) {
-    refuse("more output: bytes dropped");
+    refuse("output: device not taking data, bytes dropped",
+           path_ + " takes no more output: bytes dropped");
     return;
   }
   pending_tx_.push_back(byte);

@@ -72,7 +72,8 @@ class TtyBackend final : public pc::SerialBackend {
   void try_attr(const std::string& what, const std::function<void(termios&)>& change,
                 const std::function<bool(const termios&)>& took);
   void skip(const std::string& what);
-  void refuse(const std::string& what);
+  // `said` in place of "<path> does not take <what>".
+  void refuse(const std::string& what, const std::string& said = {});
   void setting_error(const std::string& what, int e);
   void device_error(const std::string& what, int e);
   bool read_more(uint64_t now_ns);
