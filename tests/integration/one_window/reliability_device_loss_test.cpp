@@ -41,9 +41,8 @@ TEST(DeviceLoss, TheLossEndsTheReadAndTheViewerReadsAgainWhenTheDeviceIsBack) {
   if (!view.start({"--port", link, "--keys", "idle 0"}, &why)) GTEST_SKIP() << why;
 
   // Key 0 reads the four channels: pull the device out while the second block comes in.
-  // tdssim logs a block as it starts sending it.
-  ASSERT_TRUE(eventually([&] { return lines_in(log_a) >= 2; }, 60, 0.05))
-      << "no second block was sent";
+  ASSERT_TRUE(eventually([&] { return lines_in(log_a) >= 1; }, 60)) << "no block was sent";
+  usleep(600000);
   first->stop();
   first.reset();
   // The loss ends the transfer and the reads after it at once, without a key, as receive
@@ -56,16 +55,8 @@ TEST(DeviceLoss, TheLossEndsTheReadAndTheViewerReadsAgainWhenTheDeviceIsBack) {
   SimOnPty second({"--log", log_b, "ch1.scale=2", "fault.scope=wakeup", "fault.silence=on"});
   ASSERT_FALSE(second.pty().empty());
   point(link, second.pty());
-  // The viewer opens the device again at its next try once its pause since the last one
-  // is over: a 0 typed before then reads nothing, so 0 is pressed again while no block
-  // has gone out.
-  bool reading = false;
-  for (int tries = 0; tries < 9 && !reading; ++tries) {
-    view.type("0");
-    reading = eventually([&] { return lines_in(log_b) >= 1; }, 10);
-  }
-  ASSERT_TRUE(reading)
-      << "no block after the device came back";
+  usleep(1200000);   // past the viewer's pause between tries to open the device
+  view.type("0");
   ASSERT_TRUE(eventually([&] { return lines_in(log_b) >= 4; }, 90))
       << "the viewer did not read the device again: " << lines_in(log_b) << " blocks; " << [&] {
            const Image now = view.grab();
