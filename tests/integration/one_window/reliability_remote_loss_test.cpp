@@ -60,15 +60,8 @@ void lose_and_find_again(Ser2net::Mode mode) {
   SimOnPty second({"--log", log_b, "ch1.scale=2", "fault.scope=wakeup", "fault.silence=on"});
   ASSERT_FALSE(second.pty().empty());
   ASSERT_TRUE(server.start(dir.path(), second.pty(), mode, &why, port)) << why;
-  // The viewer connects again at its next try once its pause since the last one is over: a
-  // 0 typed before then reads nothing, so 0 is pressed again while no block has gone out.
-  bool reading = false;
-  for (int tries = 0; tries < 9 && !reading; ++tries) {
-    view.type("0");
-    reading = eventually([&] { return lines_in(log_b) >= 1; }, 10);
-  }
-  ASSERT_TRUE(reading)
-      << "no block after the server came back";
+  usleep(1200000);   // past the viewer's pause between tries to connect
+  view.type("0");
   ASSERT_TRUE(eventually([&] { return lines_in(log_b) >= 4; }, 90))
       << "the viewer did not read through the server again: " << lines_in(log_b) << " blocks";
   Panel p;
