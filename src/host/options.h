@@ -29,6 +29,9 @@ struct Options {
   std::vector<std::string> ref_paths;  // saved reads shown as reference traces
   bool repeat = false;               // continuous reads from the first key wait
   unsigned repeat_reads = 0;         // that many, then the program ends; 0: until stopped
+  // How a read relates to the instrument's acquisition: held (stopped for the read, the
+  // default), a fresh single sequence for each read, or free running (no acquisition command).
+  enum class Acquisition { Hold, Single, FreeRun } acquisition = Acquisition::Hold;
 };
 
 struct ParsedCommandLine {

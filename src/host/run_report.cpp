@@ -85,6 +85,11 @@ void RunReport::line_refused(const std::string& text) {
   disp_msg0c(ui::fit_path_text(" " + text, 1, kMessageAppendChars).c_str(), ErrColor);
 }
 
+void RunReport::acquisition_unanswered(const std::string& text) {
+  err(" " + text);
+  show_on_line0(" No acquisition hold: channels may be from other triggers");
+}
+
 int RunReport::end(int code) {
   if (code == 2 && !line_failure_told_) err(" no answer from the instrument on " + port_);
   return code == 0 && unwritten_ != 0 ? kExitUnwritten : code;

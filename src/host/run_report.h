@@ -50,6 +50,10 @@ class RunReport {
   // The line does something other than asked ("/dev/ttyUSB0 does not take parity mark").
   void line_refused(const std::string& text);
 
+  // The instrument did not answer the acquisition queries (the acquisition hold): said once;
+  // the strip says it from the hold's own text.
+  void acquisition_unanswered(const std::string& text);
+
   bool any_unwritten() const { return unwritten_ != 0; }
   // The code the run ends with, given the program's own: a clean end after a file not
   // written is 73; giving up on the instrument (2) without a line failure told says that
