@@ -54,6 +54,7 @@ struct SerialLine {
   std::unique_ptr<sim::Instrument> instrument;
   std::unique_ptr<pc::SerialBackend> backend;
   std::vector<sim::SavedChannel> opened;   // the saved read it serves (--open)
+  serial::TtyBackend* tty = nullptr;   // the backend, when it is a device
 };
 
 SerialLine make_line(const host::Options& opt) {
@@ -67,7 +68,9 @@ SerialLine make_line(const host::Options& opt) {
       signal(SIGPIPE, SIG_IGN);
       line.backend = std::make_unique<serial::RemoteBackend>(opt.port, remote);
     } else {
-      line.backend = std::make_unique<serial::TtyBackend>(opt.port);
+      auto tty = std::make_unique<serial::TtyBackend>(opt.port);
+      line.tty = tty.get();
+      line.backend = std::move(tty);
     }
     return line;
   }
@@ -149,6 +152,8 @@ int main(int argc, char** argv) {
     tap.add_observer(recorder.get());
     channel.add_observer(recorder.get());   // the host's traffic is on the line too
   }
+  if (line.tty)
+    line.tty->on_refused([&report](const std::string& text) { report.line_refused(text); });
   std::string line_failure;   // the line's last failure, for line 0 while it is lost
   pc::Uart8250 uart(clock, tap,
                     [&report, &line_failure](const std::string& text) {

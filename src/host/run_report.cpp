@@ -80,6 +80,11 @@ void RunReport::note(const std::string& text) {
   if (title_) title_->on_note(text);
 }
 
+void RunReport::line_refused(const std::string& text) {
+  err(" " + text);
+  disp_msg0c(ui::fit_path_text(" " + text, 1, kMessageAppendChars).c_str(), ErrColor);
+}
+
 void RunReport::acquisition_unanswered(const std::string& text) {
   err(" " + text);
   show_on_line0(" No acquisition hold: channels may be from other triggers");

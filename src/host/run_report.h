@@ -47,6 +47,9 @@ class RunReport {
   void line_failed(const std::string& text);
   // A record was saved that is not whole ("CH2 damaged: ...").
   void note(const std::string& text);
+  // The line does something other than asked ("/dev/ttyUSB0 does not take parity mark").
+  void line_refused(const std::string& text);
+
   // The instrument did not answer the acquisition queries (the acquisition hold): said once;
   // the strip says it from the hold's own text.
   void acquisition_unanswered(const std::string& text);

@@ -24,6 +24,8 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "line/host_port.h"
+
 namespace serial {
 
 namespace {
@@ -123,35 +125,29 @@ bool parse_remote_address(const std::string& text, RemoteAddress* out, std::stri
     *why = "'" + text + "' is not rfc2217://HOST:PORT or tcp://HOST:PORT";
     return false;
   }
-  size_t colon;
-  if (!rest.empty() && rest[0] == '[') {   // [IPv6]:PORT
-    const size_t close = rest.find(']');
-    if (close == std::string::npos || close + 1 >= rest.size() || rest[close + 1] != ':') {
-      *why = "bad address '" + text + "'";
-      return false;
-    }
-    a.host = rest.substr(1, close - 1);
-    colon = close + 1;
-  } else {
-    colon = rest.rfind(':');
-    if (colon == std::string::npos) {
+  HostPort hp;
+  switch (parse_host_port(rest, false, &hp)) {
+    case HostPortFault::kNone:
+      break;
+    case HostPortFault::kNoPort:
       *why = "'" + text + "' names no port";
       return false;
-    }
-    a.host = rest.substr(0, colon);
+    case HostPortFault::kBadBrackets:
+      *why = "bad address '" + text + "'";
+      return false;
+    case HostPortFault::kBadHost:
+      *why = "bad host in '" + text + "'";
+      return false;
+    case HostPortFault::kBadPort:
+      *why = "bad port in '" + text + "'";
+      return false;
   }
-  const std::string port = rest.substr(colon + 1);
-  if (a.host.empty() || a.host.find_first_of(",/ ") != std::string::npos ||
-      (rest[0] != '[' && a.host.find(':') != std::string::npos)) {
-    *why = "bad host in '" + text + "'";
-    return false;
-  }
-  if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos ||
-      std::atoi(port.c_str()) < 1 || std::atoi(port.c_str()) > 65535) {
+  if (hp.port == 0) {
     *why = "bad port in '" + text + "'";
     return false;
   }
-  a.port = static_cast<uint16_t>(std::atoi(port.c_str()));
+  a.host = hp.host;
+  a.port = hp.port;
   *out = a;
   return true;
 }
