@@ -73,13 +73,7 @@ std::string csv_text(const ChannelRecord& r) {
   c.field("trigger_source",
           label(r.trig_ch, {"CH1", "CH2", "CH3", "CH4", "EXT", "EXT5", "LINE"}));
   c.field("trigger_level_v", format_number(trigger_level(r)));
-  c.field("min_v", format_number(m.min_v));
-  c.field("max_v", format_number(m.max_v));
-  c.field("vpp_v", format_number(m.vpp_v));
-  c.field("mean_v", format_number(m.mean_v));
-  c.field("rms_v", format_number(m.rms_v));
-  c.field("frequency_hz", format_number(m.frequency_hz));
-  c.field("period_s", format_number(m.period_s));
+  for (const MeasurementField& f : kMeasurementTable) c.field(f.name, format_number(m.*f.value));
   if (came < r.levels.size()) c.field("points", std::to_string(came));
   if (damaged) c.field("damaged", r.damage);
 
@@ -87,15 +81,11 @@ std::string csv_text(const ChannelRecord& r) {
   out.reserve(out.size() + r.levels.size() * 40 + 32);
   out += kCsvHeader;
   out += '\n';
-  const bool timed = tdiv && hpos;
   for (size_t i = 0; i < r.levels.size(); ++i) {
     const int level = r.levels[i];
     out += std::to_string(i);
     out += ',';
-    if (timed) {
-      const double t = (double(i) - kRecordCentre) * *tdiv / kSamplesPerDivision + *hpos;
-      out += format_number(t, kTimeDigits);
-    }
+    if (const auto t = time_at(r, double(i))) out += format_number(*t, kTimeDigits);
     out += ',';
     if (i < came) out += std::to_string(level);
     out += ',';
