@@ -14,7 +14,7 @@
 #include <fstream>
 #include <system_error>
 
-namespace line {
+namespace serial {
 namespace {
 
 namespace fs = std::filesystem;
@@ -200,4 +200,4 @@ std::string port_list_text(const std::vector<PortEntry>& ports) {
   return out;
 }
 
-}  // namespace line
+}  // namespace serial

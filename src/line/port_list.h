@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace line {
+namespace serial {
 
 struct PortEntry {
   std::string path;      // the name to give --port: a by-id link, else the device
@@ -44,4 +44,4 @@ std::string port_list_text(const std::vector<PortEntry>& ports);
 // group; `why` says what stands in the way, `hint` what to do about it.
 bool may_open(const std::string& path, const Identity& who, std::string* why, std::string* hint);
 
-}  // namespace line
+}  // namespace serial
