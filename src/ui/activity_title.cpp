@@ -110,6 +110,14 @@ void ActivityTitle::on_line_failure(const std::string& why) {
   become(Activity::LineFailed);
 }
 
+void ActivityTitle::on_not_found(const std::string& why) {
+  not_found_ = why;
+  for (char& c : not_found_)
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
+  ++generation_;
+  become(Activity::NotFound);
+}
+
 unsigned ActivityTitle::percent() const { return unsigned(received_ * 100 / kBlockBytes); }
 
 std::string ActivityTitle::doing() const {
@@ -125,6 +133,8 @@ std::string ActivityTitle::doing() const {
       return "saved " + saved_ + (note_.empty() ? "" : ", " + note_);
     case Activity::LineFailed:
       return failure_;
+    case Activity::NotFound:
+      return "instrument not found: " + not_found_;
     case Activity::Idle:
       break;
   }

@@ -29,6 +29,7 @@ Explanation explain_not_found(const std::string& port, PortKind kind, const Dete
   Explanation e;
   const std::string count = std::to_string(seen.characters) + " character" +
                             (seen.characters == 1 ? "" : "s");
+  const std::string chars = std::to_string(seen.characters) + (seen.characters == 1 ? " char" : " chars");
   if (seen.characters == 0) {
     e.brief = "nothing came back";
     e.full = "no answer on " + where + ": nothing came back";
@@ -38,18 +39,18 @@ Explanation explain_not_found(const std::string& port, PortKind kind, const Dete
     const char* what = seen.framing && seen.parity ? "framing and parity"
                        : seen.framing             ? "framing"
                                                   : "parity";
-    e.brief = count + " with " + what + " errors: try --setup-link";
+    e.brief = chars + ", " + what + " errors: try --setup-link";
     e.full = subject + " answered with " + count + ", " +
              std::to_string(seen.with_errors) + " with " + what +
              " errors: it is set to another speed or parity; try --setup-link";
   } else {
-    e.brief = count + ", no \"DCL\" line: try --setup-link";
+    e.brief = chars + ", no DCL: try --setup-link";
     e.full = count + " came back from " + where +
              " but no line with \"DCL\" ending in CR: the instrument may end its lines "
              "otherwise or run at another speed; try --setup-link";
   }
   if (kind == PortKind::kRawTcp) {
-    e.brief += "; tcp:// carries no break, try rfc2217://";
+    e.brief += "; tcp:// has no break: use rfc2217://";
     e.full += "; a raw tcp:// line carries no break to wake the instrument: if the server "
               "speaks RFC 2217, use rfc2217://" + port.substr(6);
   }

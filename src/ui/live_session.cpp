@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "ui/sdl_window.h"
+#include "ui/view_keys.h"
 
 namespace ui {
 
@@ -43,6 +44,14 @@ void LiveSession::attach(SdlWindow& window) {
   window.on_mouse([this](int button, int x, int y) {
     if (const auto index = sample_at(x, y)) cursors_.place(button, *index);
   });
+  // During a continuous read a view key waits for the next key wait, so that the read is
+  // not cut short; every other key stops it as always.
+  window.defer_keys([this](bool extended, uint8_t code) {
+    return continuous_.on() && continuous_.reading() && is_view_key(extended, code);
+  });
+  continuous_.hold_while([w = &window] { return w->keys_deferred(); });
+  window.take_keys([this](bool extended, uint8_t code) { return chooser_.key(extended, code); });
+  view_.set_chooser(&chooser_);
 }
 
 void LiveSession::host_key(pc::Machine&, HostKey key) {

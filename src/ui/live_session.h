@@ -15,6 +15,7 @@
 #include "ui/cursors.h"
 #include "ui/help_overlay.h"
 #include "ui/host_keys.h"
+#include "ui/port_chooser.h"
 #include "ui/status_strip.h"
 #include "ui/view_composer.h"
 
@@ -51,6 +52,8 @@ class LiveSession final : public HostActions {
   void attach(SdlWindow& window);
   ContinuousReads& continuous() { return continuous_; }
   const StatusStrip& strip() const { return strip_; }
+  StatusStrip& strip() { return strip_; }
+  PortChooser& chooser() { return chooser_; }
   const Cursors& cursors() const { return cursors_; }
   bool help_shown() const { return help_.shown(); }
 
@@ -77,6 +80,7 @@ class LiveSession final : public HostActions {
   Cursors cursors_;
   HelpOverlay help_;
   StatusStrip strip_;
+  PortChooser chooser_;
   ViewComposer view_;
   ContinuousReads continuous_;
   SdlWindow* window_ = nullptr;

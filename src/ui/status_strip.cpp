@@ -89,6 +89,8 @@ StatusStrip::Row StatusStrip::line_row() const {
   std::string doing;
   if (activity_.detecting()) {
     doing = "detecting the instrument...";
+  } else if (activity_.not_found()) {
+    doing = "not found: " + activity_.not_found_why();
   } else if (const unsigned ch = activity_.reading_channel()) {
     char text[48];
     std::snprintf(text, sizeof text, "reading CH%u: %u%%  any key stops", ch, activity_.percent());
@@ -102,7 +104,8 @@ StatusStrip::Row StatusStrip::line_row() const {
   }
   std::string cont;
   if (continuous_) cont = "continuous: " + std::to_string(count_) + (count_ == 1 ? " read" : " reads");
-  const size_t room = kColumns - doing.size() - cont.size() - 4;
+  const size_t used = doing.size() + cont.size() + 4;
+  const size_t room = used < size_t(kColumns) ? kColumns - used : 0;
   const std::string port = fit_front(port_, std::min<size_t>(room, 40));
   row.push_back({0, port, ValColor});
   row.push_back({int(port.size()) + 2, doing, TtlColor});

@@ -44,6 +44,11 @@ class StatusStrip {
   // A note of the host's (where F12 saved, why it could not); an error shows as one.
   void set_note(const std::string& text, bool error);
   void set_line_failure(const std::string& text);
+  // The far end changed (a port chosen in the window).
+  void set_port(std::string port) {
+    port_ = std::move(port);
+    ++generation_;
+  }
 
   // Grows whenever anything the strip shows may have changed.
   uint64_t generation() const;

@@ -15,13 +15,15 @@ ViewComposer::ViewComposer(const StatusStrip& strip, const Cursors& cursors,
     : strip_(strip), cursors_(cursors), help_(help), canvas_(pc::Framebuffer::kWidth, kHeight) {}
 
 uint64_t ViewComposer::view_generation(const pc::Framebuffer& fb) const {
-  return fb.generation() + strip_.generation() + cursors_.generation() + help_.generation();
+  return fb.generation() + strip_.generation() + cursors_.generation() + help_.generation() +
+         (chooser_ ? chooser_->generation() : 0);
 }
 
 const uint8_t* ViewComposer::compose(const pc::Framebuffer& fb) {
   canvas_.put_picture(fb);
   cursors_.draw(canvas_, palette_rgb(fb, kCursorA), palette_rgb(fb, kCursorB));
   help_.draw(canvas_, fb);
+  if (chooser_) chooser_->draw(canvas_, fb);
   strip_.draw(canvas_, pc::Framebuffer::kHeight, fb);
   return canvas_.data();
 }

@@ -9,6 +9,7 @@
 
 #include "ui/cursors.h"
 #include "ui/help_overlay.h"
+#include "ui/port_chooser.h"
 #include "ui/rgb_canvas.h"
 #include "ui/status_strip.h"
 
@@ -31,6 +32,9 @@ class ViewComposer final : public ViewSource {
 
   ViewComposer(const StatusStrip& strip, const Cursors& cursors, const HelpOverlay& help);
 
+  // The port chooser, drawn over the picture while it is shown.
+  void set_chooser(const PortChooser* chooser) { chooser_ = chooser; }
+
   int view_height() const override { return kHeight; }
   uint64_t view_generation(const pc::Framebuffer& fb) const override;
   const uint8_t* compose(const pc::Framebuffer& fb) override;
@@ -39,6 +43,7 @@ class ViewComposer final : public ViewSource {
   const StatusStrip& strip_;
   const Cursors& cursors_;
   const HelpOverlay& help_;
+  const PortChooser* chooser_ = nullptr;
   RgbCanvas canvas_;
 };
 

@@ -46,13 +46,13 @@ TEST(DetectionWitness, TheExplanationSaysWhatWasSeenWhereAndWhatToTry) {
       {"/dev/ttyUSB0", PortKind::kDevice, {}, {"no answer on /dev/ttyUSB0: nothing came back",
        "cable"}, {"nothing came back"}, {"--setup-link", "simulated"}},
       {"", PortKind::kSimulated, {40, 40, 40, 0},
-       {"the simulated instrument answered with 40 characters, 40 with framing errors", "try --setup-link"}, {"framing errors: try --setup-link"}, {"/dev/"}},
+       {"the simulated instrument answered with 40 characters, 40 with framing errors", "try --setup-link"}, {"40 chars, framing errors: try --setup-link"}, {"/dev/"}},
       {"/dev/ttyS0", PortKind::kDevice, {5, 2, 1, 1}, {"framing and parity errors"},
        {"--setup-link"}, {}},
       {"/dev/ttyS0", PortKind::kDevice, {1, 0, 0, 0}, {"1 character came back", "\"DCL\"",
-       "--setup-link"}, {"no \"DCL\""}, {"characters"}},
+       "--setup-link"}, {"1 char, no DCL"}, {"characters"}},
       {"tcp://lab:4000", PortKind::kRawTcp, {}, {"on tcp://lab:4000", "carries no break",
-       "use rfc2217://lab:4000"}, {"try rfc2217://"}, {"cable"}},
+       "use rfc2217://lab:4000"}, {"use rfc2217://"}, {"cable"}},
   };
   for (const Case& c : cases) {
     const ui::Explanation e = ui::explain_not_found(c.port, c.kind, c.seen);
