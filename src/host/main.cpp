@@ -115,11 +115,11 @@ int main(int argc, char** argv) {
     return cl.exit_code;
   }
   host::Options opt = cl.options;
+  // TDSVIEW_DEVICE_ROOT: a folder holding a dev/ and sys/ laid out by a test.
+  serial::PortScan device_scan;
+  if (const char* root = std::getenv("TDSVIEW_DEVICE_ROOT")) device_scan.root = root;
   if (opt.list_ports) {
-    // TDSVIEW_DEVICE_ROOT: a folder holding a dev/ and sys/ laid out by a test.
-    serial::PortScan scan;
-    if (const char* root = std::getenv("TDSVIEW_DEVICE_ROOT")) scan.root = root;
-    std::fputs(serial::port_list_text(serial::list_ports(scan)).c_str(), stdout);
+    std::fputs(serial::port_list_text(serial::list_ports(device_scan)).c_str(), stdout);
     return 0;
   }
   // What a window remembers between runs; the command line wins.
@@ -276,7 +276,7 @@ int main(int argc, char** argv) {
   if (may_choose) {
     not_found.on_prompt([&] {
       if (!open_failure.empty())
-        session->chooser().show(serial::list_ports(), open_failure.substr(1));
+        session->chooser().show(serial::list_ports(device_scan), open_failure.substr(1));
     });
     session->chooser().on_take([&](const ui::PortChooser::Choice& c) {
       if (c.simulated) {

@@ -67,13 +67,6 @@ std::string user_name(uid_t uid) {
   return std::to_string(uid);
 }
 
-// `path` under `root`, as the system would name it: /dev/ttyUSB0.
-std::string shown(const fs::path& path, const fs::path& root) {
-  if (root.empty()) return path.string();
-  const fs::path rel = path.lexically_relative(root);
-  return (fs::path("/") / rel).string();
-}
-
 // ttyS2 before ttyS10: by the name without its number, then by the number.
 bool numbered_before(const PortEntry& a, const PortEntry& b) {
   const auto split = [](const std::string& s) {
@@ -84,11 +77,10 @@ bool numbered_before(const PortEntry& a, const PortEntry& b) {
   return split(a.path) < split(b.path);
 }
 
-PortEntry entry(const fs::path& name, const fs::path& device, const fs::path& root,
-                const Identity& who) {
+PortEntry entry(const fs::path& name, const fs::path& device, const Identity& who) {
   PortEntry e;
-  e.path = shown(name, root);
-  e.device = shown(device, root);
+  e.path = name.string();
+  e.device = device.string();
   e.kind = kind_of(device.filename().string());
   e.may_open = may_open(device.string(), who, &e.why_not, &e.hint);
   return e;
@@ -157,10 +149,7 @@ std::vector<PortEntry> list_ports(const PortScan& scan) {
     if (lec) continue;
     if (target.is_relative()) target = ids / target;
     target = target.lexically_normal();
-    if (!root.empty() && target.is_absolute() &&
-        target.lexically_relative(root).string().rfind("..", 0) == 0)
-      target = root / target.relative_path();   // an absolute link inside the test root
-    by_id.push_back(entry(link, target, root, scan.who));
+    by_id.push_back(entry(link, target, scan.who));
     behind.push_back(target.filename().string());
   }
 
@@ -168,10 +157,10 @@ std::vector<PortEntry> list_ports(const PortScan& scan) {
   for (fs::directory_iterator it(dev, ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
     if (numbered(name, "ttyS")) {
-      if (has_uart(sys_tty, name)) ttys.push_back(entry(it->path(), it->path(), root, scan.who));
+      if (has_uart(sys_tty, name)) ttys.push_back(entry(it->path(), it->path(), scan.who));
     } else if (numbered(name, "ttyUSB") || numbered(name, "ttyACM")) {
       if (std::find(behind.begin(), behind.end(), name) == behind.end())
-        usb.push_back(entry(it->path(), it->path(), root, scan.who));
+        usb.push_back(entry(it->path(), it->path(), scan.who));
     }
   }
 

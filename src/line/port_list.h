@@ -29,7 +29,7 @@ struct Identity {
 };
 
 struct PortScan {
-  std::string root;            // "" for the real /dev and /sys
+  std::string root;            // "" for the real /dev and /sys; paths listed keep the root
   Identity who = Identity::of_process();
 };
 

@@ -58,7 +58,13 @@ class FakeDevices : public testing::Test {
 TEST_F(FakeDevices, AdaptersByTheirByIdNameThenSerialPortsThenOtherUsbDevices) {
   const auto ports = serial::list_ports(as({getgid()}));
   std::vector<std::string> listed;
-  for (const auto& p : ports) listed.push_back(p.path + " " + p.device + " " + p.kind);
+  const std::string r = root_.string();
+  for (const auto& p : ports) {
+    // Paths keep the root they were found under.
+    EXPECT_EQ(p.path.rfind(r + "/dev/", 0), 0u) << p.path;
+    EXPECT_EQ(p.device.rfind(r + "/dev/", 0), 0u) << p.device;
+    listed.push_back(p.path.substr(r.size()) + " " + p.device.substr(r.size()) + " " + p.kind);
+  }
   const std::vector<std::string> want = {
       "/dev/serial/by-id/usb-FTDI_FT232R_A1B2-if00-port0 /dev/ttyUSB0 USB serial adapter",
       "/dev/serial/by-id/usb-Prolific_gone-if00-port0 /dev/ttyUSB9 USB serial adapter",
@@ -71,7 +77,7 @@ TEST_F(FakeDevices, AdaptersByTheirByIdNameThenSerialPortsThenOtherUsbDevices) {
   EXPECT_EQ(listed, want);
   // In the nodes' group every present one may be opened; the dangling link may not.
   for (const auto& p : ports)
-    EXPECT_EQ(p.may_open, p.device != "/dev/ttyUSB9") << p.path << ": " << p.why_not;
+    EXPECT_EQ(p.may_open, p.device != r + "/dev/ttyUSB9") << p.path << ": " << p.why_not;
   EXPECT_NE(ports[1].why_not.find("cannot be reached"), std::string::npos) << ports[1].why_not;
 }
 
@@ -85,17 +91,18 @@ TEST_F(FakeDevices, OutsideTheDevicesGroupTheReasonAndTheGroupHintAreGiven) {
   EXPECT_NE(usb.hint.find("members of the group "), std::string::npos) << usb.hint;
   EXPECT_NE(usb.hint.find("sudo adduser $USER "), std::string::npos) << usb.hint;
   const serial::PortEntry& s0 = ports[2];
-  ASSERT_EQ(s0.path, "/dev/ttyS0");
+  ASSERT_EQ(s0.path, (root_ / "dev/ttyS0").string());
   EXPECT_FALSE(s0.may_open);
   EXPECT_EQ(s0.hint, "");   // no group would help
 
   serial::PortScan root = as({});
   root.who.uid = 0;
-  for (const auto& p : serial::list_ports(root)) EXPECT_EQ(p.may_open, p.device != "/dev/ttyUSB9");
+  for (const auto& p : serial::list_ports(root))
+    EXPECT_EQ(p.may_open, p.device != (root_ / "dev/ttyUSB9").string());
 
   const std::string text = serial::port_list_text(ports);
-  EXPECT_NE(text.find("/dev/serial/by-id/usb-FTDI_FT232R_A1B2-if00-port0 -> /dev/ttyUSB0  "
-                      "(USB serial adapter)  cannot be opened\n    Permission denied"),
+  EXPECT_NE(text.find("/dev/serial/by-id/usb-FTDI_FT232R_A1B2-if00-port0 -> " + root_.string() +
+                      "/dev/ttyUSB0  (USB serial adapter)  cannot be opened\n    Permission denied"),
             std::string::npos)
       << text;
   EXPECT_NE(text.find("\n    members of the group "), std::string::npos) << text;
