@@ -42,15 +42,27 @@ class Lines {
   std::string text_;
 };
 
+// The scale the files measure with: no volts without a sound ground or for a damaged block.
+RecordScale sound_scale(const ChannelRecord& r) {
+  RecordScale scale = record_scale(r);
+  if (!position_div(r) || !r.damage.empty()) scale.volts_per_div.reset();
+  return scale;
+}
+
+// Every measurement over the samples that came; none of a damaged block.
+Measurements whole_record(const ChannelRecord& r) {
+  if (!r.damage.empty()) return Measurements{};
+  return measure(r.levels.data(), std::min(r.points, r.levels.size()), sound_scale(r));
+}
+
 }  // namespace
 
-std::string csv_text(const ChannelRecord& r) {
+std::string csv_text(const ChannelRecord& r, const ChannelRecord* reference) {
   const bool damaged = !r.damage.empty();
   const size_t came = std::min(r.points, r.levels.size());
   const bool ground = position_div(r).has_value();
-  RecordScale scale = record_scale(r);
-  if (!ground || damaged) scale.volts_per_div.reset();   // no volts without a sound ground
-  const Measurements m = damaged ? Measurements{} : measure(r.levels.data(), came, scale);
+  const RecordScale scale = sound_scale(r);
+  const Measurements m = whole_record(r);
   const auto vdiv = volts_per_div(r);
   const bool volts = scale.volts_per_div.has_value();
   const auto tdiv = time_per_div(r);
@@ -74,6 +86,17 @@ std::string csv_text(const ChannelRecord& r) {
           label(r.trig_ch, {"CH1", "CH2", "CH3", "CH4", "EXT", "EXT5", "LINE"}));
   c.field("trigger_level_v", format_number(trigger_level(r)));
   for (const MeasurementField& f : kMeasurementTable) c.field(f.name, format_number(m.*f.value));
+  BetweenChannels rising, falling;
+  if (reference) {
+    const Measurements ref = whole_record(*reference);
+    rising = measure_between(ref, m, Edge::Rising, scale.sample_interval_s);
+    falling = measure_between(ref, m, Edge::Falling, scale.sample_interval_s);
+  }
+  c.field("delay_reference", reference ? channel_name(reference->channel) : std::string());
+  c.field("delay_rising_s", format_number(rising.delay_s));
+  c.field("phase_rising_deg", format_number(rising.phase_deg));
+  c.field("delay_falling_s", format_number(falling.delay_s));
+  c.field("phase_falling_deg", format_number(falling.phase_deg));
   if (came < r.levels.size()) c.field("points", std::to_string(came));
   if (damaged) c.field("damaged", r.damage);
 

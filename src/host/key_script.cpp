@@ -66,6 +66,10 @@ bool parse_timed(const std::string& word, KeyToken* t) {
 
 bool parse_token(const std::string& word, KeyToken* t) {
   t->text = word;
+  if (word.size() == 1 && ui::host_key_of_char(word[0], &t->host)) {
+    t->kind = KeyToken::Kind::kHost;
+    return true;
+  }
   if (word.size() == 1 && std::isgraph(static_cast<unsigned char>(word[0]))) {
     t->kind = KeyToken::Kind::kKey;
     t->code = static_cast<uint8_t>(word[0]);
@@ -101,6 +105,20 @@ bool parse_token(const std::string& word, KeyToken* t) {
     t->kind = KeyToken::Kind::kCursor;
     t->code = up[6] == 'A' ? 0 : 1;
     t->ms = static_cast<uint32_t>(index);
+    return true;
+  }
+  if (up.rfind("CURSORV1:", 0) == 0 || up.rfind("CURSORV2:", 0) == 0) {
+    // A sample level, -128 to 127.
+    const std::string digits = word.substr(9);
+    const size_t sign = !digits.empty() && digits[0] == '-' ? 1 : 0;
+    if (digits.size() == sign || digits.size() > 3 + sign ||
+        digits.find_first_not_of("0123456789", sign) != std::string::npos)
+      return false;
+    const int level = std::stoi(digits);
+    if (level < -128 || level > 127) return false;
+    t->kind = KeyToken::Kind::kCursor;
+    t->code = up[7] == '1' ? 2 : 3;
+    t->level = level;
     return true;
   }
   if (up == "IDLE") {
@@ -150,11 +168,18 @@ std::optional<std::vector<KeyToken>> parse_key_script(const std::string& script,
   return tokens;
 }
 
-KeyScript::KeyScript(std::vector<KeyToken> tokens, ShotFailed shot_failed)
-    : shot_failed_(std::move(shot_failed)) {
+KeyScript::KeyScript(std::vector<KeyToken> tokens, Unwritten unwritten)
+    : unwritten_(std::move(unwritten)) {
   for (KeyToken& t : tokens) (t.timed ? timed_ : tokens_).push_back(std::move(t));
   std::stable_sort(timed_.begin(), timed_.end(),
                    [](const KeyToken& a, const KeyToken& b) { return a.ms < b.ms; });
+}
+
+void KeyScript::not_written(const std::string& why) const {
+  if (unwritten_)
+    unwritten_(why);
+  else
+    std::fprintf(stderr, "tdsview: cannot write %s\n", why.c_str());
 }
 
 uint64_t KeyScript::start_ns(pc::Machine& m) {
@@ -238,14 +263,11 @@ bool KeyScript::step(pc::Machine& m, const KeyToken& t) {
       if (host_) host_->host_key(m, t.host);
       return true;
     case KeyToken::Kind::kCursor:
-      if (host_) host_->place_cursor(t.code, int(t.ms));
+      if (host_) host_->place_cursor(t.code, t.code < 2 ? int(t.ms) : t.level);
       return true;
     case KeyToken::Kind::kView: {
       std::string why = t.file + ": no view to write";
-      if (!host_ || !host_->write_view(t.file, &why)) {
-        std::fprintf(stderr, "tdsview: cannot write view %s\n", why.c_str());
-        picture_failed_ = true;
-      }
+      if (!host_ || !host_->write_view(t.file, &why)) not_written(why);
       return true;
     }
     case KeyToken::Kind::kWait:
@@ -255,13 +277,7 @@ bool KeyScript::step(pc::Machine& m, const KeyToken& t) {
              std::max(reached_ns_, m.last_serial_activity_ns()) + kIdleQuietNs;
     case KeyToken::Kind::kShot: {
       std::string why;
-      if (!write_png(m.screen(), t.file, &why)) {
-        if (shot_failed_)
-          shot_failed_(why);
-        else
-          std::fprintf(stderr, "tdsview: cannot write screenshot %s\n", why.c_str());
-        picture_failed_ = true;
-      }
+      if (!write_png(m.screen(), t.file, &why)) not_written(why);
       return true;
     }
   }

@@ -11,66 +11,44 @@
 #include <vector>
 
 #include "core/core.h"
+#include "export/file_names.h"
+#include "host/key_script.h"
+#include "host/options.h"
 #include "host/png_writer.h"
 #include "host/read_ends.h"
 #include "host/record_export.h"
-#include "host/record_files.h"
-#include "line/line_recorder.h"
-#include "host/reply_watch.h"
-#include "state/viewer_state.h"
-#include "display/display.h"
-#include "export/file_names.h"
-#include "ui/activity_title.h"
-#include "pc/clock.h"
-#include "pc/framebuffer.h"
-#include "host/key_script.h"
-#include "ui/live_session.h"
-#include "host/stop_signals.h"
-#include "pc/machine.h"
-#include "host/options.h"
 #include "host/read_log.h"
+#include "host/record_files.h"
 #include "host/remembered.h"
+#include "host/reply_watch.h"
+#include "host/run_end.h"
+#include "host/run_report.h"
 #include "host/settings_file.h"
+#include "host/sim_backend.h"
+#include "host/stop_signals.h"
+#include "line/line_recorder.h"
+#include "line/line_tap.h"
 #include "line/port_list.h"
 #include "line/remote_backend.h"
 #include "line/switchable_line.h"
-#include "ui/detection_witness.h"
-#include "ui/not_found_report.h"
-#include "host/run_end.h"
-#include "ui/sdl_window.h"
-#include "host/sim_backend.h"
+#include "line/traffic_decoder.h"
 #include "line/tty_backend.h"
+#include "pc/clock.h"
+#include "pc/framebuffer.h"
+#include "pc/machine.h"
 #include "pc/uart8250.h"
 #include "sim/instrument.h"
 #include "sim/saved_read.h"
 #include "sim/scenario.h"
 #include "sim/scenario_files.h"
+#include "state/viewer_state.h"
+#include "ui/activity_title.h"
+#include "ui/detection_witness.h"
+#include "ui/live_session.h"
+#include "ui/not_found_report.h"
+#include "ui/sdl_window.h"
 
 namespace {
-
-constexpr int kExitCannotWrite = 73;   // a file asked for could not be written
-constexpr size_t kMessageCut = 64;   // a message line shows the first 64 characters of a text
-
-// " Can't open /dev/serial/by-id/usb-...-port0: Permission denied" is longer than a message
-// line takes, and the cut would fall on the reason. Long device paths lose their beginning
-// instead ("..." in front of the rest), so that the reason always shows.
-std::string fit_device_text(const std::string& text) {
-  if (text.size() <= kMessageCut) return text;
-  size_t path = text.find('/');
-  size_t reason = text.rfind(": ");
-  if (path == std::string::npos || reason == std::string::npos || reason <= path)
-    return text;
-  size_t excess = text.size() - kMessageCut + 3;   // 3 for the "..."
-  if (reason - path <= excess) return text;
-  return text.substr(0, path) + "..." + text.substr(path + excess);
-}
-
-// A serial device that cannot be opened or is lost shows on message line 0, and on stderr
-// for a script (the next redraw clears the line).
-void report_line_failure(const std::string& text) {
-  disp_msg0c(fit_device_text(text).c_str(), ErrColor);
-  std::fprintf(stderr, "tdsview:%s\n", text.c_str());
-}
 
 // The far end of the serial line: the device named on the command line, or the simulated
 // instrument in this process.
@@ -138,6 +116,7 @@ int main(int argc, char** argv) {
   auto screen = std::make_unique<pc::Framebuffer>();
   pc::Machine machine(clock, *screen);
   machine.set_timer_rest(true);
+  pc::ScopedPlatform installed(machine);   // outcomes may show on the screen from now on
 
   SerialLine line;
   try {
@@ -146,48 +125,51 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tdsview: %s\n", e.what());
     return host::kExitUsage;
   }
-  // The line's traffic tells the window title what the program is doing. Its far end can
-  // change when a port is chosen in the window.
+  std::string port_label = opt.sim ? "simulated TDS2024" : opt.port;
+  // Every outcome of the run is told through the report.
+  host::RunReport report(opt.sim ? "the simulated instrument" : opt.port);
+  report.count_attempts_by(&machine);
+  // The line's traffic, taken apart once, tells the window title and the strip what the
+  // program is doing and the saved records what the instrument sent. Its far end can change
+  // when a port is chosen in the window.
   serial::SwitchableLine far_end(std::move(line.backend));
-  ui::ActivityTitle activity;
-  ui::SerialTap tap(far_end, activity);
+  serial::LineTap tap(far_end);
+  // What the line brought while the program looked for the instrument, said at the
+  // Retry/Abort prompt.
   ui::DetectionWitness witness;
   tap.add_observer(&witness);
-  std::string port_label = opt.sim ? "simulated TDS2024" : opt.port;
-  ui::NotFoundReport not_found(activity, witness, opt.port, ui::port_kind(opt.port, opt.sim));
-  machine.add_poll_hook(&not_found);
-  std::string open_failure;   // the line's first failure to open, for the port chooser
-  host::ReplyWatch replies;
-  tap.add_observer(&replies);
+  serial::TrafficDecoder traffic;
+  tap.add_observer(&traffic);
+  ui::ActivityTitle activity(traffic);
+  host::ReplyWatch replies(traffic);
   std::unique_ptr<serial::LineRecorder> recorder;
   if (!opt.record_file.empty()) {
     recorder = std::make_unique<serial::LineRecorder>(opt.record_file);
     if (!recorder->ok()) {
-      std::fprintf(stderr, "tdsview: cannot record: %s\n", recorder->why().c_str());
-      return kExitCannotWrite;
+      report.not_written(recorder->why());
+      return report.end(0);
     }
+    recorder->on_failure([&report](const std::string& why) { report.not_written(why); });
     tap.add_observer(recorder.get());
   }
-  std::unique_ptr<ui::LiveSession> session;
+  ui::NotFoundReport not_found(activity, witness, opt.port, ui::port_kind(opt.port, opt.sim));
+  not_found.tell_by([&report](const ui::Explanation& e) { report.not_found(e.brief, e.full); });
+  machine.add_poll_hook(&not_found);
+  std::string open_failure;   // the line's first failure to open, for the port chooser
   pc::Uart8250 uart(clock, tap,
                     [&](const std::string& text) {
-                      report_line_failure(text);
+                      report.line_failed(text);
                       not_found.set_line_failed(true);
                       if (open_failure.empty() && text.rfind(" Can't open ", 0) == 0)
                         open_failure = text;
-                      if (session) session->on_line_failure(text);
                     },
                     [&machine] { machine.note_serial_activity(); });
   machine.bus().attach(pc::Uart8250::kBase, pc::Uart8250::kPorts, uart);
 
   // The end of every read, told to the save and to the session.
   host::ReadEnds read_ends;
-  // Files not written show on line 0 and stderr, and in the exit code at the end.
-  host::WriteFailures unwritten;
-  const auto note_record = [&activity](const std::string& note) {
-    std::fprintf(stderr, "tdsview: %s\n", note.c_str());
-    activity.on_note(note);
-  };
+  const auto not_written = [&report](const std::string& why) { report.not_written(why); };
+  const auto note = [&report](const std::string& text) { report.note(text); };
   // The logger's line per read (--repeat), on stdout.
   std::unique_ptr<host::ReadLog> read_log;
   if (opt.repeat) read_log = std::make_unique<host::ReadLog>(stdout, !opt.save_dir.empty());
@@ -195,47 +177,46 @@ int main(int argc, char** argv) {
   if (!opt.save_dir.empty()) {
     save = std::make_unique<host::SaveAfterRead>(
         opt.save_dir, &replies,
-        [&activity, &session, &read_log](const std::string& png) {
-          activity.on_saved(png);
-          if (session) session->on_saved(png);
+        [&report, &read_log](const std::string& png) {
+          report.saved(png);
           if (read_log) read_log->on_saved(png);
         },
-        [&unwritten, &read_log](const std::string& why) {
-          unwritten.note(why);
+        [&not_written, &read_log](const std::string& why) {
+          not_written(why);
           if (read_log) read_log->on_failed(why);
         },
-        [&note_record, &read_log](const std::string& note) {
-          note_record(note);
-          if (read_log) read_log->on_note(note);
+        [&note, &read_log](const std::string& text) {
+          note(text);
+          if (read_log) read_log->on_note(text);
         });
     read_ends.add(host::ReadEnds::Stage::kSave, [&save](uint16_t c) { save->after_read(c); });
   }
-  host::KeyScript script(opt.keys, [&unwritten](const std::string& why) {
-    host::show_save_error(why);
-    unwritten.note(why);
-  });
+  host::KeyScript script(opt.keys, not_written);
   if (opt.has_keys) machine.add_poll_hook(&script);
   // After the script: its keys come before the host's continuous reads.
   ui::SessionFiles files;
   files.record = [&replies](uint16_t ch) {
     return host::channel_snapshot(ch, records::Stamp{}, &replies);
   };
-  files.save_now = [&](uint16_t channels, std::string* png, std::string* why) {
+  files.save_now = [&](uint16_t channels) {
     std::tm now{};
     int ms = 0;
     host::local_time_now(&now, &ms);
+    std::string png, why;
     std::vector<std::string> notes;
     if (!host::save_records(host::save_now_dir_of(opt, remembered, std::getenv("HOME")), channels,
-                            records::stamp_from_tm(now, ms), png, why, &replies, &notes))
-      return false;
-    for (const std::string& n : notes) note_record(n);
-    return true;
+                            records::stamp_from_tm(now, ms), &png, &why, &replies, &notes))
+      return report.not_written(why);
+    for (const std::string& n : notes) report.note(n);
+    report.saved(png);
   };
   files.write_picture = [](const uint8_t* rgb, int width, int height, const std::string& path,
                            std::string* why) {
     return host::write_png_rgb(rgb, width, height, path, why);
   };
-  session = std::make_unique<ui::LiveSession>(machine, port_label, activity, std::move(files));
+  auto session =
+      std::make_unique<ui::LiveSession>(machine, port_label, activity, std::move(files));
+  report.show_in(&activity, session.get());
   read_ends.add(host::ReadEnds::Stage::kFollow, [&session, &read_log](uint16_t c) {
     session->on_read(c);
     if (read_log) {
@@ -245,8 +226,8 @@ int main(int argc, char** argv) {
       read_log->on_read(c, records::stamp_iso_text(records::stamp_from_tm(now, ms)));
     }
   });
-  not_found.set_strip(&session->strip());
   session->continuous().set_interval_ns(opt.interval_ms * 1'000'000ull);
+  not_found.on_found([&session] { session->note("", false); });
   script.set_host(session.get());
   std::unique_ptr<host::StopSignals> stop;
   if (opt.repeat) {
@@ -285,10 +266,12 @@ int main(int argc, char** argv) {
                         "the simulated instrument");
         port_label = "simulated TDS2024";
         not_found.set_port(port_label, ui::PortKind::kSimulated);
+        report.set_port("the simulated instrument");
       } else {
         far_end.replace(port_backend(c.port), c.port);
         port_label = c.port;
         not_found.set_port(c.port, ui::port_kind(c.port, false));
+        report.set_port(c.port);
         chosen_port = c.port;
         std::string why;
         if (!settings_file.empty() &&
@@ -317,14 +300,9 @@ int main(int argc, char** argv) {
     machine.add_poll_hook(title.get());
   }
 
-  // Every way the program ends: a file the run could not write makes a clean end 73;
-  // giving up on the instrument says on stderr what the line last reported.
-  const auto final_code = [&](int code) {
-    if (code == 2 && !session->last_line_failure().empty())
-      std::fprintf(stderr, "%s\n",
-                   ui::no_instrument_text(port_label, session->last_line_failure()).c_str());
-    else if (code == 2)
-      not_found.tell_once();
+  // Every way the program ends goes through the report; a window leaves what it remembers.
+  const auto end = [&](int code) {
+    if (code == 2) not_found.report_now();
     if (window && !settings_file.empty()) {
       const host::Settings keep = host::to_remember(remembered, opt, chosen_port,
                                                     activity.found() ? int(ColorMode) : 0);
@@ -332,12 +310,10 @@ int main(int argc, char** argv) {
       if (keep != remembered && !host::write_settings(settings_file, keep, &why))
         std::fprintf(stderr, "tdsview: cannot remember the settings: %s\n", why.c_str());
     }
-    if (code == 0 && script.picture_failed()) code = kExitCannotWrite;
-    return unwritten.exit_code(code);
+    return report.end(code);
   };
-  machine.set_exit_handler([&final_code](int code) { std::exit(final_code(code)); });
+  machine.set_exit_handler([&end](int code) { std::exit(end(code)); });
 
-  pc::ScopedPlatform installed(machine);
   SetupLinkAtStart = opt.setup_link;
-  return final_code(tdsview_main());
+  return end(tdsview_main());
 }

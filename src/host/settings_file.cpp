@@ -1,11 +1,13 @@
 // Reading and writing the remembered settings.
 #include "host/settings_file.h"
 
+#include <sys/stat.h>
+
 #include <cerrno>
 #include <filesystem>
 
 #include "host/record_files.h"
-#include "sim/small_file.h"
+#include "sim/file_access.h"
 #include "sim/text.h"
 
 namespace host {
@@ -103,10 +105,11 @@ std::string settings_text(const Settings& s) {
 }
 
 Settings read_settings(const std::string& path, std::vector<std::string>* notes) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0 && errno == ENOENT) return {};   // nothing remembered yet
   std::string text, why;
-  int open_errno = 0;
-  if (!sim::read_small_file(path, kMaxSettingsBytes, &text, &why, &open_errno)) {
-    if (open_errno != ENOENT && notes) notes->push_back(sim::echo_text(path) + ": " + why);
+  if (!sim::read_small_file(path, kMaxSettingsBytes, "larger than 64 KiB", &text, &why)) {
+    if (notes) notes->push_back(why);
     return {};
   }
   std::vector<std::string> found;

@@ -1,12 +1,8 @@
 // Scenario defaults and the parser of scenario files and command-line overrides.
 #include "sim/scenario.h"
-#include "sim/small_file.h"
 
+#include "sim/file_access.h"
 #include "sim/text.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -411,10 +407,8 @@ Scenario load_scenario_file(const std::string& path) {
     return ScenarioError(name + ": " + reason);
   };
   std::string text, why;
-  if (!read_small_file(path, kMaxScenarioBytes, &text, &why)) {
-    if (why.rfind("larger than", 0) == 0) why += ", not a scenario";
-    throw refuse(why);
-  }
+  if (!read_small_file(path, kMaxScenarioBytes, "larger than 1 MiB, not a scenario", &text, &why))
+    throw ScenarioError(why);
   int number = 0;
   for (std::string_view line : split(text, '\n')) {
     ++number;

@@ -3,28 +3,18 @@
 
 #include <cstdlib>
 
+#include "state/viewer_state.h"
 #include "ui/sdl_window.h"
 #include "ui/view_keys.h"
 
 namespace ui {
-
-std::string no_instrument_text(const std::string& port, const std::string& failure) {
-  std::string text = failure;
-  while (!text.empty() && text[0] == ' ') text.erase(0, 1);
-  if (text.empty()) return "tdsview: no answer from the instrument on " + port;
-  if (text.rfind("Can't open ", 0) == 0) text = "cannot open " + text.substr(11);
-  if (text.rfind("Lost ", 0) == 0) text = "lost " + text.substr(5);
-  if (text.find("Permission denied") != std::string::npos)
-    text += " (is the user in the dialout group?)";
-  return "tdsview: " + text;
-}
 
 LiveSession::LiveSession(pc::Machine& m, std::string port, const ActivityTitle& activity,
                          SessionFiles files)
     : machine_(m),
       activity_(activity),
       files_(std::move(files)),
-      strip_(std::move(port), activity, cursors_, files_.record),
+      strip_(std::move(port), activity, cursors_, measure_, files_.record),
       view_(strip_, cursors_, help_),
       continuous_([this] { return activity_.found() && !activity_.detecting(); }) {
   continuous_.on_change([this] { strip_.set_continuous(continuous_.on(), continuous_.count()); });
@@ -41,8 +31,11 @@ void LiveSession::attach(SdlWindow& window) {
   window.set_view(&view_);
   window.set_host_keys([this](HostKey k) { host_key(machine_, k); });
   window.on_program_key([this] { program_key(); });
+  // Buttons 0 and 1 place the time cursors (main or overview window), 2 and 3 (with Shift)
+  // the voltage cursors.
   window.on_mouse([this](int button, int x, int y) {
-    if (const auto index = sample_at(x, y)) cursors_.place(button, *index);
+    const auto value = button < 2 ? sample_at(x, y) : level_at(x, y);
+    if (value) cursors_.place(button, *value);
   });
   // During a continuous read a view key waits for the next key wait, so that the read is
   // not cut short; every other key stops it as always.
@@ -72,6 +65,25 @@ void LiveSession::host_key(pc::Machine&, HostKey key) {
     case HostKey::kSaveNow:
       save_now();
       break;
+    case HostKey::kMeasurePage: measure_.next_page(); break;
+    case HostKey::kGate: measure_.next_gate(); break;
+    case HostKey::kCursorSelect: cursors_.select_next(); break;
+    case HostKey::kCursorChannel: next_cursor_channel(); break;
+    case HostKey::kCursorBack: cursors_.nudge(-1); break;
+    case HostKey::kCursorForward: cursors_.nudge(1); break;
+    case HostKey::kCursorBackFast: cursors_.nudge(-10); break;
+    case HostKey::kCursorForwardFast: cursors_.nudge(10); break;
+  }
+}
+
+void LiveSession::next_cursor_channel() {
+  const int now = cursors_.volts_channel();
+  for (int step = 1; step <= 4; ++step) {
+    const int ch = (now + step) % 4;
+    if (DispWave[ch] == 1) {
+      cursors_.set_volts_channel(ch);
+      return;
+    }
   }
 }
 
@@ -81,11 +93,7 @@ void LiveSession::save_now() {
     strip_.set_note("nothing read yet to save: press 0 to read the instrument", true);
     return;
   }
-  std::string png, why;
-  if (files_.save_now && files_.save_now(channels, &png, &why))
-    on_saved(png);
-  else
-    strip_.set_note("Save error: " + why, true);
+  if (files_.save_now) files_.save_now(channels);
 }
 
 bool LiveSession::write_view(const std::string& path, std::string* why) {
@@ -98,10 +106,5 @@ bool LiveSession::write_view(const std::string& path, std::string* why) {
 }
 
 void LiveSession::on_saved(const std::string& png) { strip_.set_saved(png); }
-
-void LiveSession::on_line_failure(const std::string& text) {
-  line_failure_ = text;
-  strip_.set_line_failure(text);
-}
 
 }  // namespace ui

@@ -15,6 +15,7 @@
 #include "ui/cursors.h"
 #include "ui/help_overlay.h"
 #include "ui/host_keys.h"
+#include "ui/measure_settings.h"
 #include "ui/port_chooser.h"
 #include "ui/status_strip.h"
 #include "ui/view_composer.h"
@@ -27,18 +28,13 @@ class SdlWindow;
 struct SessionFiles {
   // Channel ch's record as the viewer holds it now (the strip's measurements).
   std::function<records::ChannelRecord(uint16_t ch)> record;
-  // F12: saves the channels of the last read now; the screen's PNG, or why not.
-  std::function<bool(uint16_t channels, std::string* png, std::string* why)> save_now;
+  // F12: saves the channels of the last read now (and tells how that went).
+  std::function<void(uint16_t channels)> save_now;
   // view:: a composed picture of `width` x `height` RGB bytes as a PNG file.
   std::function<bool(const uint8_t* rgb, int width, int height, const std::string& path,
                      std::string* why)>
       write_picture;
 };
-
-// The line on stderr when the program gives up looking for the instrument (exit 2): the
-// port and the last failure of the line (" Can't open /dev/ttyUSB0: Permission denied"),
-// with a hint where the reason is the permission.
-std::string no_instrument_text(const std::string& port, const std::string& failure);
 
 class LiveSession final : public HostActions {
  public:
@@ -55,36 +51,40 @@ class LiveSession final : public HostActions {
   StatusStrip& strip() { return strip_; }
   PortChooser& chooser() { return chooser_; }
   const Cursors& cursors() const { return cursors_; }
+  const MeasureSettings& measure_settings() const { return measure_; }
   bool help_shown() const { return help_.shown(); }
 
   // HostActions
   void host_key(pc::Machine& m, HostKey key) override;
   void program_key() override { help_.hide(); }
-  void place_cursor(int which, int index) override { cursors_.place(which, index); }
+  void place_cursor(int which, int value) override { cursors_.place(which, value); }
   bool write_view(const std::string& path, std::string* why) override;
 
   // A waveform read of `channels` (bit 0 = CH1) has ended.
   void on_read(uint16_t channels);
   // The files of a read were saved; the screen's PNG.
   void on_saved(const std::string& png);
+  // A note of the host's in the strip (an error shows as one).
+  void note(const std::string& text, bool error) { strip_.set_note(text, error); }
   // The serial line failed (it cannot be opened, it was lost).
-  void on_line_failure(const std::string& text);
-  const std::string& last_line_failure() const { return line_failure_; }
+  void on_line_failure(const std::string& text) { strip_.set_line_failure(text); }
 
  private:
   void save_now();
+  // F9: the next shown channel after the voltage cursors' one.
+  void next_cursor_channel();
 
   pc::Machine& machine_;
   const ActivityTitle& activity_;
   SessionFiles files_;
   Cursors cursors_;
+  MeasureSettings measure_;
   HelpOverlay help_;
   StatusStrip strip_;
   PortChooser chooser_;
   ViewComposer view_;
   ContinuousReads continuous_;
   SdlWindow* window_ = nullptr;
-  std::string line_failure_;
 };
 
 }  // namespace ui
