@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -57,22 +58,28 @@ struct SerialLine {
   std::unique_ptr<pc::SerialBackend> backend;
 };
 
+// While a connection to a serial server is made, the window takes its events; a key stops
+// the attempt.
+using KeepWaiting = std::function<bool()>;
+
 // A serial device, or a serial server by its address.
-std::unique_ptr<pc::SerialBackend> port_backend(const std::string& port) {
+std::unique_ptr<pc::SerialBackend> port_backend(const std::string& port, KeepWaiting keep) {
   serial::RemoteAddress remote;
   std::string why;   // options checked the address already
   if (serial::is_remote_port(port) && serial::parse_remote_address(port, &remote, &why)) {
     // A server that goes away must give a lost line, not end the program.
     signal(SIGPIPE, SIG_IGN);
-    return std::make_unique<serial::RemoteBackend>(port, remote);
+    auto remote_line = std::make_unique<serial::RemoteBackend>(port, remote);
+    remote_line->while_connecting(std::move(keep));
+    return remote_line;
   }
   return std::make_unique<serial::TtyBackend>(port);
 }
 
-SerialLine make_line(const host::Options& opt) {
+SerialLine make_line(const host::Options& opt, KeepWaiting keep) {
   SerialLine line;
   if (!opt.sim) {
-    line.backend = port_backend(opt.port);
+    line.backend = port_backend(opt.port, std::move(keep));
     return line;
   }
   sim::Scenario scenario;
@@ -118,9 +125,15 @@ int main(int argc, char** argv) {
   machine.set_timer_rest(true);
   pc::ScopedPlatform installed(machine);   // outcomes may show on the screen from now on
 
+  std::unique_ptr<ui::SdlWindow> window;
+  const KeepWaiting keep_waiting = [&window, &machine] {
+    if (!window) return true;
+    window->poll(machine, false);
+    return !machine.keyboard().waiting();
+  };
   SerialLine line;
   try {
-    line = make_line(opt);
+    line = make_line(opt, keep_waiting);
   } catch (const sim::ScenarioError& e) {
     std::fprintf(stderr, "tdsview: %s\n", e.what());
     return host::kExitUsage;
@@ -240,7 +253,6 @@ int main(int argc, char** argv) {
   // signal instead.
   host::ScriptRunOut run_out(script, activity);
   if (opt.headless && !opt.repeat) machine.add_poll_hook(&run_out);
-  std::unique_ptr<ui::SdlWindow> window;
   if (!opt.headless) {
     window = std::make_unique<ui::SdlWindow>(opt.scale);
     window->hold_keys_while([&script] { return !script.finished(); });
@@ -268,7 +280,7 @@ int main(int argc, char** argv) {
         not_found.set_port(port_label, ui::PortKind::kSimulated);
         report.set_port("the simulated instrument");
       } else {
-        far_end.replace(port_backend(c.port), c.port);
+        far_end.replace(port_backend(c.port, keep_waiting), c.port);
         port_label = c.port;
         not_found.set_port(c.port, ui::port_kind(c.port, false));
         report.set_port(c.port);

@@ -2,7 +2,10 @@
 // screen and when resized, the port list and the port chooser, the port remembered, what the
 // Retry/Abort prompt says, view keys during continuous reads, the logger's lines, and the
 // version and scenarios of the build tree.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -229,6 +232,43 @@ TEST(RetryAbortPrompt, ARawTcpLineSaysItCarriesNoBreak) {
   EXPECT_TRUE(contains(r.err, "no answer on " + port + ": nothing came back")) << r.err;
   EXPECT_TRUE(contains(r.err, "a raw tcp:// line carries no break")) << r.err;
   EXPECT_TRUE(contains(r.err, "use rfc2217://127.0.0.1:")) << r.err;
+}
+
+// A server that takes connections (the kernel completes them) and never says a word: the
+// Telnet negotiation waits its seconds for it.
+class MuteServer {
+ public:
+  MuteServer() {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t len = sizeof a;
+    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&a), len) != 0 || listen(fd_, 4) != 0 ||
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+      return;
+    port_ = ntohs(a.sin_port);
+  }
+  ~MuteServer() {
+    if (fd_ >= 0) close(fd_);
+  }
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+TEST_F(BenchWindow, ConnectingToAServerThatSaysNothingTakesEventsAndAKeyStopsIt) {
+  MuteServer server;
+  ASSERT_NE(server.port(), 0);
+  start({"--port", "rfc2217://127.0.0.1:" + std::to_string(server.port())});
+  view.type("x");   // while the window waits for the server's Telnet answer
+  ASSERT_TRUE(eventually([&] { return contains(view.stderr_text(), "rfc2217://"); }, 30));
+  const std::string err = view.stderr_text();
+  EXPECT_TRUE(contains(err, ": connecting stopped by a key")) << err;
+  EXPECT_FALSE(contains(err, "no RFC 2217")) << err;
+  EXPECT_EQ(view.type_until_exit("a", 30, 1).exit_code, 2) << view.stderr_text();
 }
 
 TEST_F(BenchWindow, AViewKeyDuringAContinuousReadWaitsForItsEndAndTheNextPictureHasIt) {
