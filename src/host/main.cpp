@@ -19,6 +19,7 @@
 #include "host/read_ends.h"
 #include "host/record_export.h"
 #include "host/read_log.h"
+#include "host/reference_reads.h"
 #include "host/record_files.h"
 #include "host/remembered.h"
 #include "host/reply_watch.h"
@@ -138,6 +139,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tdsview: %s\n", e.what());
     return host::kExitUsage;
   }
+  std::vector<host::ReferenceRead> references;
+  try {
+    for (const std::string& path : opt.ref_paths) references.push_back(host::reference_read(path));
+  } catch (const sim::ScenarioError& e) {
+    std::fprintf(stderr, "tdsview: --ref: %s\n", e.what());
+    return host::kExitUsage;
+  }
   std::string port_label = opt.sim ? "simulated TDS2024" : opt.port;
   // Every outcome of the run is told through the report.
   host::RunReport report(opt.sim ? "the simulated instrument" : opt.port);
@@ -183,6 +191,18 @@ int main(int argc, char** argv) {
   host::ReadEnds read_ends;
   const auto not_written = [&report](const std::string& why) { report.not_written(why); };
   const auto note = [&report](const std::string& text) { report.note(text); };
+  // The views take each read first, so that a save in the spectrum view writes its spectrum.
+  ui::LiveSession* views = nullptr;
+  read_ends.add(host::ReadEnds::Stage::kSave, [&views](uint16_t c) {
+    if (views) views->views_read(c);
+  });
+  const host::ExtraSaveFiles view_files = [&views] {
+    std::vector<std::pair<std::string, std::string>> files;
+    if (views)
+      if (auto csv = views->views().spectrum_csv())
+        files.emplace_back("-spectrum.csv", std::move(*csv));
+    return files;
+  };
   // The logger's line per read (--repeat), on stdout.
   std::unique_ptr<host::ReadLog> read_log;
   if (opt.repeat) read_log = std::make_unique<host::ReadLog>(stdout, !opt.save_dir.empty());
@@ -202,6 +222,7 @@ int main(int argc, char** argv) {
           note(text);
           if (read_log) read_log->on_note(text);
         });
+    save->set_extra_files(view_files);
     read_ends.add(host::ReadEnds::Stage::kSave, [&save](uint16_t c) { save->after_read(c); });
   }
   host::KeyScript script(opt.keys, not_written);
@@ -218,7 +239,8 @@ int main(int argc, char** argv) {
     std::string png, why;
     std::vector<std::string> notes;
     if (!host::save_records(host::save_now_dir_of(opt, remembered, std::getenv("HOME")), channels,
-                            records::stamp_from_tm(now, ms), &png, &why, &replies, &notes))
+                            records::stamp_from_tm(now, ms), &png, &why, &replies, &notes,
+                            view_files))
       return report.not_written(why);
     for (const std::string& n : notes) report.note(n);
     report.saved(png);
@@ -242,6 +264,10 @@ int main(int argc, char** argv) {
   session->continuous().set_interval_ns(opt.interval_ms * 1'000'000ull);
   not_found.on_found([&session] { session->note("", false); });
   script.set_host(session.get());
+  views = session.get();
+  for (host::ReferenceRead& ref : references)
+    for (records::ChannelRecord& r : ref.channels)
+      session->views().add_reference(std::move(r), ref.stamp);
   std::unique_ptr<host::StopSignals> stop;
   if (opt.repeat) {
     stop = std::make_unique<host::StopSignals>();
@@ -313,7 +339,9 @@ int main(int argc, char** argv) {
   }
 
   // Every way the program ends goes through the report; a window leaves what it remembers.
-  const auto end = [&](int code) {
+  // The recording's last line is ended (and a failure to do so reported) before the end.
+  const auto end_run = [&](int code) {
+    if (recorder) recorder->finish();
     if (code == 2) not_found.report_now();
     if (window && !settings_file.empty()) {
       const host::Settings keep = host::to_remember(remembered, opt, chosen_port,
@@ -324,8 +352,8 @@ int main(int argc, char** argv) {
     }
     return report.end(code);
   };
-  machine.set_exit_handler([&end](int code) { std::exit(end(code)); });
+  machine.set_exit_handler([&end_run](int code) { std::exit(end_run(code)); });
 
   SetupLinkAtStart = opt.setup_link;
-  return end(tdsview_main());
+  return end_run(tdsview_main());
 }

@@ -33,6 +33,7 @@ struct Options {
   std::string save_dir;              // where records and screens are saved after each read
   std::string open_path;             // a saved read to show again (implies sim)
   std::string record_file;           // where the line's traffic is recorded
+  std::vector<std::string> ref_paths;  // saved reads shown as reference traces
   bool repeat = false;               // continuous reads from the first key wait
   unsigned repeat_reads = 0;         // that many, then the program ends; 0: until stopped
   uint64_t interval_ms = 0;          // --interval: at least this long between read starts

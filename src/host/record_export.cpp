@@ -12,6 +12,7 @@
 #include "export/channel_record.h"
 #include "export/csv_text.h"
 #include "export/number_text.h"
+#include "sim/saved_read.h"
 #include "pc/platform.h"
 #include "host/png_writer.h"
 #include "host/record_files.h"
@@ -83,7 +84,7 @@ std::string record_note(const records::ChannelRecord& r) {
 
 bool save_records(const std::string& dir, uint16_t channels, const records::Stamp& stamp,
                   std::string* png_path, std::string* why, const ReplyWatch* watch,
-                  std::vector<std::string>* notes) {
+                  std::vector<std::string>* notes, const ExtraSaveFiles& extra) {
   if (!make_directories(dir, why)) return false;
   StagedFiles files;
   std::vector<std::string> not_whole;
@@ -100,12 +101,15 @@ bool save_records(const std::string& dir, uint16_t channels, const records::Stam
       return false;
   }
   const std::string png = records::screen_file_path(dir, stamp);
+  if (extra)
+    for (const auto& [tail, content] : extra())
+      if (!files.add(png.substr(0, png.size() - 4) + tail, content, why)) return false;
   const pc::Framebuffer& screen = pc::current_platform().screen();
   const auto write_screen = [&screen](const std::string& path, std::string* reason) {
     return write_png_into(screen, path, reason);
   };
   if (!files.add_written(png, write_screen, why)) return false;
-  if (!files.commit(why)) return false;
+  if (!files.commit(why, sim::incomplete_marker(png.substr(0, png.size() - 4)))) return false;
   if (png_path) *png_path = png;
   if (notes) notes->insert(notes->end(), not_whole.begin(), not_whole.end());
   return true;
@@ -134,7 +138,8 @@ void SaveAfterRead::after_read(uint16_t channels) const {
   local_time_now(&now, &ms);
   std::string png, why;
   std::vector<std::string> notes;
-  if (save_records(dir_, channels, records::stamp_from_tm(now, ms), &png, &why, watch_, &notes)) {
+  if (save_records(dir_, channels, records::stamp_from_tm(now, ms), &png, &why, watch_, &notes,
+                   extra_)) {
     if (note_)
       for (const std::string& n : notes) note_(n);
     if (saved_) saved_(png);

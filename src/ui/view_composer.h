@@ -12,6 +12,7 @@
 #include "ui/port_chooser.h"
 #include "ui/rgb_canvas.h"
 #include "ui/status_strip.h"
+#include "ui/views.h"
 
 namespace ui {
 
@@ -30,7 +31,8 @@ class ViewComposer final : public ViewSource {
  public:
   static constexpr int kHeight = pc::Framebuffer::kHeight + StatusStrip::kHeight;
 
-  ViewComposer(const StatusStrip& strip, const Cursors& cursors, const HelpOverlay& help);
+  ViewComposer(const StatusStrip& strip, const Cursors& cursors, const HelpOverlay& help,
+               Views& views);
 
   // The port chooser, drawn over the picture while it is shown.
   void set_chooser(const PortChooser* chooser) { chooser_ = chooser; }
@@ -43,6 +45,7 @@ class ViewComposer final : public ViewSource {
   const StatusStrip& strip_;
   const Cursors& cursors_;
   const HelpOverlay& help_;
+  Views& views_;
   const PortChooser* chooser_ = nullptr;
   RgbCanvas canvas_;
 };
