@@ -28,6 +28,7 @@
 #include "host/settings_file.h"
 #include "host/sim_backend.h"
 #include "host/stop_signals.h"
+#include "line/host_channel.h"
 #include "line/line_recorder.h"
 #include "line/line_tap.h"
 #include "line/port_list.h"
@@ -44,6 +45,7 @@
 #include "sim/scenario.h"
 #include "sim/scenario_files.h"
 #include "state/viewer_state.h"
+#include "ui/acquisition_hold.h"
 #include "ui/activity_title.h"
 #include "ui/detection_witness.h"
 #include "ui/live_session.h"
@@ -153,8 +155,12 @@ int main(int argc, char** argv) {
   // The line's traffic, taken apart once, tells the window title and the strip what the
   // program is doing and the saved records what the instrument sent. Its far end can change
   // when a port is chosen in the window.
+  // The host's own commands to the instrument (the acquisition hold) go on the line below
+  // the tap: the system's traffic above it is unchanged, and no reply of the host's reaches
+  // the system's receive buffer.
   serial::SwitchableLine far_end(std::move(line.backend));
-  serial::LineTap tap(far_end);
+  serial::HostChannel channel(far_end);
+  serial::LineTap tap(channel);
   // What the line brought while the program looked for the instrument, said at the
   // Retry/Abort prompt.
   ui::DetectionWitness witness;
@@ -172,6 +178,7 @@ int main(int argc, char** argv) {
     }
     recorder->on_failure([&report](const std::string& why) { report.not_written(why); });
     tap.add_observer(recorder.get());
+    channel.add_observer(recorder.get());   // the host's traffic is on the line too
   }
   ui::NotFoundReport not_found(activity, witness, opt.port, ui::port_kind(opt.port, opt.sim));
   not_found.tell_by([&report](const ui::Explanation& e) { report.not_found(e.brief, e.full); });
@@ -338,9 +345,39 @@ int main(int argc, char** argv) {
     machine.add_poll_hook(title.get());
   }
 
-  // Every way the program ends goes through the report; a window leaves what it remembers.
+  // One trigger for every read: the last hook, so that it sees every read key that the
+  // script, the window or the continuous reads put in the keyboard before the program does.
+  const ui::AcquisitionHold::Policy policy =
+      opt.acquisition == host::Options::Acquisition::Single    ? ui::AcquisitionHold::Policy::Single
+      : opt.acquisition == host::Options::Acquisition::FreeRun ? ui::AcquisitionHold::Policy::FreeRun
+                                                               : ui::AcquisitionHold::Policy::Hold;
+  ui::AcquisitionHold hold(channel, policy,
+                           [&activity] { return activity.found() && !activity.detecting(); });
+  hold.on_note([&report](const std::string& text) { report.acquisition_unanswered(text); });
+  const auto show_acquisition = [&] {
+    replies.set_acquisition(ui::record_fields(hold.info()));
+    session->set_acquisition(hold.strip_text(clock.now_ns()), hold.busy());
+  };
+  hold.on_change(show_acquisition);
+  show_acquisition();
+  // A signal ends the run as before, once an acquisition the viewer stopped runs again (a
+  // --repeat run ends between reads instead, and the hold starts it again at that key wait).
+  std::unique_ptr<host::StopSignals> stop_signal;
+  if (!opt.repeat && policy != ui::AcquisitionHold::Policy::FreeRun) {
+    stop_signal = std::make_unique<host::StopSignals>();
+    hold.watch_stop(stop_signal->flag(), [&stop_signal] {
+      const int sig = host::StopSignals::signal_number();
+      stop_signal.reset();   // the signal's own action again
+      raise(sig ? sig : SIGTERM);
+    });
+  }
+  machine.add_poll_hook(&hold);
+
+  // Every way the program ends goes through the report, once a held acquisition runs again.
   // The recording's last line is ended (and a failure to do so reported) before the end.
+  // A window leaves what it remembers.
   const auto end_run = [&](int code) {
+    hold.release_at_exit(machine);
     if (recorder) recorder->finish();
     if (code == 2) not_found.report_now();
     if (window && !settings_file.empty()) {

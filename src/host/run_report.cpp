@@ -87,6 +87,11 @@ void RunReport::not_found(const std::string& brief, const std::string& full) {
   if (session_) session_->note(full, true);
 }
 
+void RunReport::acquisition_unanswered(const std::string& text) {
+  err(" " + text);
+  show_on_line0(" No acquisition hold: channels may be from other triggers");
+}
+
 int RunReport::end(int code) {
   if (code == 2 && !line_failure_told_ && !not_found_told_)
     err(" no answer from the instrument on " + port_);

@@ -56,6 +56,9 @@ class RunReport {
     port_ = std::move(port);
     line_failure_told_ = not_found_told_ = false;
   }
+  // The instrument did not answer the acquisition queries (the acquisition hold): said once;
+  // the strip says it from the hold's own text.
+  void acquisition_unanswered(const std::string& text);
 
   bool any_unwritten() const { return unwritten_ != 0; }
   // The code the run ends with, given the program's own: a clean end after a file not

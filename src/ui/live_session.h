@@ -72,6 +72,8 @@ class LiveSession final : public HostActions {
   void note(const std::string& text, bool error) { strip_.set_note(text, error); }
   // The serial line failed (it cannot be opened, it was lost).
   void on_line_failure(const std::string& text) { strip_.set_line_failure(text); }
+  // What the acquisition hold has to show (StatusStrip::set_acquisition).
+  void set_acquisition(const std::string& text, bool busy) { strip_.set_acquisition(text, busy); }
 
  private:
   void save_now();

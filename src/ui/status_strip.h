@@ -47,6 +47,10 @@ class StatusStrip {
     port_ = std::move(port);
     ++generation_;
   }
+  // The acquisition: `busy` while the host holds it before a read ("waiting for a single
+  // acquisition: 3 s  any key stops"), shown in place of what the program does; otherwise
+  // the last read's ("sample, held by the viewer, acquisition 57"), shown after it.
+  void set_acquisition(const std::string& text, bool busy);
 
   // Grows whenever anything the strip shows may have changed.
   uint64_t generation() const;
@@ -86,6 +90,8 @@ class StatusStrip {
   std::string note_;
   bool note_error_ = false;
   std::string failure_;
+  std::string acquisition_;
+  bool acquisition_busy_ = false;
   uint64_t generation_ = 0;
 };
 
