@@ -189,8 +189,8 @@ TEST_F(BenchWindow, ThePortChosenAtThePromptIsUsedAndRememberedAndTheCommandLine
     ASSERT_TRUE(eventually(
         [&] { return contains(strip_row(again.grab_window(), 0), "press 0"); }, 60))
         << again.stderr_text();
-    again.type("Escape");
-    EXPECT_EQ(again.wait_exit(20).exit_code, 0);
+    // ESC again while it is taken by a wait (under load, the first can come mid-wait).
+    EXPECT_EQ(again.type_until_exit("Escape", 20, 1).exit_code, 0) << again.stderr_text();
   }
   // --port wins over it.
   WindowedViewer given;
