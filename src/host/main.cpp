@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,17 +20,22 @@
 #include "host/png_writer.h"
 #include "host/read_ends.h"
 #include "host/record_export.h"
+#include "host/read_log.h"
 #include "host/reference_reads.h"
 #include "host/record_files.h"
+#include "host/remembered.h"
 #include "host/reply_watch.h"
 #include "host/run_end.h"
 #include "host/run_report.h"
+#include "host/settings_file.h"
 #include "host/sim_backend.h"
 #include "host/stop_signals.h"
 #include "line/host_channel.h"
 #include "line/line_recorder.h"
 #include "line/line_tap.h"
+#include "line/port_list.h"
 #include "line/remote_backend.h"
+#include "line/switchable_line.h"
 #include "line/traffic_decoder.h"
 #include "line/tty_backend.h"
 #include "pc/clock.h"
@@ -42,7 +49,9 @@
 #include "state/viewer_state.h"
 #include "ui/acquisition_hold.h"
 #include "ui/activity_title.h"
+#include "ui/detection_witness.h"
 #include "ui/live_session.h"
+#include "ui/not_found_report.h"
 #include "ui/sdl_window.h"
 #include "ui/text_fit.h"
 
@@ -57,21 +66,29 @@ struct SerialLine {
   serial::TtyBackend* tty = nullptr;   // the backend, when it is a device
 };
 
-SerialLine make_line(const host::Options& opt) {
+// While a connection to a serial server is made, the window takes its events; a key stops
+// the attempt.
+using KeepWaiting = std::function<bool()>;
+
+// A serial device, or a serial server by its address.
+std::unique_ptr<pc::SerialBackend> port_backend(const std::string& port, KeepWaiting keep) {
+  serial::RemoteAddress remote;
+  std::string why;   // options checked the address already
+  if (serial::is_remote_port(port) && serial::parse_remote_address(port, &remote, &why)) {
+    // A server that goes away must give a lost line, not end the program.
+    signal(SIGPIPE, SIG_IGN);
+    auto remote_line = std::make_unique<serial::RemoteBackend>(port, remote);
+    remote_line->while_connecting(std::move(keep));
+    return remote_line;
+  }
+  return std::make_unique<serial::TtyBackend>(port);
+}
+
+SerialLine make_line(const host::Options& opt, KeepWaiting keep) {
   SerialLine line;
   if (!opt.sim) {
-    serial::RemoteAddress remote;
-    std::string why;   // options checked the address already
-    if (serial::is_remote_port(opt.port) &&
-        serial::parse_remote_address(opt.port, &remote, &why)) {
-      // A server that goes away must give a lost line, not end the program.
-      signal(SIGPIPE, SIG_IGN);
-      line.backend = std::make_unique<serial::RemoteBackend>(opt.port, remote);
-    } else {
-      auto tty = std::make_unique<serial::TtyBackend>(opt.port);
-      line.tty = tty.get();
-      line.backend = std::move(tty);
-    }
+    line.backend = port_backend(opt.port, std::move(keep));
+    line.tty = dynamic_cast<serial::TtyBackend*>(line.backend.get());
     return line;
   }
   sim::Scenario scenario;
@@ -94,7 +111,25 @@ int main(int argc, char** argv) {
     std::fputs(cl.err.c_str(), stderr);
     return cl.exit_code;
   }
-  const host::Options& opt = cl.options;
+  host::Options opt = cl.options;
+  // TDSVIEW_DEVICE_ROOT: a folder holding a dev/ and sys/ laid out by a test.
+  serial::PortScan device_scan;
+  if (const char* root = std::getenv("TDSVIEW_DEVICE_ROOT")) device_scan.root = root;
+  if (opt.list_ports) {
+    std::fputs(serial::port_list_text(serial::list_ports(device_scan)).c_str(), stdout);
+    return 0;
+  }
+  // What a window remembers between runs; the command line wins.
+  std::string settings_file;
+  host::Settings remembered;
+  if (!opt.headless) {
+    settings_file = host::settings_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+    std::vector<std::string> notes;
+    if (!settings_file.empty()) remembered = host::read_settings(settings_file, &notes);
+    for (const std::string& n : notes) std::fprintf(stderr, "tdsview: %s\n", n.c_str());
+    host::apply_remembered(opt, remembered);
+  }
+  std::optional<std::string> chosen_port;
 
   pc::RealClock clock;
   auto screen = std::make_unique<pc::Framebuffer>();
@@ -102,9 +137,15 @@ int main(int argc, char** argv) {
   machine.set_timer_rest(true);
   pc::ScopedPlatform installed(machine);   // outcomes may show on the screen from now on
 
+  std::unique_ptr<ui::SdlWindow> window;
+  const KeepWaiting keep_waiting = [&window, &machine] {
+    if (!window) return true;
+    window->poll(machine, false);
+    return !machine.keyboard().waiting();
+  };
   SerialLine line;
   try {
-    line = make_line(opt);
+    line = make_line(opt, keep_waiting);
   } catch (const sim::ScenarioError& e) {
     std::fprintf(stderr, "tdsview: %s\n", e.what());
     return host::kExitUsage;
@@ -126,15 +167,21 @@ int main(int argc, char** argv) {
     port_label = "saved read " + name.substr(0, name.rfind("-CH"));
   }
   // Every outcome of the run is told through the report.
-  host::RunReport report(opt.port);
+  host::RunReport report(opt.sim ? "the simulated instrument" : opt.port);
   report.count_attempts_by(&machine);
   // The line's traffic, taken apart once, tells the window title and the strip what the
-  // program is doing and the saved records what the instrument sent.
+  // program is doing and the saved records what the instrument sent. Its far end can change
+  // when a port is chosen in the window.
   // The host's own commands to the instrument (the acquisition hold) go on the line below
   // the tap: the system's traffic above it is unchanged, and no reply of the host's reaches
   // the system's receive buffer.
-  serial::HostChannel channel(*line.backend);
+  serial::SwitchableLine far_end(std::move(line.backend));
+  serial::HostChannel channel(far_end);
   serial::LineTap tap(channel);
+  // What the line brought while the program looked for the instrument, said at the
+  // Retry/Abort prompt.
+  ui::DetectionWitness witness;
+  tap.add_observer(&witness);
   serial::TrafficDecoder traffic;
   tap.add_observer(&traffic);
   ui::ActivityTitle activity(traffic);
@@ -154,11 +201,18 @@ int main(int argc, char** argv) {
   }
   if (line.tty)
     line.tty->on_refused([&report](const std::string& text) { report.line_refused(text); });
+  ui::NotFoundReport not_found(activity, witness, opt.port, ui::port_kind(opt.port, opt.sim));
+  not_found.tell_by([&report](const ui::Explanation& e) { report.not_found(e.brief, e.full); });
+  machine.add_poll_hook(&not_found);
+  std::string open_failure;   // the line's first failure to open, for the port chooser
   std::string line_failure;   // the line's last failure, for line 0 while it is lost
   pc::Uart8250 uart(clock, tap,
-                    [&report, &line_failure](const std::string& text) {
+                    [&](const std::string& text) {
                       line_failure = text;
                       report.line_failed(text);
+                      not_found.set_line_failed(true);
+                      if (open_failure.empty() && text.rfind(" Can't open ", 0) == 0)
+                        open_failure = text;
                     },
                     [&machine] { machine.note_serial_activity(); });
   machine.bus().attach(pc::Uart8250::kBase, pc::Uart8250::kPorts, uart);
@@ -186,11 +240,25 @@ int main(int argc, char** argv) {
         files.emplace_back("-spectrum.csv", std::move(*csv));
     return files;
   };
+  // The logger's line per read (--repeat), on stdout.
+  std::unique_ptr<host::ReadLog> read_log;
+  if (opt.repeat) read_log = std::make_unique<host::ReadLog>(stdout, !opt.save_dir.empty());
   std::unique_ptr<host::SaveAfterRead> save;
   if (!opt.save_dir.empty()) {
     save = std::make_unique<host::SaveAfterRead>(
-        opt.save_dir, &replies, [&report](const std::string& png) { report.saved(png); },
-        not_written, note, &last_read);
+        opt.save_dir, &replies,
+        [&report, &read_log](const std::string& png) {
+          report.saved(png);
+          if (read_log) read_log->on_saved(png);
+        },
+        [&not_written, &read_log](const std::string& why) {
+          not_written(why);
+          if (read_log) read_log->on_failed(why);
+        },
+        [&note, &read_log](const std::string& text) {
+          note(text);
+          if (read_log) read_log->on_note(text);
+        });
     save->set_extra_files(view_files);
     read_ends.add(host::ReadEnds::Stage::kSave, [&save](uint16_t c) { save->after_read(c); });
   }
@@ -214,7 +282,7 @@ int main(int argc, char** argv) {
       return SaveNow::kNothing;
     }
     std::vector<std::string> notes;
-    if (!host::save_record_set(host::save_now_dir(opt.save_dir, std::getenv("HOME")), c->stamp,
+    if (!host::save_record_set(host::save_now_dir_of(opt, remembered, std::getenv("HOME")), c->stamp,
                                c->records, c->screen, png, text, &notes, view_files)) {
       report.not_written(*text);
       return SaveNow::kFailed;
@@ -231,7 +299,17 @@ int main(int argc, char** argv) {
   auto session =
       std::make_unique<ui::LiveSession>(machine, port_label, activity, std::move(files));
   report.show_in(&activity, session.get());
-  read_ends.add(host::ReadEnds::Stage::kFollow, [&session](uint16_t c) { session->on_read(c); });
+  read_ends.add(host::ReadEnds::Stage::kFollow, [&session, &read_log](uint16_t c) {
+    session->on_read(c);
+    if (read_log) {
+      std::tm now{};
+      int ms = 0;
+      host::local_time_now(&now, &ms);
+      read_log->on_read(c, records::stamp_iso_text(records::stamp_from_tm(now, ms)));
+    }
+  });
+  session->continuous().set_interval_ns(opt.interval_ms * 1'000'000ull);
+  not_found.on_found([&session] { session->note("", false); });
   // A lost line: shown on line 0 until a read works, and a logger's tries paced.
   host::LostLine lost_line(
       last_read,
@@ -259,13 +337,57 @@ int main(int argc, char** argv) {
   host::ScriptRunOut run_out(script, activity, host::ScriptRunOut::kQuietNs,
                             [&uart] { return uart.line_settings().char_ns(); });
   if (opt.headless && !opt.repeat) machine.add_poll_hook(&run_out);
-  std::unique_ptr<ui::SdlWindow> window;
   if (!opt.headless) {
     window = std::make_unique<ui::SdlWindow>(opt.scale);
     window->hold_keys_while([&script] { return !script.finished(); });
     session->attach(*window);
     machine.set_screen_host(window.get());
     machine.add_poll_hook(window.get());
+  }
+  // The port chooser: in a window, when no port was given and the one tried cannot be
+  // opened, it comes up at the Retry/Abort prompt; the port taken replaces the far end and
+  // the detection tries again on it.
+  const bool may_choose = window && !opt.sim && (opt.port_from == host::PortFrom::kDefault ||
+                                                 opt.port_from == host::PortFrom::kRemembered);
+  std::unique_ptr<sim::Instrument> chosen_instrument;
+  if (may_choose) {
+    not_found.on_prompt([&] {
+      if (!open_failure.empty())
+        session->chooser().show(serial::list_ports(device_scan), open_failure.substr(1));
+    });
+    session->chooser().on_take([&](const ui::PortChooser::Choice& c) {
+      if (c.simulated) {
+        chosen_instrument = std::make_unique<sim::Instrument>(sim::Scenario{});
+        far_end.replace(std::make_unique<host::SimBackend>(*chosen_instrument),
+                        "the simulated instrument");
+        port_label = "simulated TDS2024";
+        not_found.set_port(port_label, ui::PortKind::kSimulated);
+        report.set_port("the simulated instrument");
+      } else {
+        far_end.replace(port_backend(c.port, keep_waiting), c.port);
+        port_label = c.port;
+        not_found.set_port(c.port, ui::port_kind(c.port, false));
+        report.set_port(c.port);
+        chosen_port = c.port;
+        std::string why;
+        if (!settings_file.empty() &&
+            !host::write_settings(settings_file,
+                                  host::to_remember(remembered, opt, chosen_port, 0), &why))
+          std::fprintf(stderr, "tdsview: cannot remember the port: %s\n", why.c_str());
+      }
+      open_failure.clear();
+      not_found.set_line_failed(false);
+      session->on_line_failure("");
+      session->strip().set_port(port_label);
+      machine.keyboard().press('r');   // at the Retry/Abort prompt: try again, on the new line
+    });
+  }
+  // The colour scheme remembered: C at the first wait in the command loop.
+  std::unique_ptr<host::PressWhenReady> colours;
+  if (window && remembered.colours == 2) {
+    colours = std::make_unique<host::PressWhenReady>(
+        'C', [&activity] { return activity.found() && !activity.detecting(); });
+    machine.add_poll_hook(colours.get());
   }
   std::unique_ptr<ui::TitlePresenter> title;
   if (window) {
@@ -304,9 +426,18 @@ int main(int argc, char** argv) {
 
   // Every way the program ends goes through the report, once a held acquisition runs again.
   // The recording's last line is ended (and a failure to do so reported) before the end.
-  const auto end_run = [&report, &recorder, &hold, &machine](int code) {
+  // A window leaves what it remembers.
+  const auto end_run = [&](int code) {
     hold.release_at_exit(machine);
     if (recorder) recorder->finish();
+    if (code == 2) not_found.report_now();
+    if (window && !settings_file.empty()) {
+      const host::Settings keep = host::to_remember(remembered, opt, chosen_port,
+                                                    activity.found() ? int(ColorMode) : 0);
+      std::string why;
+      if (keep != remembered && !host::write_settings(settings_file, keep, &why))
+        std::fprintf(stderr, "tdsview: cannot remember the settings: %s\n", why.c_str());
+    }
     return report.end(code);
   };
   machine.set_exit_handler([&end_run](int code) { std::exit(end_run(code)); });

@@ -284,10 +284,18 @@ bool RemoteBackend::open(std::string* why) {
     return refuse(error_text(rv));
   }
   const uint64_t deadline = steady_ns() + kConnectTimeoutNs;
-  for (uint64_t now = steady_ns(); opening_ && now < deadline; now = steady_ns())
-    service(deadline - now);
+  bool stopped = false;
+  for (uint64_t now = steady_ns(); opening_ && now < deadline && !stopped; now = steady_ns()) {
+    service(keep_waiting_ ? std::min(deadline - now, kConnectStepNs) : deadline - now);
+    stopped = opening_ && keep_waiting_ && !keep_waiting_();
+  }
   if (opening_ || open_err_) {
     const int err = opening_ ? GE_TIMEDOUT : open_err_;
+    if (stopped) {
+      close_io();
+      opening_ = false;
+      return refuse("connecting stopped by a key");
+    }
     if (opening_) {
       close_io();
     } else {

@@ -36,6 +36,12 @@ class ContinuousReads final : public pc::PollHook {
   unsigned count() const { return count_; }
   // A waveform read has ended (AfterWaveformRead).
   void on_read();
+  // At least this long from one press to the next (--interval); 0: none.
+  void set_interval_ns(uint64_t ns) { interval_ns_ = ns; }
+  // While `holding` says true (keys deferred to this key wait), nothing is pressed.
+  void hold_while(std::function<bool()> holding) { holding_ = std::move(holding); }
+  // A read of ours is in progress: pressed and not yet ended.
+  bool reading() const { return pressed_; }
   // Called whenever on() or count() change.
   void on_change(std::function<void()> f) { changed_ = std::move(f); }
   // While `hold` says so, no read is started (a pause before trying a lost line again).
@@ -66,6 +72,10 @@ class ContinuousReads final : public pc::PollHook {
   unsigned limit_ = 0;
   unsigned count_ = 0;
   uint64_t taken_target_ = 0;
+  uint64_t interval_ns_ = 0;
+  bool pressed_once_ = false;
+  uint64_t last_press_ns_ = 0;
+  std::function<bool()> holding_;
 };
 
 }  // namespace ui

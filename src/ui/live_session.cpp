@@ -6,6 +6,7 @@
 
 #include "state/viewer_state.h"
 #include "ui/sdl_window.h"
+#include "ui/view_keys.h"
 
 namespace ui {
 
@@ -59,6 +60,14 @@ void LiveSession::attach(SdlWindow& window) {
       if (value) cursors_.place(button, *value);
     }
   });
+  // During a continuous read a view key waits for the next key wait, so that the read is
+  // not cut short; every other key stops it as always.
+  window.defer_keys([this](bool extended, uint8_t code) {
+    return continuous_.on() && continuous_.reading() && is_view_key(extended, code);
+  });
+  continuous_.hold_while([w = &window] { return w->keys_deferred(); });
+  window.take_keys([this](bool extended, uint8_t code) { return chooser_.key(extended, code); });
+  view_.set_chooser(&chooser_);
 }
 
 void LiveSession::host_key(pc::Machine&, HostKey key) {

@@ -16,6 +16,7 @@
 #include "ui/help_overlay.h"
 #include "ui/host_keys.h"
 #include "ui/measure_settings.h"
+#include "ui/port_chooser.h"
 #include "ui/status_strip.h"
 #include "ui/view_composer.h"
 #include "ui/views.h"
@@ -51,6 +52,8 @@ class LiveSession final : public HostActions {
   void attach(SdlWindow& window);
   ContinuousReads& continuous() { return continuous_; }
   const StatusStrip& strip() const { return strip_; }
+  StatusStrip& strip() { return strip_; }
+  PortChooser& chooser() { return chooser_; }
   const Cursors& cursors() const { return cursors_; }
   const MeasureSettings& measure_settings() const { return measure_; }
   bool help_shown() const { return help_.shown(); }
@@ -88,6 +91,7 @@ class LiveSession final : public HostActions {
   HelpOverlay help_;
   Views views_;
   StatusStrip strip_;
+  PortChooser chooser_;
   ViewComposer view_;
   ContinuousReads continuous_;
   SdlWindow* window_ = nullptr;

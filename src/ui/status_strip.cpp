@@ -82,6 +82,8 @@ StatusStrip::Row StatusStrip::line_row() const {
   std::string doing;
   if (activity_.detecting()) {
     doing = "detecting the instrument...";
+  } else if (activity_.not_found()) {
+    doing = "not found: " + activity_.not_found_why();
   } else if (activity_.reading_channel()) {
     doing = activity_.reading_text() + "  any key stops";
   } else if (!activity_.found()) {
@@ -93,7 +95,8 @@ StatusStrip::Row StatusStrip::line_row() const {
   if (waiting && acquisition_busy_) doing = acquisition_;
   std::string cont;
   if (continuous_) cont = "continuous: " + std::to_string(count_) + (count_ == 1 ? " read" : " reads");
-  const size_t room = kColumns - doing.size() - cont.size() - 4;
+  const size_t used = doing.size() + cont.size() + 4;
+  const size_t room = used < size_t(kColumns) ? kColumns - used : 0;
   const std::string port = fit_front(port_, std::min<size_t>(room, 40));
   row.push_back({0, port, ValColor});
   row.push_back({int(port.size()) + 2, doing, TtlColor});

@@ -42,6 +42,11 @@ class StatusStrip {
   // A note of the host's (where F12 saved, why it could not); an error shows as one.
   void set_note(const std::string& text, bool error);
   void set_line_failure(const std::string& text);
+  // The far end changed (a port chosen in the window).
+  void set_port(std::string port) {
+    port_ = std::move(port);
+    ++generation_;
+  }
   // The acquisition: `busy` while the host holds it before a read ("waiting for a single
   // acquisition: 3 s  any key stops"), shown in place of what the program does; otherwise
   // the last read's ("sample, held by the viewer, acquisition 57"), shown after it.

@@ -100,6 +100,8 @@ TEST(ScriptRunOut, EndsWhereverTheProgramWaits) {
       {"Retry/Abort prompt",
        {"--scenario", scenarios() + "silent.scn", "--keys", "wait:10"},
        3,
+       // What the line brought is said at the prompt first.
+       "tdsview: no answer on the simulated instrument: nothing came back\n"
        "tdsview: the key script ran out at the Retry/Abort prompt"},
       {"a reply",
        {"--scenario", mute, "--keys", "idle 5"},
