@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,17 @@ constexpr const char* kInstrumentName = "TDS2024";
 constexpr int kRecordLength = 2500;
 constexpr int kRecordCentre = 1250;          // the sample a horizontal position of 0 puts at t = 0
 constexpr double kSamplesPerDivision = 250;  // 2500 samples over 10 divisions
+
+// The instrument's acquisition behind a read, as the host learned it; empty texts where it is
+// not known.
+struct AcquisitionFields {
+  std::string mode;              // "sample", "peak detect", "average"
+  unsigned average_count = 0;    // acquisitions an average takes (average mode)
+  std::string hold;              // "held by the viewer", "already stopped", "single sequence",
+                                 // "free running", "not answered"
+  std::optional<uint64_t> count; // acquisitions since the instrument's run began
+  bool pairs = false;            // the record is 1250 (minimum, maximum) pairs (peak detect)
+};
 
 struct ChannelRecord {
   unsigned channel = 0;      // 0 to 3 for CH1 to CH4
@@ -34,6 +46,7 @@ struct ChannelRecord {
   std::vector<int16_t> levels;  // the samples, kRecordLength of them
   size_t points = kRecordLength;  // the first `points` samples came; the rest never did
   std::string damage;        // why the block did not frame; empty when it did
+  AcquisitionFields acquisition;
 };
 
 // The settings of the record as numbers; nothing for those not read or not readable.

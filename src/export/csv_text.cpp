@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "export/number_text.h"
+#include "export/pair_record.h"
 
 namespace records {
 namespace {
@@ -52,7 +53,7 @@ RecordScale sound_scale(const ChannelRecord& r) {
 // Every measurement over the samples that came; none of a damaged block.
 Measurements whole_record(const ChannelRecord& r) {
   if (!r.damage.empty()) return Measurements{};
-  return measure(r.levels.data(), std::min(r.points, r.levels.size()), sound_scale(r));
+  return measure_record(r, std::min(r.points, r.levels.size()), sound_scale(r));
 }
 
 }  // namespace
@@ -63,6 +64,7 @@ std::string csv_text(const ChannelRecord& r, const ChannelRecord* reference) {
   const bool ground = position_div(r).has_value();
   const RecordScale scale = sound_scale(r);
   const Measurements m = whole_record(r);
+  const bool pairs = r.acquisition.pairs;
   const auto vdiv = volts_per_div(r);
   const bool volts = scale.volts_per_div.has_value();
   const auto tdiv = time_per_div(r);
@@ -85,6 +87,12 @@ std::string csv_text(const ChannelRecord& r, const ChannelRecord* reference) {
   c.field("trigger_source",
           label(r.trig_ch, {"CH1", "CH2", "CH3", "CH4", "EXT", "EXT5", "LINE"}));
   c.field("trigger_level_v", format_number(trigger_level(r)));
+  const AcquisitionFields& a = r.acquisition;
+  c.field("acquire_mode", a.mode);
+  c.field("average_count", a.average_count ? std::to_string(a.average_count) : std::string());
+  c.field("acquisition", a.hold);
+  c.field("acquisition_count", a.count ? std::to_string(*a.count) : std::string());
+  c.field("point_format", a.mode.empty() && !pairs ? "" : pairs ? "ENV" : "Y");
   for (const MeasurementField& f : kMeasurementTable) c.field(f.name, format_number(m.*f.value));
   BetweenChannels rising, falling;
   if (reference) {
@@ -102,6 +110,30 @@ std::string csv_text(const ChannelRecord& r, const ChannelRecord* reference) {
 
   std::string& out = c.text();
   out.reserve(out.size() + r.levels.size() * 40 + 32);
+  auto volts_text = [&](int level) {
+    // One rounding only: the level difference times the scale in 10 uV, over 25 x 100000.
+    return format_number(double(level - r.gnd_posi) * double(r.vscale) / 2.5e6);
+  };
+  if (pairs) {
+    out += kCsvPairHeader;
+    out += '\n';
+    for (size_t k = 0; 2 * k + 1 < r.levels.size(); ++k) {
+      const bool whole = 2 * k + 1 < came;
+      out += std::to_string(k);
+      out += ',';
+      if (const auto t = time_at(r, double(2 * k))) out += format_number(*t, kTimeDigits);
+      for (size_t j : {2 * k, 2 * k + 1}) {
+        out += ',';
+        if (whole) out += std::to_string(r.levels[j]);
+      }
+      for (size_t j : {2 * k, 2 * k + 1}) {
+        out += ',';
+        if (whole && volts) out += volts_text(r.levels[j]);
+      }
+      out += '\n';
+    }
+    return out;
+  }
   out += kCsvHeader;
   out += '\n';
   for (size_t i = 0; i < r.levels.size(); ++i) {
@@ -112,9 +144,7 @@ std::string csv_text(const ChannelRecord& r, const ChannelRecord* reference) {
     out += ',';
     if (i < came) out += std::to_string(level);
     out += ',';
-    // One rounding only: the level difference times the scale in 10 uV, over 25 x 100000.
-    if (volts && i < came)
-      out += format_number(double(level - r.gnd_posi) * double(r.vscale) / 2.5e6);
+    if (volts && i < came) out += volts_text(level);
     out += '\n';
   }
   return out;

@@ -10,6 +10,13 @@
 // a key ended has "# points,N" (the first N samples came; the rows after them have empty
 // level and volts, and the measurements cover the N); a block that did not frame has
 // "# damaged,why" (its levels are as they came, its volts and measurements empty).
+//
+// The acquisition lines tell how the read relates to the instrument's acquisitions: its mode
+// (sample, peak detect, average and its count), whether it was held (held by the viewer,
+// already stopped, single sequence, free running, not answered) and the instrument's
+// acquisition count. A peak-detect record ("# point_format,ENV") has the header row
+// "pair,time_s,min_level,max_level,min_v,max_v" and one row per (minimum, maximum) pair,
+// timed at the start of the two sample intervals it covers.
 #pragma once
 
 #include <string>
@@ -19,11 +26,12 @@
 namespace records {
 
 constexpr const char* kCsvHeader = "index,time_s,level,volts";
+constexpr const char* kCsvPairHeader = "pair,time_s,min_level,max_level,min_v,max_v";
 // Comment lines before the header row of a whole record.
 // The lines after the measurements: the channel the delays are measured against, then the
 // delay and phase of this channel against it on rising and on falling edges.
 constexpr int kCsvBetweenLines = 5;
-constexpr int kCsvCommentLines = 16 + int(kMeasurementFields) + kCsvBetweenLines;
+constexpr int kCsvCommentLines = 21 + int(kMeasurementFields) + kCsvBetweenLines;
 
 // `reference`: the first channel of the same read, against which delay and phase are
 // measured; without one (a read of a single channel) those lines are left empty.

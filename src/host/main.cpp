@@ -14,11 +14,13 @@
 #include "host/read_ends.h"
 #include "host/record_export.h"
 #include "host/record_files.h"
+#include "line/host_channel.h"
 #include "line/line_recorder.h"
 #include "host/reply_watch.h"
 #include "state/viewer_state.h"
 #include "display/display.h"
 #include "export/file_names.h"
+#include "ui/acquisition_hold.h"
 #include "ui/activity_title.h"
 #include "pc/clock.h"
 #include "pc/framebuffer.h"
@@ -62,6 +64,13 @@ std::string fit_device_text(const std::string& text) {
 void report_line_failure(const std::string& text) {
   disp_msg0c(fit_device_text(text).c_str(), ErrColor);
   std::fprintf(stderr, "tdsview:%s\n", text.c_str());
+}
+
+// The instrument does not answer the acquisition queries: said on stderr and message line 0
+// (the strip says it too).
+void report_acquisition_note(const std::string& note) {
+  disp_msg0c(" No acquisition hold: channels may be from other triggers", ErrColor);
+  std::fprintf(stderr, "tdsview: %s\n", note.c_str());
 }
 
 // The far end of the serial line: the device named on the command line, or the simulated
@@ -116,9 +125,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tdsview: %s\n", e.what());
     return host::kExitUsage;
   }
+  // The host's own commands to the instrument (the acquisition hold) go on the line below
+  // the tap: the system's traffic above it is unchanged, and no reply of the host's reaches
+  // the system's receive buffer.
+  serial::HostChannel channel(*line.backend);
   // The line's traffic tells the window title what the program is doing.
   ui::ActivityTitle activity;
-  ui::SerialTap tap(*line.backend, activity);
+  ui::SerialTap tap(channel, activity);
   host::ReplyWatch replies;
   tap.add_observer(&replies);
   std::unique_ptr<serial::LineRecorder> recorder;
@@ -129,6 +142,7 @@ int main(int argc, char** argv) {
       return kExitCannotWrite;
     }
     tap.add_observer(recorder.get());
+    channel.add_observer(recorder.get());   // the host's traffic is on the line too
   }
   std::unique_ptr<ui::LiveSession> session;
   pc::Uart8250 uart(clock, tap,
@@ -213,6 +227,34 @@ int main(int argc, char** argv) {
     machine.add_poll_hook(title.get());
   }
 
+  // One trigger for every read: the last hook, so that it sees every read key that the
+  // script, the window or the continuous reads put in the keyboard before the program does.
+  const ui::AcquisitionHold::Policy policy =
+      opt.acquisition == host::Options::Acquisition::Single    ? ui::AcquisitionHold::Policy::Single
+      : opt.acquisition == host::Options::Acquisition::FreeRun ? ui::AcquisitionHold::Policy::FreeRun
+                                                               : ui::AcquisitionHold::Policy::Hold;
+  ui::AcquisitionHold hold(channel, policy,
+                           [&activity] { return activity.found() && !activity.detecting(); });
+  hold.on_note(report_acquisition_note);   // the strip says it from the hold's own text
+  hold.on_change([&] {
+    replies.set_acquisition(ui::record_fields(hold.info()));
+    session->set_acquisition(hold.strip_text(clock.now_ns()), hold.busy());
+  });
+  replies.set_acquisition(ui::record_fields(hold.info()));
+  session->set_acquisition(hold.strip_text(clock.now_ns()), hold.busy());
+  // A signal ends the run as before, once an acquisition the viewer stopped runs again (a
+  // --repeat run ends between reads instead, and the hold starts it again at that key wait).
+  std::unique_ptr<host::StopSignals> stop_signal;
+  if (!opt.repeat && policy != ui::AcquisitionHold::Policy::FreeRun) {
+    stop_signal = std::make_unique<host::StopSignals>();
+    hold.watch_stop(stop_signal->flag(), [&stop_signal] {
+      const int sig = host::StopSignals::signal_number();
+      stop_signal.reset();   // the signal's own action again
+      raise(sig ? sig : SIGTERM);
+    });
+  }
+  machine.add_poll_hook(&hold);
+
   // Every way the program ends: a file the run could not write makes a clean end 73;
   // giving up on the instrument says on stderr what the line last reported.
   const auto final_code = [&](int code) {
@@ -222,9 +264,14 @@ int main(int argc, char** argv) {
     if (code == 0 && script.picture_failed()) code = kExitCannotWrite;
     return unwritten.exit_code(code);
   };
-  machine.set_exit_handler([&final_code](int code) { std::exit(final_code(code)); });
+  machine.set_exit_handler([&](int code) {
+    hold.release_at_exit(machine);
+    std::exit(final_code(code));
+  });
 
   pc::ScopedPlatform installed(machine);
   SetupLinkAtStart = opt.setup_link;
-  return final_code(tdsview_main());
+  const int code = tdsview_main();
+  hold.release_at_exit(machine);
+  return final_code(code);
 }

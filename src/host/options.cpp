@@ -43,7 +43,7 @@ bool all_digits(const std::string& s) {
 std::string usage_text() {
   return "usage: tdsview [--port DEVICE | --sim | --scenario FILE | --open PATH] [--headless] "
          "[--keys SCRIPT] [--repeat [N]] [--save DIR] [--record FILE] [--scale N|fit] "
-         "[--setup-link] [--help] [--version]\n"
+         "[--setup-link] [--single | --free-run] [--help] [--version]\n"
          "  --port DEVICE    serial device of the instrument (default /dev/ttyS0; also TDSVIEW_PORT),\n"
          "                   or a serial server: rfc2217://HOST:PORT, tcp://HOST:PORT\n"
          "  --sim            use the built-in simulated instrument\n"
@@ -61,6 +61,10 @@ std::string usage_text() {
          "  --open PATH      show a saved read again (its stamp, one of its files, or a\n"
          "                   directory for its latest read) without the instrument\n"
          "  --record FILE    record the serial line's traffic to FILE (tdssim --replay)\n"
+         "  --single         each read takes one fresh acquisition (a single sequence; a key\n"
+         "                   stops the wait) instead of holding the one the instrument shows\n"
+         "  --free-run       no acquisition commands: the instrument runs on during a read, and\n"
+         "                   its channels may come from different triggers\n"
          "  --help           show this help and exit\n"
          "  --version        show the version and exit\n"
          "A headless run ends when its key script has run out: as after ESC in the command\n"
@@ -149,6 +153,11 @@ ParsedCommandLine parse_options(int argc, const char* const* argv, const char* e
     } else if (arg == "--record") {
       if (value.empty()) return bad("option '--record' needs a file");
       o.record_file = value;
+    } else if (arg == "--single" || arg == "--free-run") {
+      const auto a = arg == "--single" ? Options::Acquisition::Single : Options::Acquisition::FreeRun;
+      if (o.acquisition != Options::Acquisition::Hold && o.acquisition != a)
+        return bad("--single and --free-run exclude each other");
+      o.acquisition = a;
     } else if (arg.rfind("-", 0) == 0) {
       return bad("unknown option '" + sim::echo_text(arg) + "'");
     } else {

@@ -28,6 +28,9 @@ struct Options {
   std::string record_file;           // where the line's traffic is recorded
   bool repeat = false;               // continuous reads from the first key wait
   unsigned repeat_reads = 0;         // that many, then the program ends; 0: until stopped
+  // How a read relates to the instrument's acquisition: held (stopped for the read, the
+  // default), a fresh single sequence for each read, or free running (no acquisition command).
+  enum class Acquisition { Hold, Single, FreeRun } acquisition = Acquisition::Hold;
 };
 
 struct ParsedCommandLine {

@@ -49,7 +49,10 @@ records::ChannelRecord channel_snapshot(uint16_t ch, const records::Stamp& stamp
   r.trig_level = text_of(TrigLevel);
   r.levels.assign(Curve[ch], Curve[ch] + kRecordPoints);
   r.points = CurvePoints[ch];
-  if (watch) forget_what_never_came(*watch, &r);
+  if (watch) {
+    forget_what_never_came(*watch, &r);
+    r.acquisition = watch->acquisition();
+  }
   return r;
 }
 

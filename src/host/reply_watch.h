@@ -2,7 +2,8 @@
 // which settings its replies gave (a keyword missing from every reply so far leaves the
 // system's value a start value, not one read), the channel's position as the instrument
 // wrote it, and the framing of each channel's last waveform block (its 13 header bytes and
-// its last byte). The system's own state keeps only what the screen needs.
+// its last byte). The system's own state keeps only what the screen needs. It also keeps
+// what the host's own queries learned of the read's acquisition (the acquisition hold).
 #pragma once
 
 #include <array>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "export/channel_record.h"
 #include "line/line_observer.h"
 
 namespace host {
@@ -42,6 +44,10 @@ class ReplyWatch final : public serial::LineObserver {
   // Why the block of channel ch did not frame; empty when it did (or none came whole).
   std::string block_damage(unsigned ch) const;
 
+  // The acquisition behind the last read (or the read under way), as the host learned it.
+  void set_acquisition(const records::AcquisitionFields& a) { acquisition_ = a; }
+  const records::AcquisitionFields& acquisition() const { return acquisition_; }
+
   void line_break(bool on, uint64_t t_ns) override;
   void line_sent(uint8_t byte, uint64_t t_ns) override;
   void line_received(const pc::RxChar& c, uint64_t t_ns) override;
@@ -58,6 +64,7 @@ class ReplyWatch final : public serial::LineObserver {
   std::string reply_;       // the reply line coming in
   unsigned source_ = 0;     // channel of the last "DAT:SOU CHn", 1 to 4; 0 = none
   int receiving_block_ = -1;   // channel whose block is coming in
+  records::AcquisitionFields acquisition_;
 };
 
 }  // namespace host

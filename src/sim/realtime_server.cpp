@@ -67,7 +67,7 @@ int RealtimeServer::run(int stop_fd, std::string* why) {
         inst_.set_pc_line(port_.peer_line(inst_.line()));
         if (port_.opening_is_break()) {
           pty_break_.opened(t);
-          blocks_at_open = inst_.acquisitions();
+          blocks_at_open = inst_.blocks_sent();
         }
       } else {
         // The line starts afresh for the next viewer.
@@ -130,7 +130,7 @@ int RealtimeServer::run(int stop_fd, std::string* why) {
       if (connected && port_.opening_is_break()) pty_break_.line_changed(t);
     }
     if (connected && port_.opening_is_break()) {
-      if (inst_.acquisitions() != blocks_at_open) pty_break_.viewer_reads();
+      if (inst_.blocks_sent() != blocks_at_open) pty_break_.viewer_reads();
       if (inst_.sending()) pty_break_.instrument_sends_until(inst_.sending_until_ns());
       if (due.empty() && pty_break_.take_due(t)) inst_.pc_port_opened(t);
     }

@@ -24,6 +24,23 @@ const char* parity_name(pc::Parity p) {
   }
 }
 
+// The fields of `all` named `field`, under its header.
+Reply field_reply(const Reply& all, std::string_view field) {
+  Reply r{all.header, {}};
+  for (const auto& f : all.fields)
+    if (f.first == field) r.fields.push_back(f);
+  return r;
+}
+
+const char* mode_name(AcquireMode m) {
+  switch (m) {
+    case AcquireMode::Sample: return "SAMPLE";
+    case AcquireMode::PeakDetect: return "PEAKDETECT";
+    case AcquireMode::Average: return "AVERAGE";
+  }
+  return "SAMPLE";
+}
+
 std::string_view last_keyword(std::string_view key) {
   size_t colon = key.rfind(':');
   return colon == std::string_view::npos ? key : key.substr(colon + 1);
@@ -114,10 +131,56 @@ Reply rs232_reply(const LinkSettings& l) {
 }
 
 Reply rs232_field_reply(const LinkSettings& l, std::string_view field) {
-  Reply all = rs232_reply(l);
-  Reply r{all.header, {}};
-  for (const auto& f : all.fields)
-    if (f.first == field) r.fields.push_back(f);
+  return field_reply(rs232_reply(l), field);
+}
+
+Reply acquire_reply(const AcquireState& a) {
+  return Reply{":ACQUIRE",
+               {{"STOPAFTER", a.stop_after_sequence ? "SEQUENCE" : "RUNSTOP"},
+                {"STATE", a.running ? "1" : "0"},
+                {"MODE", mode_name(a.mode)},
+                {"NUMAVG", std::to_string(a.numavg)}}};
+}
+
+Reply acquire_field_reply(const AcquireState& a, std::string_view field) {
+  if (field == "NUMACQ") return Reply{":ACQUIRE", {{"NUMACQ", std::to_string(a.numacq)}}};
+  return field_reply(acquire_reply(a), field);
+}
+
+Reply preamble_reply(const Scenario& s, size_t ch, AcquireMode mode, const BlockFormat& f,
+                     const NumberStyle& n) {
+  const ChannelSetup& c = s.channel[ch];
+  const double dt = s.time_per_div / 250.0;
+  const char* mode_text = mode == AcquireMode::PeakDetect ? "Peak Detect mode"
+                          : mode == AcquireMode::Average  ? "Average mode"
+                                                          : "Sample mode";
+  const std::string wfid = "\"Ch" + std::to_string(ch + 1) + ", " + coupling_name(c.coupling) +
+                           " coupling, " + format_number(c.volts_per_div, n) + " V/div, " +
+                           format_number(s.time_per_div, n) + " s/div, 2500 points, " +
+                           mode_text + "\"";
+  return Reply{":WFMPRE",
+               {{"BYT_NR", "1"},
+                {"BIT_NR", "8"},
+                {"ENCDG", f.ascii ? "ASC" : "BIN"},
+                {"BN_FMT", f.positive ? "RP" : "RI"},
+                {"BYT_OR", "MSB"},
+                {"NR_PT", "2500"},
+                {"WFID", wfid},
+                {"PT_FMT", mode == AcquireMode::PeakDetect ? "ENV" : "Y"},
+                {"XINCR", format_number(dt, n)},
+                {"PT_OFF", "0"},
+                {"XZERO", format_number(s.horizontal_position - 1250.0 * dt, n)},
+                {"XUNIT", "\"s\""},
+                {"YMULT", format_number(c.volts_per_div / 25.0, n)},
+                {"YZERO", format_number(0.0, n)},
+                {"YOFF", format_number(c.position * 25.0, n)},
+                {"YUNIT", "\"Volts\""}}};
+}
+
+Reply preamble_field_reply(const Scenario& s, size_t ch, AcquireMode mode, const BlockFormat& f,
+                           const NumberStyle& n, std::string_view field, std::string_view path) {
+  Reply r = field_reply(preamble_reply(s, ch, mode, f, n), field);
+  if (!path.empty()) r.header += ":" + std::string(path.substr(0, path.size() - 1));
   return r;
 }
 

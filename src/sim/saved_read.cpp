@@ -88,23 +88,29 @@ SavedFile read_saved_file(const std::string& path) {
   SavedFile f;
   std::string line;
   bool header = false;
+  bool pairs = false;   // pair,time_s,min_level,max_level,...: two levels a row
   while (std::getline(in, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.rfind("# ", 0) == 0) {
       const size_t comma = line.find(',');
       if (comma != std::string::npos) f.fields[line.substr(2, comma - 2)] = line.substr(comma + 1);
     } else if (!header) {
-      if (line.rfind("index,time_s,level,volts", 0) != 0)
+      pairs = line.rfind("pair,time_s,min_level,max_level", 0) == 0;
+      if (!pairs && line.rfind("index,time_s,level,volts", 0) != 0)
         throw ScenarioError(path + ": not a saved record");
       header = true;
     } else if (f.levels.size() < kRecordLength) {
-      // index,time_s,level,volts: the third cell; an empty one never came and stays 0.
+      // index,time_s,level,volts: the third cell (pairs: the third and the fourth); an
+      // empty one never came and stays 0.
       std::istringstream row(line);
       std::string cell;
       for (int i = 0; i < 3 && std::getline(row, cell, ','); ++i) {
       }
-      long level = cell.empty() ? 0 : std::strtol(cell.c_str(), nullptr, 10);
-      f.levels.push_back(static_cast<int8_t>(std::clamp(level, -128L, 127L)));
+      for (int k = 0; k < (pairs ? 2 : 1); ++k) {
+        if (k == 1 && !std::getline(row, cell, ',')) cell.clear();
+        long level = cell.empty() ? 0 : std::strtol(cell.c_str(), nullptr, 10);
+        f.levels.push_back(static_cast<int8_t>(std::clamp(level, -128L, 127L)));
+      }
     }
   }
   f.levels.resize(kRecordLength, 0);
@@ -162,6 +168,13 @@ void apply_saved_read(Scenario& s, const std::string& path) {
     take(s, f, file, "horizontal_position_s", "horizontal.position");
     take(s, f, file, "trigger_source", "trigger.source");
     take(s, f, file, "trigger_level_v", "trigger.level");
+    // The mode the read was made in, so that its preamble says pairs again.
+    auto mode = f.fields.find("acquire_mode");
+    if (mode != f.fields.end() && !mode->second.empty()) {
+      std::string word = mode->second;
+      word.erase(std::remove(word.begin(), word.end(), ' '), word.end());
+      take(s, SavedFile{{{"acquire_mode", word}}, {}}, file, "acquire_mode", "acquire.mode");
+    }
     s.channel[ch].on = true;
     s.channel[ch].saved = f.levels;
   }

@@ -64,6 +64,8 @@ void help() {
                "                   answered it\n"
                "  --log FILE       append one line per waveform block sent:\n"
                "                   CH<n> <acquisition> <2500 samples, two hex digits each>\n"
+               "                   (acquisition: its number since the start, the newest of an\n"
+               "                   average; blocks of one acquisition share it)\n"
                "  --check          read the scenario and the arguments, then exit\n"
                "  --help           this text\n"
                "\n"

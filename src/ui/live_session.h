@@ -69,6 +69,8 @@ class LiveSession final : public HostActions {
   // The serial line failed (it cannot be opened, it was lost).
   void on_line_failure(const std::string& text);
   const std::string& last_line_failure() const { return line_failure_; }
+  // What the acquisition hold has to show (StatusStrip::set_acquisition).
+  void set_acquisition(const std::string& text, bool busy) { strip_.set_acquisition(text, busy); }
 
  private:
   void save_now();

@@ -55,6 +55,13 @@ void StatusStrip::set_note(const std::string& text, bool error) {
   ++generation_;
 }
 
+void StatusStrip::set_acquisition(const std::string& text, bool busy) {
+  if (text == acquisition_ && busy == acquisition_busy_) return;
+  acquisition_ = text;
+  acquisition_busy_ = busy;
+  ++generation_;
+}
+
 void StatusStrip::set_line_failure(const std::string& text) {
   failure_ = text;
   ++generation_;
@@ -81,6 +88,8 @@ StatusStrip::Row StatusStrip::line_row() const {
   } else {
     doing = "ready";
   }
+  const bool waiting = activity_.found() && !activity_.detecting() && !activity_.reading_channel();
+  if (waiting && acquisition_busy_) doing = acquisition_;
   std::string cont;
   if (continuous_) cont = "continuous: " + std::to_string(count_) + (count_ == 1 ? " read" : " reads");
   const size_t room = kColumns - doing.size() - cont.size() - 4;
@@ -88,6 +97,11 @@ StatusStrip::Row StatusStrip::line_row() const {
   row.push_back({0, port, ValColor});
   row.push_back({int(port.size()) + 2, doing, TtlColor});
   if (!cont.empty()) row.push_back({kColumns - int(cont.size()), cont, ValColor});
+  // The last read's acquisition after what the program does, where it fits.
+  const int after = int(port.size()) + 2 + int(doing.size()) + 2;
+  const int end = cont.empty() ? kColumns : kColumns - int(cont.size()) - 2;
+  if (!acquisition_busy_ && !acquisition_.empty() && after + int(acquisition_.size()) <= end)
+    row.push_back({after, acquisition_, ValColor});
   return row;
 }
 

@@ -42,6 +42,10 @@ class StatusStrip {
   // A note of the host's (where F12 saved, why it could not); an error shows as one.
   void set_note(const std::string& text, bool error);
   void set_line_failure(const std::string& text);
+  // The acquisition: `busy` while the host holds it before a read ("waiting for a single
+  // acquisition: 3 s  any key stops"), shown in place of what the program does; otherwise
+  // the last read's ("sample, held by the viewer, acquisition 57"), shown after it.
+  void set_acquisition(const std::string& text, bool busy);
 
   // Grows whenever anything the strip shows may have changed.
   uint64_t generation() const;
@@ -81,6 +85,8 @@ class StatusStrip {
   std::string note_;
   bool note_error_ = false;
   std::string failure_;
+  std::string acquisition_;
+  bool acquisition_busy_ = false;
   uint64_t generation_ = 0;
 };
 

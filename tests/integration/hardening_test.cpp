@@ -124,7 +124,9 @@ TEST(ScriptRunOut, EndsWhereverTheProgramWaits) {
     if (c.said.empty()) {
       EXPECT_EQ(r.err, "");
     } else {
-      EXPECT_EQ(r.err.rfind(c.said, 0), 0u) << r.err;
+      // A mute instrument does not answer the acquisition hold's query either: its note
+      // comes first.
+      EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
     }
   }
 }

@@ -1,6 +1,8 @@
 // tdssim's log of the blocks it sent (--log), read back.
 #pragma once
 
+#include <cstdint>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -10,6 +12,7 @@ namespace testing_records {
 
 struct SentBlock {
   int channel = 0;                 // 1 to 4
+  uint64_t acquisition = 0;        // the instrument's acquisition it came from
   std::vector<int> samples;        // signed 8-bit values
 };
 
@@ -24,6 +27,7 @@ inline std::vector<SentBlock> read_sent_log(const std::string& path) {
     in >> ch >> acquisition >> hex;
     SentBlock b;
     b.channel = ch.size() == 3 ? ch[2] - '0' : 0;
+    b.acquisition = std::strtoull(acquisition.c_str(), nullptr, 10);
     for (size_t i = 0; i + 1 < hex.size(); i += 2) {
       const int v = std::stoi(hex.substr(i, 2), nullptr, 16);
       b.samples.push_back(v > 127 ? v - 256 : v);

@@ -215,6 +215,8 @@ TEST(StartUpWithLinkSetup, AfterANegotiationFrom4800TheStartUpFindsTheInstrument
   testing_pc::VirtualPc pc;
   SimLine line(at_4800_replies_lf_cr());
   pc.use_serial_backend(line);
+  std::vector<sim::SentBlock> sent;
+  line.instrument().on_block([&sent](const sim::SentBlock& b) { sent.push_back(b); });
   std::string error;
   host::KeyScript script(*host::parse_key_script("5 ESC", &error));
   pc.machine().add_poll_hook(&script);
@@ -230,8 +232,8 @@ TEST(StartUpWithLinkSetup, AfterANegotiationFrom4800TheStartUpFindsTheInstrument
   }
   SetupLinkAtStart = false;
   EXPECT_EQ(code, 0);
-  ASSERT_EQ(line.instrument().acquisitions(), 1u);
-  sim::Record want = line.instrument().signals().record(0, 0);
+  ASSERT_EQ(sent.size(), 1u);
+  sim::Record want = line.instrument().signals().record(0, sent[0].acquisition);
   for (int i = 0; i < 2500; ++i) ASSERT_EQ(Curve[0][i], want[i]) << i;
 }
 
