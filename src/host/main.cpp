@@ -21,6 +21,7 @@
 #include "display/display.h"
 #include "export/file_names.h"
 #include "ui/acquisition_hold.h"
+#include "ui/live_zoom.h"
 #include "ui/activity_title.h"
 #include "pc/clock.h"
 #include "pc/framebuffer.h"
@@ -180,10 +181,17 @@ int main(int argc, char** argv) {
   if (opt.has_keys) machine.add_poll_hook(&script);
   // After the script: its keys come before the host's continuous reads.
   ui::SessionFiles files;
+  std::function<bool(uint16_t, std::string*, std::string*)> save_now;
   files.record = [&replies](uint16_t ch) {
     return host::channel_snapshot(ch, records::Stamp{}, &replies);
   };
+  std::unique_ptr<ui::LiveZoom> zoom;
   files.save_now = [&](uint16_t channels, std::string* png, std::string* why) {
+    // In live zoom the last whole read is saved, not the zoomed refreshes.
+    if (zoom) return zoom->with_whole_records([&] { return save_now(channels, png, why); });
+    return save_now(channels, png, why);
+  };
+  save_now = [&](uint16_t channels, std::string* png, std::string* why) {
     std::tm now{};
     int ms = 0;
     host::local_time_now(&now, &ms);
@@ -254,6 +262,22 @@ int main(int argc, char** argv) {
     });
   }
   machine.add_poll_hook(&hold);
+
+  // Live zoom: in the magnify view, continuous reads refresh the window's samples alone.
+  ui::LiveZoom::Hooks zoom_hooks;
+  zoom_hooks.ready = [&activity] { return activity.found() && !activity.detecting(); };
+  zoom_hooks.continuous = [&session] { return session->continuous().on(); };
+  zoom_hooks.line_free = [&hold] { return hold.idle() && !hold.holding(); };
+  zoom_hooks.one_trigger = [policy] { return policy == ui::AcquisitionHold::Policy::Hold; };
+  zoom_hooks.note = [](const std::string& text) {
+    std::fprintf(stderr, "tdsview: %s\n", text.c_str());
+  };
+  zoom_hooks.changed = [&] { session->set_live_zoom(zoom->strip_text(clock.now_ns())); };
+  zoom = std::make_unique<ui::LiveZoom>(channel, std::move(zoom_hooks));
+  session->continuous().pause_while([&zoom] { return zoom->paused(); });
+  read_ends.add(host::ReadEnds::Stage::kFollow,
+                [&zoom, &clock](uint16_t c) { zoom->on_whole_read(c, clock.now_ns()); });
+  machine.add_poll_hook(zoom.get());
 
   // Every way the program ends: a file the run could not write makes a clean end 73;
   // giving up on the instrument says on stderr what the line last reported.

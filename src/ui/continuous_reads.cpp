@@ -32,7 +32,7 @@ void ContinuousReads::poll(pc::Machine& m, bool waiting_for_key) {
     m.keyboard().press(0x1B);
     return;
   }
-  if (!on_) return;
+  if (!on_ || (paused_ && paused_())) return;
   // W reads the channels the viewer shows; with none shown yet (a first read) the
   // instrument's own selection is taken, as key 0 does.
   bool any_shown = false;

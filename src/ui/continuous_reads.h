@@ -33,6 +33,8 @@ class ContinuousReads final : public pc::PollHook {
   unsigned count() const { return count_; }
   // A waveform read has ended (AfterWaveformRead).
   void on_read();
+  // While this says so (live zoom refreshes the magnify window), no W is pressed.
+  void pause_while(std::function<bool()> f) { paused_ = std::move(f); }
   // Called whenever on() or count() change.
   void on_change(std::function<void()> f) { changed_ = std::move(f); }
 
@@ -48,6 +50,7 @@ class ContinuousReads final : public pc::PollHook {
 
   std::function<bool()> ready_;
   std::function<void()> changed_;
+  std::function<bool()> paused_;
   const volatile std::sig_atomic_t* stop_ = nullptr;
   bool on_ = false;
   bool pressed_ = false;      // our W (or 0) was pressed and its read has not ended
