@@ -31,7 +31,10 @@ constexpr const char* kCsvPairHeader = "pair,time_s,min_level,max_level,min_v,ma
 // The lines after the measurements: the channel the delays are measured against, then the
 // delay and phase of this channel against it on rising and on falling edges.
 constexpr int kCsvBetweenLines = 5;
-constexpr int kCsvCommentLines = 21 + int(kMeasurementFields) + kCsvBetweenLines;
+// The acquisition's lines (mode, average count, hold, count, point format).
+constexpr int kCsvAcquisitionLines = 5;
+constexpr int kCsvCommentLines =
+    16 + kCsvAcquisitionLines + int(kMeasurementFields) + kCsvBetweenLines;
 
 // `reference`: the first channel of the same read, against which delay and phase are
 // measured; without one (a read of a single channel) those lines are left empty.

@@ -10,69 +10,40 @@
 #include <vector>
 
 #include "core/core.h"
+#include "export/file_names.h"
+#include "host/key_script.h"
+#include "host/options.h"
 #include "host/png_writer.h"
 #include "host/read_ends.h"
 #include "host/record_export.h"
 #include "host/record_files.h"
+#include "host/reply_watch.h"
+#include "host/run_end.h"
+#include "host/run_report.h"
+#include "host/sim_backend.h"
+#include "host/stop_signals.h"
 #include "line/host_channel.h"
 #include "line/line_recorder.h"
-#include "host/reply_watch.h"
-#include "state/viewer_state.h"
-#include "display/display.h"
-#include "export/file_names.h"
-#include "ui/acquisition_hold.h"
-#include "ui/live_zoom.h"
-#include "ui/activity_title.h"
+#include "line/line_tap.h"
+#include "line/remote_backend.h"
+#include "line/traffic_decoder.h"
+#include "line/tty_backend.h"
 #include "pc/clock.h"
 #include "pc/framebuffer.h"
-#include "host/key_script.h"
-#include "ui/live_session.h"
-#include "host/stop_signals.h"
 #include "pc/machine.h"
-#include "host/options.h"
-#include "line/remote_backend.h"
-#include "host/run_end.h"
-#include "ui/sdl_window.h"
-#include "host/sim_backend.h"
-#include "line/tty_backend.h"
 #include "pc/uart8250.h"
 #include "sim/instrument.h"
 #include "sim/saved_read.h"
 #include "sim/scenario.h"
 #include "sim/scenario_files.h"
+#include "state/viewer_state.h"
+#include "ui/acquisition_hold.h"
+#include "ui/activity_title.h"
+#include "ui/live_session.h"
+#include "ui/live_zoom.h"
+#include "ui/sdl_window.h"
 
 namespace {
-
-constexpr int kExitCannotWrite = 73;   // a file asked for could not be written
-constexpr size_t kMessageCut = 64;   // a message line shows the first 64 characters of a text
-
-// " Can't open /dev/serial/by-id/usb-...-port0: Permission denied" is longer than a message
-// line takes, and the cut would fall on the reason. Long device paths lose their beginning
-// instead ("..." in front of the rest), so that the reason always shows.
-std::string fit_device_text(const std::string& text) {
-  if (text.size() <= kMessageCut) return text;
-  size_t path = text.find('/');
-  size_t reason = text.rfind(": ");
-  if (path == std::string::npos || reason == std::string::npos || reason <= path)
-    return text;
-  size_t excess = text.size() - kMessageCut + 3;   // 3 for the "..."
-  if (reason - path <= excess) return text;
-  return text.substr(0, path) + "..." + text.substr(path + excess);
-}
-
-// A serial device that cannot be opened or is lost shows on message line 0, and on stderr
-// for a script (the next redraw clears the line).
-void report_line_failure(const std::string& text) {
-  disp_msg0c(fit_device_text(text).c_str(), ErrColor);
-  std::fprintf(stderr, "tdsview:%s\n", text.c_str());
-}
-
-// The instrument does not answer the acquisition queries: said on stderr and message line 0
-// (the strip says it too).
-void report_acquisition_note(const std::string& note) {
-  disp_msg0c(" No acquisition hold: channels may be from other triggers", ErrColor);
-  std::fprintf(stderr, "tdsview: %s\n", note.c_str());
-}
 
 // The far end of the serial line: the device named on the command line, or the simulated
 // instrument in this process.
@@ -86,7 +57,8 @@ SerialLine make_line(const host::Options& opt) {
   if (!opt.sim) {
     serial::RemoteAddress remote;
     std::string why;   // options checked the address already
-    if (serial::is_remote_port(opt.port) && serial::parse_remote_address(opt.port, &remote, &why)) {
+    if (serial::is_remote_port(opt.port) &&
+        serial::parse_remote_address(opt.port, &remote, &why)) {
       // A server that goes away must give a lost line, not end the program.
       signal(SIGPIPE, SIG_IGN);
       line.backend = std::make_unique<serial::RemoteBackend>(opt.port, remote);
@@ -118,6 +90,7 @@ int main(int argc, char** argv) {
   auto screen = std::make_unique<pc::Framebuffer>();
   pc::Machine machine(clock, *screen);
   machine.set_timer_rest(true);
+  pc::ScopedPlatform installed(machine);   // outcomes may show on the screen from now on
 
   SerialLine line;
   try {
@@ -126,87 +99,79 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tdsview: %s\n", e.what());
     return host::kExitUsage;
   }
+  const std::string port_label = opt.sim ? "simulated TDS2024" : opt.port;
+  // Every outcome of the run is told through the report.
+  host::RunReport report(opt.port);
+  report.count_attempts_by(&machine);
+  // The line's traffic, taken apart once, tells the window title and the strip what the
+  // program is doing and the saved records what the instrument sent.
   // The host's own commands to the instrument (the acquisition hold) go on the line below
   // the tap: the system's traffic above it is unchanged, and no reply of the host's reaches
   // the system's receive buffer.
   serial::HostChannel channel(*line.backend);
-  // The line's traffic tells the window title what the program is doing.
-  ui::ActivityTitle activity;
-  ui::SerialTap tap(channel, activity);
-  host::ReplyWatch replies;
-  tap.add_observer(&replies);
+  serial::LineTap tap(channel);
+  serial::TrafficDecoder traffic;
+  tap.add_observer(&traffic);
+  ui::ActivityTitle activity(traffic);
+  host::ReplyWatch replies(traffic);
   std::unique_ptr<serial::LineRecorder> recorder;
   if (!opt.record_file.empty()) {
     recorder = std::make_unique<serial::LineRecorder>(opt.record_file);
     if (!recorder->ok()) {
-      std::fprintf(stderr, "tdsview: cannot record: %s\n", recorder->why().c_str());
-      return kExitCannotWrite;
+      report.not_written(recorder->why());
+      return report.end(0);
     }
+    recorder->on_failure([&report](const std::string& why) { report.not_written(why); });
     tap.add_observer(recorder.get());
     channel.add_observer(recorder.get());   // the host's traffic is on the line too
   }
-  std::unique_ptr<ui::LiveSession> session;
-  pc::Uart8250 uart(clock, tap,
-                    [&session](const std::string& text) {
-                      report_line_failure(text);
-                      if (session) session->on_line_failure(text);
-                    },
+  pc::Uart8250 uart(clock, tap, [&report](const std::string& text) { report.line_failed(text); },
                     [&machine] { machine.note_serial_activity(); });
   machine.bus().attach(pc::Uart8250::kBase, pc::Uart8250::kPorts, uart);
 
   // The end of every read, told to the save and to the session.
   host::ReadEnds read_ends;
-  // Files not written show on line 0 and stderr, and in the exit code at the end.
-  host::WriteFailures unwritten;
-  const auto note_record = [&activity](const std::string& note) {
-    std::fprintf(stderr, "tdsview: %s\n", note.c_str());
-    activity.on_note(note);
-  };
+  const auto not_written = [&report](const std::string& why) { report.not_written(why); };
+  const auto note = [&report](const std::string& text) { report.note(text); };
   std::unique_ptr<host::SaveAfterRead> save;
   if (!opt.save_dir.empty()) {
     save = std::make_unique<host::SaveAfterRead>(
-        opt.save_dir, &replies,
-        [&activity, &session](const std::string& png) {
-          activity.on_saved(png);
-          if (session) session->on_saved(png);
-        },
-        [&unwritten](const std::string& why) { unwritten.note(why); }, note_record);
+        opt.save_dir, &replies, [&report](const std::string& png) { report.saved(png); },
+        not_written, note);
     read_ends.add(host::ReadEnds::Stage::kSave, [&save](uint16_t c) { save->after_read(c); });
   }
-  const std::string port_label = opt.sim ? "simulated TDS2024" : opt.port;
-  host::KeyScript script(opt.keys, [&unwritten](const std::string& why) {
-    host::show_save_error(why);
-    unwritten.note(why);
-  });
+  host::KeyScript script(opt.keys, not_written);
   if (opt.has_keys) machine.add_poll_hook(&script);
   // After the script: its keys come before the host's continuous reads.
   ui::SessionFiles files;
-  std::function<bool(uint16_t, std::string*, std::string*)> save_now;
   files.record = [&replies](uint16_t ch) {
     return host::channel_snapshot(ch, records::Stamp{}, &replies);
   };
   std::unique_ptr<ui::LiveZoom> zoom;
-  files.save_now = [&](uint16_t channels, std::string* png, std::string* why) {
-    // In live zoom the last whole read is saved, not the zoomed refreshes.
-    if (zoom) return zoom->with_whole_records([&] { return save_now(channels, png, why); });
-    return save_now(channels, png, why);
-  };
-  save_now = [&](uint16_t channels, std::string* png, std::string* why) {
+  const auto save_now = [&](uint16_t channels) {
     std::tm now{};
     int ms = 0;
     host::local_time_now(&now, &ms);
+    std::string png, why;
     std::vector<std::string> notes;
     if (!host::save_records(host::save_now_dir(opt.save_dir, std::getenv("HOME")), channels,
-                            records::stamp_from_tm(now, ms), png, why, &replies, &notes))
-      return false;
-    for (const std::string& n : notes) note_record(n);
-    return true;
+                            records::stamp_from_tm(now, ms), &png, &why, &replies, &notes))
+      return report.not_written(why);
+    for (const std::string& n : notes) report.note(n);
+    report.saved(png);
+  };
+  files.save_now = [&](uint16_t channels) {
+    // In live zoom the last whole read is saved, not the zoomed refreshes.
+    if (zoom) return zoom->with_whole_records([&] { save_now(channels); });
+    save_now(channels);
   };
   files.write_picture = [](const uint8_t* rgb, int width, int height, const std::string& path,
                            std::string* why) {
     return host::write_png_rgb(rgb, width, height, path, why);
   };
-  session = std::make_unique<ui::LiveSession>(machine, port_label, activity, std::move(files));
+  auto session =
+      std::make_unique<ui::LiveSession>(machine, port_label, activity, std::move(files));
+  report.show_in(&activity, session.get());
   read_ends.add(host::ReadEnds::Stage::kFollow, [&session](uint16_t c) { session->on_read(c); });
   script.set_host(session.get());
   std::unique_ptr<host::StopSignals> stop;
@@ -243,13 +208,13 @@ int main(int argc, char** argv) {
                                                                : ui::AcquisitionHold::Policy::Hold;
   ui::AcquisitionHold hold(channel, policy,
                            [&activity] { return activity.found() && !activity.detecting(); });
-  hold.on_note(report_acquisition_note);   // the strip says it from the hold's own text
-  hold.on_change([&] {
+  hold.on_note([&report](const std::string& text) { report.acquisition_unanswered(text); });
+  const auto show_acquisition = [&] {
     replies.set_acquisition(ui::record_fields(hold.info()));
     session->set_acquisition(hold.strip_text(clock.now_ns()), hold.busy());
-  });
-  replies.set_acquisition(ui::record_fields(hold.info()));
-  session->set_acquisition(hold.strip_text(clock.now_ns()), hold.busy());
+  };
+  hold.on_change(show_acquisition);
+  show_acquisition();
   // A signal ends the run as before, once an acquisition the viewer stopped runs again (a
   // --repeat run ends between reads instead, and the hold starts it again at that key wait).
   std::unique_ptr<host::StopSignals> stop_signal;
@@ -269,9 +234,7 @@ int main(int argc, char** argv) {
   zoom_hooks.continuous = [&session] { return session->continuous().on(); };
   zoom_hooks.line_free = [&hold] { return hold.idle() && !hold.holding(); };
   zoom_hooks.one_trigger = [policy] { return policy == ui::AcquisitionHold::Policy::Hold; };
-  zoom_hooks.note = [](const std::string& text) {
-    std::fprintf(stderr, "tdsview: %s\n", text.c_str());
-  };
+  zoom_hooks.note = note;
   zoom_hooks.changed = [&] { session->set_live_zoom(zoom->strip_text(clock.now_ns())); };
   zoom = std::make_unique<ui::LiveZoom>(channel, std::move(zoom_hooks));
   session->continuous().pause_while([&zoom] { return zoom->paused(); });
@@ -279,23 +242,14 @@ int main(int argc, char** argv) {
                 [&zoom, &clock](uint16_t c) { zoom->on_whole_read(c, clock.now_ns()); });
   machine.add_poll_hook(zoom.get());
 
-  // Every way the program ends: a file the run could not write makes a clean end 73;
-  // giving up on the instrument says on stderr what the line last reported.
-  const auto final_code = [&](int code) {
-    if (code == 2)
-      std::fprintf(stderr, "%s\n",
-                   ui::no_instrument_text(opt.port, session->last_line_failure()).c_str());
-    if (code == 0 && script.picture_failed()) code = kExitCannotWrite;
-    return unwritten.exit_code(code);
-  };
+  // Every way the program ends goes through the report, once a held acquisition runs again.
   machine.set_exit_handler([&](int code) {
     hold.release_at_exit(machine);
-    std::exit(final_code(code));
+    std::exit(report.end(code));
   });
 
-  pc::ScopedPlatform installed(machine);
   SetupLinkAtStart = opt.setup_link;
   const int code = tdsview_main();
   hold.release_at_exit(machine);
-  return final_code(code);
+  return report.end(code);
 }

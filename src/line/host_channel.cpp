@@ -119,9 +119,10 @@ bool HostChannel::take_block(std::string* data) {
   return true;
 }
 
-void HostChannel::end(uint64_t now_ns) {
+void HostChannel::end(uint64_t now_ns, uint64_t quiet_ns) {
   if (!speaking_) return;
   speaking_ = false;   // what is queued still goes out
+  quiet_ns_ = quiet_ns;
   last_rx_ns_ = std::max(last_rx_ns_, now_ns);
 }
 
@@ -130,7 +131,7 @@ bool HostChannel::settled(uint64_t now_ns) {
   if (!diverting_) return true;
   pump(now_ns);
   if (!queue_.empty()) return false;
-  if (now_ns < last_rx_ns_ + kQuietNs) return false;
+  if (now_ns < last_rx_ns_ + quiet_ns_) return false;
   diverting_ = false;
   rx_.clear();
   return true;
@@ -139,7 +140,7 @@ bool HostChannel::settled(uint64_t now_ns) {
 uint64_t HostChannel::next_due_ns(uint64_t now_ns) const {
   if (!diverting_) return UINT64_MAX;
   if (!queue_.empty()) return std::max(now_ns, next_tx_ns_);
-  if (!speaking_) return std::max(now_ns, last_rx_ns_ + kQuietNs);
+  if (!speaking_) return std::max(now_ns, last_rx_ns_ + quiet_ns_);
   return now_ns + 1'000'000;   // replies come as they come: look each millisecond
 }
 

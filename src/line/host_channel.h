@@ -16,7 +16,8 @@
 //   if (channel.take_line(&reply)) ...        // a whole reply line, its line end dropped
 //   channel.take_block(&block)                // or a counted block "#<d><len>..." (CURVe?)
 //   ... with a deadline of the host's own for an answer that does not come;
-//   channel.end(now);                         // the system's turn again, once it is quiet
+//   channel.end(now, kSettledNs);             // the system's turn again, once it is quiet
+//                                             // (kQuietNs after a time-out)
 // The program goes on only when the hook lets the key through; until then the hook keeps
 // the key held (pc::Keyboard::hold) and asks to be polled again at channel.next_due_ns().
 // A reply that comes after end() is still taken away while the line is not yet quiet
@@ -36,8 +37,11 @@ namespace serial {
 
 class HostChannel final : public pc::SerialBackend {
  public:
-  // How long the line must be quiet after end() before the system's bytes flow again.
-  static constexpr uint64_t kQuietNs = 30'000'000;
+  // How long the line must be quiet after end() before the system's bytes flow again: a
+  // host that has every answer it asked for needs only the line end's last character or
+  // so; one that gave up waiting, long enough for a late answer to come whole.
+  static constexpr uint64_t kSettledNs = 2'000'000;
+  static constexpr uint64_t kQuietNs = 100'000'000;
 
   explicit HostChannel(pc::SerialBackend& line) : line_(line) {}
   // Told of the host's own traffic (a recorder of everything on the line); the system's
@@ -81,8 +85,8 @@ class HostChannel final : public pc::SerialBackend {
   // Characters that came with an error mark, since begin().
   unsigned errors() const { return errors_; }
   // The host is done: the system's turn once what is queued has gone out and the line has
-  // been quiet kQuietNs.
-  void end(uint64_t now_ns);
+  // been quiet `quiet_ns`.
+  void end(uint64_t now_ns, uint64_t quiet_ns = kQuietNs);
   // After end(): nothing more came for the quiet time, and the system's bytes flow again.
   bool settled(uint64_t now_ns);
   // When pump() should be called again (the next character to send, the end of the quiet).
@@ -104,6 +108,7 @@ class HostChannel final : public pc::SerialBackend {
   std::deque<uint8_t> queue_;  // the host's characters still to send
   uint64_t next_tx_ns_ = 0;    // when the next of them may start
   uint64_t last_rx_ns_ = 0;    // when the host last received or sent
+  uint64_t quiet_ns_ = kQuietNs;
   std::string rx_;             // what came for the host
   unsigned errors_ = 0;
   std::vector<LineObserver*> observers_;

@@ -76,7 +76,9 @@ void AcquisitionHold::restart_commands() {
 
 void AcquisitionHold::finish_speaking(pc::Machine& m, uint64_t now, bool give_key) {
   (void)m;
-  channel_.end(now);
+  // Every answer asked for has come, unless a time-out or a stop cut the exchange short.
+  const bool complete = !(answer_due_ && now >= answer_due_) && status_.empty();
+  channel_.end(now, complete ? serial::HostChannel::kSettledNs : serial::HostChannel::kQuietNs);
   drop_key_ = !give_key;
   step_ = Step::GiveBack;
 }
@@ -248,7 +250,6 @@ void AcquisitionHold::poll(pc::Machine& m, bool waiting_for_key) {
       return;
     }
     case Step::GiveBack: {
-      if (channel_.speaking() && channel_.sent()) channel_.end(now);
       if (!channel_.settled(now)) return;
       if (drop_key_) {
         if (keys.held()) keys.hold(false);
@@ -272,9 +273,14 @@ void AcquisitionHold::poll(pc::Machine& m, bool waiting_for_key) {
       return;
     }
     case Step::Restart: {
-      if (channel_.speaking() && channel_.sent()) channel_.end(now);
+      // Set commands: nothing comes back.
+      if (channel_.speaking()) channel_.end(now, serial::HostChannel::kSettledNs);
       if (!channel_.settled(now)) return;
       restart_ = Restart::None;
+      if (policy_ != Policy::FreeRun && keys.held() && is_read_key(keys.front_key())) {
+        start(m, now, true);   // a read key came meanwhile (continuous reads): held for it
+        return;
+      }
       if (keys.held()) keys.hold(false);
       step_ = policy_ == Policy::FreeRun ? Step::Off : Step::Idle;
       changed();

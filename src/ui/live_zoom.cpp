@@ -100,7 +100,8 @@ void LiveZoom::next_channel(uint64_t now) {
 void LiveZoom::finish(uint64_t now, bool damaged) {
   // The whole record again before anything else can read.
   channel_.send(restart_ ? "DAT:STAR 1;STOP 2500;:ACQ:STATE RUN" : "DAT:STAR 1;STOP 2500");
-  channel_.end(now);
+  // Every answer came, or a late rest of one may still come whole.
+  channel_.end(now, damaged ? serial::HostChannel::kQuietNs : serial::HostChannel::kSettledNs);
   if (damaged) {
     ++damaged_;
     was_damaged_ = true;
@@ -170,7 +171,7 @@ void LiveZoom::poll(pc::Machine& m, bool waiting_for_key) {
                                channels == channels_;
         if (moved) stopped_ = false;   // it ran meanwhile: the state is asked again
         if (!moved && same_view && !(running && *a.numacq == 0)) {
-          channel_.end(now);
+          channel_.end(now, serial::HostChannel::kSettledNs);
           next_ask_ns_ = now + (running ? kRunningAskNs : kAskNs);
           step_ = Step::GiveBack;
           return;
@@ -215,7 +216,6 @@ void LiveZoom::poll(pc::Machine& m, bool waiting_for_key) {
       return;
     }
     case Step::GiveBack: {
-      if (channel_.speaking() && channel_.sent()) channel_.end(now);
       if (!channel_.settled(now)) return;
       bool any = false;
       for (int ch = 0; ch < 4; ++ch) {

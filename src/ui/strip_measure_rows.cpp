@@ -144,7 +144,7 @@ std::array<records::Measurements, 4> StatusStrip::measure_gated() const {
     const auto& r = records_[ch];
     if (!r || !r->damage.empty()) continue;
     const size_t came = std::min(r->points, r->levels.size());
-    m[ch] = records::measure_record(*r, came, sound_scale(*r), *gate);
+    m[ch] = records::measure_record(*r, came, sound_scale(*r), *gate);   // pairs as pairs
   }
   return m;
 }
