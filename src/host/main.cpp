@@ -16,6 +16,7 @@
 #include "host/png_writer.h"
 #include "host/read_ends.h"
 #include "host/record_export.h"
+#include "host/reference_reads.h"
 #include "host/record_files.h"
 #include "host/reply_watch.h"
 #include "host/run_end.h"
@@ -99,6 +100,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tdsview: %s\n", e.what());
     return host::kExitUsage;
   }
+  std::vector<host::ReferenceRead> references;
+  try {
+    for (const std::string& path : opt.ref_paths) references.push_back(host::reference_read(path));
+  } catch (const sim::ScenarioError& e) {
+    std::fprintf(stderr, "tdsview: --ref: %s\n", e.what());
+    return host::kExitUsage;
+  }
   const std::string port_label = opt.sim ? "simulated TDS2024" : opt.port;
   // Every outcome of the run is told through the report.
   host::RunReport report(opt.port);
@@ -133,11 +141,24 @@ int main(int argc, char** argv) {
   host::ReadEnds read_ends;
   const auto not_written = [&report](const std::string& why) { report.not_written(why); };
   const auto note = [&report](const std::string& text) { report.note(text); };
+  // The views take each read first, so that a save in the spectrum view writes its spectrum.
+  ui::LiveSession* views = nullptr;
+  read_ends.add(host::ReadEnds::Stage::kSave, [&views](uint16_t c) {
+    if (views) views->views_read(c);
+  });
+  const host::ExtraSaveFiles view_files = [&views] {
+    std::vector<std::pair<std::string, std::string>> files;
+    if (views)
+      if (auto csv = views->views().spectrum_csv())
+        files.emplace_back("-spectrum.csv", std::move(*csv));
+    return files;
+  };
   std::unique_ptr<host::SaveAfterRead> save;
   if (!opt.save_dir.empty()) {
     save = std::make_unique<host::SaveAfterRead>(
         opt.save_dir, &replies, [&report](const std::string& png) { report.saved(png); },
         not_written, note);
+    save->set_extra_files(view_files);
     read_ends.add(host::ReadEnds::Stage::kSave, [&save](uint16_t c) { save->after_read(c); });
   }
   host::KeyScript script(opt.keys, not_written);
@@ -155,7 +176,8 @@ int main(int argc, char** argv) {
     std::string png, why;
     std::vector<std::string> notes;
     if (!host::save_records(host::save_now_dir(opt.save_dir, std::getenv("HOME")), channels,
-                            records::stamp_from_tm(now, ms), &png, &why, &replies, &notes))
+                            records::stamp_from_tm(now, ms), &png, &why, &replies, &notes,
+                            view_files))
       return report.not_written(why);
     for (const std::string& n : notes) report.note(n);
     report.saved(png);
@@ -174,6 +196,10 @@ int main(int argc, char** argv) {
   report.show_in(&activity, session.get());
   read_ends.add(host::ReadEnds::Stage::kFollow, [&session](uint16_t c) { session->on_read(c); });
   script.set_host(session.get());
+  views = session.get();
+  for (host::ReferenceRead& ref : references)
+    for (records::ChannelRecord& r : ref.channels)
+      session->views().add_reference(std::move(r), ref.stamp);
   std::unique_ptr<host::StopSignals> stop;
   if (opt.repeat) {
     stop = std::make_unique<host::StopSignals>();

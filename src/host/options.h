@@ -26,6 +26,7 @@ struct Options {
   std::string save_dir;              // where records and screens are saved after each read
   std::string open_path;             // a saved read to show again (implies sim)
   std::string record_file;           // where the line's traffic is recorded
+  std::vector<std::string> ref_paths;  // saved reads shown as reference traces
   bool repeat = false;               // continuous reads from the first key wait
   unsigned repeat_reads = 0;         // that many, then the program ends; 0: until stopped
   // How a read relates to the instrument's acquisition: held (stopped for the read, the

@@ -86,7 +86,7 @@ std::string record_note(const records::ChannelRecord& r) {
 
 bool save_records(const std::string& dir, uint16_t channels, const records::Stamp& stamp,
                   std::string* png_path, std::string* why, const ReplyWatch* watch,
-                  std::vector<std::string>* notes) {
+                  std::vector<std::string>* notes, const ExtraSaveFiles& extra) {
   if (!make_directories(dir, why)) return false;
   StagedFiles files;
   std::vector<std::string> not_whole;
@@ -103,6 +103,9 @@ bool save_records(const std::string& dir, uint16_t channels, const records::Stam
       return false;
   }
   const std::string png = records::screen_file_path(dir, stamp);
+  if (extra)
+    for (const auto& [tail, content] : extra())
+      if (!files.add(png.substr(0, png.size() - 4) + tail, content, why)) return false;
   const pc::Framebuffer& screen = pc::current_platform().screen();
   const auto write_screen = [&screen](const std::string& path, std::string* reason) {
     return write_png_into(screen, path, reason);
@@ -137,7 +140,8 @@ void SaveAfterRead::after_read(uint16_t channels) const {
   local_time_now(&now, &ms);
   std::string png, why;
   std::vector<std::string> notes;
-  if (save_records(dir_, channels, records::stamp_from_tm(now, ms), &png, &why, watch_, &notes)) {
+  if (save_records(dir_, channels, records::stamp_from_tm(now, ms), &png, &why, watch_, &notes,
+                   extra_)) {
     if (note_)
       for (const std::string& n : notes) note_(n);
     if (saved_) saved_(png);

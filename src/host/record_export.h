@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "export/channel_record.h"
@@ -22,6 +23,10 @@ namespace host {
 records::ChannelRecord channel_snapshot(uint16_t ch, const records::Stamp& stamp,
                                         const ReplyWatch* watch = nullptr);
 
+// Further files of a save beside the records: each (tail, content) is written as
+// DIR/STAMP<tail> in the same set of files ("-spectrum.csv" in the spectrum view).
+using ExtraSaveFiles = std::function<std::vector<std::pair<std::string, std::string>>()>;
+
 // One save of the channels in `channels` (bit 0 = CH1) and the current screen under
 // `stamp`. False, with "path: reason" in *why, when a file could not be written; then no
 // file of the save is left in `dir`.
@@ -29,7 +34,7 @@ records::ChannelRecord channel_snapshot(uint16_t ch, const records::Stamp& stamp
 // damaged: ...", "CH1 incomplete: 1364 of 2500 points").
 bool save_records(const std::string& dir, uint16_t channels, const records::Stamp& stamp,
                   std::string* png_path, std::string* why, const ReplyWatch* watch = nullptr,
-                  std::vector<std::string>* notes = nullptr);
+                  std::vector<std::string>* notes = nullptr, const ExtraSaveFiles& extra = {});
 
 // Where F12 saves: the --save directory, else $HOME/tdsview (or ./tdsview without HOME).
 std::string save_now_dir(const std::string& save_dir, const char* home);
@@ -49,11 +54,13 @@ class SaveAfterRead {
   SaveAfterRead& operator=(const SaveAfterRead&) = delete;
 
   void after_read(uint16_t channels) const;
+  void set_extra_files(ExtraSaveFiles extra) { extra_ = std::move(extra); }
 
  private:
   std::string dir_;
   const ReplyWatch* watch_;
   Told saved_, failed_, note_;
+  ExtraSaveFiles extra_;
 };
 
 }  // namespace host
