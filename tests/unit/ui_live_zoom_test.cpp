@@ -57,7 +57,7 @@ class RunOnce final : public pc::PollHook {
       step_ = 2;
     }
   }
-  uint64_t poll_again_ns(pc::Machine&, uint64_t now_ns) override {
+  uint64_t poll_again_ns(pc::Machine&, uint64_t) override {
     return step_ == 0 ? at_ns_ : step_ == 1 ? at_ns_ + 100'000'000 : kNoDeadline;
   }
   uint64_t moved_at_ns = 0;
