@@ -269,13 +269,14 @@ int main(int argc, char** argv) {
   machine.add_poll_hook(zoom.get());
 
   // Every way the program ends goes through the report, once a held acquisition runs again.
-  machine.set_exit_handler([&](int code) {
+  // The recording's last line is ended (and a failure to do so reported) before the end.
+  const auto end_run = [&report, &recorder, &hold, &machine](int code) {
     hold.release_at_exit(machine);
-    std::exit(report.end(code));
-  });
+    if (recorder) recorder->finish();
+    return report.end(code);
+  };
+  machine.set_exit_handler([&end_run](int code) { std::exit(end_run(code)); });
 
   SetupLinkAtStart = opt.setup_link;
-  const int code = tdsview_main();
-  hold.release_at_exit(machine);
-  return report.end(code);
+  return end_run(tdsview_main());
 }

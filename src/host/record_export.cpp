@@ -12,6 +12,7 @@
 #include "export/channel_record.h"
 #include "export/csv_text.h"
 #include "export/number_text.h"
+#include "sim/saved_read.h"
 #include "pc/platform.h"
 #include "host/png_writer.h"
 #include "host/record_files.h"
@@ -111,7 +112,7 @@ bool save_records(const std::string& dir, uint16_t channels, const records::Stam
     return write_png_into(screen, path, reason);
   };
   if (!files.add_written(png, write_screen, why)) return false;
-  if (!files.commit(why)) return false;
+  if (!files.commit(why, sim::incomplete_marker(png.substr(0, png.size() - 4)))) return false;
   if (png_path) *png_path = png;
   if (notes) notes->insert(notes->end(), not_whole.begin(), not_whole.end());
   return true;
