@@ -333,11 +333,11 @@ std::string AcquisitionHold::strip_text(uint64_t now_ns) const {
                                                            : "acquisition not answered") +
            ": channels may come from different triggers";
   if (info_.hold == HoldKind::Unknown) return "";
-  std::string s = mode_text(info_);
-  s += s.empty() ? "" : ", ";
-  s += hold_text(info_.hold);
+  // The most telling first: the strip cuts from the end what does not fit.
+  std::string s = hold_text(info_.hold);
+  const std::string mode = mode_text(info_);
+  if (!mode.empty()) s += ", " + mode + (info_.pairs ? " pairs" : "");
   if (info_.count) s += ", acquisition " + std::to_string(*info_.count);
-  if (info_.pairs) s += ", min/max pairs";
   return s;
 }
 

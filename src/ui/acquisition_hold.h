@@ -54,7 +54,7 @@ class AcquisitionHold final : public pc::PollHook {
   // The acquisition of the read in progress, or of the last read.
   const AcquisitionInfo& info() const { return info_; }
   // What the strip says now: a wait under way ("waiting for a single acquisition: 3 s  any
-  // key stops"), else the last read's acquisition ("sample, held by the viewer,
+  // key stops"), else the last read's acquisition ("held by the viewer, sample,
   // acquisition 57"); "" before the first read.
   std::string strip_text(uint64_t now_ns) const;
   // The acquisition is stopped by the viewer and not yet started again.

@@ -103,8 +103,13 @@ StatusStrip::Row StatusStrip::line_row() const {
   // The last read's acquisition after what the program does, where it fits.
   const int after = int(port.size()) + 2 + int(doing.size()) + 2;
   const int end = cont.empty() ? kColumns : kColumns - int(cont.size()) - 2;
-  if (!acquisition_busy_ && !acquisition_.empty() && after + int(acquisition_.size()) <= end)
-    row.push_back({after, acquisition_, ValColor});
+  // Its parts go from the end (", acquisition 57", ", sample") where the whole does not fit.
+  std::string acq = acquisition_busy_ ? std::string() : acquisition_;
+  while (!acq.empty() && after + int(acq.size()) > end) {
+    const size_t cut = acq.rfind(", ");
+    acq = cut == std::string::npos ? std::string() : acq.substr(0, cut);
+  }
+  if (!acq.empty()) row.push_back({after, acq, ValColor});
   return row;
 }
 
