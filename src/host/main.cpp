@@ -246,7 +246,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<host::StopSignals> stop_signal;
   if (!opt.repeat && policy != ui::AcquisitionHold::Policy::FreeRun) {
     stop_signal = std::make_unique<host::StopSignals>();
-    hold.watch_stop(stop_signal->flag(), [&stop_signal] {
+    hold.watch_stop(stop_signal->flag(), [&stop_signal, &zoom, &machine] {
+      if (zoom) zoom->release_at_exit(machine);
       const int sig = host::StopSignals::signal_number();
       stop_signal.reset();   // the signal's own action again
       raise(sig ? sig : SIGTERM);
@@ -270,7 +271,8 @@ int main(int argc, char** argv) {
 
   // Every way the program ends goes through the report, once a held acquisition runs again.
   // The recording's last line is ended (and a failure to do so reported) before the end.
-  const auto end_run = [&report, &recorder, &hold, &machine](int code) {
+  const auto end_run = [&report, &recorder, &hold, &machine, &zoom](int code) {
+    zoom->release_at_exit(machine);   // the whole record as the range, first of all
     hold.release_at_exit(machine);
     if (recorder) recorder->finish();
     return report.end(code);

@@ -2,7 +2,9 @@
 #include "ui/live_zoom.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "state/viewer_state.h"
 #include "ui/acquisition_info.h"
@@ -237,6 +239,21 @@ void LiveZoom::poll(pc::Machine& m, bool waiting_for_key) {
       return;
     }
   }
+}
+
+void LiveZoom::release_at_exit(pc::Machine& m) {
+  // Between refreshes the range is the whole record already; so it is once the set-back of
+  // a refresh has gone out.
+  if (step_ == Step::Idle || (step_ == Step::GiveBack && channel_.sent())) return;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  channel_.begin(m.clock().now_ns());
+  channel_.send(restart_ ? "DAT:STAR 1;STOP 2500;:ACQ:STATE RUN" : "DAT:STAR 1;STOP 2500");
+  while (!channel_.sent() && std::chrono::steady_clock::now() < deadline) {
+    channel_.pump(m.clock().now_ns());
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  channel_.end(m.clock().now_ns(), serial::HostChannel::kSettledNs);
+  step_ = Step::Idle;
 }
 
 uint64_t LiveZoom::poll_again_ns(pc::Machine& m, uint64_t now_ns) {

@@ -52,6 +52,9 @@ class LiveZoom final : public pc::PollHook {
   void poll(pc::Machine& m, bool waiting_for_key) override;
   uint64_t poll_again_ns(pc::Machine& m, uint64_t now_ns) override;
 
+  // The program ends: a refresh under way leaves the range the whole record again and the
+  // acquisition it stopped running, as far as the line lets it.
+  void release_at_exit(pc::Machine& m);
   // A whole read of `channels` ended (AfterWaveformRead) at `now_ns`.
   void on_whole_read(uint16_t channels, uint64_t now_ns);
   // Zoomed refreshes are under way: the continuous reads press no W meanwhile.
