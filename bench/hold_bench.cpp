@@ -107,9 +107,7 @@ Result continuous_reads(ui::AcquisitionHold::Policy policy, int runs) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int runs = 5;
-  for (int i = 1; i + 1 < argc; ++i)
-    if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
+  const int runs = bench::runs_option(argc, argv);
 
   const Result free = continuous_reads(ui::AcquisitionHold::Policy::FreeRun, runs);
   const Result held = continuous_reads(ui::AcquisitionHold::Policy::Hold, runs);

@@ -52,6 +52,7 @@
 #include "ui/detection_witness.h"
 #include "ui/live_session.h"
 #include "ui/not_found_report.h"
+#include "ui/live_zoom.h"
 #include "ui/sdl_window.h"
 #include "ui/text_fit.h"
 
@@ -258,7 +259,8 @@ int main(int argc, char** argv) {
         [&note, &read_log](const std::string& text) {
           note(text);
           if (read_log) read_log->on_note(text);
-        });
+        },
+        &last_read);
     save->set_extra_files(view_files);
     read_ends.add(host::ReadEnds::Stage::kSave, [&save](uint16_t c) { save->after_read(c); });
   }
@@ -269,6 +271,7 @@ int main(int argc, char** argv) {
   files.record = [&replies](uint16_t ch) {
     return host::channel_snapshot(ch, records::Stamp{}, &replies);
   };
+  std::unique_ptr<ui::LiveZoom> zoom;
   // F12: the last read that came whole, as it stood at its end, stamped by its time; once.
   files.save_now = [&](std::string* png, std::string* text) {
     using SaveNow = ui::SessionFiles::SaveNow;
@@ -416,7 +419,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<host::StopSignals> stop_signal;
   if (!opt.repeat && policy != ui::AcquisitionHold::Policy::FreeRun) {
     stop_signal = std::make_unique<host::StopSignals>();
-    hold.watch_stop(stop_signal->flag(), [&stop_signal] {
+    hold.watch_stop(stop_signal->flag(), [&stop_signal, &zoom, &machine] {
+      if (zoom) zoom->release_at_exit(machine);
       const int sig = host::StopSignals::signal_number();
       stop_signal.reset();   // the signal's own action again
       raise(sig ? sig : SIGTERM);
@@ -424,10 +428,25 @@ int main(int argc, char** argv) {
   }
   machine.add_poll_hook(&hold);
 
+  // Live zoom: in the magnify view, continuous reads refresh the window's samples alone.
+  ui::LiveZoom::Hooks zoom_hooks;
+  zoom_hooks.ready = [&activity] { return activity.found() && !activity.detecting(); };
+  zoom_hooks.continuous = [&session] { return session->continuous().on(); };
+  zoom_hooks.line_free = [&hold] { return hold.idle() && !hold.holding(); };
+  zoom_hooks.one_trigger = [policy] { return policy == ui::AcquisitionHold::Policy::Hold; };
+  zoom_hooks.note = note;
+  zoom_hooks.changed = [&] { session->set_live_zoom(zoom->strip_text(clock.now_ns())); };
+  zoom = std::make_unique<ui::LiveZoom>(channel, std::move(zoom_hooks));
+  session->continuous().pause_while([&zoom] { return zoom->paused(); });
+  read_ends.add(host::ReadEnds::Stage::kFollow,
+                [&zoom, &clock](uint16_t c) { zoom->on_whole_read(c, clock.now_ns()); });
+  machine.add_poll_hook(zoom.get());
+
   // Every way the program ends goes through the report, once a held acquisition runs again.
   // The recording's last line is ended (and a failure to do so reported) before the end.
   // A window leaves what it remembers.
   const auto end_run = [&](int code) {
+    zoom->release_at_exit(machine);   // the whole record as the range, first of all
     hold.release_at_exit(machine);
     if (recorder) recorder->finish();
     if (code == 2) not_found.report_now();

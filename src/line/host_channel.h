@@ -67,6 +67,9 @@ class HostChannel final : public pc::SerialBackend {
   // Replies go to the host from now on; what it had received before is dropped.
   void begin(uint64_t now_ns);
   bool speaking() const { return speaking_; }
+  // Someone of the host's speaks, or its replies are still being taken away (not settled):
+  // no other may begin meanwhile.
+  bool in_use() const { return diverting_; }
   // Queues one command line, sent with a CR after it.
   void send(std::string_view command);
   // Sends what is due and takes what has come. Call it at every poll while speaking and

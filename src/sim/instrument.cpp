@@ -4,12 +4,24 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 #include "sim/command_syntax.h"
 
 namespace sim {
 
 namespace {
+
+// A point of the record as DATa:STARt and DATa:STOP take it: any number form, rounded and
+// held to 1..2500 as the instrument does; nothing for what is not a number.
+std::optional<size_t> record_point(const std::string& a) {
+  if (a.empty() || a.size() > 32) return std::nullopt;
+  char* end = nullptr;
+  const double v = std::strtod(a.c_str(), &end);
+  if (end != a.c_str() + a.size() || !std::isfinite(v)) return std::nullopt;
+  return static_cast<size_t>(std::clamp(std::llround(std::clamp(v, -1e9, 1e9)), 1LL,
+                                        static_cast<long long>(kRecordLength)));
+}
 
 // Receiver frame of a line: start, data, parity and one stop bit.
 uint64_t receive_frame_ns(const pc::LineSettings& l) {
@@ -157,17 +169,21 @@ void Instrument::answer_curve(uint64_t t_ns) {
   const AcquisitionSystem::Shown shown = acq_.shown(t_ns);
   SentBlock block{ch, shown.last, signals_.shown_record(ch, acq_.mode(), shown.first, shown.last)};
   ++blocks_sent_;
+  // The part of the record that DATa:STARt and DATa:STOP name, either way round.
+  block.first = std::min(data_start_, data_stop_) - 1;
+  block.points = std::max(data_start_, data_stop_) - block.first;
   std::string body;
   if (encoding_ == Encoding::ASCII) {
     body = ":CURVE ";
-    for (size_t i = 0; i < kRecordLength; ++i) {
-      if (i) body += ',';
+    for (size_t i = block.first; i < block.first + block.points; ++i) {
+      if (i > block.first) body += ',';
       body += std::to_string(block.samples[i]);
     }
   } else {
-    body = ":CURVE #42500";
-    for (int8_t v : block.samples) {
-      int u = encoding_ == Encoding::RPBinary ? v + 128 : v;
+    const std::string length = std::to_string(block.points);
+    body = ":CURVE #" + std::to_string(length.size()) + length;
+    for (size_t i = block.first; i < block.first + block.points; ++i) {
+      int u = encoding_ == Encoding::RPBinary ? block.samples[i] + 128 : block.samples[i];
       body.push_back(static_cast<char>(static_cast<uint8_t>(u & 0xFF)));
     }
   }
@@ -268,6 +284,14 @@ bool Instrument::run_query(const Command& c, uint64_t t_ns, Message* m) {
   if (header_is(c, "DATa:ENCdg"))
     return reply([&](const NumberStyle&) {
       return Reply{":DATA", {{"ENCDG", encoding_name(encoding_)}}};
+    });
+  if (header_is(c, "DATa:STARt"))
+    return reply([&](const NumberStyle&) {
+      return Reply{":DATA", {{"START", std::to_string(data_start_)}}};
+    });
+  if (header_is(c, "DATa:STOP"))
+    return reply([&](const NumberStyle&) {
+      return Reply{":DATA", {{"STOP", std::to_string(data_stop_)}}};
     });
   if (header_is(c, "CURVe")) {
     flush(m, t_ns);  // a block is arbitrary data: it goes out on its own
@@ -390,6 +414,15 @@ bool Instrument::run_set(const Command& c, uint64_t t_ns) {
     int ch = channel_word(a);
     if (ch < 0) return false;
     data_source_ = static_cast<size_t>(ch);
+    return true;
+  }
+  size_t* bound = header_is(c, "DATa:STARt") ? &data_start_
+                  : header_is(c, "DATa:STOP")  ? &data_stop_
+                                               : nullptr;
+  if (bound) {
+    const auto point = record_point(a);
+    if (!point) return false;
+    *bound = *point;
     return true;
   }
   if (header_is(c, "DATa:ENCdg")) {

@@ -14,12 +14,16 @@
 //    terminator, which ends only its own answers); several commands may
 //    share a line, split by ";". Headers are case-insensitive in their short or long forms.
 //  - Queries: *IDN?, SELect?, CH<n>?, HORizontal?, HORizontal:MAIn?, TRIGger?, TRIGger:MAIn?,
-//    TRIGger:MAIn:EDGE:SOUrce?, TRIGger:MAIn:LEVel?, DATa:SOUrce?, DATa:ENCdg?, CURVe?,
+//    TRIGger:MAIn:EDGE:SOUrce?, TRIGger:MAIn:LEVel?, DATa:SOUrce?, DATa:ENCdg?, DATa:STARt?,
+//    DATa:STOP?, CURVe?,
 //    RS232?, RS232:BAUd?, RS232:PARity?, RS232:TRANsmit:TERMinator?, RS232:HARDFlagging?,
 //    RS232:SOFTFlagging?. Each answer is one line ended by the terminator; CURVe? gives
 //    ":CURVE #42500", 2500 samples and the terminator, and nothing for a channel it does
-//    not display.
+//    not display; with a part of the record set (DATa:STARt, DATa:STOP, points 1 to 2500,
+//    either way round) it sends that part only, with its own length: ":CURVE #3250".
+//    In peak detect the points are the pairs' bytes, minimum before maximum.
 //  - Set commands (no reply): DATa:SOUrce CH<n>, DATa:ENCdg RIBinary|RPBinary|ASCIi,
+//    DATa:STARt <n>, DATa:STOP <n> (any number form, rounded and held to 1..2500),
 //    RS232:BAUd <rate>, RS232:PARity NONe|ODD|EVEN, RS232:TRANsmit:TERMinator CR|LF|CRLF|LFCR,
 //    RS232:HARDFlagging ON|OFF, RS232:SOFTFlagging ON|OFF. Line settings take effect from
 //    the character after the line that set them.
@@ -58,7 +62,9 @@ struct Command;
 struct SentBlock {
   size_t channel = 0;        // 0 to 3
   uint64_t acquisition = 0;  // the generator's acquisition number
-  Record samples{};
+  Record samples{};          // the whole record shown
+  size_t first = 0;          // the part sent: points [first, first + points)
+  size_t points = kRecordLength;
 };
 
 enum class Encoding { RIBinary, RPBinary, ASCII };
@@ -149,6 +155,8 @@ class Instrument {
 
   size_t data_source_ = 0;
   Encoding encoding_ = Encoding::RIBinary;
+  size_t data_start_ = 1;  // DATa:STARt and DATa:STOP, points counted from 1
+  size_t data_stop_ = kRecordLength;
   AcquisitionSystem acq_;
   uint64_t blocks_sent_ = 0;
   // The answer of a *OPC? put on the line for when a single sequence ends, if still ahead.

@@ -116,6 +116,7 @@ void AcquisitionHold::poll(pc::Machine& m, bool waiting_for_key) {
   switch (step_) {
     case Step::Idle: {
       if (!waiting_for_key || (ready_ && !ready_())) return;
+      if (channel_.in_use()) return;   // another of the host's speaks (live zoom): after it
       if (restart_ != Restart::None) {
         // An acquisition the viewer stopped runs again first thing, once the line is back.
         if (channel_.lost()) {

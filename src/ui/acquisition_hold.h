@@ -59,6 +59,8 @@ class AcquisitionHold final : public pc::PollHook {
   std::string strip_text(uint64_t now_ns) const;
   // The acquisition is stopped by the viewer and not yet started again.
   bool holding() const { return restart_ != Restart::None; }
+  // Nothing of its own under way on the line: another of the host's may speak.
+  bool idle() const { return step_ == Step::Idle || step_ == Step::Off; }
   // The host speaks before a read (holding, waiting for a single acquisition), or says what
   // became of a single sequence it stopped: what the strip shows then stands for what the
   // program does.

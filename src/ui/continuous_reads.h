@@ -42,6 +42,8 @@ class ContinuousReads final : public pc::PollHook {
   void hold_while(std::function<bool()> holding) { holding_ = std::move(holding); }
   // A read of ours is in progress: pressed and not yet ended.
   bool reading() const { return pressed_; }
+  // While this says so (live zoom refreshes the magnify window), no W is pressed.
+  void pause_while(std::function<bool()> f) { paused_ = std::move(f); }
   // Called whenever on() or count() change.
   void on_change(std::function<void()> f) { changed_ = std::move(f); }
   // While `hold` says so, no read is started (a pause before trying a lost line again).
@@ -65,6 +67,7 @@ class ContinuousReads final : public pc::PollHook {
   std::function<void()> changed_;
   std::function<bool(pc::Machine&)> hold_;
   uint64_t stop_seen_ns_ = 0;
+  std::function<bool()> paused_;
   const volatile std::sig_atomic_t* stop_ = nullptr;
   bool on_ = false;
   bool pressed_ = false;      // our W (or 0) was pressed and its read has not ended

@@ -77,6 +77,8 @@ class LiveSession final : public HostActions {
   void on_line_failure(const std::string& text) { strip_.set_line_failure(text); }
   // What the acquisition hold has to show (StatusStrip::set_acquisition).
   void set_acquisition(const std::string& text, bool busy) { strip_.set_acquisition(text, busy); }
+  // What live zoom has to show (StatusStrip::set_live_zoom).
+  void set_live_zoom(const std::string& text) { strip_.set_live_zoom(text); }
 
  private:
   void save_now();

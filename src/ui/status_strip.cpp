@@ -60,6 +60,12 @@ void StatusStrip::set_acquisition(const std::string& text, bool busy) {
   ++generation_;
 }
 
+void StatusStrip::set_live_zoom(const std::string& text) {
+  if (text == live_zoom_) return;
+  live_zoom_ = text;
+  ++generation_;
+}
+
 void StatusStrip::set_line_failure(const std::string& text) {
   failure_ = text;
   ++generation_;
@@ -95,6 +101,7 @@ StatusStrip::Row StatusStrip::line_row() const {
   if (waiting && acquisition_busy_) doing = acquisition_;
   std::string cont;
   if (continuous_) cont = "continuous: " + std::to_string(count_) + (count_ == 1 ? " read" : " reads");
+  if (continuous_ && !live_zoom_.empty()) cont = live_zoom_;
   const size_t used = doing.size() + cont.size() + 4;
   const size_t room = used < size_t(kColumns) ? kColumns - used : 0;
   const std::string port = fit_front(port_, std::min<size_t>(room, 40));

@@ -51,6 +51,8 @@ class StatusStrip {
   // acquisition: 3 s  any key stops"), shown in place of what the program does; otherwise
   // the last read's ("sample, held by the viewer, acquisition 57"), shown after it.
   void set_acquisition(const std::string& text, bool busy);
+  // Live zoom under way: said in place of the continuous reads' count ("" when not).
+  void set_live_zoom(const std::string& text);
 
   // Grows whenever anything the strip shows may have changed.
   uint64_t generation() const;
@@ -92,6 +94,7 @@ class StatusStrip {
   bool note_error_ = false;
   std::string failure_;
   std::string acquisition_;
+  std::string live_zoom_;
   bool acquisition_busy_ = false;
   uint64_t generation_ = 0;
 };

@@ -17,37 +17,16 @@
 #include "sim/signals.h"
 #include "support/record_csv.h"
 #include "support/scratch_dir.h"
+#include "support/recorded_commands.h"
 #include "support/sent_log.h"
 
 namespace {
 
+using testing_records::commands_sent;
 using testing_records::parse_record_csv;
 using testing_records::read_sent_log;
 using testing_records::read_text_file;
 using testing_records::RecordCsv;
-
-// The command lines the viewer sent, in order, from a --record file ("tx" events; a line may
-// come in several events).
-std::vector<std::string> commands_sent(const std::string& recording) {
-  std::vector<std::string> commands;
-  std::istringstream in(read_text_file(recording));
-  std::string line, pending;
-  while (std::getline(in, line)) {
-    std::istringstream ev(line);
-    std::string t, kind;
-    ev >> t >> kind;
-    if (kind != "tx") continue;
-    std::string data;
-    std::getline(ev, data);
-    if (!data.empty() && data[0] == ' ') data.erase(0, 1);
-    pending += data;
-    for (size_t end; (end = pending.find("\\r")) != std::string::npos;) {
-      commands.push_back(pending.substr(0, end));
-      pending.erase(0, end + 2);
-    }
-  }
-  return commands;
-}
 
 // Every saved CSV file in dir, in the order of the reads and channels.
 std::vector<RecordCsv> saved_csvs(const std::string& dir) {

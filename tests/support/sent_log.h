@@ -13,7 +13,9 @@ namespace testing_records {
 struct SentBlock {
   int channel = 0;                 // 1 to 4
   uint64_t acquisition = 0;        // the instrument's acquisition it came from
-  std::vector<int> samples;        // signed 8-bit values
+  std::vector<int> samples;        // signed 8-bit values: the whole record shown
+  // The points the block carried, counted from 1 (a part: DATa:STARt, DATa:STOP).
+  int start = 1, stop = 2500;
 };
 
 // tdssim's log: "CH<n> <acquisition> <2500 samples, two hex digits each>" a line.
@@ -32,6 +34,8 @@ inline std::vector<SentBlock> read_sent_log(const std::string& path) {
       const int v = std::stoi(hex.substr(i, 2), nullptr, 16);
       b.samples.push_back(v > 127 ? v - 256 : v);
     }
+    std::string part;
+    if (in >> part && part == "part") in >> b.start >> b.stop;
     blocks.push_back(std::move(b));
   }
   return blocks;

@@ -214,6 +214,25 @@ TEST(SimInstrumentAcquisition, PeakDetectSendsPairsAndAverageLessNoise) {
   EXPECT_LT(average_noise, sample_noise / 2.5);
 }
 
+// In peak detect a part of the record is a run of the pairs' bytes: a part from an odd
+// point that holds an even number of them is whole pairs, minimum before maximum.
+TEST(SimInstrumentAcquisition, APartOfAPeakDetectRecordIsItsPairs) {
+  PcEnd pc(noisy_ch1());
+  std::vector<sim::SentBlock> told;
+  pc.inst.on_block([&](const sim::SentBlock& b) { told.push_back(b); });
+  const std::string block =
+      pc.reply_to("ACQ:MODE PEAK;STATE STOP;:DAT:STAR 1001;STOP 1250;:CURV?\r", 2 * kS);
+  ASSERT_EQ(told.size(), 1u);
+  ASSERT_EQ(block.size(), 12u + 250u + 1u);
+  EXPECT_EQ(block.substr(0, 12), ":CURVE #3250");
+  for (size_t k = 0; k < 125; ++k) {
+    const auto lo = static_cast<int8_t>(block[12 + 2 * k]);
+    const auto hi = static_cast<int8_t>(block[12 + 2 * k + 1]);
+    ASSERT_LE(lo, hi) << "pair " << k;
+    ASSERT_EQ(lo, told[0].samples[1000 + 2 * k]) << "pair " << k;
+  }
+}
+
 TEST(SimInstrumentAcquisition, AnOlderFirmwareIgnoresTheAcquisitionCommands) {
   Scenario s = noisy_ch1();
   s.acquire.answers = false;

@@ -138,6 +138,49 @@ TEST(SimInstrument, OtherEncodingsOfTheBlock) {
             ":CURVE " + std::to_string(told[1].samples[0]) + ",");
 }
 
+// DATa:STARt and DATa:STOP in their forms: the block carries that part of the record, with
+// its own length in the header, and the bounds are held to the record.
+TEST(SimInstrument, SendsThePartOfTheRecordThatTheDataRangeNames) {
+  PcEnd pc(reference_scenario());
+  std::vector<sim::SentBlock> told;
+  pc.inst.on_block([&](const sim::SentBlock& b) { told.push_back(b); });
+  struct Case {
+    const char* commands;
+    size_t first, points;  // first counted from 0
+    const char* header;
+  } cases[] = {
+      {"DAT:STAR 1001;STOP 1250", 1000, 250, ":CURVE #3250"},
+      {"data:start 2500;:data:stop 2500", 2499, 1, ":CURVE #11"},
+      {"DATA:START 1;DATA:STOP 2500", 0, 2500, ":CURVE #42500"},
+      {"Dat:Star 0;Stop 99999", 0, 2500, ":CURVE #42500"},     // held to the record
+      {"DAT:STAR -5;STOP 10", 0, 10, ":CURVE #210"},
+      {"DAT:STAR 2.6E2;STOP 1.5E2", 149, 111, ":CURVE #3111"},  // either way round
+      {"DAT:STAR 1;STOP 2500;STAR ten;STOP", 0, 2500, ":CURVE #42500"},  // not numbers: kept
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.commands);
+    told.clear();
+    const std::string block = pc.reply_to(std::string(c.commands) + "\rCURV?\r", 2000 * kMs);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].first, c.first);
+    EXPECT_EQ(told[0].points, c.points);
+    const size_t head = std::string(c.header).size();
+    ASSERT_EQ(block.size(), head + c.points + 1);
+    EXPECT_EQ(block.substr(0, head), c.header);
+    EXPECT_EQ(block.back(), '\r');
+    for (size_t i = 0; i < c.points; ++i)
+      ASSERT_EQ(static_cast<int8_t>(block[head + i]), told[0].samples[c.first + i]) << i;
+  }
+  EXPECT_EQ(pc.reply_to("DAT:STAR 7;STOP 3\rDAT:STAR?;STOP?\r", 500 * kMs),
+            ":DATA:START 7;:DATA:STOP 3\r");
+  told.clear();
+  const std::string ascii = pc.reply_to("DAT:ENC ASCI;STAR 11;STOP 13\rCURV?\r", 2000 * kMs);
+  ASSERT_EQ(told.size(), 1u);
+  const sim::Record& r = told[0].samples;
+  EXPECT_EQ(ascii, ":CURVE " + std::to_string(r[10]) + "," + std::to_string(r[11]) + "," +
+                       std::to_string(r[12]) + "\r");
+}
+
 TEST(SimInstrument, CharactersTakeTenOrElevenBitTimes) {
   for (pc::Parity p : {pc::Parity::None, pc::Parity::Odd}) {
     Scenario s = reference_scenario();
