@@ -10,8 +10,6 @@
 namespace records {
 namespace {
 
-constexpr int kTimeDigits = 9;   // enough to tell neighbouring samples apart far from t = 0
-
 const char* label(uint16_t code, std::initializer_list<const char*> names) {
   return code < names.size() ? names.begin()[code] : "";
 }
@@ -20,88 +18,84 @@ std::string probe_text(uint16_t probe) {
   return probe == 0 ? std::string() : std::to_string(probe);
 }
 
-std::string channel_name(unsigned ch) { return "CH" + std::to_string(ch + 1); }
-
-class Lines {
- public:
-  explicit Lines(const char* title) {
-    text_ += "# ";
-    text_ += title;
-    text_ += '\n';
-  }
-  void field(const char* name, const std::string& value) {
-    text_ += "# ";
-    text_ += name;
-    text_ += ',';
-    text_ += value;
-    text_ += '\n';
-  }
-  std::string& text() { return text_; }
-
- private:
-  std::string text_;
-};
 
 }  // namespace
 
-std::string csv_text(const ChannelRecord& r) {
+std::vector<RecordField> record_fields(const ChannelRecord& r) {
   const bool damaged = !r.damage.empty();
   const size_t came = std::min(r.points, r.levels.size());
   const bool ground = position_div(r).has_value();
   RecordScale scale = record_scale(r);
   if (!ground || damaged) scale.volts_per_div.reset();   // no volts without a sound ground
   const Measurements m = damaged ? Measurements{} : measure(r.levels.data(), came, scale);
-  const auto vdiv = volts_per_div(r);
-  const bool volts = scale.volts_per_div.has_value();
+
+  std::vector<RecordField> f;
+  f.reserve(kCsvCommentLines + 1);
+  auto add = [&f](const char* name, std::string value, bool shared = false) {
+    f.push_back(RecordField{name, std::move(value), shared});
+  };
+  add("instrument", kInstrumentName, true);
+  add("channel", channel_name(r.channel));
+  add("read_at", stamp_iso_text(r.read_at), true);
+  add("probe", probe_text(r.probe));
+  add("volts_per_div", format_number(volts_per_div(r)));
+  add("position_div", format_number(position_div(r)));
+  add("ground_level", ground ? std::to_string(r.gnd_posi) : std::string());
+  add("coupling", label(r.coupling, {"DC", "AC", "GND"}));
+  add("bandwidth_limit", label(r.bandwidth, {"OFF", "ON"}));
+  add("invert", label(r.invert, {"OFF", "ON"}));
+  add("time_per_div_s", format_number(time_per_div(r)), true);
+  add("horizontal_position_s", format_number(horizontal_position(r)), true);
+  add("sample_interval_s", format_number(scale.sample_interval_s), true);
+  add("trigger_source", label(r.trig_ch, {"CH1", "CH2", "CH3", "CH4", "EXT", "EXT5", "LINE"}),
+      true);
+  add("trigger_level_v", format_number(trigger_level(r)), true);
+  add("min_v", format_number(m.min_v));
+  add("max_v", format_number(m.max_v));
+  add("vpp_v", format_number(m.vpp_v));
+  add("mean_v", format_number(m.mean_v));
+  add("rms_v", format_number(m.rms_v));
+  add("frequency_hz", format_number(m.frequency_hz));
+  add("period_s", format_number(m.period_s));
+  if (came < r.levels.size()) add("points", std::to_string(came));
+  if (damaged) add("damaged", r.damage);
+  return f;
+}
+
+std::optional<double> saved_volts(const ChannelRecord& r, size_t i) {
+  if (!r.damage.empty() || !position_div(r) || i >= std::min(r.points, r.levels.size()))
+    return std::nullopt;
+  return volts_at(r, i);
+}
+
+std::optional<double> sample_time(const ChannelRecord& r, size_t i) {
   const auto tdiv = time_per_div(r);
   const auto hpos = horizontal_position(r);
+  if (!tdiv || !hpos) return std::nullopt;
+  return (double(i) - kRecordCentre) * *tdiv / kSamplesPerDivision + *hpos;
+}
 
-  Lines c("tdsview record of one channel");
-  c.field("instrument", kInstrumentName);
-  c.field("channel", channel_name(r.channel));
-  c.field("read_at", stamp_iso_text(r.read_at));
-  c.field("probe", probe_text(r.probe));
-  c.field("volts_per_div", format_number(vdiv));
-  c.field("position_div", format_number(position_div(r)));
-  c.field("ground_level", ground ? std::to_string(r.gnd_posi) : std::string());
-  c.field("coupling", label(r.coupling, {"DC", "AC", "GND"}));
-  c.field("bandwidth_limit", label(r.bandwidth, {"OFF", "ON"}));
-  c.field("invert", label(r.invert, {"OFF", "ON"}));
-  c.field("time_per_div_s", format_number(tdiv));
-  c.field("horizontal_position_s", format_number(hpos));
-  c.field("sample_interval_s", format_number(scale.sample_interval_s));
-  c.field("trigger_source",
-          label(r.trig_ch, {"CH1", "CH2", "CH3", "CH4", "EXT", "EXT5", "LINE"}));
-  c.field("trigger_level_v", format_number(trigger_level(r)));
-  c.field("min_v", format_number(m.min_v));
-  c.field("max_v", format_number(m.max_v));
-  c.field("vpp_v", format_number(m.vpp_v));
-  c.field("mean_v", format_number(m.mean_v));
-  c.field("rms_v", format_number(m.rms_v));
-  c.field("frequency_hz", format_number(m.frequency_hz));
-  c.field("period_s", format_number(m.period_s));
-  if (came < r.levels.size()) c.field("points", std::to_string(came));
-  if (damaged) c.field("damaged", r.damage);
-
-  std::string& out = c.text();
+std::string csv_text(const ChannelRecord& r) {
+  std::string out = "# tdsview record of one channel\n";
+  for (const RecordField& f : record_fields(r)) {
+    out += "# ";
+    out += f.name;
+    out += ',';
+    out += f.value;
+    out += '\n';
+  }
+  const size_t came = std::min(r.points, r.levels.size());
   out.reserve(out.size() + r.levels.size() * 40 + 32);
   out += kCsvHeader;
   out += '\n';
-  const bool timed = tdiv && hpos;
   for (size_t i = 0; i < r.levels.size(); ++i) {
-    const int level = r.levels[i];
     out += std::to_string(i);
     out += ',';
-    if (timed) {
-      const double t = (double(i) - kRecordCentre) * *tdiv / kSamplesPerDivision + *hpos;
-      out += format_number(t, kTimeDigits);
-    }
+    out += format_number(sample_time(r, i), kTimeDigits);
     out += ',';
-    if (i < came) out += std::to_string(level);
+    if (i < came) out += std::to_string(r.levels[i]);
     out += ',';
-    // One rounding only: the level difference times the scale in 10 uV, over 25 x 100000.
-    if (volts && i < came)
-      out += format_number(double(level - r.gnd_posi) * double(r.vscale) / 2.5e6);
+    out += format_number(saved_volts(r, i));
     out += '\n';
   }
   return out;

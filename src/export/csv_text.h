@@ -10,7 +10,9 @@
 // "# damaged,why" (its levels are as they came, its volts and measurements empty).
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "export/channel_record.h"
 
@@ -19,6 +21,27 @@ namespace records {
 constexpr const char* kCsvHeader = "index,time_s,level,volts";
 // Comment lines before the header row of a whole record.
 constexpr int kCsvCommentLines = 23;
+
+// Significant digits of the time column: enough to tell neighbouring samples apart far from
+// t = 0.
+constexpr int kTimeDigits = 9;
+
+// One "# name,value" line of a saved record. `shared` fields belong to the whole read (the
+// instrument, the time base, the trigger), the others to the channel.
+struct RecordField {
+  const char* name;
+  std::string value;
+  bool shared = false;
+};
+
+// The record's comment fields in the order the CSV file gives them.
+std::vector<RecordField> record_fields(const ChannelRecord& r);
+
+// Sample i's volts as saved: nothing for a sample that never came, for a block that did not
+// frame and when the scale or the ground was not read.
+std::optional<double> saved_volts(const ChannelRecord& r, size_t i);
+// Sample i's time from the trigger point; nothing when the time base was not read.
+std::optional<double> sample_time(const ChannelRecord& r, size_t i);
 
 std::string csv_text(const ChannelRecord& r);
 
