@@ -9,6 +9,7 @@
 #include "export/channel_record.h"
 #include "export/csv_text.h"
 #include "export/read_csv.h"
+#include "export/save_formats.h"
 #include "export/sigrok_session.h"
 #include "support/record_csv.h"
 
@@ -195,6 +196,28 @@ TEST(ExportSigrokSession, RefusesWhatIsNoSessionOfARead) {
   std::string flipped = bytes;
   flipped[flipped.size() / 3] ^= 0x55;   // inside a compressed entry: its check sum fails
   EXPECT_FALSE(records::parse_sigrok_session(flipped, &back, &why));
+}
+
+TEST(ExportSaveFormats, ListsOfNamesAndTheDefault) {
+  EXPECT_EQ(records::SaveFormats().text(), "channel-csv,read-csv,screen");
+  const std::pair<const char*, const char*> good[] = {
+      {"sr", "sr"},
+      {"view,channel-csv", "channel-csv,view"},
+      {"all", "channel-csv,read-csv,sr,screen,view"},
+      {"read-csv,read-csv", "read-csv"},
+  };
+  for (const auto& [list, text] : good) {
+    records::SaveFormats f;
+    std::string why;
+    ASSERT_TRUE(records::SaveFormats::parse(list, &f, &why)) << list << ": " << why;
+    EXPECT_EQ(f.text(), text);
+  }
+  for (const char* bad : {"", "csv", "sr,", "sr,,view", "SR"}) {
+    records::SaveFormats f;
+    std::string why;
+    EXPECT_FALSE(records::SaveFormats::parse(bad, &f, &why)) << bad;
+    EXPECT_FALSE(why.empty());
+  }
 }
 
 }  // namespace
