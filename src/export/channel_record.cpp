@@ -40,6 +40,13 @@ RecordScale record_scale(const ChannelRecord& r) {
   return s;
 }
 
+std::optional<double> time_at(const ChannelRecord& r, double index) {
+  const auto tdiv = time_per_div(r);
+  const auto hpos = horizontal_position(r);
+  if (!tdiv || !hpos) return std::nullopt;
+  return (index - kRecordCentre) * *tdiv / kSamplesPerDivision + *hpos;
+}
+
 std::optional<double> volts_at(const ChannelRecord& r, size_t index) {
   if (r.vscale == 0 || index >= r.levels.size()) return std::nullopt;
   // The same single rounding as the CSV rows: levels times the scale in 10 uV, over 25 x 1e5.

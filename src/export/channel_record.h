@@ -46,6 +46,9 @@ std::optional<double> horizontal_position(const ChannelRecord& r);
 std::optional<double> trigger_level(const ChannelRecord& r);
 std::optional<double> position_div(const ChannelRecord& r);
 RecordScale record_scale(const ChannelRecord& r);
+// Seconds from the trigger point to sample position `index` (fractional between samples);
+// nothing when the time base or the horizontal position was not read.
+std::optional<double> time_at(const ChannelRecord& r, double index);
 // Volts of sample `index` above the channel's ground; nothing when the scale was not read or
 // the record has no such sample.
 std::optional<double> volts_at(const ChannelRecord& r, size_t index);

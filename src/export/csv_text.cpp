@@ -50,13 +50,8 @@ std::vector<RecordField> record_fields(const ChannelRecord& r) {
   add("trigger_source", label(r.trig_ch, {"CH1", "CH2", "CH3", "CH4", "EXT", "EXT5", "LINE"}),
       true);
   add("trigger_level_v", format_number(trigger_level(r)), true);
-  add("min_v", format_number(m.min_v));
-  add("max_v", format_number(m.max_v));
-  add("vpp_v", format_number(m.vpp_v));
-  add("mean_v", format_number(m.mean_v));
-  add("rms_v", format_number(m.rms_v));
-  add("frequency_hz", format_number(m.frequency_hz));
-  add("period_s", format_number(m.period_s));
+  for (const MeasurementField& m_field : kMeasurementTable)
+    add(m_field.name, format_number(m.*m_field.value));
   if (came < r.levels.size()) add("points", std::to_string(came));
   if (damaged) add("damaged", r.damage);
   return f;
@@ -69,10 +64,7 @@ std::optional<double> saved_volts(const ChannelRecord& r, size_t i) {
 }
 
 std::optional<double> sample_time(const ChannelRecord& r, size_t i) {
-  const auto tdiv = time_per_div(r);
-  const auto hpos = horizontal_position(r);
-  if (!tdiv || !hpos) return std::nullopt;
-  return (double(i) - kRecordCentre) * *tdiv / kSamplesPerDivision + *hpos;
+  return time_at(r, double(i));
 }
 
 std::string csv_text(const ChannelRecord& r) {

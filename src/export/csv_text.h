@@ -1,6 +1,7 @@
 // The CSV file of one channel's record. "#" comment lines give the instrument, the channel,
 // the time of the read, every setting and the measurements, one "# name,value" each, always
-// the same lines in the same order (a value not read is left empty); then the header row
+// the same lines in the same order (a value not read or not measurable is left empty; the
+// measurements are those of kMeasurementTable, over the whole record); then the header row
 // "index,time_s,level,volts" and one row per sample. Time counts from the trigger point;
 // volts are measured from the channel's ground level.
 //
@@ -20,7 +21,7 @@ namespace records {
 
 constexpr const char* kCsvHeader = "index,time_s,level,volts";
 // Comment lines before the header row of a whole record.
-constexpr int kCsvCommentLines = 23;
+constexpr int kCsvCommentLines = 16 + int(kMeasurementFields);
 
 // Significant digits of the time column: enough to tell neighbouring samples apart far from
 // t = 0.

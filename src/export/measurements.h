@@ -1,12 +1,27 @@
-// Automatic measurements of one channel's record: extremes, mean and RMS in volts, and
-// frequency and period from the rising crossings of the level midway between the extremes.
-// A measurement that cannot be made (the scale was not read, the record holds no full
-// period) is left empty.
+// Automatic measurements of one channel's record, and between two channels, over a gate (a
+// range of samples). Only the samples that came are measured: callers pass the count that
+// came, never the record's length when a read was cut short.
+//
+// Levels: top and base are the most common levels of the upper and the lower half of the
+// range between minimum and maximum (a histogram); amplitude is top minus base. Edges are
+// found between the 10 % and the 90 % level of the amplitude: a rising edge is the way from
+// below 10 % to 90 % or above, its times the last crossing of 10 % and of 50 % on the way and
+// the crossing of 90 % at its end, each interpolated between the two samples on either side.
+// Noise on a level that stays within 10 % of the amplitude adds no edge, and an edge that the
+// record cuts (already under way at its start, unfinished at its end) is not counted.
+//
+// Rise and fall time, the pulse widths and the period are the means over every whole edge,
+// pulse and period in the gate (a gate around one of them measures that one); cycle mean and
+// cycle RMS cover the whole periods from the first to the last crossing of 50 % in the
+// direction the period was measured in. A measurement that cannot be made (a scale not read,
+// no whole period, no edge, too few samples, a swing of less than 3 levels) is left empty.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace records {
 
@@ -19,18 +34,62 @@ struct RecordScale {
   std::optional<double> sample_interval_s; // nothing when the time base was not read
 };
 
-struct Measurements {
-  std::optional<double> min_v, max_v, vpp_v, mean_v, rms_v;
-  std::optional<double> frequency_hz, period_s;
+// The samples [first, end) of a record; an end past the samples measured stops at them.
+struct Gate {
+  size_t first = 0;
+  size_t end = SIZE_MAX;
 };
 
-// Mean time between rising crossings of the mid level, in samples. A crossing counts only
-// once the record has been a fifth of its peak-to-peak (at least one level) below the mid
-// level and then as far above it, so that noise around the mid level adds no crossings. The
-// crossing's place is interpolated between the two samples on either side of the mid level.
-// Nothing when fewer than two crossings are found or the record swings less than 3 levels.
+struct Measurements {
+  std::optional<double> min_v, max_v, vpp_v, top_v, base_v, amplitude_v;
+  std::optional<double> mean_v, rms_v, cycle_mean_v, cycle_rms_v;
+  std::optional<double> frequency_hz, period_s, rise_s, fall_s;
+  std::optional<double> positive_width_s, negative_width_s, positive_duty_pct, overshoot_pct;
+  // Where the first rising and falling edge cross 50 %, and the period, in samples from the
+  // record's start (for the figures between channels).
+  std::optional<double> first_rise_at, first_fall_at, period_samples;
+};
+
+// Mean time between rising crossings of 50 %, in samples (falling ones where fewer than two
+// rising ones are found). Nothing when there is no whole period.
 std::optional<double> period_in_samples(const int16_t* levels, size_t n);
 
-Measurements measure(const int16_t* levels, size_t n, const RecordScale& scale);
+// The measurements of the first n levels of a record, within `gate`.
+Measurements measure(const int16_t* levels, size_t n, const RecordScale& scale, Gate gate = {});
+// The same for a trace in volts (a computed one): `resolution_v` is its smallest step, the
+// width of the histogram's bins; the swing must be 3 of them for edges.
+Measurements measure_volts(const double* volts, size_t n, double resolution_v,
+                           std::optional<double> sample_interval_s, Gate gate = {});
+
+enum class Edge { Rising, Falling };
+
+struct BetweenChannels {
+  std::optional<double> delay_s;    // from the first channel's first edge to the second's
+  std::optional<double> phase_deg;  // that delay in degrees of the first channel's period,
+                                    // -180 (exclusive) to 180
+};
+
+// Delay and phase of `b` against `a`, from their first 50 % crossings of `edge` in the gate
+// each was measured over; both records share the time base `sample_interval_s`.
+BetweenChannels measure_between(const Measurements& a, const Measurements& b, Edge edge,
+                                std::optional<double> sample_interval_s);
+
+// Every measurement of one channel: its name in files, its short label, its unit and where
+// it is held. The CSV writes them in this order.
+struct MeasurementField {
+  const char* name;    // "rise_time_s"
+  const char* label;   // "Rise"
+  const char* unit;    // "s", "V", "Hz", "%"
+  std::optional<double> Measurements::*value;
+};
+constexpr size_t kMeasurementFields = 18;
+extern const std::array<MeasurementField, kMeasurementFields> kMeasurementTable;
+// The field of that name; nothing for a name not in the table.
+const MeasurementField* measurement_field(const char* name);
+
+// A value as the instrument shows it: three significant digits with an engineering prefix
+// ("1.56V", "-160mV", "1.00kHz", "500us"); percent and degrees without a prefix ("25.0%").
+// An empty text for nothing.
+std::string engineering_text(const std::optional<double>& v, const char* unit);
 
 }  // namespace records

@@ -199,6 +199,18 @@ const ChannelKey kChannelKeys[] = {
      [](ChannelSetup& c, std::string_view v) {
        c.noise = parse_double(v, 0, 1e4, "volts, 0 to 1e4");
      }},
+    {"duty", "%", "share of a square's period spent high",
+     [](ChannelSetup& c, std::string_view v) {
+       c.duty = parse_double(v, 1, 99, "percent, 1 to 99");
+     }},
+    {"edge", "s", "a square's 10-90 % rise and fall time",
+     [](ChannelSetup& c, std::string_view v) {
+       c.edge = parse_double(v, 0, 1e4, "seconds, 0 to 1e4");
+     }},
+    {"delay", "s", "the signal comes this much later",
+     [](ChannelSetup& c, std::string_view v) {
+       c.delay = parse_double(v, -1e4, 1e4, "seconds, -1e4 to 1e4");
+     }},
 };
 
 const Key kKeys[] = {

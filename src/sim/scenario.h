@@ -18,6 +18,9 @@
 //   chN.frequency     hertz                  > 0
 //   chN.offset        volts                  added to the signal (AC coupling removes it)
 //   chN.noise         volts rms              >= 0, Gaussian, new for every acquisition
+//   chN.duty          percent                share of a square's period spent high, 1..99
+//   chN.edge          seconds                a square's 10-90 % rise and fall time (0: a step)
+//   chN.delay         seconds                the signal comes this much later (-1e4..1e4)
 //   horizontal.scale  seconds per division   from the 1-2.5-5 sequence, 2.5e-9 to 50
 //   horizontal.position seconds              trigger time relative to the record's centre
 //   trigger.source    ch1|ch2|ch3|ch4|ext|ext5|line
@@ -87,6 +90,9 @@ struct ChannelSetup {
   double frequency = 1000.0;       // Hz
   double offset = 0.0;             // V
   double noise = 0.0;              // V rms
+  double duty = 50.0;              // % of a square's period spent high
+  double edge = 0.0;               // s, a square's 10-90 % transition time
+  double delay = 0.0;              // s, the signal shifted later in time
   std::vector<int8_t> saved;       // a saved record's levels, sent in place of the signal
                                    // when it holds a whole record (tdsview --open)
 };

@@ -32,6 +32,22 @@ double shape(SignalKind k, double phase) {
 
 double frac(double x) { return x - std::floor(x); }
 
+// A square of period 1 whose rising edge crosses its mean at phase 0 and its falling edge at
+// `duty`, each a straight line taking `width` of the period (at most the shorter part, so
+// the two never meet): -1..1.
+double square_with_edges(double phase, double duty, double width) {
+  width = std::min(width, std::min(duty, 1.0 - duty));
+  if (width <= 0) return phase < duty ? 1.0 : -1.0;
+  const double half = width / 2;
+  double high;   // 0..1
+  if (phase < half) high = 0.5 + phase / width;
+  else if (phase < duty - half) high = 1.0;
+  else if (phase < duty + half) high = 1.0 - (phase - (duty - half)) / width;
+  else if (phase < 1.0 - half) high = 0.0;
+  else high = (phase - (1.0 - half)) / width;
+  return -1.0 + 2.0 * high;
+}
+
 }  // namespace
 
 SignalGenerator::SignalGenerator(const Scenario& s) : s_(s) {
@@ -64,7 +80,13 @@ SignalGenerator::SignalGenerator(const Scenario& s) : s_(s) {
 double SignalGenerator::clean_volts(size_t ch, double t) const {
   const ChannelSetup& c = s_.channel[ch];
   if (c.coupling == Coupling::GND) return 0.0;
-  double v = c.amplitude * shape(c.signal, frac(c.frequency * t));
+  const double phase = frac(c.frequency * (t - c.delay));
+  // A linear edge covers 10 to 90 % in 0.8 of its length.
+  const double v_shape = c.signal == SignalKind::Square
+                             ? square_with_edges(phase, c.duty / 100.0,
+                                                 c.edge / 0.8 * c.frequency)
+                             : shape(c.signal, phase);
+  double v = c.amplitude * v_shape;
   if (c.coupling == Coupling::DC) v += c.offset;
   return c.invert ? -v : v;
 }

@@ -10,6 +10,7 @@
 
 #include "sim/scenario.h"
 #include "sim/signals.h"
+#include "export/csv_text.h"
 #include "support/process.h"
 #include "support/record_csv.h"
 #include "support/scratch_dir.h"
@@ -85,7 +86,7 @@ TEST(RecordsRun, AMisframedBlockIsSavedAsDamagedAndTheReadsAfterItAreWhole) {
       continue;
     }
     EXPECT_EQ(csv.fields.count("damaged"), 0u);
-    EXPECT_EQ(int(csv.comments.size()), 23);
+    EXPECT_EQ(int(csv.comments.size()), records::kCsvCommentLines);
     EXPECT_EQ(*csv.number("volts_per_div"), s.channel[1].volts_per_div);
     EXPECT_EQ(*csv.number("time_per_div_s"), s.time_per_div);
     const sim::Record sent = generator.record(1, read);

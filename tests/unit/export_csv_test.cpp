@@ -84,7 +84,15 @@ TEST(ExportCsv, CommentLinesGiveTheInstrumentTheReadAndEverySetting) {
   EXPECT_NEAR(*csv.number("period_s"), 5e-4, 5e-6);
   // The file starts with its comments and nothing comes between them and the header.
   EXPECT_EQ(text.rfind("# tdsview", 0), 0u);
-  EXPECT_NE(text.find("# period_s," + csv.fields.at("period_s") + "\nindex,time_s,level,volts\n"),
+  // Every measurement has its line, in the table's order; the last one comes right before
+  // the header row.
+  size_t at = 0;
+  for (const auto& f : records::kMeasurementTable) {
+    at = text.find(std::string("\n# ") + f.name + ",", at);
+    EXPECT_NE(at, std::string::npos) << f.name;
+  }
+  const std::string last = records::kMeasurementTable.back().name;
+  EXPECT_NE(text.find("# " + last + "," + csv.fields.at(last) + "\nindex,time_s,level,volts\n"),
             std::string::npos);
 }
 

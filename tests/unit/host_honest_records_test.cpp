@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/core.h"
+#include "export/csv_text.h"
 #include "host/activity_title.h"
 #include "host/record_export.h"
 #include "host/reply_watch.h"
@@ -133,7 +134,7 @@ TEST_F(HonestRecords, AMisframedBlockIsMarkedAndTheNextReadIsClean) {
 
   const RecordCsv good = saved(1);
   EXPECT_EQ(good.fields.count("damaged"), 0u);
-  EXPECT_EQ(int(good.comments.size()), 23);
+  EXPECT_EQ(int(good.comments.size()), records::kCsvCommentLines);
   expect_levels(good, blocks_[2], sim::kRecordLength);
   EXPECT_EQ(good.fields.at("probe"), std::to_string(s.channel[1].probe));
   EXPECT_EQ(*good.number("volts_per_div"), s.channel[1].volts_per_div);

@@ -39,7 +39,10 @@ TEST(SimScenario, FileLinesCommentsAndCase) {
                            "line.accept = lf, crlf\n"
                            "firmware = old\n"
                            "fault.scope = wakeup,curve\n"
-                           "fault.missing_keyword = scale\n",
+                           "fault.missing_keyword = scale\n"
+                           "ch2.duty = 25\n"
+                           "ch2.edge = 1e-5\n"
+                           "ch4.delay = -2.5e-4\n",
                            "test.scn");
   EXPECT_DOUBLE_EQ(s.channel[1].volts_per_div, 2e-3);
   EXPECT_FALSE(s.channel[2].on);
@@ -53,6 +56,9 @@ TEST(SimScenario, FileLinesCommentsAndCase) {
   EXPECT_EQ(s.firmware, sim::Firmware::Old);
   EXPECT_EQ(s.fault.scope, unsigned{sim::kScopeWakeup | sim::kScopeCurve});
   EXPECT_EQ(s.fault.missing_keyword, "SCALE");
+  EXPECT_DOUBLE_EQ(s.channel[1].duty, 25);
+  EXPECT_DOUBLE_EQ(s.channel[1].edge, 1e-5);
+  EXPECT_DOUBLE_EQ(s.channel[3].delay, -2.5e-4);
 }
 
 TEST(SimScenario, ErrorsNameTheKeyTheValueAndTheLine) {
@@ -74,6 +80,9 @@ TEST(SimScenario, ErrorsNameTheKeyTheValueAndTheLine) {
       {"line.accept = cr,tab", "test.scn:1: bad value 'cr,tab' for line.accept"},
       {"seed = 99999999999999999999999", "test.scn:1: bad value"},
       {"fault.every = 0", "test.scn:1: bad value '0' for fault.every"},
+      {"ch2.duty = 0", "test.scn:1: bad value '0' for ch2.duty"},
+      {"ch2.duty = 100", "test.scn:1: bad value '100' for ch2.duty"},
+      {"ch3.edge = -1e-6", "test.scn:1: bad value '-1e-6' for ch3.edge"},
       {"just words", "test.scn:1: 'just words' is not key=value"},
       {"= 5", "test.scn:1: '= 5' is not key=value"},
   };
