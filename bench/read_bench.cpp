@@ -26,7 +26,7 @@
 #include "pc/clock.h"
 #include "pc/framebuffer.h"
 #include "pc/machine.h"
-#include "host/continuous_reads.h"
+#include "ui/continuous_reads.h"
 #include "host/sim_backend.h"
 #include "pc/uart8250.h"
 #include "sim/instrument.h"
@@ -45,7 +45,7 @@ struct ReadEnd {
   double floor_ns;
 };
 std::vector<ReadEnd>* ReadEnds = nullptr;
-pc::ContinuousReads* Continuous = nullptr;
+ui::ContinuousReads* Continuous = nullptr;
 CountingLine* Line = nullptr;
 pc::Clock* ReadClock = nullptr;
 
@@ -76,7 +76,7 @@ int main(int argc, char** argv) {
     sent[b.channel] = b;
     was_sent[b.channel] = true;
   });
-  pc::SimBackend sim_line(instrument);
+  host::SimBackend sim_line(instrument);
   CountingLine line(sim_line);
   pc::Uart8250 uart(clock, line, {}, [&machine] { machine.note_serial_activity(); });
   machine.bus().attach(pc::Uart8250::kBase, pc::Uart8250::kPorts, uart);
@@ -125,7 +125,7 @@ int main(int argc, char** argv) {
   // from the end of one read to the end of the next (the key wait between them included),
   // against the line's floor of that read.
   {
-    pc::ContinuousReads continuous([] { return true; });
+    ui::ContinuousReads continuous([] { return true; });
     std::vector<ReadEnd> ends;
     ReadEnds = &ends;
     Continuous = &continuous;

@@ -19,7 +19,7 @@
 
 #include "bench_line.h"
 #include "core/core.h"
-#include "host/remote_backend.h"
+#include "line/remote_backend.h"
 #include "pc/clock.h"
 #include "pc/framebuffer.h"
 #include "pc/machine.h"
@@ -80,8 +80,8 @@ int main(int argc, char** argv) {
   auto screen = std::make_unique<pc::Framebuffer>();
   pc::Machine machine(clock, *screen);
   machine.set_timer_rest(true);   // as tdsview runs it
-  pc::RemoteAddress address{pc::RemoteAddress::Kind::Rfc2217, "127.0.0.1", server.port()};
-  pc::RemoteBackend remote(server.url(), address);
+  serial::RemoteAddress address{serial::RemoteAddress::Kind::Rfc2217, "127.0.0.1", server.port()};
+  serial::RemoteBackend remote(server.url(), address);
   CountingLine line(remote);
   pc::Uart8250 uart(
       clock, line,

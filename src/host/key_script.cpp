@@ -10,7 +10,7 @@
 #include "host/png_writer.h"
 #include "sim/text.h"
 
-namespace pc {
+namespace host {
 namespace {
 
 struct NamedKey {
@@ -24,14 +24,14 @@ constexpr NamedKey kNamedKeys[] = {
     {"ENTER", KeyToken::Kind::kKey, 0x0D},
     {"SPACE", KeyToken::Kind::kKey, 0x20},
     {"TAB", KeyToken::Kind::kKey, 0x09},
-    {"UP", KeyToken::Kind::kExtended, scan::Up},
-    {"DOWN", KeyToken::Kind::kExtended, scan::Down},
-    {"LEFT", KeyToken::Kind::kExtended, scan::Left},
-    {"RIGHT", KeyToken::Kind::kExtended, scan::Right},
-    {"CTRL+LEFT", KeyToken::Kind::kExtended, scan::CtrlLeft},
-    {"CTRL+RIGHT", KeyToken::Kind::kExtended, scan::CtrlRight},
-    {"ALT+LEFT", KeyToken::Kind::kExtended, scan::AltLeft},
-    {"ALT+RIGHT", KeyToken::Kind::kExtended, scan::AltRight},
+    {"UP", KeyToken::Kind::kExtended, pc::scan::Up},
+    {"DOWN", KeyToken::Kind::kExtended, pc::scan::Down},
+    {"LEFT", KeyToken::Kind::kExtended, pc::scan::Left},
+    {"RIGHT", KeyToken::Kind::kExtended, pc::scan::Right},
+    {"CTRL+LEFT", KeyToken::Kind::kExtended, pc::scan::CtrlLeft},
+    {"CTRL+RIGHT", KeyToken::Kind::kExtended, pc::scan::CtrlRight},
+    {"ALT+LEFT", KeyToken::Kind::kExtended, pc::scan::AltLeft},
+    {"ALT+RIGHT", KeyToken::Kind::kExtended, pc::scan::AltRight},
 };
 
 constexpr uint32_t kMaxWaitMs = 24u * 3600u * 1000u;
@@ -82,13 +82,13 @@ bool parse_token(const std::string& word, KeyToken* t) {
   if (up.size() >= 2 && up[0] == 'F' && up.find_first_not_of("0123456789", 1) == std::string::npos) {
     const int n = std::stoi(up.substr(1, 3));
     if (up.size() > 3 || n < 1 || n > 12) return false;
-    if (host_key_of_function_key(n, &t->host)) {
+    if (ui::host_key_of_function_key(n, &t->host)) {
       t->kind = KeyToken::Kind::kHost;
       return true;
     }
     if (n > 10) return false;
     t->kind = KeyToken::Kind::kExtended;
-    t->code = static_cast<uint8_t>(scan::F1 + n - 1);
+    t->code = static_cast<uint8_t>(pc::scan::F1 + n - 1);
     return true;
   }
   if (up.rfind("CURSORA:", 0) == 0 || up.rfind("CURSORB:", 0) == 0) {
@@ -157,7 +157,7 @@ KeyScript::KeyScript(std::vector<KeyToken> tokens, ShotFailed shot_failed)
                    [](const KeyToken& a, const KeyToken& b) { return a.ms < b.ms; });
 }
 
-uint64_t KeyScript::start_ns(Machine& m) {
+uint64_t KeyScript::start_ns(pc::Machine& m) {
   if (!started_) {
     started_ = true;
     start_ns_ = m.clock().now_ns();
@@ -165,7 +165,7 @@ uint64_t KeyScript::start_ns(Machine& m) {
   return start_ns_;
 }
 
-void KeyScript::press_timed(Machine& m) {
+void KeyScript::press_timed(pc::Machine& m) {
   const uint64_t start = start_ns(m);
   while (next_timed_ < timed_.size() &&
          m.clock().now_ns() - start >= uint64_t(timed_[next_timed_].ms) * 1'000'000) {
@@ -177,7 +177,7 @@ void KeyScript::press_timed(Machine& m) {
   }
 }
 
-void KeyScript::poll(Machine& m, bool waiting_for_key) {
+void KeyScript::poll(pc::Machine& m, bool waiting_for_key) {
   press_timed(m);
   // Only while the program does nothing but wait for a key, and once it has taken every
   // byte given to it so far: the previous key's action is then over.
@@ -201,7 +201,7 @@ void KeyScript::poll(Machine& m, bool waiting_for_key) {
 // A pause or a wait for a quiet line that has begun ends at a known time; any other token
 // acts at the program's next poll, so the machine must not rest long; a script that waits
 // for the program to take its key, or that is over, waits for nothing of its own.
-uint64_t KeyScript::poll_again_ns(Machine& m, uint64_t now_ns) {
+uint64_t KeyScript::poll_again_ns(pc::Machine& m, uint64_t now_ns) {
   if (next_timed_ < timed_.size()) {
     const uint64_t at = start_ns(m) + uint64_t(timed_[next_timed_].ms) * 1'000'000;
     return std::min(at, ordered_poll_again_ns(m, now_ns));
@@ -209,7 +209,7 @@ uint64_t KeyScript::poll_again_ns(Machine& m, uint64_t now_ns) {
   return ordered_poll_again_ns(m, now_ns);
 }
 
-uint64_t KeyScript::ordered_poll_again_ns(Machine& m, uint64_t now_ns) {
+uint64_t KeyScript::ordered_poll_again_ns(pc::Machine& m, uint64_t now_ns) {
   if (ordered_done() || m.keyboard().waiting() || m.keys_taken() < taken_target_)
     return kNoDeadline;
   if (!reached_) return now_ns + kActSoonNs;
@@ -222,7 +222,7 @@ uint64_t KeyScript::ordered_poll_again_ns(Machine& m, uint64_t now_ns) {
   }
 }
 
-bool KeyScript::step(Machine& m, const KeyToken& t) {
+bool KeyScript::step(pc::Machine& m, const KeyToken& t) {
   switch (t.kind) {
     case KeyToken::Kind::kKey:
       if (host_) host_->program_key();
@@ -268,4 +268,4 @@ bool KeyScript::step(Machine& m, const KeyToken& t) {
   return true;
 }
 
-}  // namespace pc
+}  // namespace host

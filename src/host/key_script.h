@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "host/host_keys.h"
+#include "ui/host_keys.h"
 #include "pc/machine.h"
 
-namespace pc {
+namespace host {
 
 struct KeyToken {
   enum class Kind {
@@ -34,7 +34,7 @@ struct KeyToken {
   uint8_t code = 0;
   uint32_t ms = 0;
   std::string file;
-  HostKey host = HostKey::kHelp;
+  ui::HostKey host = ui::HostKey::kHelp;
   std::string text;   // as written in the script
 };
 
@@ -43,7 +43,7 @@ struct KeyToken {
 std::optional<std::vector<KeyToken>> parse_key_script(const std::string& script,
                                                       std::string* error);
 
-class KeyScript final : public PollHook {
+class KeyScript final : public pc::PollHook {
  public:
   static constexpr uint64_t kIdleQuietNs = 300'000'000;
   // How long the machine may rest while the next token waits for the program's next poll
@@ -56,10 +56,10 @@ class KeyScript final : public PollHook {
   explicit KeyScript(std::vector<KeyToken> tokens, ShotFailed shot_failed = {});
   // Where host keys, cursors and view: tokens go; without it they do nothing (and a
   // view: token counts as a picture not written).
-  void set_host(HostActions* host) { host_ = host; }
+  void set_host(ui::HostActions* host) { host_ = host; }
 
-  void poll(Machine& m, bool waiting_for_key) override;
-  uint64_t poll_again_ns(Machine& m, uint64_t now_ns) override;
+  void poll(pc::Machine& m, bool waiting_for_key) override;
+  uint64_t poll_again_ns(pc::Machine& m, uint64_t now_ns) override;
   // Every token has been acted on (the last key may still wait to be taken).
   bool finished() const { return ordered_done() && next_timed_ >= timed_.size(); }
   // A shot: or view: token could not write its file (the reason went to stderr).
@@ -67,12 +67,12 @@ class KeyScript final : public PollHook {
 
  private:
   // Acts on the current token; true when it is done and the next may follow at once.
-  bool step(Machine& m, const KeyToken& t);
+  bool step(pc::Machine& m, const KeyToken& t);
   // Presses the timed keys whose time has come.
-  void press_timed(Machine& m);
-  uint64_t ordered_poll_again_ns(Machine& m, uint64_t now_ns);
+  void press_timed(pc::Machine& m);
+  uint64_t ordered_poll_again_ns(pc::Machine& m, uint64_t now_ns);
   bool ordered_done() const { return next_ >= tokens_.size(); }
-  uint64_t start_ns(Machine& m);
+  uint64_t start_ns(pc::Machine& m);
 
   std::vector<KeyToken> tokens_;
   std::vector<KeyToken> timed_;   // at:MS:KEY tokens by time
@@ -80,7 +80,7 @@ class KeyScript final : public PollHook {
   bool started_ = false;
   uint64_t start_ns_ = 0;
   ShotFailed shot_failed_;
-  HostActions* host_ = nullptr;
+  ui::HostActions* host_ = nullptr;
   bool picture_failed_ = false;
   size_t next_ = 0;
   uint64_t taken_target_ = 0;   // keys_taken() once every byte pushed so far is taken
@@ -88,4 +88,4 @@ class KeyScript final : public PollHook {
   uint64_t reached_ns_ = 0;
 };
 
-}  // namespace pc
+}  // namespace host

@@ -4,28 +4,34 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/core.h"
+#include "host/png_writer.h"
+#include "host/read_ends.h"
 #include "host/record_export.h"
-#include "host/line_recorder.h"
+#include "host/record_files.h"
+#include "line/line_recorder.h"
 #include "host/reply_watch.h"
 #include "state/viewer_state.h"
 #include "display/display.h"
-#include "host/activity_title.h"
+#include "export/file_names.h"
+#include "ui/activity_title.h"
 #include "pc/clock.h"
 #include "pc/framebuffer.h"
 #include "host/key_script.h"
-#include "host/live_session.h"
+#include "ui/live_session.h"
 #include "host/stop_signals.h"
 #include "pc/machine.h"
 #include "host/options.h"
-#include "host/remote_backend.h"
+#include "line/remote_backend.h"
 #include "host/run_end.h"
-#include "host/sdl_window.h"
+#include "ui/sdl_window.h"
 #include "host/sim_backend.h"
-#include "host/tty_backend.h"
+#include "line/tty_backend.h"
 #include "pc/uart8250.h"
 #include "sim/instrument.h"
 #include "sim/saved_read.h"
@@ -65,17 +71,17 @@ struct SerialLine {
   std::unique_ptr<pc::SerialBackend> backend;
 };
 
-SerialLine make_line(const pc::Options& opt) {
+SerialLine make_line(const host::Options& opt) {
   SerialLine line;
   if (!opt.sim) {
-    pc::RemoteAddress remote;
+    serial::RemoteAddress remote;
     std::string why;   // options checked the address already
-    if (pc::is_remote_port(opt.port) && pc::parse_remote_address(opt.port, &remote, &why)) {
+    if (serial::is_remote_port(opt.port) && serial::parse_remote_address(opt.port, &remote, &why)) {
       // A server that goes away must give a lost line, not end the program.
       signal(SIGPIPE, SIG_IGN);
-      line.backend = std::make_unique<pc::RemoteBackend>(opt.port, remote);
+      line.backend = std::make_unique<serial::RemoteBackend>(opt.port, remote);
     } else {
-      line.backend = std::make_unique<pc::TtyBackend>(opt.port);
+      line.backend = std::make_unique<serial::TtyBackend>(opt.port);
     }
     return line;
   }
@@ -83,20 +89,20 @@ SerialLine make_line(const pc::Options& opt) {
   if (!opt.scenario.empty()) scenario = sim::load_scenario(opt.scenario);
   if (!opt.open_path.empty()) sim::apply_saved_read(scenario, opt.open_path);
   line.instrument = std::make_unique<sim::Instrument>(scenario);
-  line.backend = std::make_unique<pc::SimBackend>(*line.instrument);
+  line.backend = std::make_unique<host::SimBackend>(*line.instrument);
   return line;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  pc::ParsedCommandLine cl = pc::parse_options(argc, argv, std::getenv("TDSVIEW_PORT"));
+  host::ParsedCommandLine cl = host::parse_options(argc, argv, std::getenv("TDSVIEW_PORT"));
   if (!cl.run) {
     std::fputs(cl.out.c_str(), stdout);
     std::fputs(cl.err.c_str(), stderr);
     return cl.exit_code;
   }
-  const pc::Options& opt = cl.options;
+  const host::Options& opt = cl.options;
 
   pc::RealClock clock;
   auto screen = std::make_unique<pc::Framebuffer>();
@@ -108,23 +114,23 @@ int main(int argc, char** argv) {
     line = make_line(opt);
   } catch (const sim::ScenarioError& e) {
     std::fprintf(stderr, "tdsview: %s\n", e.what());
-    return pc::kExitUsage;
+    return host::kExitUsage;
   }
   // The line's traffic tells the window title what the program is doing.
-  pc::ActivityTitle activity;
-  pc::SerialTap tap(*line.backend, activity);
-  pc::ReplyWatch replies;
+  ui::ActivityTitle activity;
+  ui::SerialTap tap(*line.backend, activity);
+  host::ReplyWatch replies;
   tap.add_observer(&replies);
-  std::unique_ptr<pc::LineRecorder> recorder;
+  std::unique_ptr<serial::LineRecorder> recorder;
   if (!opt.record_file.empty()) {
-    recorder = std::make_unique<pc::LineRecorder>(opt.record_file);
+    recorder = std::make_unique<serial::LineRecorder>(opt.record_file);
     if (!recorder->ok()) {
       std::fprintf(stderr, "tdsview: cannot record: %s\n", recorder->why().c_str());
       return kExitCannotWrite;
     }
     tap.add_observer(recorder.get());
   }
-  std::unique_ptr<pc::LiveSession> session;
+  std::unique_ptr<ui::LiveSession> session;
   pc::Uart8250 uart(clock, tap,
                     [&session](const std::string& text) {
                       report_line_failure(text);
@@ -133,51 +139,76 @@ int main(int argc, char** argv) {
                     [&machine] { machine.note_serial_activity(); });
   machine.bus().attach(pc::Uart8250::kBase, pc::Uart8250::kPorts, uart);
 
+  // The end of every read, told to the save and to the session.
+  host::ReadEnds read_ends;
   // Files not written show on line 0 and stderr, and in the exit code at the end.
-  pc::WriteFailures unwritten;
-  if (!opt.save_dir.empty())
-    export_enable(
-        opt.save_dir,
+  host::WriteFailures unwritten;
+  const auto note_record = [&activity](const std::string& note) {
+    std::fprintf(stderr, "tdsview: %s\n", note.c_str());
+    activity.on_note(note);
+  };
+  std::unique_ptr<host::SaveAfterRead> save;
+  if (!opt.save_dir.empty()) {
+    save = std::make_unique<host::SaveAfterRead>(
+        opt.save_dir, &replies,
         [&activity, &session](const std::string& png) {
           activity.on_saved(png);
           if (session) session->on_saved(png);
         },
-        [&unwritten](const std::string& why) { unwritten.note(why); });
-  export_observe(&replies, [&activity](const std::string& note) {
-    std::fprintf(stderr, "tdsview: %s\n", note.c_str());
-    activity.on_note(note);
-  });
+        [&unwritten](const std::string& why) { unwritten.note(why); }, note_record);
+    read_ends.add(host::ReadEnds::Stage::kSave, [&save](uint16_t c) { save->after_read(c); });
+  }
   const std::string port_label = opt.sim ? "simulated TDS2024" : opt.port;
-  pc::KeyScript script(opt.keys, [&unwritten](const std::string& why) {
-    show_save_error(why);
+  host::KeyScript script(opt.keys, [&unwritten](const std::string& why) {
+    host::show_save_error(why);
     unwritten.note(why);
   });
   if (opt.has_keys) machine.add_poll_hook(&script);
   // After the script: its keys come before the host's continuous reads.
-  session = std::make_unique<pc::LiveSession>(machine, port_label, activity, opt.save_dir);
+  ui::SessionFiles files;
+  files.record = [&replies](uint16_t ch) {
+    return host::channel_snapshot(ch, records::Stamp{}, &replies);
+  };
+  files.save_now = [&](uint16_t channels, std::string* png, std::string* why) {
+    std::tm now{};
+    int ms = 0;
+    host::local_time_now(&now, &ms);
+    std::vector<std::string> notes;
+    if (!host::save_records(host::save_now_dir(opt.save_dir, std::getenv("HOME")), channels,
+                            records::stamp_from_tm(now, ms), png, why, &replies, &notes))
+      return false;
+    for (const std::string& n : notes) note_record(n);
+    return true;
+  };
+  files.write_picture = [](const uint8_t* rgb, int width, int height, const std::string& path,
+                           std::string* why) {
+    return host::write_png_rgb(rgb, width, height, path, why);
+  };
+  session = std::make_unique<ui::LiveSession>(machine, port_label, activity, std::move(files));
+  read_ends.add(host::ReadEnds::Stage::kFollow, [&session](uint16_t c) { session->on_read(c); });
   script.set_host(session.get());
-  std::unique_ptr<pc::StopSignals> stop;
+  std::unique_ptr<host::StopSignals> stop;
   if (opt.repeat) {
-    stop = std::make_unique<pc::StopSignals>();
+    stop = std::make_unique<host::StopSignals>();
     session->continuous().watch_stop(stop->flag());
     session->continuous().set_limit(opt.repeat_reads);
     session->continuous().set_on(true);
   }
   // A headless run ends when its script has run out; a --repeat run ends by its count or a
   // signal instead.
-  pc::ScriptRunOut run_out(script, activity);
+  host::ScriptRunOut run_out(script, activity);
   if (opt.headless && !opt.repeat) machine.add_poll_hook(&run_out);
-  std::unique_ptr<pc::SdlWindow> window;
+  std::unique_ptr<ui::SdlWindow> window;
   if (!opt.headless) {
-    window = std::make_unique<pc::SdlWindow>(opt.scale);
+    window = std::make_unique<ui::SdlWindow>(opt.scale);
     window->hold_keys_while([&script] { return !script.finished(); });
     session->attach(*window);
     machine.set_screen_host(window.get());
     machine.add_poll_hook(window.get());
   }
-  std::unique_ptr<pc::TitlePresenter> title;
+  std::unique_ptr<ui::TitlePresenter> title;
   if (window) {
-    title = std::make_unique<pc::TitlePresenter>(
+    title = std::make_unique<ui::TitlePresenter>(
         activity, [w = window.get()](const std::string& t) { w->set_title(t); });
     machine.add_poll_hook(title.get());
   }
@@ -187,7 +218,7 @@ int main(int argc, char** argv) {
   const auto final_code = [&](int code) {
     if (code == 2)
       std::fprintf(stderr, "%s\n",
-                   pc::no_instrument_text(opt.port, session->last_line_failure()).c_str());
+                   ui::no_instrument_text(opt.port, session->last_line_failure()).c_str());
     if (code == 0 && script.picture_failed()) code = kExitCannotWrite;
     return unwritten.exit_code(code);
   };

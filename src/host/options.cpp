@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "host/remote_backend.h"
+#include "line/remote_backend.h"
 #include "sim/text.h"
 
-namespace pc {
+namespace host {
 namespace {
 
 ParsedCommandLine bad(const std::string& message) {
@@ -167,13 +167,13 @@ ParsedCommandLine parse_options(int argc, const char* const* argv, const char* e
   if (o.headless && !o.has_keys && !o.repeat)
     return bad("--headless needs --keys or --repeat");
   if (!port_given && env_port && *env_port) o.port = env_port;
-  if (!o.sim && is_remote_port(o.port)) {
-    RemoteAddress remote;
+  if (!o.sim && serial::is_remote_port(o.port)) {
+    serial::RemoteAddress remote;
     std::string why;
-    if (!parse_remote_address(o.port, &remote, &why)) return bad(why);
+    if (!serial::parse_remote_address(o.port, &remote, &why)) return bad(why);
   }
   r.run = true;
   return r;
 }
 
-}  // namespace pc
+}  // namespace host

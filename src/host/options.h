@@ -8,7 +8,7 @@
 
 #include "host/key_script.h"
 
-namespace pc {
+namespace host {
 
 constexpr const char* kVersionText = "tdsview 2.00";
 constexpr const char* kDefaultPort = "/dev/ttyS0";
@@ -43,4 +43,4 @@ ParsedCommandLine parse_options(int argc, const char* const* argv, const char* e
 
 std::string usage_text();
 
-}  // namespace pc
+}  // namespace host

@@ -12,11 +12,11 @@
 
 #include "host/record_files.h"
 
-namespace pc {
+namespace host {
 namespace {
 
-constexpr int kW = Framebuffer::kWidth;
-constexpr int kH = Framebuffer::kHeight;
+constexpr int kW = pc::Framebuffer::kWidth;
+constexpr int kH = pc::Framebuffer::kHeight;
 
 struct ErrorText {
   char text[160];
@@ -80,13 +80,13 @@ bool write_rgb_into(const uint8_t* rgb, int width, int height, const std::string
 
 }  // namespace
 
-bool write_png_into(const Framebuffer& fb, const std::string& path, std::string* why) {
+bool write_png_into(const pc::Framebuffer& fb, const std::string& path, std::string* why) {
   std::vector<uint8_t> rgb(size_t(kW) * kH * 3);
   fb.to_rgb(rgb.data());
   return write_rgb_into(rgb.data(), kW, kH, path, why);
 }
 
-bool write_png(const Framebuffer& fb, const std::string& path, std::string* why) {
+bool write_png(const pc::Framebuffer& fb, const std::string& path, std::string* why) {
   StagedFiles file;
   const auto into = [&fb](const std::string& temp, std::string* reason) {
     return write_png_into(fb, temp, reason);
@@ -103,4 +103,4 @@ bool write_png_rgb(const uint8_t* rgb, int width, int height, const std::string&
   return file.add_written(path, into, why) && file.commit(why);
 }
 
-}  // namespace pc
+}  // namespace host

@@ -7,16 +7,16 @@
 
 #include "pc/framebuffer.h"
 
-namespace pc {
+namespace host {
 
 // False, with the reason in *why (when given), when the file cannot be written. A target
 // that is a symbolic link is followed; one that is not a regular file is refused and left
 // as it is (see write_target).
-bool write_png(const Framebuffer& fb, const std::string& path, std::string* why = nullptr);
+bool write_png(const pc::Framebuffer& fb, const std::string& path, std::string* why = nullptr);
 // Any picture of `width` x `height` RGB bytes, the same way.
 bool write_png_rgb(const uint8_t* rgb, int width, int height, const std::string& path,
                    std::string* why = nullptr);
 // Encodes straight into `path`, for a writer that stages its files itself.
-bool write_png_into(const Framebuffer& fb, const std::string& path, std::string* why);
+bool write_png_into(const pc::Framebuffer& fb, const std::string& path, std::string* why);
 
-}  // namespace pc
+}  // namespace host

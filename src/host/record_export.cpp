@@ -1,6 +1,6 @@
-// The save after each waveform read: a snapshot of the channels' records and settings from
-// the viewer's state, their CSV texts, and the screen, written as one set of files through
-// the PC layer. Failures go to message line 0 in ErrColor; nothing else is changed.
+// A save: a snapshot of the channels' records and settings from the viewer's state, their
+// CSV texts, and the screen, written as one set of files through the PC layer. Failures of
+// the save after a read go to message line 0 in ErrColor; nothing else is changed.
 #include "host/record_export.h"
 
 #include <cstring>
@@ -16,25 +16,23 @@
 #include "host/png_writer.h"
 #include "host/record_files.h"
 
+namespace host {
 namespace {
 
 constexpr size_t kMessageLineChars = 80;
 constexpr size_t kMessageAppendChars = 64;   // the most one disp_msg0c takes
 
-std::string SaveDir;
-std::function<void(const std::string&)> Saved;
-std::function<void(const std::string&)> Failed;
-const pc::ReplyWatch* Watch = nullptr;
-std::function<void(const std::string&)> Note;
-
-void forget_what_never_came(const pc::ReplyWatch& w, records::ChannelRecord* r);
+void forget_what_never_came(const ReplyWatch& w, records::ChannelRecord* r);
 
 template <size_t N>
 std::string text_of(const char (&field)[N]) {
   return std::string(field, strnlen(field, N));
 }
 
-records::ChannelRecord snapshot(uint16_t ch, const records::Stamp& stamp) {
+}  // namespace
+
+records::ChannelRecord channel_snapshot(uint16_t ch, const records::Stamp& stamp,
+                                        const ReplyWatch* watch) {
   records::ChannelRecord r;
   r.channel = ch;
   r.read_at = stamp;
@@ -51,12 +49,14 @@ records::ChannelRecord snapshot(uint16_t ch, const records::Stamp& stamp) {
   r.trig_level = text_of(TrigLevel);
   r.levels.assign(Curve[ch], Curve[ch] + kRecordPoints);
   r.points = CurvePoints[ch];
-  if (Watch) forget_what_never_came(*Watch, &r);
+  if (watch) forget_what_never_came(*watch, &r);
   return r;
 }
 
+namespace {
+
 // Values the system holds as start values because no reply gave them are not readings.
-void forget_what_never_came(const pc::ReplyWatch& w, records::ChannelRecord* r) {
+void forget_what_never_came(const ReplyWatch& w, records::ChannelRecord* r) {
   const auto& c = w.channel(r->channel);
   const auto& t = w.time_base();
   if (!c.probe) r->probe = 0;
@@ -82,49 +82,37 @@ std::string record_note(const records::ChannelRecord& r) {
   return {};
 }
 
-void save_after_read(uint16_t channels) {
-  std::tm now{};
-  int ms = 0;
-  pc::local_time_now(&now, &ms);
-  std::string png, why;
-  if (save_records(SaveDir, channels, records::stamp_from_tm(now, ms), &png, &why)) {
-    if (Saved) Saved(png);
-  } else {
-    show_save_error(why);
-    if (Failed) Failed(why);
-  }
-}
-
 }  // namespace
 
-records::ChannelRecord channel_snapshot(uint16_t ch, const records::Stamp& stamp) {
-  return snapshot(ch, stamp);
-}
-
 bool save_records(const std::string& dir, uint16_t channels, const records::Stamp& stamp,
-                  std::string* png_path, std::string* why) {
-  if (!pc::make_directories(dir, why)) return false;
-  pc::StagedFiles files;
-  std::vector<std::string> notes;
+                  std::string* png_path, std::string* why, const ReplyWatch* watch,
+                  std::vector<std::string>* notes) {
+  if (!make_directories(dir, why)) return false;
+  StagedFiles files;
+  std::vector<std::string> not_whole;
   for (uint16_t ch = 0; ch < 4; ++ch) {
     if ((channels & (1u << ch)) == 0) continue;
-    const records::ChannelRecord record = channel_snapshot(ch, stamp);
+    const records::ChannelRecord record = channel_snapshot(ch, stamp, watch);
     const std::string note = record_note(record);
-    if (!note.empty()) notes.push_back(note);
+    if (!note.empty()) not_whole.push_back(note);
     if (!files.add(records::record_file_path(dir, stamp, ch), records::csv_text(record), why))
       return false;
   }
   const std::string png = records::screen_file_path(dir, stamp);
   const pc::Framebuffer& screen = pc::current_platform().screen();
   const auto write_screen = [&screen](const std::string& path, std::string* reason) {
-    return pc::write_png_into(screen, path, reason);
+    return write_png_into(screen, path, reason);
   };
   if (!files.add_written(png, write_screen, why)) return false;
   if (!files.commit(why)) return false;
   if (png_path) *png_path = png;
-  if (Note)
-    for (const std::string& n : notes) Note(n);
+  if (notes) notes->insert(notes->end(), not_whole.begin(), not_whole.end());
   return true;
+}
+
+std::string save_now_dir(const std::string& save_dir, const char* home) {
+  if (!save_dir.empty()) return save_dir;
+  return std::string(home && *home ? home : ".") + "/tdsview";
 }
 
 void show_save_error(const std::string& why) {
@@ -146,24 +134,32 @@ std::string save_error_text(const std::string& why, size_t width) {
   return text.substr(0, width);
 }
 
-void export_enable(const std::string& dir, std::function<void(const std::string&)> saved,
-                   std::function<void(const std::string&)> failed) {
-  SaveDir = dir;
-  Saved = std::move(saved);
-  Failed = std::move(failed);
-  AfterWaveformRead = save_after_read;
+SaveAfterRead::SaveAfterRead(std::string dir, const ReplyWatch* watch, Told saved, Told failed,
+                             Told note)
+    : dir_(std::move(dir)),
+      watch_(watch),
+      saved_(std::move(saved)),
+      failed_(std::move(failed)),
+      note_(std::move(note)) {
   ChannelReadTakesTimeBase = true;
 }
 
-void export_observe(const pc::ReplyWatch* watch, std::function<void(const std::string&)> note) {
-  Watch = watch;
-  Note = std::move(note);
+SaveAfterRead::~SaveAfterRead() { ChannelReadTakesTimeBase = false; }
+
+void SaveAfterRead::after_read(uint16_t channels) const {
+  std::tm now{};
+  int ms = 0;
+  local_time_now(&now, &ms);
+  std::string png, why;
+  std::vector<std::string> notes;
+  if (save_records(dir_, channels, records::stamp_from_tm(now, ms), &png, &why, watch_, &notes)) {
+    if (note_)
+      for (const std::string& n : notes) note_(n);
+    if (saved_) saved_(png);
+  } else {
+    show_save_error(why);
+    if (failed_) failed_(why);
+  }
 }
 
-void export_disable() {
-  AfterWaveformRead = nullptr;
-  ChannelReadTakesTimeBase = false;
-  Saved = nullptr;
-  Failed = nullptr;
-  SaveDir.clear();
-}
+}  // namespace host

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-namespace pc {
+namespace host {
 namespace {
 
 constexpr mode_t kDirMode = 0755;
@@ -189,4 +189,4 @@ void StagedFiles::discard() {
   staged_.clear();
 }
 
-}  // namespace pc
+}  // namespace host

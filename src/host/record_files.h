@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace pc {
+namespace host {
 
 // Creates `dir` and any missing parents. False, with "path: reason" in *why, when a part of
 // the path cannot be made or is not a directory.
@@ -56,4 +56,4 @@ class StagedFiles {
   std::vector<Staged> staged_;
 };
 
-}  // namespace pc
+}  // namespace host

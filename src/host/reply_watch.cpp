@@ -6,7 +6,7 @@
 
 #include "scope/scope.h"
 
-namespace pc {
+namespace host {
 namespace {
 
 constexpr size_t kMaxLine = 200;   // replies the viewer reads are shorter; longer ones are cut
@@ -83,7 +83,7 @@ void ReplyWatch::command_sent(const std::string& line) {
   }
 }
 
-void ReplyWatch::line_received(const RxChar& c, uint64_t) {
+void ReplyWatch::line_received(const pc::RxChar& c, uint64_t) {
   if (receiving_block_ >= 0) {
     Block& b = blocks_[size_t(receiving_block_)];
     if (b.header.size() < kHeaderBytes) b.header += char(c.value);
@@ -119,4 +119,4 @@ void ReplyWatch::reply_received(const std::string& reply) {
   asked_.clear();   // one reply to each query
 }
 
-}  // namespace pc
+}  // namespace host

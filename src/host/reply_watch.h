@@ -10,11 +10,11 @@
 #include <optional>
 #include <string>
 
-#include "host/line_observer.h"
+#include "line/line_observer.h"
 
-namespace pc {
+namespace host {
 
-class ReplyWatch final : public LineObserver {
+class ReplyWatch final : public serial::LineObserver {
  public:
   static constexpr size_t kHeaderBytes = 13;
   static constexpr size_t kBlockBytes = 2514;
@@ -44,7 +44,7 @@ class ReplyWatch final : public LineObserver {
 
   void line_break(bool on, uint64_t t_ns) override;
   void line_sent(uint8_t byte, uint64_t t_ns) override;
-  void line_received(const RxChar& c, uint64_t t_ns) override;
+  void line_received(const pc::RxChar& c, uint64_t t_ns) override;
 
  private:
   void command_sent(const std::string& line);
@@ -60,4 +60,4 @@ class ReplyWatch final : public LineObserver {
   int receiving_block_ = -1;   // channel whose block is coming in
 };
 
-}  // namespace pc
+}  // namespace host

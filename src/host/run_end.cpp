@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
-namespace pc {
+namespace host {
 
 namespace {
 constexpr uint8_t kEsc = 0x1B;
@@ -16,11 +16,11 @@ void WriteFailures::note(const std::string& why) {
 }
 
 // The line has been quiet since then (or the run began then).
-uint64_t ScriptRunOut::quiet_since(Machine& m) const {
+uint64_t ScriptRunOut::quiet_since(pc::Machine& m) const {
   return std::max(start_ns_, m.last_serial_activity_ns());
 }
 
-void ScriptRunOut::poll(Machine& m, bool waiting_for_key) {
+void ScriptRunOut::poll(pc::Machine& m, bool waiting_for_key) {
   if (!started_) {
     started_ = true;
     start_ns_ = m.clock().now_ns();
@@ -51,17 +51,17 @@ void ScriptRunOut::poll(Machine& m, bool waiting_for_key) {
              text);
 }
 
-uint64_t ScriptRunOut::poll_again_ns(Machine& m, uint64_t now_ns) {
+uint64_t ScriptRunOut::poll_again_ns(pc::Machine& m, uint64_t now_ns) {
   if (escaped_ || !started_) return kNoDeadline;
   // Once passed, the next look at the keyboard acts; the program makes it in its own time.
   const uint64_t due = quiet_since(m) + quiet_ns_;
   return due > now_ns ? due : kNoDeadline;
 }
 
-void ScriptRunOut::end(Machine& m, const std::string& where) {
+void ScriptRunOut::end(pc::Machine& m, const std::string& where) {
   std::fprintf(stderr, "tdsview: %s\n", where.c_str());
   std::fflush(stderr);
   m.end_program(kExitScriptRanOut);
 }
 
-}  // namespace pc
+}  // namespace host

@@ -10,11 +10,11 @@
 #include <cstdint>
 #include <string>
 
-#include "host/activity_title.h"
+#include "ui/activity_title.h"
 #include "host/key_script.h"
 #include "pc/machine.h"
 
-namespace pc {
+namespace host {
 
 constexpr int kExitScriptRanOut = 3;
 constexpr int kExitUnwritten = 73;
@@ -32,30 +32,30 @@ class WriteFailures {
   unsigned count_ = 0;
 };
 
-class ScriptRunOut final : public PollHook {
+class ScriptRunOut final : public pc::PollHook {
  public:
   // A wait for the instrument can end by itself while characters come; one during which
   // the line has been quiet this long, with no key to come, never will.
   static constexpr uint64_t kQuietNs = 5'000'000'000;
 
   // `activity` tells what the program was doing when it waited for the instrument.
-  ScriptRunOut(const KeyScript& script, const ActivityTitle& activity,
+  ScriptRunOut(const KeyScript& script, const ui::ActivityTitle& activity,
                uint64_t quiet_ns = kQuietNs)
       : script_(script), activity_(activity), quiet_ns_(quiet_ns) {}
 
-  void poll(Machine& m, bool waiting_for_key) override;
-  uint64_t poll_again_ns(Machine& m, uint64_t now_ns) override;
+  void poll(pc::Machine& m, bool waiting_for_key) override;
+  uint64_t poll_again_ns(pc::Machine& m, uint64_t now_ns) override;
 
  private:
-  uint64_t quiet_since(Machine& m) const;
-  [[noreturn]] void end(Machine& m, const std::string& where);
+  uint64_t quiet_since(pc::Machine& m) const;
+  [[noreturn]] void end(pc::Machine& m, const std::string& where);
 
   const KeyScript& script_;
-  const ActivityTitle& activity_;
+  const ui::ActivityTitle& activity_;
   uint64_t quiet_ns_;
   bool escaped_ = false;   // ESC has been given to the command loop
   bool started_ = false;
   uint64_t start_ns_ = 0;   // the first poll
 };
 
-}  // namespace pc
+}  // namespace host

@@ -5,9 +5,9 @@
 
 #include "sim/instrument.h"
 
-namespace pc {
+namespace host {
 
-void SimBackend::configure(const LineSettings& line) {
+void SimBackend::configure(const pc::LineSettings& line) {
   line_ = line;
   instrument_.set_pc_line(line);
 }
@@ -20,7 +20,7 @@ void SimBackend::transmit(uint8_t byte, uint64_t start_ns) {
   instrument_.receive(byte, start_ns + line_.char_ns());
 }
 
-bool SimBackend::receive(uint64_t now_ns, RxChar* out) {
+bool SimBackend::receive(uint64_t now_ns, pc::RxChar* out) {
   return instrument_.transmit(now_ns, out);
 }
 
@@ -37,4 +37,4 @@ bool SimBackend::arrivals(uint64_t now_ns, uint64_t* next_ns, uint64_t* last_ns)
   return true;
 }
 
-}  // namespace pc
+}  // namespace host

@@ -13,25 +13,25 @@ namespace sim {
 class Instrument;
 }
 
-namespace pc {
+namespace host {
 
-class SimBackend final : public SerialBackend {
+class SimBackend final : public pc::SerialBackend {
  public:
   explicit SimBackend(sim::Instrument& instrument) : instrument_(instrument) {}
 
-  void configure(const LineSettings& line) override;
+  void configure(const pc::LineSettings& line) override;
   void set_break(bool on, uint64_t t_ns) override;
   // The instrument has no modem lines to look at.
   void set_modem(bool, bool) override {}
   void transmit(uint8_t byte, uint64_t start_ns) override;
-  bool receive(uint64_t now_ns, RxChar* out) override;
+  bool receive(uint64_t now_ns, pc::RxChar* out) override;
   bool arrivals(uint64_t now_ns, uint64_t* next_ns, uint64_t* last_ns) override;
   // The instrument's characters wait on its line model while the FIFO is full.
   bool holds_input() const override { return true; }
 
  private:
   sim::Instrument& instrument_;
-  LineSettings line_;
+  pc::LineSettings line_;
 };
 
-}  // namespace pc
+}  // namespace host

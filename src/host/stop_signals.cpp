@@ -2,7 +2,7 @@
 // so the flag is one, set by the handler and read by the continuous reads.
 #include "host/stop_signals.h"
 
-namespace pc {
+namespace host {
 namespace {
 
 volatile std::sig_atomic_t StopRequested = 0;
@@ -27,4 +27,4 @@ StopSignals::~StopSignals() {
 
 const volatile std::sig_atomic_t* StopSignals::flag() const { return &StopRequested; }
 
-}  // namespace pc
+}  // namespace host

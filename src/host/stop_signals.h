@@ -6,7 +6,7 @@
 
 #include <csignal>
 
-namespace pc {
+namespace host {
 
 class StopSignals {
  public:
@@ -21,4 +21,4 @@ class StopSignals {
   struct sigaction old_int_ {}, old_term_ {};
 };
 
-}  // namespace pc
+}  // namespace host

@@ -59,16 +59,6 @@ std::string text_of(const std::vector<OutByte>& bytes) {
 
 }  // namespace
 
-std::string recorded_byte(uint8_t byte) {
-  if (byte == '\\') return "\\\\";
-  if (byte == '\r') return "\\r";
-  if (byte == '\n') return "\\n";
-  if (byte >= 0x20 && byte <= 0x7E) return std::string(1, char(byte));
-  char text[8];
-  std::snprintf(text, sizeof text, "\\x%02X", byte);
-  return text;
-}
-
 std::vector<RecordedAnswer> load_recording(const std::string& path) {
   std::ifstream in(path);
   if (!in) throw ScenarioError(path + ": cannot be read");

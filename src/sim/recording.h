@@ -24,9 +24,6 @@
 
 namespace sim {
 
-// The escaped text of one byte as a recording writes it.
-std::string recorded_byte(uint8_t byte);
-
 // What a recorded instrument answered: to a command line (its text without the line end)
 // or, for `wake_up`, after a break; the bytes in order.
 struct RecordedAnswer {

@@ -126,7 +126,7 @@ std::string write_shot(const Framebuffer& fb, const std::string& name) {
   const char* dir = std::getenv("TDS_SHOTS_DIR");
   if (!dir || !*dir) return "";
   std::string path = std::string(dir) + "/" + name + ".png";
-  return pc::write_png(fb, path) ? path : "";
+  return host::write_png(fb, path) ? path : "";
 }
 
 }  // namespace testing_display

@@ -55,7 +55,7 @@ class Run : public testing::Test {
   // Runs the whole program with the key script; the exit code, or what tdsview_main returned.
   int run(const std::string& keys) {
     std::string error;
-    std::optional<std::vector<pc::KeyToken>> tokens = pc::parse_key_script(keys, &error);
+    std::optional<std::vector<host::KeyToken>> tokens = host::parse_key_script(keys, &error);
     EXPECT_TRUE(tokens) << error;
     script_.emplace(*tokens);
     pc_.machine().add_poll_hook(&*script_);
@@ -77,7 +77,7 @@ class Run : public testing::Test {
 
   testing_pc::VirtualPc pc_;
   WakingLine line_;
-  std::optional<pc::KeyScript> script_;
+  std::optional<host::KeyScript> script_;
 };
 
 TEST_F(Run, FindsTheInstrumentSelectsTheEncodingAndEscEndsWithZero) {
@@ -141,7 +141,7 @@ TEST_F(Run, AnyOtherKeyAtThePromptSendsANewBreakAndTriesAgain) {
 TEST_F(Run, AnInstrumentThatAnswersOnlyAfterARetryIsFound) {
   line_.answers_ = false;
   std::string error;
-  auto tokens = pc::parse_key_script("r ESC", &error);
+  auto tokens = host::parse_key_script("r ESC", &error);
   script_.emplace(*tokens);
   pc_.machine().add_poll_hook(&*script_);
   // The first key at the prompt switches the instrument on.

@@ -10,7 +10,8 @@
 
 #include "core/core.h"
 #include "export/csv_text.h"
-#include "host/activity_title.h"
+#include "ui/activity_title.h"
+#include "host/read_ends.h"
 #include "host/record_export.h"
 #include "host/reply_watch.h"
 #include "host/sim_backend.h"
@@ -27,7 +28,7 @@ using testing_records::RecordCsv;
 using testing_records::sorted_names;
 
 // The commands sent, as one text.
-struct SentText final : pc::LineObserver {
+struct SentText final : serial::LineObserver {
   void line_sent(uint8_t byte, uint64_t) override { text += char(byte); }
   std::string text;
 };
@@ -44,7 +45,6 @@ class HonestRecords : public testing::Test {
     clr_msg_all();
     ComBaseAdr = 0x3F8;
     com_set(ComBaseAdr, 6, 3, 0, 0);
-    export_observe(&watch_, [this](const std::string& n) { notes_.push_back(n); });
   }
   // A new instrument at scenario s, at the line settings the PC has set.
   void use(const sim::Scenario& s) {
@@ -54,9 +54,11 @@ class HonestRecords : public testing::Test {
     backend_->configure(pc::LineSettings{19200, 8, 1, pc::Parity::None});
     switch_.select(*backend_);
   }
-  void TearDown() override {
-    export_disable();
-    export_observe(nullptr);
+  // Saving after every read into the scratch directory, as --save does.
+  void save_reads() {
+    save_.emplace(dir_.path(), &watch_, host::SaveAfterRead::Told{}, host::SaveAfterRead::Told{},
+                  [this](const std::string& n) { notes_.push_back(n); });
+    ends_.add(host::ReadEnds::Stage::kSave, [this](uint16_t c) { save_->after_read(c); });
   }
   // The CSV of channel ch (0 = CH1) in the newest save.
   RecordCsv saved(unsigned ch) {
@@ -82,12 +84,14 @@ class HonestRecords : public testing::Test {
   testing_pc::VirtualPc pc_{1000};
   testing_link::Deadline deadline_{pc_, 600000 * testing_link::kMs};
   testing_pc::SwitchedBackend switch_{pc_.serial()};
-  pc::ActivityTitle title_;
-  pc::SerialTap tap_{switch_, title_};
-  pc::ReplyWatch watch_;
+  ui::ActivityTitle title_;
+  ui::SerialTap tap_{switch_, title_};
+  host::ReplyWatch watch_;
+  host::ReadEnds ends_;
+  std::optional<host::SaveAfterRead> save_;
   SentText sent_;
   std::optional<sim::Instrument> inst_;
-  std::optional<pc::SimBackend> backend_;
+  std::optional<host::SimBackend> backend_;
   std::vector<sim::SentBlock> blocks_;
   std::vector<std::string> notes_;
   testing_pc::ScratchDir dir_;
@@ -98,7 +102,7 @@ class HonestRecords : public testing::Test {
 // say how many came.
 TEST_F(HonestRecords, ACutReadSavesOnlyWhatCame) {
   start(sim::Scenario{});
-  export_enable(dir_.path());
+  save_reads();
   testing_link::When key(pc_, [this] { return watch_.block(0).bytes >= 1000; },
                          [this] { pc_.keys().press('k'); });
   ASSERT_TRUE(run_command('5'));
@@ -126,7 +130,7 @@ TEST_F(HonestRecords, AMisframedBlockIsMarkedAndTheNextReadIsClean) {
   s.fault.scope = sim::kScopeCurve;
   s.fault.every = 2;
   start(s);
-  export_enable(dir_.path());
+  save_reads();
   for (int read = 0; read < 3; ++read) ASSERT_TRUE(run_command('6'));
   ASSERT_EQ(blocks_.size(), 3u);
   ASSERT_EQ(notes_.size(), 1u);
@@ -150,7 +154,7 @@ TEST_F(HonestRecords, AOneChannelReadCarriesTheCurrentTimeBase) {
   ASSERT_TRUE(run_command('5'));
   EXPECT_EQ(sent_.text, "SEL?\rDAT:SOU CH1\rCURV?\rCH1?\r");
 
-  export_enable(dir_.path());
+  save_reads();
   sent_.text.clear();
   ASSERT_TRUE(run_command('5'));
   EXPECT_EQ(sent_.text,
@@ -174,7 +178,7 @@ TEST_F(HonestRecords, ValuesNoReplyGaveAreEmpty) {
   s.fault.missing_keyword = "LEVEL";
   s.fault.scope = sim::kScopeReplies;
   start(s);
-  export_enable(dir_.path());
+  save_reads();
   ASSERT_TRUE(run_command('0'));
   const RecordCsv csv = saved(0);
   EXPECT_EQ(csv.fields.at("trigger_level_v"), "");

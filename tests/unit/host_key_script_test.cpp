@@ -17,7 +17,7 @@
 
 namespace {
 
-using Kind = pc::KeyToken::Kind;
+using Kind = host::KeyToken::Kind;
 
 TEST(PcKeyScriptParse, TokensBecomeKeysWaitsAndShots) {
   struct Case {
@@ -39,7 +39,7 @@ TEST(PcKeyScriptParse, TokensBecomeKeysWaitsAndShots) {
   };
   for (const Case& c : cases) {
     std::string error;
-    auto tokens = pc::parse_key_script(c.text, &error);
+    auto tokens = host::parse_key_script(c.text, &error);
     ASSERT_TRUE(tokens) << c.text << ": " << error;
     ASSERT_EQ(tokens->size(), 1u) << c.text;
     EXPECT_EQ((*tokens)[0].kind, c.kind) << c.text;
@@ -49,7 +49,7 @@ TEST(PcKeyScriptParse, TokensBecomeKeysWaitsAndShots) {
   }
 
   std::string error;
-  auto tokens = pc::parse_key_script("  wait:250\tshot:out/Screen1.PNG\n 0 ", &error);
+  auto tokens = host::parse_key_script("  wait:250\tshot:out/Screen1.PNG\n 0 ", &error);
   ASSERT_TRUE(tokens) << error;
   ASSERT_EQ(tokens->size(), 3u);   // blanks of any kind separate tokens
   EXPECT_EQ((*tokens)[0].kind, Kind::kWait);
@@ -57,7 +57,7 @@ TEST(PcKeyScriptParse, TokensBecomeKeysWaitsAndShots) {
   EXPECT_EQ((*tokens)[1].kind, Kind::kShot);
   EXPECT_EQ((*tokens)[1].file, "out/Screen1.PNG");
   EXPECT_EQ((*tokens)[2].code, '0');
-  EXPECT_TRUE(pc::parse_key_script("", &error)->empty());
+  EXPECT_TRUE(host::parse_key_script("", &error)->empty());
 }
 
 TEST(PcKeyScriptParse, UnknownTokensAreRejectedByName) {
@@ -66,7 +66,7 @@ TEST(PcKeyScriptParse, UnknownTokensAreRejectedByName) {
                           "at:5", "at:5:", "at::x", "at:x:5", "at:5:idle", "at:5:wait:3",
                           "at:5:shot:f.png", "at:999999999:x", "at:5:F11"}) {
     std::string error;
-    EXPECT_FALSE(pc::parse_key_script(std::string("5 ") + bad + " ESC", &error)) << bad;
+    EXPECT_FALSE(host::parse_key_script(std::string("5 ") + bad + " ESC", &error)) << bad;
     EXPECT_NE(error.find(std::string("'") + bad + "'"), std::string::npos) << error;
   }
 }
@@ -77,9 +77,9 @@ class PcKeyScript : public testing::Test {
  protected:
   void run(const std::string& text) {
     std::string error;
-    auto tokens = pc::parse_key_script(text, &error);
+    auto tokens = host::parse_key_script(text, &error);
     ASSERT_TRUE(tokens) << error;
-    script_ = std::make_unique<pc::KeyScript>(std::move(*tokens));
+    script_ = std::make_unique<host::KeyScript>(std::move(*tokens));
     pc.machine().add_poll_hook(script_.get());
   }
   // The command loop's wait: kbhit until a key is there (bounded, in case none comes).
@@ -99,7 +99,7 @@ class PcKeyScript : public testing::Test {
   uint64_t ms() { return pc.clock().peek() / 1'000'000; }
 
   testing_pc::VirtualPc pc;
-  std::unique_ptr<pc::KeyScript> script_;
+  std::unique_ptr<host::KeyScript> script_;
 };
 
 TEST_F(PcKeyScript, KeysComeOnePerKeyWaitAndNeverDuringAnAction) {
@@ -119,7 +119,7 @@ TEST_F(PcKeyScript, KeysComeOnePerKeyWaitAndNeverDuringAnAction) {
 
 TEST(PcKeyScriptParse, AtTokensAreTimedKeys) {
   std::string error;
-  auto t = pc::parse_key_script("at:1500:x AT:0:ESC at:20:LEFT", &error);
+  auto t = host::parse_key_script("at:1500:x AT:0:ESC at:20:LEFT", &error);
   ASSERT_TRUE(t) << error;
   ASSERT_EQ(t->size(), 3u);
   EXPECT_TRUE((*t)[0].timed);

@@ -8,9 +8,9 @@
 
 namespace {
 
-pc::ParsedCommandLine parse(std::vector<const char*> args, const char* env_port = nullptr) {
+host::ParsedCommandLine parse(std::vector<const char*> args, const char* env_port = nullptr) {
   args.insert(args.begin(), "tdsview");
-  return pc::parse_options(static_cast<int>(args.size()), args.data(), env_port);
+  return host::parse_options(static_cast<int>(args.size()), args.data(), env_port);
 }
 
 std::string first_line(const std::string& s) { return s.substr(0, s.find('\n')); }
@@ -38,7 +38,7 @@ TEST(PcOptions, EveryOptionSetsItsField) {
   const auto r = parse({"--sim", "--headless", "--keys", "5 idle shot:a.png ESC", "--scale", "3",
                         "--setup-link", "--save", "out", "--scenario", "faults.txt"});
   ASSERT_TRUE(r.run) << r.err;
-  const pc::Options& o = r.options;
+  const host::Options& o = r.options;
   EXPECT_TRUE(o.sim);
   EXPECT_TRUE(o.headless);
   EXPECT_TRUE(o.has_keys);

@@ -29,7 +29,7 @@ TEST_F(PcPng, WritesTheScreenThroughThePaletteAndReadsBackTheSame) {
 
   const std::string path = dir_.file("shot.png");
   std::string why;
-  ASSERT_TRUE(pc::write_png(fb, path, &why)) << why;
+  ASSERT_TRUE(host::write_png(fb, path, &why)) << why;
 
   testing_pc::RgbImage img;
   ASSERT_TRUE(testing_pc::read_png_rgb(path, &img));
@@ -46,14 +46,14 @@ TEST_F(PcPng, WritesTheScreenThroughThePaletteAndReadsBackTheSame) {
 TEST_F(PcPng, AFailedWriteLeavesNoFileAndSaysWhy) {
   pc::Framebuffer fb;
   std::string why;
-  EXPECT_FALSE(pc::write_png(fb, dir_.file("missing/shot.png"), &why));
+  EXPECT_FALSE(host::write_png(fb, dir_.file("missing/shot.png"), &why));
   EXPECT_NE(why.find("missing/shot.png"), std::string::npos) << why;
 
   // A directory where the file should go: the rename fails, the temporary is removed.
   const std::string blocked = dir_.file("blocked.png");
   ASSERT_EQ(mkdir(blocked.c_str(), 0755), 0);
   why.clear();
-  EXPECT_FALSE(pc::write_png(fb, blocked, &why));
+  EXPECT_FALSE(host::write_png(fb, blocked, &why));
   EXPECT_FALSE(why.empty());
   EXPECT_EQ(dir_.files(), std::vector<std::string>{"blocked.png"});
 }
@@ -67,7 +67,7 @@ TEST_F(PcPng, ReplacesAnOlderFileWhole) {
   pc::Framebuffer fb;
   fb.setbkcolor(1);
   std::string why;
-  ASSERT_TRUE(pc::write_png(fb, path, &why)) << why;
+  ASSERT_TRUE(host::write_png(fb, path, &why)) << why;
   testing_pc::RgbImage img;
   ASSERT_TRUE(testing_pc::read_png_rgb(path, &img));
   EXPECT_EQ(img.rgb[2], 0xAA);   // blue background

@@ -17,6 +17,7 @@
 
 #include "core/core.h"
 #include "host/png_writer.h"
+#include "host/read_ends.h"
 #include "host/record_export.h"
 #include "state/viewer_state.h"
 #include "display/graphics.h"
@@ -78,7 +79,6 @@ class RecordSave : public testing::Test {
       bar(k * 80, 0, k * 80 + 79, 479);
     }
   }
-  void TearDown() override { export_disable(); }
 
   testing_pc::VirtualPc pc_;
   const records::Stamp stamp_{2024, 5, 17, 14, 3, 21, 457};
@@ -87,7 +87,7 @@ class RecordSave : public testing::Test {
 TEST_F(RecordSave, WritesTheChannelsReadAndTheScreenUnderOneStamp) {
   ScratchDir dir;
   std::string png, why;
-  ASSERT_TRUE(save_records(dir.path(), 0x5, stamp_, &png, &why)) << why;
+  ASSERT_TRUE(host::save_records(dir.path(), 0x5, stamp_, &png, &why)) << why;
   EXPECT_EQ(png, dir.file("20240517-140321-457.png"));
   EXPECT_EQ(sorted_names(dir.path()), (std::vector<std::string>{"20240517-140321-457-CH1.csv",
                                                          "20240517-140321-457-CH3.csv",
@@ -131,8 +131,12 @@ TEST_F(RecordSave, TheHookMakesTheDirectoryAndReportsThePicture) {
   ScratchDir scratch;
   const std::string dir = scratch.file("records/today");
   std::vector<std::string> saved;
-  export_enable(dir, [&](const std::string& p) { saved.push_back(p); });
+  auto ends = std::make_unique<host::ReadEnds>();
+  auto save = std::make_unique<host::SaveAfterRead>(
+      dir, nullptr, [&](const std::string& p) { saved.push_back(p); });
+  ends->add(host::ReadEnds::Stage::kSave, [&](uint16_t c) { save->after_read(c); });
   ASSERT_NE(AfterWaveformRead, nullptr);
+  EXPECT_TRUE(ChannelReadTakesTimeBase);
   const std::string before(Msg0s, sizeof Msg0s);
   AfterWaveformRead(0x2);
   ASSERT_EQ(saved.size(), 1u);
@@ -150,8 +154,10 @@ TEST_F(RecordSave, TheHookMakesTheDirectoryAndReportsThePicture) {
   ASSERT_EQ(saved.size(), 2u);
   EXPECT_EQ(sorted_names(scratch.file("records/today")).size(), 2u + 5u);
 
-  export_disable();
+  ends.reset();
+  save.reset();
   EXPECT_EQ(AfterWaveformRead, nullptr);
+  EXPECT_FALSE(ChannelReadTakesTimeBase);
   remove_tree(scratch.file("records"));
 }
 
@@ -190,7 +196,9 @@ TEST_P(RecordSaveFailure, ShowsTheReasonOnLineZeroAndChangesNothingElse) {
   std::vector<int16_t> curve_before(&Curve[0][0], &Curve[0][0] + 4 * 2502);
   const uint32_t vscale_before = VScale[1];
   int saves = 0;
-  export_enable(dir, [&](const std::string&) { ++saves; });
+  host::ReadEnds ends;
+  host::SaveAfterRead save(dir, nullptr, [&](const std::string&) { ++saves; });
+  ends.add(host::ReadEnds::Stage::kSave, [&](uint16_t c) { save.after_read(c); });
   AfterWaveformRead(kAll);
 
   EXPECT_EQ(saves, 0);
@@ -289,11 +297,11 @@ TEST_P(WriteTargets, RefusedOrFollowedNothingReplaced) {
   const Writer writers[] = {
       {"shot", [this](const std::string& dir, std::string* target, std::string* why) {
          *target = dir + "/s.png";
-         return pc::write_png(pc_.fb(), *target, why);
+         return host::write_png(pc_.fb(), *target, why);
        }},
       {"save", [this](const std::string& dir, std::string* target, std::string* why) {
          *target = dir + "/20240517-140321-457-CH1.csv";
-         return save_records(dir, 0x1, stamp_, nullptr, why);
+         return host::save_records(dir, 0x1, stamp_, nullptr, why);
        }},
   };
   for (const Writer& w : writers) {
@@ -346,24 +354,24 @@ TEST_F(RecordSave, AnUnwritablePlaceRefusesShotAndSaveAlike) {
   testing_pc::SmallTmpfs fs(scratch.file("ro"), "size=64k", MS_RDONLY);
   if (!fs.mounted()) GTEST_SKIP() << "cannot mount a tmpfs: " << fs.why();
   std::string why;
-  EXPECT_FALSE(pc::write_png(pc_.fb(), fs.path() + "/s.png", &why));
+  EXPECT_FALSE(host::write_png(pc_.fb(), fs.path() + "/s.png", &why));
   EXPECT_EQ(why, fs.path() + "/s.png: Read-only file system");
-  EXPECT_FALSE(save_records(fs.path(), 0x1, stamp_, nullptr, &why));
+  EXPECT_FALSE(host::save_records(fs.path(), 0x1, stamp_, nullptr, &why));
   EXPECT_EQ(why, fs.path() + "/20240517-140321-457-CH1.csv: Read-only file system");
   EXPECT_EQ(sorted_names(fs.path()), std::vector<std::string>{});
 }
 
 TEST(RecordSaveErrorText, KeepsTheReasonAndShortensThePathAtItsFront) {
-  EXPECT_EQ(save_error_text("/tmp/x.csv: No space left on device", 80),
+  EXPECT_EQ(host::save_error_text("/tmp/x.csv: No space left on device", 80),
             " Save error: /tmp/x.csv: No space left on device");
   const std::string long_path =
       "/home/someone/measurements/2024/may/the-bench/20240517-140321-457-CH1.csv";
-  const std::string text = save_error_text(long_path + ": No space left on device", 80);
+  const std::string text = host::save_error_text(long_path + ": No space left on device", 80);
   EXPECT_EQ(text.size(), 80u);
   EXPECT_EQ(text.rfind(" Save error: ...", 0), 0u) << text;
   EXPECT_EQ(text.substr(text.size() - 52), "20240517-140321-457-CH1.csv: No space left on device");
   // A reason too long even for that is cut at the width.
-  EXPECT_EQ(save_error_text("x: " + std::string(100, 'r'), 80).size(), 80u);
+  EXPECT_EQ(host::save_error_text("x: " + std::string(100, 'r'), 80).size(), 80u);
 }
 
 }  // namespace

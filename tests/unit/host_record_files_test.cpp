@@ -18,8 +18,8 @@
 
 namespace {
 
-using pc::make_directories;
-using pc::StagedFiles;
+using host::make_directories;
+using host::StagedFiles;
 using testing_pc::ScratchDir;
 using testing_pc::SmallTmpfs;
 using testing_records::read_text_file;
@@ -184,7 +184,7 @@ TEST(ExportRecordFiles, LocalTimeIsNowToTheMillisecond) {
   std::tm t{};
   int ms = -1;
   const time_t before = time(nullptr);
-  pc::local_time_now(&t, &ms);
+  host::local_time_now(&t, &ms);
   const time_t after = time(nullptr);
   EXPECT_GE(ms, 0);
   EXPECT_LT(ms, 1000);

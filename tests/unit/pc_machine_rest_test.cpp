@@ -60,7 +60,7 @@ struct SimPc {
   pc::Framebuffer screen;
   pc::Machine machine;
   sim::Instrument instrument;
-  pc::SimBackend line;
+  host::SimBackend line;
   pc::Uart8250 uart;
   pc::ScopedPlatform installed{machine};
   std::array<sim::Record, 4> sent{};

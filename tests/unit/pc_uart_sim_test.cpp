@@ -19,7 +19,7 @@ struct SimLink {
   explicit SimLink(const sim::Scenario& s = sim::Scenario()) : instrument(s) {}
   pc::VirtualClock clock{1000};
   sim::Instrument instrument;
-  pc::SimBackend line{instrument};
+  host::SimBackend line{instrument};
   pc::Uart8250 uart{clock, line};
 
   // As the system's start-up: divisor, line control, FIFOs, DTR and RTS, then a break.

@@ -39,7 +39,7 @@ class SimLine final : public pc::SerialBackend {
 
  private:
   sim::Instrument inst_;
-  pc::SimBackend backend_;
+  host::SimBackend backend_;
   std::string sent_;
 };
 
@@ -216,7 +216,7 @@ TEST(StartUpWithLinkSetup, AfterANegotiationFrom4800TheStartUpFindsTheInstrument
   SimLine line(at_4800_replies_lf_cr());
   pc.use_serial_backend(line);
   std::string error;
-  pc::KeyScript script(*pc::parse_key_script("5 ESC", &error));
+  host::KeyScript script(*host::parse_key_script("5 ESC", &error));
   pc.machine().add_poll_hook(&script);
   SetupLinkAtStart = true;
   testing_link::Deadline deadline(pc, 60'000'000'000ull);   // virtual time

@@ -46,7 +46,7 @@ TEST(EchoText, TheCommandLineEchoesBadWordsCutAndEscaped) {
         {"tdsview", "--scale", huge}, {"tdsview", "--keys", "5 " + huge}}) {
     std::vector<const char*> argv;
     for (const std::string& a : args) argv.push_back(a.c_str());
-    const pc::ParsedCommandLine r = pc::parse_options(int(argv.size()), argv.data(), nullptr);
+    const host::ParsedCommandLine r = host::parse_options(int(argv.size()), argv.data(), nullptr);
     EXPECT_EQ(r.exit_code, 64);
     const std::string first = r.err.substr(0, r.err.find('\n'));
     EXPECT_LT(first.size(), 280u) << first.substr(0, 300);

@@ -1,0 +1,416 @@
+// The serial line over the network, through libgensio.
+//
+// Quirks handled here:
+// - gensio reports everything through callbacks from its event loop, which runs only inside
+//   gensio_os_funcs_service(); each call does one step. receive() steps until nothing is
+//   ready, wait() rests in one step for as long as it may, so the machine's polled model
+//   carries over and nothing runs behind its back.
+// - A server that speaks no Telnet leaves the telnet gensio waiting for its answer to the
+//   COM Port option for about four seconds; the open then succeeds, but every serial call
+//   fails GE_NOTSUP. That is what tells "no RFC 2217 here".
+// - RFC 2217 reports receive errors as line state notifications apart from the data: an
+//   error is given to the next character that comes, a break as a marked zero character,
+//   as a tty's driver gives it.
+// - Nagle's algorithm would hold the paced command characters back for the server's
+//   acknowledgements: TCP_NODELAY (tcp's nodelay option).
+#include "line/remote_backend.h"
+
+#include <gensio/gensio.h>
+#include <gensio/gensio_os_funcs_public.h>
+#include <gensio/sergensio.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+
+namespace serial {
+
+namespace {
+
+constexpr size_t kMaxPendingTx = 4096;
+constexpr size_t kMaxStepsPerDrain = 64;   // events taken in one receive() at most
+constexpr uint64_t kCloseTimeoutNs = 500000000;
+constexpr unsigned kErrorStates = SERGENSIO_LINESTATE_OVERRUN_ERR |
+                                  SERGENSIO_LINESTATE_PARITY_ERR |
+                                  SERGENSIO_LINESTATE_FRAMING_ERR | SERGENSIO_LINESTATE_BREAK;
+
+const char kRfc2217Scheme[] = "rfc2217://";
+const char kRawScheme[] = "tcp://";
+
+bool starts_with(const std::string& s, const char* prefix) {
+  return s.compare(0, std::char_traits<char>::length(prefix), prefix) == 0;
+}
+
+uint64_t steady_ns() {
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                   std::chrono::steady_clock::now().time_since_epoch())
+                                   .count());
+}
+
+// A reason as short as a message line needs it.
+std::string error_text(int err) {
+  switch (err) {
+    case GE_CONNREFUSE: return "connection refused";
+    case GE_NAME_ERROR:
+    case GE_UNKNOWN_NAME_ERROR:
+    case GE_NAME_INVALID:
+    case GE_NAME_NET_NOT_UP:
+    case GE_NOTFOUND: return "host not found";
+    case GE_NAME_SERVER_FAILURE: return "name server failure";
+    case GE_REMCLOSE: return "closed by the server";
+    case GE_TIMEDOUT: return "timed out";
+    case GE_HOSTDOWN: return "host unreachable";
+    default: return gensio_err_to_str(err);
+  }
+}
+
+unsigned parity_code(pc::Parity p) {
+  switch (p) {
+    case pc::Parity::Odd: return SERGENSIO_PARITY_ODD;
+    case pc::Parity::Even: return SERGENSIO_PARITY_EVEN;
+    case pc::Parity::Mark: return SERGENSIO_PARITY_MARK;
+    case pc::Parity::Space: return SERGENSIO_PARITY_SPACE;
+    default: return SERGENSIO_PARITY_NONE;
+  }
+}
+
+int event_cb(struct gensio*, void* user_data, int event, int err, unsigned char* buf,
+             gensiods* buflen, const char* const*) {
+  auto* self = static_cast<RemoteBackend*>(user_data);
+  switch (event) {
+    case GENSIO_EVENT_READ:
+      if (err)
+        self->on_read_error(err);
+      else
+        self->on_read(buf, *buflen);   // all of it taken
+      return 0;
+    case GENSIO_EVENT_SER_LINESTATE:
+      if (buf && buflen && *buflen >= sizeof(unsigned))
+        self->on_line_state(*reinterpret_cast<const unsigned*>(buf));
+      return 0;
+    default:
+      return GE_NOTSUP;
+  }
+}
+
+void open_done_cb(struct gensio*, int err, void* data) {
+  static_cast<RemoteBackend*>(data)->on_open_done(err);
+}
+
+void close_done_cb(struct gensio*, void* data) {
+  static_cast<RemoteBackend*>(data)->on_close_done();
+}
+
+}  // namespace
+
+bool is_remote_port(const std::string& port) {
+  return starts_with(port, kRfc2217Scheme) || starts_with(port, kRawScheme);
+}
+
+bool parse_remote_address(const std::string& text, RemoteAddress* out, std::string* why) {
+  RemoteAddress a;
+  std::string rest;
+  if (starts_with(text, kRfc2217Scheme)) {
+    a.kind = RemoteAddress::Kind::Rfc2217;
+    rest = text.substr(sizeof kRfc2217Scheme - 1);
+  } else if (starts_with(text, kRawScheme)) {
+    a.kind = RemoteAddress::Kind::Raw;
+    rest = text.substr(sizeof kRawScheme - 1);
+  } else {
+    *why = "'" + text + "' is not rfc2217://HOST:PORT or tcp://HOST:PORT";
+    return false;
+  }
+  size_t colon;
+  if (!rest.empty() && rest[0] == '[') {   // [IPv6]:PORT
+    const size_t close = rest.find(']');
+    if (close == std::string::npos || close + 1 >= rest.size() || rest[close + 1] != ':') {
+      *why = "bad address '" + text + "'";
+      return false;
+    }
+    a.host = rest.substr(1, close - 1);
+    colon = close + 1;
+  } else {
+    colon = rest.rfind(':');
+    if (colon == std::string::npos) {
+      *why = "'" + text + "' names no port";
+      return false;
+    }
+    a.host = rest.substr(0, colon);
+  }
+  const std::string port = rest.substr(colon + 1);
+  if (a.host.empty() || a.host.find_first_of(",/ ") != std::string::npos ||
+      (rest[0] != '[' && a.host.find(':') != std::string::npos)) {
+    *why = "bad host in '" + text + "'";
+    return false;
+  }
+  if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos ||
+      std::atoi(port.c_str()) < 1 || std::atoi(port.c_str()) > 65535) {
+    *why = "bad port in '" + text + "'";
+    return false;
+  }
+  a.port = static_cast<uint16_t>(std::atoi(port.c_str()));
+  *out = a;
+  return true;
+}
+
+RemoteBackend::RemoteBackend(std::string url, const RemoteAddress& address)
+    : url_(std::move(url)), address_(address) {}
+
+RemoteBackend::~RemoteBackend() {
+  close_io();
+  if (os_) gensio_os_funcs_free(os_);
+}
+
+::sergensio* RemoteBackend::serial() const {
+  if (!io_ || address_.kind != RemoteAddress::Kind::Rfc2217) return nullptr;
+  return gensio_to_sergensio(io_);
+}
+
+void RemoteBackend::service(uint64_t timeout_ns) {
+  gensio_time t{static_cast<int64_t>(timeout_ns / 1000000000ull),
+                static_cast<int32_t>(timeout_ns % 1000000000ull)};
+  gensio_os_funcs_service(os_, &t);
+}
+
+void RemoteBackend::drain() {
+  for (size_t i = 0; i < kMaxStepsPerDrain && io_; ++i) {
+    gensio_time t{0, 0};
+    if (gensio_os_funcs_service(os_, &t) != 0) break;   // GE_TIMEDOUT: nothing was ready
+  }
+  if (read_err_) fail(error_text(read_err_));
+}
+
+void RemoteBackend::on_read(const uint8_t* data, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    pc::RxChar c = next_errors_;
+    next_errors_ = pc::RxChar{};
+    c.value = data[i];
+    fresh_.push_back(c);
+  }
+}
+
+void RemoteBackend::on_read_error(int err) {
+  if (io_) gensio_set_read_callback_enable(io_, false);
+  if (!read_err_) read_err_ = err;
+}
+
+void RemoteBackend::on_line_state(unsigned state) {
+  if (state & SERGENSIO_LINESTATE_BREAK) {
+    pc::RxChar b;
+    b.framing_error = true;
+    b.line_break = true;
+    fresh_.push_back(b);
+  } else if (state & SERGENSIO_LINESTATE_FRAMING_ERR) {
+    next_errors_.framing_error = true;
+  }
+  if (state & SERGENSIO_LINESTATE_PARITY_ERR) next_errors_.parity_error = true;
+  if (state & SERGENSIO_LINESTATE_OVERRUN_ERR) next_errors_.overrun = true;
+}
+
+void RemoteBackend::on_open_done(int err) {
+  opening_ = false;
+  open_err_ = err;
+}
+
+void RemoteBackend::on_close_done() { closing_ = false; }
+
+void RemoteBackend::close_io() {
+  if (!io_) return;
+  closing_ = gensio_close(io_, close_done_cb, this) == 0;
+  const uint64_t deadline = steady_ns() + kCloseTimeoutNs;
+  for (uint64_t now = steady_ns(); closing_ && now < deadline; now = steady_ns())
+    service(deadline - now);
+  gensio_free(io_);
+  io_ = nullptr;
+  closing_ = false;
+}
+
+void RemoteBackend::fail(const std::string& reason) {
+  if (!io_) return;
+  close_io();
+  failure_ = " Lost " + url_ + ": " + reason;
+  read_err_ = 0;
+  fresh_.clear();
+  arrived_.clear();
+  pending_tx_.clear();
+}
+
+bool RemoteBackend::open(std::string* why) {
+  if (io_) return true;
+  // The start-up touches the line and starts its break within moments: one attempt
+  // serves both, so a server that keeps the connection waiting holds it up only once.
+  if (!refused_.empty() && steady_ns() - refused_at_ns_ < kRetryAfterNs) {
+    if (why) *why = refused_;
+    return false;
+  }
+  auto refuse = [&](const std::string& reason) {
+    refused_ = " Can't open " + url_ + ": " + reason;
+    refused_at_ns_ = steady_ns();
+    if (why) *why = refused_;
+    return false;
+  };
+  if (!os_) {
+    const int rv = gensio_default_os_hnd(0, &os_);
+    if (rv) {
+      os_ = nullptr;
+      return refuse(error_text(rv));
+    }
+  }
+  const std::string stack =
+      std::string(address_.kind == RemoteAddress::Kind::Rfc2217 ? "telnet(rfc2217)," : "") +
+      "tcp(nodelay)," + address_.host + "," + std::to_string(address_.port);
+  int rv = str_to_gensio(stack.c_str(), os_, event_cb, this, &io_);
+  if (rv) {
+    io_ = nullptr;
+    return refuse(error_text(rv));
+  }
+  opening_ = true;
+  open_err_ = 0;
+  read_err_ = 0;
+  rv = gensio_open(io_, open_done_cb, this);
+  if (rv) {
+    gensio_free(io_);
+    io_ = nullptr;
+    return refuse(error_text(rv));
+  }
+  const uint64_t deadline = steady_ns() + kConnectTimeoutNs;
+  for (uint64_t now = steady_ns(); opening_ && now < deadline; now = steady_ns())
+    service(deadline - now);
+  if (opening_ || open_err_) {
+    const int err = opening_ ? GE_TIMEDOUT : open_err_;
+    if (opening_) {
+      close_io();
+    } else {
+      gensio_free(io_);
+      io_ = nullptr;
+    }
+    opening_ = false;
+    return refuse(err == GE_TIMEDOUT ? "no connection within " +
+                                           std::to_string(kConnectTimeoutNs / 1000000000ull) + " s"
+                                     : error_text(err));
+  }
+  if (address_.kind == RemoteAddress::Kind::Rfc2217) {
+    // A query of the speed (0) is refused at once where the server did not take the COM
+    // Port option; the error notifications are asked for after it.
+    struct sergensio* s = serial();
+    if (!s || sergensio_baud(s, 0, nullptr, nullptr) != 0 ||
+        sergensio_linestate(s, kErrorStates) != 0) {
+      close_io();
+      return refuse("no RFC 2217 (try tcp://)");
+    }
+  }
+  failure_.clear();
+  refused_.clear();
+  fresh_.clear();
+  next_errors_ = pc::RxChar{};
+  arrived_.clear();
+  pending_tx_.clear();
+  gensio_set_read_callback_enable(io_, true);
+  if (line_known_) send_line(line_, true);
+  return true;
+}
+
+// The server's answers are not waited for (no callback, so that nothing stays pending when
+// the program ends): what it did not take shows in the traffic, as on a tty that skips a
+// setting.
+void RemoteBackend::send_line(const pc::LineSettings& line, bool all) {
+  struct sergensio* s = serial();
+  if (!s) return;   // a raw line: the server's settings stand
+  // A zero divisor has no speed to tell; the remote port keeps its own.
+  if (line.baud != 0 && (all || line.baud != told_.baud))
+    sergensio_baud(s, line.baud, nullptr, nullptr);
+  if (all || line.data_bits != told_.data_bits)
+    sergensio_datasize(s, line.data_bits, nullptr, nullptr);
+  if (all || line.parity != told_.parity)
+    sergensio_parity(s, parity_code(line.parity), nullptr, nullptr);
+  if (all || line.stop_bits != told_.stop_bits)
+    sergensio_stopbits(s, line.stop_bits, nullptr, nullptr);
+  told_ = line;
+}
+
+void RemoteBackend::configure(const pc::LineSettings& line) {
+  line_ = line;
+  line_known_ = true;
+  if (io_) send_line(line, false);
+}
+
+void RemoteBackend::set_break(bool on, uint64_t) {
+  if (struct sergensio* s = serial())
+    sergensio_sbreak(s, on ? SERGENSIO_BREAK_ON : SERGENSIO_BREAK_OFF, nullptr, nullptr);
+}
+
+void RemoteBackend::set_modem(bool dtr, bool rts) {
+  struct sergensio* s = serial();
+  if (!s) return;
+  sergensio_dtr(s, dtr ? SERGENSIO_DTR_ON : SERGENSIO_DTR_OFF, nullptr, nullptr);
+  sergensio_rts(s, rts ? SERGENSIO_RTS_ON : SERGENSIO_RTS_OFF, nullptr, nullptr);
+}
+
+void RemoteBackend::flush_pending() {
+  while (io_ && !pending_tx_.empty()) {
+    uint8_t buf[256];
+    const size_t n = std::min(pending_tx_.size(), sizeof buf);
+    std::copy_n(pending_tx_.begin(), n, buf);
+    gensiods count = 0;
+    const int rv = gensio_write(io_, &count, buf, n, nullptr);
+    if (rv) return fail(error_text(rv));
+    if (count == 0) return;   // again at the next call
+    pending_tx_.erase(pending_tx_.begin(),
+                      pending_tx_.begin() + static_cast<std::ptrdiff_t>(std::min<gensiods>(count, n)));
+  }
+}
+
+void RemoteBackend::transmit(uint8_t byte, uint64_t) {
+  if (!io_ || pending_tx_.size() >= kMaxPendingTx) return;
+  pending_tx_.push_back(byte);
+  flush_pending();
+}
+
+void RemoteBackend::take_fresh(uint64_t now_ns) {
+  if (fresh_.empty()) return;
+  arrived_.add(fresh_, now_ns, line_.char_ns());
+  fresh_.clear();
+}
+
+bool RemoteBackend::receive(uint64_t now_ns, pc::RxChar* out) {
+  if (!io_) return false;
+  flush_pending();
+  if (arrived_.empty()) {
+    drain();
+    take_fresh(now_ns);
+  }
+  return arrived_.take(now_ns, out);
+}
+
+bool RemoteBackend::arrivals(uint64_t, uint64_t* next_ns, uint64_t* last_ns) {
+  if (!io_ || arrived_.empty()) return false;
+  *next_ns = arrived_.next_due_ns();
+  *last_ns = kNoArrival;   // more may be on its way behind it
+  return true;
+}
+
+// Rests on the socket (gensio's one step ends at the first event), or while a reply comes
+// in lets a few characters gather first.
+void RemoteBackend::wait(uint64_t now_ns, uint64_t until_ns) {
+  if (!io_) return;
+  bool watch = false;
+  const uint64_t ns = arrived_.rest_ns(now_ns, until_ns, line_.char_ns(), &watch);
+  if (ns == 0) return;
+  if (watch) {
+    service(ns);
+    if (read_err_) fail(error_text(read_err_));
+    return;
+  }
+  const timespec ts{static_cast<time_t>(ns / 1000000000ull), static_cast<long>(ns % 1000000000ull)};
+  ::nanosleep(&ts, nullptr);
+}
+
+bool RemoteBackend::take_failure(std::string* why) {
+  if (failure_.empty()) return false;
+  if (why) *why = failure_;
+  failure_.clear();
+  return true;
+}
+
+}  // namespace serial

@@ -1,0 +1,42 @@
+// The host's own keys, taken before the console sees them, as an emulator takes its hotkeys:
+// they act on the window and the session around the program and never reach it. The same
+// actions come from the window (keys, mouse) and from key-script tokens.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pc {
+class Machine;
+}
+
+namespace ui {
+
+enum class HostKey : uint8_t {
+  kHelp,         // F1: the key help over the picture until the next key
+  kContinuous,   // F5: continuous acquisition on or off
+  kFullScreen,   // F11: full screen on or off
+  kSaveNow,      // F12: the last read's records and the screen saved now
+};
+
+// The host key of a function key number (1 to 12); false for a key of the program's.
+bool host_key_of_function_key(int n, HostKey* key);
+
+// What the window and the key script ask of the session around the program.
+class HostActions {
+ public:
+  virtual ~HostActions() = default;
+  virtual void host_key(pc::Machine& m, HostKey key) = 0;
+  // A key of the program's was pressed (by a person or a script): the help goes.
+  virtual void program_key() = 0;
+  // Cursor 0 (A) or 1 (B) at sample `index` of the record (0 to 2499).
+  virtual void place_cursor(int which, int index) = 0;
+  // What the window shows (picture, overlays, status strip) at scale 1, as a PNG.
+  virtual bool write_view(const std::string& path, std::string* why) = 0;
+};
+
+// One line a key: the program's keys and the host's, for the help overlay and --help.
+const std::vector<std::string>& key_help_lines();
+
+}  // namespace ui

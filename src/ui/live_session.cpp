@@ -1,0 +1,98 @@
+// The session's actions: host keys, cursors, the strip after each read, the view.
+#include "ui/live_session.h"
+
+#include <cstdlib>
+
+#include "ui/sdl_window.h"
+
+namespace ui {
+
+std::string no_instrument_text(const std::string& port, const std::string& failure) {
+  std::string text = failure;
+  while (!text.empty() && text[0] == ' ') text.erase(0, 1);
+  if (text.empty()) return "tdsview: no answer from the instrument on " + port;
+  if (text.rfind("Can't open ", 0) == 0) text = "cannot open " + text.substr(11);
+  if (text.rfind("Lost ", 0) == 0) text = "lost " + text.substr(5);
+  if (text.find("Permission denied") != std::string::npos)
+    text += " (is the user in the dialout group?)";
+  return "tdsview: " + text;
+}
+
+LiveSession::LiveSession(pc::Machine& m, std::string port, const ActivityTitle& activity,
+                         SessionFiles files)
+    : machine_(m),
+      activity_(activity),
+      files_(std::move(files)),
+      strip_(std::move(port), activity, cursors_, files_.record),
+      view_(strip_, cursors_, help_),
+      continuous_([this] { return activity_.found() && !activity_.detecting(); }) {
+  continuous_.on_change([this] { strip_.set_continuous(continuous_.on(), continuous_.count()); });
+  machine_.add_poll_hook(&continuous_);
+}
+
+void LiveSession::on_read(uint16_t channels) {
+  strip_.on_read(channels);
+  continuous_.on_read();
+}
+
+void LiveSession::attach(SdlWindow& window) {
+  window_ = &window;
+  window.set_view(&view_);
+  window.set_host_keys([this](HostKey k) { host_key(machine_, k); });
+  window.on_program_key([this] { program_key(); });
+  window.on_mouse([this](int button, int x, int y) {
+    if (const auto index = sample_at(x, y)) cursors_.place(button, *index);
+  });
+}
+
+void LiveSession::host_key(pc::Machine&, HostKey key) {
+  if (key != HostKey::kHelp) help_.hide();
+  switch (key) {
+    case HostKey::kHelp:
+      if (help_.shown())
+        help_.hide();
+      else
+        help_.show();
+      break;
+    case HostKey::kContinuous:
+      continuous_.set_on(!continuous_.on());
+      break;
+    case HostKey::kFullScreen:
+      if (window_) window_->toggle_full_screen();
+      break;
+    case HostKey::kSaveNow:
+      save_now();
+      break;
+  }
+}
+
+void LiveSession::save_now() {
+  const uint16_t channels = strip_.last_read();
+  if (channels == 0) {
+    strip_.set_note("nothing read yet to save: press 0 to read the instrument", true);
+    return;
+  }
+  std::string png, why;
+  if (files_.save_now && files_.save_now(channels, &png, &why))
+    on_saved(png);
+  else
+    strip_.set_note("Save error: " + why, true);
+}
+
+bool LiveSession::write_view(const std::string& path, std::string* why) {
+  if (!files_.write_picture) {
+    if (why) *why = path + ": no picture writer";
+    return false;
+  }
+  const uint8_t* rgb = view_.compose(machine_.screen());
+  return files_.write_picture(rgb, pc::Framebuffer::kWidth, ViewComposer::kHeight, path, why);
+}
+
+void LiveSession::on_saved(const std::string& png) { strip_.set_saved(png); }
+
+void LiveSession::on_line_failure(const std::string& text) {
+  line_failure_ = text;
+  strip_.set_line_failure(text);
+}
+
+}  // namespace ui

@@ -1,0 +1,86 @@
+// The host's session around the program for a person at the bench: the host keys (help,
+// continuous reads, full screen, save now), the cursors, the status strip and the picture
+// the window shows. It follows the program from outside: the serial traffic (through the
+// activity title), the end of every waveform read (on_read, told by the program) and the
+// keys given. Files are the program's: it hands the session what it needs of them.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "export/channel_record.h"
+#include "ui/activity_title.h"
+#include "ui/continuous_reads.h"
+#include "ui/cursors.h"
+#include "ui/help_overlay.h"
+#include "ui/host_keys.h"
+#include "ui/status_strip.h"
+#include "ui/view_composer.h"
+
+namespace ui {
+
+class SdlWindow;
+
+// What the session needs of the program's files.
+struct SessionFiles {
+  // Channel ch's record as the viewer holds it now (the strip's measurements).
+  std::function<records::ChannelRecord(uint16_t ch)> record;
+  // F12: saves the channels of the last read now; the screen's PNG, or why not.
+  std::function<bool(uint16_t channels, std::string* png, std::string* why)> save_now;
+  // view:: a composed picture of `width` x `height` RGB bytes as a PNG file.
+  std::function<bool(const uint8_t* rgb, int width, int height, const std::string& path,
+                     std::string* why)>
+      write_picture;
+};
+
+// The line on stderr when the program gives up looking for the instrument (exit 2): the
+// port and the last failure of the line (" Can't open /dev/ttyUSB0: Permission denied"),
+// with a hint where the reason is the permission.
+std::string no_instrument_text(const std::string& port, const std::string& failure);
+
+class LiveSession final : public HostActions {
+ public:
+  LiveSession(pc::Machine& m, std::string port, const ActivityTitle& activity,
+              SessionFiles files);
+  ~LiveSession() override = default;
+  LiveSession(const LiveSession&) = delete;
+  LiveSession& operator=(const LiveSession&) = delete;
+
+  // Takes the window's host keys, program keys and mouse, and shows the composed view.
+  void attach(SdlWindow& window);
+  ContinuousReads& continuous() { return continuous_; }
+  const StatusStrip& strip() const { return strip_; }
+  const Cursors& cursors() const { return cursors_; }
+  bool help_shown() const { return help_.shown(); }
+
+  // HostActions
+  void host_key(pc::Machine& m, HostKey key) override;
+  void program_key() override { help_.hide(); }
+  void place_cursor(int which, int index) override { cursors_.place(which, index); }
+  bool write_view(const std::string& path, std::string* why) override;
+
+  // A waveform read of `channels` (bit 0 = CH1) has ended.
+  void on_read(uint16_t channels);
+  // The files of a read were saved; the screen's PNG.
+  void on_saved(const std::string& png);
+  // The serial line failed (it cannot be opened, it was lost).
+  void on_line_failure(const std::string& text);
+  const std::string& last_line_failure() const { return line_failure_; }
+
+ private:
+  void save_now();
+
+  pc::Machine& machine_;
+  const ActivityTitle& activity_;
+  SessionFiles files_;
+  Cursors cursors_;
+  HelpOverlay help_;
+  StatusStrip strip_;
+  ViewComposer view_;
+  ContinuousReads continuous_;
+  SdlWindow* window_ = nullptr;
+  std::string line_failure_;
+};
+
+}  // namespace ui

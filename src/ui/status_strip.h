@@ -1,0 +1,84 @@
+// The status strip below the 640 x 480 picture: the line (port, what the program is doing,
+// continuous reads, the last file saved, a lost device), the cursors, and for every shown
+// channel the measurements of its last read (Vpp, mean, RMS, frequency) and its volts at the
+// cursors. Drawn by the host in the program's font and the current scheme's colours.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "export/channel_record.h"
+#include "ui/activity_title.h"
+#include "ui/cursors.h"
+#include "ui/rgb_canvas.h"
+
+namespace ui {
+
+// "1.56V", "-160mV", "1.00kHz", "500us": three significant digits and an SI prefix; an
+// empty text for nothing.
+std::string si_text(const std::optional<double>& v, const char* unit);
+
+class StatusStrip {
+ public:
+  static constexpr int kRows = 8;
+  static constexpr int kRowHeight = 10;
+  static constexpr int kHeight = 3 + kRows * kRowHeight + 1;
+  static constexpr int kColumns = 80;
+
+  // `record` gives channel ch's record as the viewer holds it after a read.
+  using RecordOf = std::function<records::ChannelRecord(uint16_t ch)>;
+  StatusStrip(std::string port, const ActivityTitle& activity, const Cursors& cursors,
+              RecordOf record);
+
+  // After a waveform read of `channels` (bit 0 = CH1): their records and settings as read.
+  void on_read(uint16_t channels);
+  uint16_t last_read() const { return last_read_; }
+  const std::optional<records::ChannelRecord>& record(int ch) const { return records_[ch]; }
+
+  void set_continuous(bool on, unsigned count);
+  void set_saved(const std::string& path);
+  // A note of the host's (where F12 saved, why it could not); an error shows as one.
+  void set_note(const std::string& text, bool error);
+  void set_line_failure(const std::string& text);
+
+  // Grows whenever anything the strip shows may have changed.
+  uint64_t generation() const;
+  // The text of each row, as drawn (for checks and for headless use).
+  std::vector<std::string> text_rows() const;
+  void draw(RgbCanvas& canvas, int top, const pc::Framebuffer& fb) const;
+
+ private:
+  struct Segment {
+    int column;
+    std::string text;
+    int colour;   // palette index
+  };
+  using Row = std::vector<Segment>;
+  std::array<Row, kRows> rows() const;
+  Row line_row() const;
+  Row note_row() const;
+  Row cursor_row() const;
+  Row channel_row(int ch) const;
+
+  std::string port_;
+  const ActivityTitle& activity_;
+  const Cursors& cursors_;
+  RecordOf record_;
+  std::array<std::optional<records::ChannelRecord>, 4> records_;
+  std::array<records::Measurements, 4> measured_;
+  uint16_t last_read_ = 0;
+  bool any_read_ = false;
+  bool continuous_ = false;
+  unsigned count_ = 0;
+  std::string saved_;
+  std::string note_;
+  bool note_error_ = false;
+  std::string failure_;
+  uint64_t generation_ = 0;
+};
+
+}  // namespace ui

@@ -1,0 +1,29 @@
+// Composition of the window's picture.
+#include "ui/view_composer.h"
+
+namespace ui {
+namespace {
+
+// Cursor colours: A in the values' colour, B in the error colour, both kept by each scheme
+// apart from the traces' colours.
+constexpr int kCursorA = 15, kCursorB = 12;
+
+}  // namespace
+
+ViewComposer::ViewComposer(const StatusStrip& strip, const Cursors& cursors,
+                           const HelpOverlay& help)
+    : strip_(strip), cursors_(cursors), help_(help), canvas_(pc::Framebuffer::kWidth, kHeight) {}
+
+uint64_t ViewComposer::view_generation(const pc::Framebuffer& fb) const {
+  return fb.generation() + strip_.generation() + cursors_.generation() + help_.generation();
+}
+
+const uint8_t* ViewComposer::compose(const pc::Framebuffer& fb) {
+  canvas_.put_picture(fb);
+  cursors_.draw(canvas_, palette_rgb(fb, kCursorA), palette_rgb(fb, kCursorB));
+  help_.draw(canvas_, fb);
+  strip_.draw(canvas_, pc::Framebuffer::kHeight, fb);
+  return canvas_.data();
+}
+
+}  // namespace ui

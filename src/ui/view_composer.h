@@ -1,0 +1,45 @@
+// What the window shows: the system's 640 x 480 picture through its palette, the host's
+// overlays over it (cursors, key help) and the status strip below it. Composed at
+// presentation from the framebuffer as it stands, so the system never learns of them; the
+// same picture is what a view: token writes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "ui/cursors.h"
+#include "ui/help_overlay.h"
+#include "ui/rgb_canvas.h"
+#include "ui/status_strip.h"
+
+namespace ui {
+
+// A picture for the window to show in place of the bare framebuffer.
+class ViewSource {
+ public:
+  virtual ~ViewSource() = default;
+  virtual int view_height() const = 0;   // the width is the framebuffer's
+  // Grows whenever the picture would differ.
+  virtual uint64_t view_generation(const pc::Framebuffer& fb) const = 0;
+  // The picture, 640 x view_height() RGB bytes, valid until the next call.
+  virtual const uint8_t* compose(const pc::Framebuffer& fb) = 0;
+};
+
+class ViewComposer final : public ViewSource {
+ public:
+  static constexpr int kHeight = pc::Framebuffer::kHeight + StatusStrip::kHeight;
+
+  ViewComposer(const StatusStrip& strip, const Cursors& cursors, const HelpOverlay& help);
+
+  int view_height() const override { return kHeight; }
+  uint64_t view_generation(const pc::Framebuffer& fb) const override;
+  const uint8_t* compose(const pc::Framebuffer& fb) override;
+
+ private:
+  const StatusStrip& strip_;
+  const Cursors& cursors_;
+  const HelpOverlay& help_;
+  RgbCanvas canvas_;
+};
+
+}  // namespace ui
