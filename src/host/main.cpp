@@ -26,6 +26,7 @@
 #include "ui/live_session.h"
 #include "host/stop_signals.h"
 #include "pc/machine.h"
+#include "host/open_read.h"
 #include "host/options.h"
 #include "line/remote_backend.h"
 #include "host/run_end.h"
@@ -34,7 +35,6 @@
 #include "line/tty_backend.h"
 #include "pc/uart8250.h"
 #include "sim/instrument.h"
-#include "sim/saved_read.h"
 #include "sim/scenario.h"
 #include "sim/scenario_files.h"
 
@@ -87,7 +87,7 @@ SerialLine make_line(const host::Options& opt) {
   }
   sim::Scenario scenario;
   if (!opt.scenario.empty()) scenario = sim::load_scenario(opt.scenario);
-  if (!opt.open_path.empty()) sim::apply_saved_read(scenario, opt.open_path);
+  if (!opt.open_path.empty()) host::apply_opened_read(scenario, opt.open_path);
   line.instrument = std::make_unique<sim::Instrument>(scenario);
   line.backend = std::make_unique<host::SimBackend>(*line.instrument);
   return line;
@@ -147,6 +147,17 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tdsview: %s\n", note.c_str());
     activity.on_note(note);
   };
+  // The files of a save; the view is the session's picture once it shows the read.
+  host::SaveSet save_set;
+  save_set.formats = opt.save_formats;
+  save_set.view = [&session](uint16_t channels, const std::string& path, std::string* why) {
+    if (!session) {
+      *why = path + ": no view of the window yet";
+      return false;
+    }
+    session->show_read(channels);
+    return session->write_view(path, why);
+  };
   std::unique_ptr<host::SaveAfterRead> save;
   if (!opt.save_dir.empty()) {
     save = std::make_unique<host::SaveAfterRead>(
@@ -155,7 +166,7 @@ int main(int argc, char** argv) {
           activity.on_saved(png);
           if (session) session->on_saved(png);
         },
-        [&unwritten](const std::string& why) { unwritten.note(why); }, note_record);
+        [&unwritten](const std::string& why) { unwritten.note(why); }, note_record, save_set);
     read_ends.add(host::ReadEnds::Stage::kSave, [&save](uint16_t c) { save->after_read(c); });
   }
   const std::string port_label = opt.sim ? "simulated TDS2024" : opt.port;
@@ -175,7 +186,8 @@ int main(int argc, char** argv) {
     host::local_time_now(&now, &ms);
     std::vector<std::string> notes;
     if (!host::save_records(host::save_now_dir(opt.save_dir, std::getenv("HOME")), channels,
-                            records::stamp_from_tm(now, ms), png, why, &replies, &notes))
+                            records::stamp_from_tm(now, ms), png, why, &replies, &notes,
+                            save_set))
       return false;
     for (const std::string& n : notes) note_record(n);
     return true;

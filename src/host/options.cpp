@@ -42,7 +42,8 @@ bool all_digits(const std::string& s) {
 
 std::string usage_text() {
   return "usage: tdsview [--port DEVICE | --sim | --scenario FILE | --open PATH] [--headless] "
-         "[--keys SCRIPT] [--repeat [N]] [--save DIR] [--record FILE] [--scale N|fit] "
+         "[--keys SCRIPT] [--repeat [N]] [--save DIR] [--save-format LIST] [--record FILE] "
+         "[--scale N|fit] "
          "[--setup-link] [--help] [--version]\n"
          "  --port DEVICE    serial device of the instrument (default /dev/ttyS0; also TDSVIEW_PORT),\n"
          "                   or a serial server: rfc2217://HOST:PORT, tcp://HOST:PORT\n"
@@ -58,6 +59,9 @@ std::string usage_text() {
          "                   fit: the picture fills the window, its aspect kept\n"
          "  --setup-link     set the instrument's serial settings at start-up\n"
          "  --save DIR       save the records and the screen to DIR after each read\n"
+         "  --save-format LIST  the files of a save (F12's too), names separated by commas:\n"
+         "                   channel-csv, read-csv, sr (sigrok session), screen, view (the\n"
+         "                   window as seen), or all (default channel-csv,read-csv,screen)\n"
          "  --open PATH      show a saved read again (its stamp, one of its files, or a\n"
          "                   directory for its latest read) without the instrument\n"
          "  --record FILE    record the serial line's traffic to FILE (tdssim --replay)\n"
@@ -91,7 +95,7 @@ ParsedCommandLine parse_options(int argc, const char* const* argv, const char* e
     }
     const bool takes_value = arg == "--port" || arg == "--keys" || arg == "--scale" ||
                              arg == "--save" || arg == "--scenario" || arg == "--open" ||
-                             arg == "--record";
+                             arg == "--record" || arg == "--save-format";
     if (arg == "--repeat") {
       o.repeat = true;
       o.repeat_reads = 0;
@@ -139,6 +143,10 @@ ParsedCommandLine parse_options(int argc, const char* const* argv, const char* e
     } else if (arg == "--save") {
       if (value.empty()) return bad("option '--save' needs a directory");
       o.save_dir = value;
+    } else if (arg == "--save-format") {
+      std::string why;
+      if (!records::SaveFormats::parse(value, &o.save_formats, &why))
+        return bad("option '--save-format': " + sim::echo_text(why));
     } else if (arg == "--open") {
       if (value.empty()) return bad("option '--open' needs a path");
       o.open_path = value;

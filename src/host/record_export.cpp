@@ -12,6 +12,8 @@
 #include "export/channel_record.h"
 #include "export/csv_text.h"
 #include "export/number_text.h"
+#include "export/read_csv.h"
+#include "export/sigrok_session.h"
 #include "pc/platform.h"
 #include "host/png_writer.h"
 #include "host/record_files.h"
@@ -86,26 +88,59 @@ std::string record_note(const records::ChannelRecord& r) {
 
 bool save_records(const std::string& dir, uint16_t channels, const records::Stamp& stamp,
                   std::string* png_path, std::string* why, const ReplyWatch* watch,
-                  std::vector<std::string>* notes) {
+                  std::vector<std::string>* notes, const SaveSet& set) {
+  using records::SaveFormat;
   if (!make_directories(dir, why)) return false;
   StagedFiles files;
   std::vector<std::string> not_whole;
+  std::vector<records::ChannelRecord> read;
+  // The file the save is known by: the screen's picture, else the first file of the set.
+  std::string named;
+  const auto add = [&](const std::string& path, const std::string& content) {
+    if (named.empty()) named = path;
+    return files.add(path, content, why);
+  };
   for (uint16_t ch = 0; ch < 4; ++ch) {
     if ((channels & (1u << ch)) == 0) continue;
-    const records::ChannelRecord record = channel_snapshot(ch, stamp, watch);
-    const std::string note = record_note(record);
+    read.push_back(channel_snapshot(ch, stamp, watch));
+    const std::string note = record_note(read.back());
     if (!note.empty()) not_whole.push_back(note);
-    if (!files.add(records::record_file_path(dir, stamp, ch), records::csv_text(record), why))
+    if (set.formats.has(SaveFormat::kChannelCsv) &&
+        !add(records::record_file_path(dir, stamp, ch), records::csv_text(read.back())))
       return false;
   }
-  const std::string png = records::screen_file_path(dir, stamp);
-  const pc::Framebuffer& screen = pc::current_platform().screen();
-  const auto write_screen = [&screen](const std::string& path, std::string* reason) {
-    return write_png_into(screen, path, reason);
-  };
-  if (!files.add_written(png, write_screen, why)) return false;
+  if (set.formats.has(SaveFormat::kReadCsv) &&
+      !add(records::read_csv_path(dir, stamp), records::read_csv_text(read)))
+    return false;
+  if (set.formats.has(SaveFormat::kSigrok)) {
+    const std::string path = records::sigrok_path(dir, stamp);
+    std::string bytes;
+    if (!records::sigrok_session(read, &bytes, why)) {
+      *why = path + ": " + *why;
+      return false;
+    }
+    if (!add(path, bytes)) return false;
+  }
+  if (set.formats.has(SaveFormat::kScreen)) {
+    named = records::screen_file_path(dir, stamp);
+    const pc::Framebuffer& screen = pc::current_platform().screen();
+    const auto write_screen = [&screen](const std::string& path, std::string* reason) {
+      return write_png_into(screen, path, reason);
+    };
+    if (!files.add_written(named, write_screen, why)) return false;
+  }
+  if (set.formats.has(SaveFormat::kView)) {
+    const std::string path = records::view_file_path(dir, stamp);
+    if (named.empty()) named = path;
+    const auto write_view = [&set, channels, &path](const std::string& temp, std::string* reason) {
+      if (set.view) return set.view(channels, temp, reason);
+      *reason = path + ": no view of the window to save";
+      return false;
+    };
+    if (!files.add_written(path, write_view, why)) return false;
+  }
   if (!files.commit(why)) return false;
-  if (png_path) *png_path = png;
+  if (png_path) *png_path = named;
   if (notes) notes->insert(notes->end(), not_whole.begin(), not_whole.end());
   return true;
 }
@@ -135,8 +170,9 @@ std::string save_error_text(const std::string& why, size_t width) {
 }
 
 SaveAfterRead::SaveAfterRead(std::string dir, const ReplyWatch* watch, Told saved, Told failed,
-                             Told note)
+                             Told note, SaveSet set)
     : dir_(std::move(dir)),
+      set_(std::move(set)),
       watch_(watch),
       saved_(std::move(saved)),
       failed_(std::move(failed)),
@@ -152,7 +188,8 @@ void SaveAfterRead::after_read(uint16_t channels) const {
   local_time_now(&now, &ms);
   std::string png, why;
   std::vector<std::string> notes;
-  if (save_records(dir_, channels, records::stamp_from_tm(now, ms), &png, &why, watch_, &notes)) {
+  if (save_records(dir_, channels, records::stamp_from_tm(now, ms), &png, &why, watch_, &notes,
+                   set_)) {
     if (note_)
       for (const std::string& n : notes) note_(n);
     if (saved_) saved_(png);

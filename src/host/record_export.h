@@ -10,6 +10,7 @@
 
 #include "export/channel_record.h"
 #include "export/file_names.h"
+#include "export/save_formats.h"
 #include "host/reply_watch.h"
 
 namespace host {
@@ -22,14 +23,22 @@ namespace host {
 records::ChannelRecord channel_snapshot(uint16_t ch, const records::Stamp& stamp,
                                         const ReplyWatch* watch = nullptr);
 
+// Which files a save writes (--save-format), and how the window as seen is written for the
+// view format: into a PNG at `path`, once the picture shows the read of `channels`.
+struct SaveSet {
+  records::SaveFormats formats;
+  std::function<bool(uint16_t channels, const std::string& path, std::string* why)> view;
+};
+
 // One save of the channels in `channels` (bit 0 = CH1) and the current screen under
-// `stamp`. False, with "path: reason" in *why, when a file could not be written; then no
+// `stamp`, in the formats of `set`; *png_path is given the screen's picture (or, without
+// it, the first file saved). False, with "path: reason" in *why, when a file could not be written; then no
 // file of the save is left in `dir`.
 // `notes` is given, for each record saved that is not whole, the channel and why ("CH2
 // damaged: ...", "CH1 incomplete: 1364 of 2500 points").
 bool save_records(const std::string& dir, uint16_t channels, const records::Stamp& stamp,
                   std::string* png_path, std::string* why, const ReplyWatch* watch = nullptr,
-                  std::vector<std::string>* notes = nullptr);
+                  std::vector<std::string>* notes = nullptr, const SaveSet& set = {});
 
 // Where F12 saves: the --save directory, else $HOME/tdsview (or ./tdsview without HOME).
 std::string save_now_dir(const std::string& save_dir, const char* home);
@@ -47,7 +56,7 @@ class SaveAfterRead {
  public:
   using Told = std::function<void(const std::string& text)>;
   SaveAfterRead(std::string dir, const ReplyWatch* watch, Told saved = {}, Told failed = {},
-                Told note = {});
+                Told note = {}, SaveSet set = {});
   ~SaveAfterRead();
   SaveAfterRead(const SaveAfterRead&) = delete;
   SaveAfterRead& operator=(const SaveAfterRead&) = delete;
@@ -56,6 +65,7 @@ class SaveAfterRead {
 
  private:
   std::string dir_;
+  SaveSet set_;
   const ReplyWatch* watch_;
   Told saved_, failed_, note_;
 };

@@ -95,10 +95,10 @@ SavedFile read_saved_file(const std::string& path) {
 }
 
 // Sets scenario `key` from the file's field `name` when the field has a value.
-void take(Scenario& s, const SavedFile& f, const std::string& path, const char* name,
-          const std::string& key) {
-  auto it = f.fields.find(name);
-  if (it == f.fields.end() || it->second.empty()) return;
+void take(Scenario& s, const std::map<std::string, std::string>& fields, const std::string& path,
+          const char* name, const std::string& key) {
+  auto it = fields.find(name);
+  if (it == fields.end() || it->second.empty()) return;
   try {
     set_scenario_key(s, key, it->second);
   } catch (const ScenarioError& e) {
@@ -119,6 +119,23 @@ std::vector<std::string> saved_read_files(const std::string& path) {
   return files;
 }
 
+void apply_saved_channel(Scenario& s, size_t ch, const std::map<std::string, std::string>& fields,
+                         const std::vector<int8_t>& levels, const std::string& file) {
+  const std::string n = "ch" + std::to_string(ch + 1) + ".";
+  take(s, fields, file, "probe", n + "probe");
+  take(s, fields, file, "volts_per_div", n + "scale");
+  take(s, fields, file, "position_div", n + "position");
+  take(s, fields, file, "coupling", n + "coupling");
+  take(s, fields, file, "bandwidth_limit", n + "bandwidth");
+  take(s, fields, file, "invert", n + "invert");
+  take(s, fields, file, "time_per_div_s", "horizontal.scale");
+  take(s, fields, file, "horizontal_position_s", "horizontal.position");
+  take(s, fields, file, "trigger_source", "trigger.source");
+  take(s, fields, file, "trigger_level_v", "trigger.level");
+  s.channel[ch].on = true;
+  s.channel[ch].saved = levels;
+}
+
 void apply_saved_read(Scenario& s, const std::string& path) {
   for (ChannelSetup& c : s.channel) c.on = false;
   for (const std::string& file : saved_read_files(path)) {
@@ -127,19 +144,7 @@ void apply_saved_read(Scenario& s, const std::string& path) {
     const std::string name = file.substr(file.rfind('/') == std::string::npos ? 0 : file.rfind('/') + 1);
     std::regex_match(name, m, kRecordName);
     const size_t ch = size_t(std::stoi(m[2].str()) - 1);
-    const std::string n = "ch" + std::to_string(ch + 1) + ".";
-    take(s, f, file, "probe", n + "probe");
-    take(s, f, file, "volts_per_div", n + "scale");
-    take(s, f, file, "position_div", n + "position");
-    take(s, f, file, "coupling", n + "coupling");
-    take(s, f, file, "bandwidth_limit", n + "bandwidth");
-    take(s, f, file, "invert", n + "invert");
-    take(s, f, file, "time_per_div_s", "horizontal.scale");
-    take(s, f, file, "horizontal_position_s", "horizontal.position");
-    take(s, f, file, "trigger_source", "trigger.source");
-    take(s, f, file, "trigger_level_v", "trigger.level");
-    s.channel[ch].on = true;
-    s.channel[ch].saved = f.levels;
+    apply_saved_channel(s, ch, f.fields, f.levels, file);
   }
 }
 

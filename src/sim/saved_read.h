@@ -3,6 +3,7 @@
 // the viewer shows the read again without the instrument.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -19,5 +20,11 @@ std::vector<std::string> saved_read_files(const std::string& path);
 // settings and levels, the others off; the time base and trigger from its files. A value
 // the files leave empty keeps the scenario's. Throws ScenarioError naming the file.
 void apply_saved_read(Scenario& s, const std::string& path);
+
+// One saved channel over `s`: on, with the settings of its fields (named as a record's CSV
+// file names them, "probe", "volts_per_div", ...; an empty one keeps the scenario's) and its
+// levels. Throws ScenarioError naming `file` and the field.
+void apply_saved_channel(Scenario& s, size_t ch, const std::map<std::string, std::string>& fields,
+                         const std::vector<int8_t>& levels, const std::string& file);
 
 }  // namespace sim

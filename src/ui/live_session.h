@@ -62,6 +62,8 @@ class LiveSession final : public HostActions {
 
   // A waveform read of `channels` (bit 0 = CH1) has ended.
   void on_read(uint16_t channels);
+  // The strip shows that read (on_read does it too; a save of the view needs it before).
+  void show_read(uint16_t channels) { strip_.on_read(channels); }
   // The files of a read were saved; the screen's PNG.
   void on_saved(const std::string& png);
   // The serial line failed (it cannot be opened, it was lost).
