@@ -4,6 +4,9 @@
 // viewer opens the read's CSV file and its session file again.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -136,6 +139,28 @@ TEST(InteropRun, TheViewerOpensTheReadsCsvAndSessionFile) {
   const auto refused = run({"--open", cut, "--keys", "ESC"});
   EXPECT_EQ(refused.exit_code, 64);
   EXPECT_NE(refused.err.find(cut), std::string::npos) << refused.err;
+}
+
+// F12 saves the files of --save-format as a read does.
+TEST(InteropRun, SaveNowWritesTheChosenFormats) {
+  testing_pc::ScratchDir dir;
+  testing_proc::Options opt;
+  opt.timeout_s = 180;
+  opt.env = {"HOME=" + dir.path()};
+  const auto r = testing_proc::run({TDSVIEW_BIN, "--headless", "--sim", "--save-format", "sr,view",
+                                    "--keys", "idle 5 idle F12 ESC"},
+                                   opt);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::vector<std::string> names = sorted_names(dir.file("tdsview"));
+  ASSERT_EQ(names.size(), 2u);
+  const std::string stamp = names[0].substr(0, records::stamp_text(records::Stamp{}).size());
+  EXPECT_EQ(names, (std::vector<std::string>{stamp + "-view.png", stamp + ".sr"}));
+  const auto shown = testing_proc::run({"/usr/bin/sigrok-cli", "-i", dir.file("tdsview/" + stamp + ".sr"),
+                                        "--show"});
+  EXPECT_NE(shown.out.find("- CH1: analog"), std::string::npos) << shown.out << shown.err;
+  const std::string tdsview_dir = dir.file("tdsview");
+  for (const std::string& n : names) std::remove((tdsview_dir + "/" + n).c_str());
+  rmdir(tdsview_dir.c_str());
 }
 
 // PulseView 0.4 opens the session file: it reports the acquisition of the file done, names
