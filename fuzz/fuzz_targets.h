@@ -18,6 +18,14 @@ void fuzz_receivers(const uint8_t* data, size_t size);
 void fuzz_readouts(const uint8_t* data, size_t size);
 // The --keys script parser.
 void fuzz_key_script(const uint8_t* data, size_t size);
+// The recording reader of tdssim --replay.
+void fuzz_recording(const uint8_t* data, size_t size);
+// The scenario reader.
+void fuzz_scenario(const uint8_t* data, size_t size);
+// The simulated instrument's command input.
+void fuzz_sim_commands(const uint8_t* data, size_t size);
+// The reader of saved reads.
+void fuzz_saved_read(const uint8_t* data, size_t size);
 
 struct FuzzTarget {
   const char* name;   // the folder under fuzz/corpus and fuzz/regressions
@@ -29,6 +37,10 @@ constexpr FuzzTarget kFuzzTargets[] = {
     {"receivers", fuzz_receivers},
     {"readouts", fuzz_readouts},
     {"key_script", fuzz_key_script},
+    {"recording", fuzz_recording},
+    {"scenario", fuzz_scenario},
+    {"sim_commands", fuzz_sim_commands},
+    {"saved_read", fuzz_saved_read},
 };
 
 }  // namespace fuzzing

@@ -48,9 +48,14 @@ std::optional<double> time_at(const ChannelRecord& r, double index) {
 }
 
 std::optional<double> volts_at(const ChannelRecord& r, size_t index) {
-  if (r.vscale == 0 || index >= r.levels.size()) return std::nullopt;
+  if (index >= r.levels.size()) return std::nullopt;
+  return level_volts(r, r.levels[index]);
+}
+
+std::optional<double> level_volts(const ChannelRecord& r, int level) {
+  if (r.vscale == 0) return std::nullopt;
   // The same single rounding as the CSV rows: levels times the scale in 10 uV, over 25 x 1e5.
-  return double(r.levels[index] - r.gnd_posi) * double(r.vscale) / 2.5e6;
+  return double(level - r.gnd_posi) * double(r.vscale) / 2.5e6;
 }
 
 }  // namespace records

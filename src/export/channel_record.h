@@ -52,5 +52,8 @@ std::optional<double> time_at(const ChannelRecord& r, double index);
 // Volts of sample `index` above the channel's ground; nothing when the scale was not read or
 // the record has no such sample.
 std::optional<double> volts_at(const ChannelRecord& r, size_t index);
+// Volts of sample level `level` above the channel's ground (a voltage cursor's); nothing when
+// the scale or the ground position was not read.
+std::optional<double> level_volts(const ChannelRecord& r, int level);
 
 }  // namespace records

@@ -18,16 +18,27 @@ std::string probe_text(uint16_t probe) {
   return probe == 0 ? std::string() : std::to_string(probe);
 }
 
+// The scale the files measure with: no volts without a sound ground or for a damaged block.
+RecordScale sound_scale(const ChannelRecord& r) {
+  RecordScale scale = record_scale(r);
+  if (!position_div(r) || !r.damage.empty()) scale.volts_per_div.reset();
+  return scale;
+}
+
+// Every measurement over the samples that came; none of a damaged block.
+Measurements whole_record(const ChannelRecord& r) {
+  if (!r.damage.empty()) return Measurements{};
+  return measure(r.levels.data(), std::min(r.points, r.levels.size()), sound_scale(r));
+}
 
 }  // namespace
 
-std::vector<RecordField> record_fields(const ChannelRecord& r) {
+std::vector<RecordField> record_fields(const ChannelRecord& r, const ChannelRecord* reference) {
   const bool damaged = !r.damage.empty();
   const size_t came = std::min(r.points, r.levels.size());
   const bool ground = position_div(r).has_value();
-  RecordScale scale = record_scale(r);
-  if (!ground || damaged) scale.volts_per_div.reset();   // no volts without a sound ground
-  const Measurements m = damaged ? Measurements{} : measure(r.levels.data(), came, scale);
+  const RecordScale scale = sound_scale(r);
+  const Measurements m = whole_record(r);
 
   std::vector<RecordField> f;
   f.reserve(kCsvCommentLines + 1);
@@ -50,8 +61,19 @@ std::vector<RecordField> record_fields(const ChannelRecord& r) {
   add("trigger_source", label(r.trig_ch, {"CH1", "CH2", "CH3", "CH4", "EXT", "EXT5", "LINE"}),
       true);
   add("trigger_level_v", format_number(trigger_level(r)), true);
-  for (const MeasurementField& m_field : kMeasurementTable)
-    add(m_field.name, format_number(m.*m_field.value));
+  for (const MeasurementField& field : kMeasurementTable)
+    add(field.name, format_number(m.*field.value));
+  BetweenChannels rising, falling;
+  if (reference) {
+    const Measurements ref = whole_record(*reference);
+    rising = measure_between(ref, m, Edge::Rising, scale.sample_interval_s);
+    falling = measure_between(ref, m, Edge::Falling, scale.sample_interval_s);
+  }
+  add("delay_reference", reference ? channel_name(reference->channel) : std::string());
+  add("delay_rising_s", format_number(rising.delay_s));
+  add("phase_rising_deg", format_number(rising.phase_deg));
+  add("delay_falling_s", format_number(falling.delay_s));
+  add("phase_falling_deg", format_number(falling.phase_deg));
   if (came < r.levels.size()) add("points", std::to_string(came));
   if (damaged) add("damaged", r.damage);
   return f;
@@ -67,9 +89,9 @@ std::optional<double> sample_time(const ChannelRecord& r, size_t i) {
   return time_at(r, double(i));
 }
 
-std::string csv_text(const ChannelRecord& r) {
+std::string csv_text(const ChannelRecord& r, const ChannelRecord* reference) {
   std::string out = "# tdsview record of one channel\n";
-  for (const RecordField& f : record_fields(r)) {
+  for (const RecordField& f : record_fields(r, reference)) {
     out += "# ";
     out += f.name;
     out += ',';

@@ -1,7 +1,8 @@
 // The CSV file of one channel's record. "#" comment lines give the instrument, the channel,
 // the time of the read, every setting and the measurements, one "# name,value" each, always
 // the same lines in the same order (a value not read or not measurable is left empty; the
-// measurements are those of kMeasurementTable, over the whole record); then the header row
+// measurements are those of kMeasurementTable, over the whole record, then the delay and
+// phase against the read's first channel); then the header row
 // "index,time_s,level,volts" and one row per sample. Time counts from the trigger point;
 // volts are measured from the channel's ground level.
 //
@@ -21,7 +22,10 @@ namespace records {
 
 constexpr const char* kCsvHeader = "index,time_s,level,volts";
 // Comment lines before the header row of a whole record.
-constexpr int kCsvCommentLines = 16 + int(kMeasurementFields);
+// The lines after the measurements: the channel the delays are measured against, then the
+// delay and phase of this channel against it on rising and on falling edges.
+constexpr int kCsvBetweenLines = 5;
+constexpr int kCsvCommentLines = 16 + int(kMeasurementFields) + kCsvBetweenLines;
 
 // Significant digits of the time column: enough to tell neighbouring samples apart far from
 // t = 0.
@@ -35,8 +39,12 @@ struct RecordField {
   bool shared = false;
 };
 
+// `reference`: the first channel of the same read, against which delay and phase are
+// measured; without one (a read of a single channel) those fields are left empty.
+
 // The record's comment fields in the order the CSV file gives them.
-std::vector<RecordField> record_fields(const ChannelRecord& r);
+std::vector<RecordField> record_fields(const ChannelRecord& r,
+                                       const ChannelRecord* reference = nullptr);
 
 // Sample i's volts as saved: nothing for a sample that never came, for a block that did not
 // frame and when the scale or the ground was not read.
@@ -44,6 +52,6 @@ std::optional<double> saved_volts(const ChannelRecord& r, size_t i);
 // Sample i's time from the trigger point; nothing when the time base was not read.
 std::optional<double> sample_time(const ChannelRecord& r, size_t i);
 
-std::string csv_text(const ChannelRecord& r);
+std::string csv_text(const ChannelRecord& r, const ChannelRecord* reference = nullptr);
 
 }  // namespace records

@@ -264,11 +264,11 @@ const MeasurementField* measurement_field(const char* name) {
   return nullptr;
 }
 
-std::string engineering_text(const std::optional<double>& v, const char* unit) {
+std::string engineering_text(const std::optional<double>& v, const char* unit, int digits) {
   if (!v || !std::isfinite(*v)) return "";
-  const bool prefixed = std::strcmp(unit, "%") != 0 && std::strcmp(unit, "deg") != 0 &&
-                        std::strcmp(unit, "\xF8") != 0;
+  const bool prefixed = std::strcmp(unit, "%") != 0 && std::strcmp(unit, "deg") != 0;
   static const char* kPrefix[] = {"p", "n", "u", "m", "", "k", "M", "G"};
+  digits = std::clamp(digits, 1, 6);
   double a = std::fabs(*v);
   int p = 4;
   if (a < 1e-12) return std::string("0") + unit;
@@ -276,9 +276,21 @@ std::string engineering_text(const std::optional<double>& v, const char* unit) {
     while (a >= 1000 && p < 7) a /= 1000, ++p;
     while (a < 1 && p > 0) a *= 1000, --p;
   }
-  // Three significant digits; a value that rounds up to 1000 takes the next prefix.
-  int decimals = a < 9.995 ? 2 : a < 99.95 ? 1 : 0;
-  if (prefixed && a >= 999.5 && p < 7) a /= 1000, ++p, decimals = 2;
+  auto decimals_for = [digits](double x) {
+    const int whole = x < 10 ? 1 : x < 100 ? 2 : x < 1000 ? 3 : 4;
+    return std::max(0, digits - whole);
+  };
+  int decimals = decimals_for(a);
+  // A value that rounds up to the next power of ten shows one decimal less, or, at 1000,
+  // takes the next prefix.
+  const double scale = std::pow(10.0, decimals);
+  const double rounded = std::round(a * scale) / scale;
+  if (prefixed && rounded >= 1000 && p < 7) {
+    a /= 1000, ++p;
+    decimals = digits - 1;
+  } else {
+    decimals = decimals_for(rounded);
+  }
   char text[48];
   std::snprintf(text, sizeof text, "%s%.*f%s%s", *v < 0 ? "-" : "", decimals, a, kPrefix[p],
                 unit);

@@ -87,9 +87,9 @@ extern const std::array<MeasurementField, kMeasurementFields> kMeasurementTable;
 // The field of that name; nothing for a name not in the table.
 const MeasurementField* measurement_field(const char* name);
 
-// A value as the instrument shows it: three significant digits with an engineering prefix
-// ("1.56V", "-160mV", "1.00kHz", "500us"); percent and degrees without a prefix ("25.0%").
-// An empty text for nothing.
-std::string engineering_text(const std::optional<double>& v, const char* unit);
+// A value as the instrument shows it: `digits` significant digits (three unless asked) with
+// an engineering prefix ("1.56V", "-160mV", "1.00kHz", "500us"); percent and degrees
+// ("deg") without a prefix ("25.0%"). An empty text for nothing.
+std::string engineering_text(const std::optional<double>& v, const char* unit, int digits = 3);
 
 }  // namespace records

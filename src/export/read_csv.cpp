@@ -64,13 +64,18 @@ struct SharedFields {
   bool one_time_base = true;
 };
 
+// Delay and phase against the read's first channel, as in the channels' own files.
+const ChannelRecord* reference_of(const std::vector<ChannelRecord>& read) {
+  return read.size() > 1 ? &read.front() : nullptr;
+}
+
 SharedFields shared_fields(const std::vector<ChannelRecord>& read) {
   SharedFields s;
   if (read.empty()) return s;
-  for (const RecordField& f : record_fields(read.front()))
+  for (const RecordField& f : record_fields(read.front(), reference_of(read)))
     if (f.shared) s.value[f.name] = f.value;
   for (const ChannelRecord& r : read)
-    for (const RecordField& f : record_fields(r)) {
+    for (const RecordField& f : record_fields(r, reference_of(read))) {
       const std::string name = f.name;
       if (f.shared && s.value[name] != f.value &&
           (name == "time_per_div_s" || name == "horizontal_position_s"))
@@ -86,13 +91,13 @@ std::string read_comment_lines(const std::vector<ChannelRecord>& read) {
   out += '\n';
   const SharedFields shared = shared_fields(read);
   if (read.empty()) return out;
-  for (const RecordField& f : record_fields(read.front()))
+  for (const RecordField& f : record_fields(read.front(), reference_of(read)))
     if (f.shared) comment(out, f.name, f.value);
   if (!shared.one_time_base)
     comment(out, "time_s", "nan: the channels were read at different time bases");
   for (const ChannelRecord& r : read) {
     const std::string ch = channel_name(r.channel) + " ";
-    for (const RecordField& f : record_fields(r)) {
+    for (const RecordField& f : record_fields(r, reference_of(read))) {
       const std::string name = f.name;
       if (name == "channel") continue;
       if (f.shared && shared.value.at(name) == f.value) continue;

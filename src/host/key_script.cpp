@@ -66,6 +66,10 @@ bool parse_timed(const std::string& word, KeyToken* t) {
 
 bool parse_token(const std::string& word, KeyToken* t) {
   t->text = word;
+  if (word.size() == 1 && ui::host_key_of_char(word[0], &t->host)) {
+    t->kind = KeyToken::Kind::kHost;
+    return true;
+  }
   if (word.size() == 1 && std::isgraph(static_cast<unsigned char>(word[0]))) {
     t->kind = KeyToken::Kind::kKey;
     t->code = static_cast<uint8_t>(word[0]);
@@ -101,6 +105,20 @@ bool parse_token(const std::string& word, KeyToken* t) {
     t->kind = KeyToken::Kind::kCursor;
     t->code = up[6] == 'A' ? 0 : 1;
     t->ms = static_cast<uint32_t>(index);
+    return true;
+  }
+  if (up.rfind("CURSORV1:", 0) == 0 || up.rfind("CURSORV2:", 0) == 0) {
+    // A sample level, -128 to 127.
+    const std::string digits = word.substr(9);
+    const size_t sign = !digits.empty() && digits[0] == '-' ? 1 : 0;
+    if (digits.size() == sign || digits.size() > 3 + sign ||
+        digits.find_first_not_of("0123456789", sign) != std::string::npos)
+      return false;
+    const int level = std::stoi(digits);
+    if (level < -128 || level > 127) return false;
+    t->kind = KeyToken::Kind::kCursor;
+    t->code = up[7] == '1' ? 2 : 3;
+    t->level = level;
     return true;
   }
   if (up == "IDLE") {
@@ -238,7 +256,7 @@ bool KeyScript::step(pc::Machine& m, const KeyToken& t) {
       if (host_) host_->host_key(m, t.host);
       return true;
     case KeyToken::Kind::kCursor:
-      if (host_) host_->place_cursor(t.code, int(t.ms));
+      if (host_) host_->place_cursor(t.code, t.code < 2 ? int(t.ms) : t.level);
       return true;
     case KeyToken::Kind::kView: {
       std::string why = t.file + ": no view to write";

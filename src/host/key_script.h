@@ -23,8 +23,9 @@ struct KeyToken {
     kIdle,       // the serial line quiet for 300 ms
     kShot,       // the screen to the PNG file `file`
     kView,       // what the window shows (picture, overlays, strip) to the PNG file `file`
-    kHost,       // the host key `host` (F1, F5, F11, F12), never given to the program
-    kCursor,     // cursor `code` (0 = A, 1 = B) at sample `ms`
+    kHost,       // the host key `host` (F1, F5 to F9, F11, F12, , . < >), never given to the
+                 // program
+    kCursor,     // cursor `code` 0 (A) or 1 (B) at sample `ms`, 2 (V1) or 3 (V2) at `level`
   };
   // at:MS:KEY: the key is pressed `ms` milliseconds after the script started, whatever the
   // program is doing then (a receiver takes it as its stop request), apart from the order
@@ -33,6 +34,7 @@ struct KeyToken {
   Kind kind = Kind::kKey;
   uint8_t code = 0;
   uint32_t ms = 0;
+  int level = 0;
   std::string file;
   ui::HostKey host = ui::HostKey::kHelp;
   std::string text;   // as written in the script

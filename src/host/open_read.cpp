@@ -113,6 +113,12 @@ void apply_opened_read(sim::Scenario& s, const std::string& path) {
       if (file.empty()) throw;
     }
   }
+  // A save cut before all its files were in place leaves its marker.
+  const std::string prefix = file.substr(0, file.rfind('.'));
+  struct stat st{};
+  if (lstat(sim::incomplete_marker(prefix).c_str(), &st) == 0)
+    throw sim::ScenarioError(file + ": the save of this read was cut before all its files were "
+                             "in place (" + sim::incomplete_marker(prefix) + ")");
   const std::string text = read_file(file);
   std::vector<records::ChannelRecord> read;
   std::string why;

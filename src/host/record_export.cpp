@@ -94,19 +94,22 @@ bool save_records(const std::string& dir, uint16_t channels, const records::Stam
   StagedFiles files;
   std::vector<std::string> not_whole;
   std::vector<records::ChannelRecord> read;
+  for (uint16_t ch = 0; ch < 4; ++ch)
+    if (channels & (1u << ch)) read.push_back(channel_snapshot(ch, stamp, watch));
+  // Delay and phase are measured against the read's first channel, when it has several.
+  const records::ChannelRecord* reference = read.size() > 1 ? &read.front() : nullptr;
   // The file the save is known by: the screen's picture, else the first file of the set.
   std::string named;
   const auto add = [&](const std::string& path, const std::string& content) {
     if (named.empty()) named = path;
     return files.add(path, content, why);
   };
-  for (uint16_t ch = 0; ch < 4; ++ch) {
-    if ((channels & (1u << ch)) == 0) continue;
-    read.push_back(channel_snapshot(ch, stamp, watch));
-    const std::string note = record_note(read.back());
+  for (const records::ChannelRecord& record : read) {
+    const std::string note = record_note(record);
     if (!note.empty()) not_whole.push_back(note);
     if (set.formats.has(SaveFormat::kChannelCsv) &&
-        !add(records::record_file_path(dir, stamp, ch), records::csv_text(read.back())))
+        !add(records::record_file_path(dir, stamp, record.channel),
+             records::csv_text(record, reference)))
       return false;
   }
   if (set.formats.has(SaveFormat::kReadCsv) &&

@@ -92,7 +92,8 @@ bool PtyPort::take_reopened() {
 
 bool PtyPort::read(std::vector<PortInput>* out, std::string* why) {
   uint8_t buf[512];
-  while (true) {
+  const size_t had = out->size();
+  while (out->size() - had < kMaxReadAtOnce) {
     ssize_t n = ::read(master_, buf, sizeof buf);
     if (n > 0) {
       for (ssize_t i = 0; i < n; ++i) out->push_back(PortInput{PortInput::Byte, buf[i]});
@@ -106,6 +107,7 @@ bool PtyPort::read(std::vector<PortInput>* out, std::string* why) {
     }
     return true;
   }
+  return true;
 }
 
 long PtyPort::write(const uint8_t* data, size_t n, std::string* why) {
@@ -152,7 +154,8 @@ void DevicePort::follow(const pc::LineSettings& own) {
 
 bool DevicePort::read(std::vector<PortInput>* out, std::string* why) {
   uint8_t buf[512];
-  while (true) {
+  const size_t had = out->size();
+  while (out->size() - had < kMaxReadAtOnce) {
     ssize_t n = ::read(fd_, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) return true;
@@ -193,6 +196,7 @@ bool DevicePort::read(std::vector<PortInput>* out, std::string* why) {
       }
     }
   }
+  return true;
 }
 
 long DevicePort::write(const uint8_t* data, size_t n, std::string* why) {

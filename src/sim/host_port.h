@@ -40,7 +40,14 @@ class HostPort {
   virtual bool read(std::vector<PortInput>* out, std::string* why) = 0;
   // Bytes written, possibly fewer than n when the peer does not read; -1 on failure.
   virtual long write(const uint8_t* data, size_t n, std::string* why) = 0;
+  // Ends the connection of a viewer that misbehaves, so that the next one can come; false
+  // for a port that has no such thing (a pty, a device), which is slowed down instead.
+  virtual bool drop_client() { return false; }
 };
+
+// At most this many bytes are taken from a port at one call, so that a peer that keeps
+// sending cannot make one read without end.
+constexpr size_t kMaxReadAtOnce = 4096;
 
 // A new pseudo-terminal in raw mode. Its master side stays with tdssim; the viewer opens the
 // slave, whose path() tdssim prints.

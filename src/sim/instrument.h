@@ -61,6 +61,9 @@ class Instrument {
   void receive(uint8_t byte, uint64_t t_ns);
   bool transmit(uint64_t t_ns, pc::RxChar* out);
   void pc_port_opened(uint64_t t_ns);
+  // The viewer has gone: what it sent and what was on its way to it are dropped, so that
+  // the next one finds a quiet line.
+  void pc_port_closed(uint64_t t_ns) { device_clear(t_ns); }
 
   // Its own line settings now (8 data bits, 1 stop bit).
   pc::LineSettings line() const { return pc::LineSettings{link_.baud, 8, 1, link_.parity}; }

@@ -23,6 +23,16 @@ struct Due {
 
 constexpr uint64_t kIdleCheckNs = 20000000;  // how often to look for the viewer without inotify
 constexpr uint64_t kMaxSleepNs = 1000000000;
+// A viewer waits for its answers: more than this many bytes sent ahead of the line is a
+// flood (the viewer's own commands are a few dozen bytes; its probes a few hundred).
+constexpr size_t kMaxDue = 4096;
+// The instrument takes no more commands while this much of its output is still to go (a
+// peer that sends queries without reading their answers), as a full output queue would.
+constexpr uint64_t kMaxAheadNs = 10000000000ull;
+// What may wait while the instrument is that far behind: a viewer never gets there.
+constexpr size_t kMaxDueBehind = 256;
+// Characters that have arrived but that the viewer has not taken.
+constexpr size_t kMaxOut = 1u << 20;
 
 }  // namespace
 
@@ -30,6 +40,12 @@ uint64_t monotonic_ns() {
   struct timespec ts {};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
+}
+
+bool RealtimeServer::drop(const std::string& why) {
+  if (!port_.drop_client()) return false;
+  if (notice_) notice_("viewer dropped: " + why);
+  return true;
 }
 
 int RealtimeServer::run(int stop_fd, std::string* why) {
@@ -54,12 +70,15 @@ int RealtimeServer::run(int stop_fd, std::string* why) {
           blocks_at_open = inst_.acquisitions();
         }
       } else {
+        // The line starts afresh for the next viewer.
         out.clear();
         due.clear();
+        last_in = 0;
+        inst_.pc_port_closed(t);
       }
     }
 
-    if (connected) {
+    if (connected && due.size() < kMaxDue) {
       // The viewer's settings as they were before these bytes were read: it waits before it
       // writes after a change of its settings, but may change them right after writing.
       const pc::LineSettings sent_at = port_.peer_line(inst_.line());
@@ -80,9 +99,22 @@ int RealtimeServer::run(int stop_fd, std::string* why) {
         due.push_back(Due{Due::Byte, in.byte, last_in, sent_at});
         pty_break_.viewer_sent(last_in);
       }
+      const bool behind = inst_.sending() && inst_.sending_until_ns() > t + kMaxAheadNs;
+      if (due.size() >= kMaxDue &&
+          drop("it sends faster than the line carries (" + std::to_string(due.size()) +
+               " bytes ahead)"))
+        continue;
+      if (behind && due.size() > kMaxDueBehind &&
+          drop("it asks without reading the answers (" +
+               std::to_string((inst_.sending_until_ns() - t) / 1000000000ull) +
+               " s of answers waiting)"))
+        continue;
     }
 
-    while (!due.empty() && due.front().t <= t) {
+    // While the instrument has more than kMaxAheadNs of output queued, commands wait.
+    const uint64_t held_until =
+        inst_.sending() && inst_.sending_until_ns() > t + kMaxAheadNs ? inst_.sending_until_ns() - kMaxAheadNs : 0;
+    while (!due.empty() && due.front().t <= t && !(held_until && due.front().kind == Due::Byte)) {
       const Due& d = due.front();
       inst_.set_pc_line(d.line);
       switch (d.kind) {
@@ -110,6 +142,10 @@ int RealtimeServer::run(int stop_fd, std::string* why) {
       long w = port_.write(out.data(), out.size(), why);
       if (w < 0) return 1;
       out.erase(out.begin(), out.begin() + w);
+      // A reader that takes nothing: dropped, or (a pty) the oldest characters lost, as a
+      // UART that is not read loses them.
+      if (out.size() > kMaxOut && !drop(std::to_string(out.size()) + " bytes not read"))
+        out.erase(out.begin(), out.begin() + (out.size() - kMaxOut));
     }
 
     // A serial device takes the instrument's new settings once its output has left.
@@ -117,7 +153,7 @@ int RealtimeServer::run(int stop_fd, std::string* why) {
 
     // Sleep until the next character is due, the viewer sends or comes, or a signal.
     uint64_t next = inst_.next_event_ns();
-    if (!due.empty()) next = std::min(next, due.front().t);
+    if (!due.empty()) next = std::min(next, held_until ? held_until : due.front().t);
     if (connected && port_.opening_is_break()) next = std::min(next, pty_break_.next_due_ns());
     uint64_t now = monotonic_ns();
     uint64_t sleep = next == kNever ? kMaxSleepNs : (next > now ? next - now : 0);
@@ -129,7 +165,8 @@ int RealtimeServer::run(int stop_fd, std::string* why) {
     fds[n++] = pollfd{stop_fd, POLLIN, 0};
     if (port_.notify_fd() >= 0) fds[n++] = pollfd{port_.notify_fd(), POLLIN, 0};
     if (connected)
-      fds[n++] = pollfd{port_.fd(), static_cast<short>(POLLIN | (out.empty() ? 0 : POLLOUT)), 0};
+      fds[n++] = pollfd{port_.fd(), static_cast<short>((due.size() < kMaxDue ? POLLIN : 0) |
+                                                       (out.empty() ? 0 : POLLOUT)), 0};
     struct timespec ts {static_cast<time_t>(sleep / 1000000000ull),
                         static_cast<long>(sleep % 1000000000ull)};
     int r = ppoll(fds, n, &ts, nullptr);

@@ -7,18 +7,33 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <map>
 #include <regex>
 #include <sstream>
 
+#include "sim/file_access.h"
 #include "sim/signals.h"
+#include "sim/text.h"
 
 namespace sim {
 namespace {
 
 const std::regex kRecordName(R"((\d{8}-\d{6}-\d{3})-CH([1-4])\.csv)");
+
+// A record file holds 2500 rows of about 40 characters and a few dozen comment lines.
+constexpr size_t kMaxSavedFile = 1u << 20;
+
+// A path that cannot be looked at for a reason other than its absence (no access, a loop
+// of links) is an error of its own, not "no saved read there".
+void check_reachable(const std::string& path) {
+  struct stat st{};
+  if (stat(path.c_str(), &st) != 0 && errno != ENOENT && errno != ENOTDIR)
+    throw ScenarioError(echo_text(path) + ": " + std::strerror(errno));
+}
 
 bool is_directory(const std::string& path) {
   struct stat st{};
@@ -34,7 +49,7 @@ bool exists(const std::string& path) {
 std::string latest_stamp(const std::string& dir) {
   std::string best;
   DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return best;
+  if (d == nullptr) throw ScenarioError(echo_text(dir) + ": " + std::strerror(errno));
   while (dirent* e = readdir(d)) {
     std::cmatch m;
     if (std::regex_match(e->d_name, m, kRecordName) && m[1].str() > best) best = m[1].str();
@@ -66,8 +81,10 @@ struct SavedFile {
 };
 
 SavedFile read_saved_file(const std::string& path) {
-  std::ifstream in(path);
-  if (!in) throw ScenarioError(path + ": cannot be read");
+  std::string text, why;
+  if (!read_small_file(path, kMaxSavedFile, "larger than any record tdsview writes", &text, &why))
+    throw ScenarioError(why);
+  std::istringstream in(text);
   SavedFile f;
   std::string line;
   bool header = false;
@@ -109,6 +126,7 @@ void take(Scenario& s, const std::map<std::string, std::string>& fields, const s
 }  // namespace
 
 std::vector<std::string> saved_read_files(const std::string& path) {
+  check_reachable(path);
   const std::string prefix = read_prefix(path);
   std::vector<std::string> files;
   for (int ch = 1; ch <= 4 && !prefix.empty(); ++ch) {
@@ -116,6 +134,10 @@ std::vector<std::string> saved_read_files(const std::string& path) {
     if (exists(file)) files.push_back(file);
   }
   if (files.empty()) throw ScenarioError(path + ": no saved read there");
+  struct stat st{};
+  if (lstat(incomplete_marker(prefix).c_str(), &st) == 0)
+    throw ScenarioError(echo_text(prefix) + ": the save of this read was cut before all its files "
+                        "were in place (" + echo_text(incomplete_marker(prefix)) + ")");
   return files;
 }
 
@@ -135,6 +157,8 @@ void apply_saved_channel(Scenario& s, size_t ch, const std::map<std::string, std
   s.channel[ch].on = true;
   s.channel[ch].saved = levels;
 }
+
+std::string incomplete_marker(const std::string& read_prefix) { return read_prefix + ".incomplete"; }
 
 void apply_saved_read(Scenario& s, const std::string& path) {
   for (ChannelSetup& c : s.channel) c.on = false;

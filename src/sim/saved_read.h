@@ -13,8 +13,13 @@ namespace sim {
 
 // The CSV files of the saved read at `path`: a read's stamp ("DIR/20261220-054144-226"),
 // any of its files (a CSV or its PNG), or a directory, meaning the latest read in it.
-// Throws ScenarioError when there is none.
+// Throws ScenarioError when there is none, or when its save was cut (incomplete_marker).
 std::vector<std::string> saved_read_files(const std::string& path);
+
+// The file that stands beside a read's files while they are put in place ("DIR/STAMP" +
+// ".incomplete"): a save removes it once every file is there, so a save cut by SIGKILL or a
+// power loss leaves it, and such a read is refused as cut.
+std::string incomplete_marker(const std::string& read_prefix);
 
 // The saved read at `path` over `s`: the channels it has files for are on with their
 // settings and levels, the others off; the time base and trigger from its files. A value

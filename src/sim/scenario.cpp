@@ -1,11 +1,8 @@
 // Scenario defaults and the parser of scenario files and command-line overrides.
 #include "sim/scenario.h"
 
+#include "sim/file_access.h"
 #include "sim/text.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
@@ -409,31 +406,9 @@ Scenario load_scenario_file(const std::string& path) {
   auto refuse = [&name](const std::string& reason) {
     return ScenarioError(name + ": " + reason);
   };
-  // Non-blocking, so that a FIFO is refused instead of waited on.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-  if (fd < 0) throw refuse(std::strerror(errno));
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) throw refuse(std::strerror(errno));
-  if (S_ISDIR(st.st_mode)) throw refuse(std::strerror(EISDIR));
-  if (!S_ISREG(st.st_mode)) throw refuse("not a regular file");
-  if (static_cast<uint64_t>(st.st_size) > kMaxScenarioBytes)
-    throw refuse("larger than 1 MiB, not a scenario");
-  // Read at most one byte more than is allowed: the file may have grown since fstat.
-  std::string text(kMaxScenarioBytes + 1, '\0');
-  size_t have = 0;
-  while (have < text.size()) {
-    const ssize_t n = ::read(fd, &text[have], text.size() - have);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) throw refuse(std::strerror(errno));
-    if (n == 0) break;
-    have += static_cast<size_t>(n);
-  }
-  if (have > kMaxScenarioBytes) throw refuse("larger than 1 MiB, not a scenario");
-  text.resize(have);
+  std::string text, why;
+  if (!read_small_file(path, kMaxScenarioBytes, "larger than 1 MiB, not a scenario", &text, &why))
+    throw ScenarioError(why);
   int number = 0;
   for (std::string_view line : split(text, '\n')) {
     ++number;

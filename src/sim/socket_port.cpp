@@ -6,6 +6,7 @@
 #include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -49,7 +50,7 @@ SocketPort::SocketPort(const std::string& host, uint16_t port) {
   hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
   addrinfo* found = nullptr;
   const std::string service = std::to_string(port);
-  const int rc = getaddrinfo(host.empty() ? nullptr : host.c_str(), service.c_str(), &hints, &found);
+  const int rc = getaddrinfo(host.empty() ? "127.0.0.1" : host.c_str(), service.c_str(), &hints, &found);
   if (rc != 0) throw std::runtime_error(host + ": " + gai_strerror(rc));
   std::string why = "no address";
   for (addrinfo* a = found; a && listener_ < 0; a = a->ai_next) {
@@ -60,7 +61,7 @@ SocketPort::SocketPort(const std::string& host, uint16_t port) {
     if (bind(s, a->ai_addr, a->ai_addrlen) == 0 && listen(s, 4) == 0) {
       listener_ = s;
     } else {
-      why = errno_text("listen on " + (host.empty() ? std::string("*") : host) + ":" + service);
+      why = errno_text("listen on " + (host.empty() ? std::string("127.0.0.1") : host) + ":" + service);
       close(s);
     }
   }
@@ -90,19 +91,54 @@ SocketPort::~SocketPort() {
   if (listener_ >= 0) close(listener_);
 }
 
-void SocketPort::drop_client() {
+bool SocketPort::drop_client() {
   if (client_ >= 0) close(client_);
   client_ = -1;
+  return true;
 }
+
+namespace {
+
+std::string peer_name(const sockaddr_storage& sa) {
+  char name[INET6_ADDRSTRLEN] = "?";
+  if (sa.ss_family == AF_INET) {
+    const auto* in = reinterpret_cast<const sockaddr_in*>(&sa);
+    inet_ntop(AF_INET, &in->sin_addr, name, sizeof name);
+    return std::string(name) + ":" + std::to_string(ntohs(in->sin_port));
+  }
+  if (sa.ss_family == AF_INET6) {
+    const auto* in6 = reinterpret_cast<const sockaddr_in6*>(&sa);
+    inet_ntop(AF_INET6, &in6->sin6_addr, name, sizeof name);
+    return "[" + std::string(name) + "]:" + std::to_string(ntohs(in6->sin6_port));
+  }
+  return name;
+}
+
+// Whether the peer of a connection has closed it.
+bool gone(int fd) {
+  struct pollfd p {fd, POLLRDHUP, 0};
+  return poll(&p, 1, 0) > 0 && (p.revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL));
+}
+
+}  // namespace
 
 bool SocketPort::take_reopened() {
   bool opened = false;
   for (;;) {
-    const int c = accept4(listener_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    sockaddr_storage sa{};
+    socklen_t len = sizeof sa;
+    const int c = accept4(listener_, reinterpret_cast<sockaddr*>(&sa), &len,
+                          SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (c < 0) break;
+    if (client_ >= 0 && gone(client_)) drop_client();   // closed, not yet read to its end
+    if (client_ >= 0) {
+      // One viewer at a time: the one being served keeps the line.
+      close(c);
+      if (notice_) notice_("connection from " + peer_name(sa) + " refused: a viewer is being served");
+      continue;
+    }
     const int on = 1;   // the instrument's characters go out as they are due
     setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-    drop_client();
     client_ = c;
     opened = true;
   }
@@ -111,7 +147,8 @@ bool SocketPort::take_reopened() {
 
 bool SocketPort::read(std::vector<PortInput>* out, std::string*) {
   uint8_t buf[512];
-  while (client_ >= 0) {
+  const size_t had = out->size();
+  while (client_ >= 0 && out->size() - had < kMaxReadAtOnce) {
     const ssize_t n = ::recv(client_, buf, sizeof buf, 0);
     if (n > 0) {
       for (ssize_t i = 0; i < n; ++i) out->push_back(PortInput{PortInput::Byte, buf[i]});

@@ -1,11 +1,14 @@
 // tdssim served over TCP (`tdssim --listen tcp:PORT`): a raw TCP line, as a serial server in
 // raw mode gives it, so that a remote demonstration needs no serial server. One viewer at a
-// time; a new connection takes the place of the old one. The connection's opening stands
+// time: a connection that comes while one is served is refused (closed at once), so that it
+// never cuts the one being served. It listens on the loopback address unless told a host.
+// The connection's opening stands
 // for the break (a raw line carries none), and bytes are bytes: the viewer's line settings
 // are taken to be the instrument's own.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "sim/host_port.h"
@@ -14,7 +17,7 @@ namespace sim {
 
 class SocketPort final : public HostPort {
  public:
-  // Listens on host (empty: every interface) and port (0: a free one). Throws
+  // Listens on host (empty: the loopback address) and port (0: a free one). Throws
   // std::runtime_error when it cannot.
   SocketPort(const std::string& host, uint16_t port);
   ~SocketPort() override;
@@ -31,9 +34,12 @@ class SocketPort final : public HostPort {
   pc::LineSettings peer_line(const pc::LineSettings& own) override { return own; }
   bool read(std::vector<PortInput>* out, std::string* why) override;
   long write(const uint8_t* data, size_t n, std::string* why) override;
+  bool drop_client() override;
+  // Told of each connection refused, as "connection from ADDRESS refused: ...".
+  void on_notice(std::function<void(const std::string&)> f) { notice_ = std::move(f); }
 
  private:
-  void drop_client();
+  std::function<void(const std::string&)> notice_;
   int listener_ = -1;
   int client_ = -1;
   std::string address_;

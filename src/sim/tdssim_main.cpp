@@ -10,6 +10,7 @@
 #include <cstring>
 #include <iostream>
 #include <memory>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -49,8 +50,11 @@ void help() {
                "  --port DEVICE    serial device (e.g. /dev/ttyUSB1) instead of a new pty\n"
                "  --listen tcp:[HOST:]PORT\n"
                "                   serve one viewer at a time over raw TCP instead (tdsview\n"
-               "                   --port tcp://HOST:PORT); HOST defaults to every interface,\n"
-               "                   PORT 0 takes a free one; prints tcp:ADDRESS:PORT when ready\n"
+               "                   --port tcp://HOST:PORT); HOST defaults to the loopback\n"
+               "                   address (0.0.0.0 or [::] for every interface), PORT 0 takes\n"
+               "                   a free one; prints tcp:ADDRESS:PORT when ready. A second\n"
+               "                   connection is refused while a viewer is served; a viewer\n"
+               "                   that floods the line or does not read is dropped\n"
                "  --scenario FILE  scenario file of key = value lines, applied before the\n"
                "                   key=value arguments; a name alone (factory) is an\n"
                "                   installed scenario\n"
@@ -175,21 +179,50 @@ class StopSignals {
 
 }  // namespace
 
+// A file that cannot be used: its name and the reason, no usage text.
+[[noreturn]] void file_error(const std::string& message) {
+  std::fprintf(stderr, "tdssim: %s\n", message.c_str());
+  std::exit(kExitUsage);
+}
+
 int main(int argc, char** argv) {
   Options o = parse_options(argc, argv);
   sim::Scenario scenario;
   std::optional<sim::Replay> replay;
   try {
     if (!o.scenario.empty()) scenario = sim::load_scenario(o.scenario);
+  } catch (const sim::ScenarioError& e) {
+    file_error(e.what());
+  }
+  try {
     for (const std::string& kv : o.overrides) sim::apply_override(scenario, kv);
-    if (!o.open_path.empty()) sim::apply_saved_read(scenario, o.open_path);
-    if (!o.replay.empty()) replay.emplace(sim::load_recording(o.replay));
   } catch (const sim::ScenarioError& e) {
     bad_usage(e.what());
+  }
+  try {
+    if (!o.open_path.empty()) sim::apply_saved_read(scenario, o.open_path);
+    if (!o.replay.empty()) {
+      replay.emplace();
+      sim::RecordingCut cut;
+      sim::load_recording(o.replay, &*replay, &cut);
+      if (cut.cut)
+        std::fprintf(stderr, "tdssim: %s:%d: the recording ends inside this line (column %zu); "
+                     "replaying up to there\n", sim::echo_text(o.replay).c_str(), cut.line,
+                     cut.column);
+      replay->on_unanswered([](const std::string& command) {
+        std::fprintf(stderr, "tdssim: the recording never answered '%s'\n",
+                     sim::echo_text(command).c_str());
+      });
+    }
+  } catch (const sim::ScenarioError& e) {
+    file_error(e.what());
+  } catch (const std::bad_alloc&) {
+    file_error("out of memory reading " + sim::echo_text(o.replay.empty() ? o.open_path : o.replay));
   }
   if (o.check) return 0;
 
   signal(SIGPIPE, SIG_IGN);
+  auto notice = [](const std::string& what) { std::fprintf(stderr, "tdssim: %s\n", what.c_str()); };
   try {
     StopSignals stop;
     sim::Instrument inst(scenario);
@@ -202,6 +235,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<sim::HostPort> port;
     if (o.listen) {
       auto socket = std::make_unique<sim::SocketPort>(o.listen_host, o.listen_port);
+      socket->on_notice(notice);
       std::cout << socket->address() << std::endl;  // ready
       port = std::move(socket);
     } else if (o.port.empty()) {
@@ -213,11 +247,15 @@ int main(int argc, char** argv) {
       std::cout << o.port << std::endl;  // ready
     }
     sim::RealtimeServer server(inst, *port);
+    server.on_notice(notice);
     std::string why;
     if (server.run(stop.fd(), &why) != 0) {
       std::fprintf(stderr, "tdssim: %s\n", why.c_str());
       return 1;
     }
+  } catch (const std::bad_alloc&) {
+    std::fprintf(stderr, "tdssim: out of memory\n");
+    return 1;
   } catch (const std::exception& e) {
     std::fprintf(stderr, "tdssim: %s\n", e.what());
     return 1;

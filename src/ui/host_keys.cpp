@@ -9,6 +9,20 @@ bool host_key_of_function_key(int n, HostKey* key) {
     case 5: *key = HostKey::kContinuous; return true;
     case 11: *key = HostKey::kFullScreen; return true;
     case 12: *key = HostKey::kSaveNow; return true;
+    case 6: *key = HostKey::kMeasurePage; return true;
+    case 7: *key = HostKey::kGate; return true;
+    case 8: *key = HostKey::kCursorSelect; return true;
+    case 9: *key = HostKey::kCursorChannel; return true;
+    default: return false;
+  }
+}
+
+bool host_key_of_char(char c, HostKey* key) {
+  switch (c) {
+    case ',': *key = HostKey::kCursorBack; return true;
+    case '.': *key = HostKey::kCursorForward; return true;
+    case '<': *key = HostKey::kCursorBackFast; return true;
+    case '>': *key = HostKey::kCursorForwardFast; return true;
     default: return false;
   }
 }
@@ -36,7 +50,13 @@ const std::vector<std::string>& key_help_lines() {
       "  F5          continuous reads on or off",
       "  F11         full screen on or off",
       "  F12         save the last read and the screen now",
+      "  F6          measurements: basic, timing, between",
+      "  F7          gate: whole, magnify window, cursors",
+      "  F8          cursor the keys move: A, B, V1, V2",
+      "  F9          channel of V1 V2, reference of between",
+      "  , .  < >    move that cursor one step, ten steps",
       "  left/right mouse button: place cursor A/B",
+      "  Shift + left/right button: place V1/V2",
   };
   return kLines;
 }

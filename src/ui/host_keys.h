@@ -18,10 +18,21 @@ enum class HostKey : uint8_t {
   kContinuous,   // F5: continuous acquisition on or off
   kFullScreen,   // F11: full screen on or off
   kSaveNow,      // F12: the last read's records and the screen saved now
+  kMeasurePage,  // F6: the strip's next page of measurements
+  kGate,         // F7: measure over the whole record, the magnify window or the cursors
+  kCursorSelect, // F8: the next cursor for the keys to move (A, B, V1, V2)
+  kCursorChannel,// F9: the next shown channel for the voltage cursors and as reference
+  kCursorBack,   // ',': the selected cursor one step earlier or lower
+  kCursorForward,// '.': one step later or higher
+  kCursorBackFast,     // '<': ten steps earlier or lower
+  kCursorForwardFast,  // '>': ten steps later or higher
 };
 
 // The host key of a function key number (1 to 12); false for a key of the program's.
 bool host_key_of_function_key(int n, HostKey* key);
+// The host key of a typed character (',', '.', '<', '>'; the program takes none of them);
+// false for a key of the program's.
+bool host_key_of_char(char c, HostKey* key);
 
 // What the window and the key script ask of the session around the program.
 class HostActions {
@@ -30,8 +41,9 @@ class HostActions {
   virtual void host_key(pc::Machine& m, HostKey key) = 0;
   // A key of the program's was pressed (by a person or a script): the help goes.
   virtual void program_key() = 0;
-  // Cursor 0 (A) or 1 (B) at sample `index` of the record (0 to 2499).
-  virtual void place_cursor(int which, int index) = 0;
+  // Cursor 0 (A) or 1 (B) at sample `value` of the record (0 to 2499); cursor 2 (V1) or
+  // 3 (V2) at sample level `value` (-128 to 127).
+  virtual void place_cursor(int which, int value) = 0;
   // What the window shows (picture, overlays, status strip) at scale 1, as a PNG.
   virtual bool write_view(const std::string& path, std::string* why) = 0;
 };

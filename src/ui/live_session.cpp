@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "state/viewer_state.h"
 #include "ui/sdl_window.h"
 
 namespace ui {
@@ -23,7 +24,7 @@ LiveSession::LiveSession(pc::Machine& m, std::string port, const ActivityTitle& 
     : machine_(m),
       activity_(activity),
       files_(std::move(files)),
-      strip_(std::move(port), activity, cursors_, files_.record),
+      strip_(std::move(port), activity, cursors_, measure_, files_.record),
       view_(strip_, cursors_, help_),
       continuous_([this] { return activity_.found() && !activity_.detecting(); }) {
   continuous_.on_change([this] { strip_.set_continuous(continuous_.on(), continuous_.count()); });
@@ -40,8 +41,11 @@ void LiveSession::attach(SdlWindow& window) {
   window.set_view(&view_);
   window.set_host_keys([this](HostKey k) { host_key(machine_, k); });
   window.on_program_key([this] { program_key(); });
+  // Buttons 0 and 1 place the time cursors (main or overview window), 2 and 3 (with Shift)
+  // the voltage cursors.
   window.on_mouse([this](int button, int x, int y) {
-    if (const auto index = sample_at(x, y)) cursors_.place(button, *index);
+    const auto value = button < 2 ? sample_at(x, y) : level_at(x, y);
+    if (value) cursors_.place(button, *value);
   });
 }
 
@@ -63,6 +67,25 @@ void LiveSession::host_key(pc::Machine&, HostKey key) {
     case HostKey::kSaveNow:
       save_now();
       break;
+    case HostKey::kMeasurePage: measure_.next_page(); break;
+    case HostKey::kGate: measure_.next_gate(); break;
+    case HostKey::kCursorSelect: cursors_.select_next(); break;
+    case HostKey::kCursorChannel: next_cursor_channel(); break;
+    case HostKey::kCursorBack: cursors_.nudge(-1); break;
+    case HostKey::kCursorForward: cursors_.nudge(1); break;
+    case HostKey::kCursorBackFast: cursors_.nudge(-10); break;
+    case HostKey::kCursorForwardFast: cursors_.nudge(10); break;
+  }
+}
+
+void LiveSession::next_cursor_channel() {
+  const int now = cursors_.volts_channel();
+  for (int step = 1; step <= 4; ++step) {
+    const int ch = (now + step) % 4;
+    if (DispWave[ch] == 1) {
+      cursors_.set_volts_channel(ch);
+      return;
+    }
   }
 }
 

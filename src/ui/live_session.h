@@ -15,6 +15,7 @@
 #include "ui/cursors.h"
 #include "ui/help_overlay.h"
 #include "ui/host_keys.h"
+#include "ui/measure_settings.h"
 #include "ui/status_strip.h"
 #include "ui/view_composer.h"
 
@@ -52,12 +53,13 @@ class LiveSession final : public HostActions {
   ContinuousReads& continuous() { return continuous_; }
   const StatusStrip& strip() const { return strip_; }
   const Cursors& cursors() const { return cursors_; }
+  const MeasureSettings& measure_settings() const { return measure_; }
   bool help_shown() const { return help_.shown(); }
 
   // HostActions
   void host_key(pc::Machine& m, HostKey key) override;
   void program_key() override { help_.hide(); }
-  void place_cursor(int which, int index) override { cursors_.place(which, index); }
+  void place_cursor(int which, int value) override { cursors_.place(which, value); }
   bool write_view(const std::string& path, std::string* why) override;
 
   // A waveform read of `channels` (bit 0 = CH1) has ended.
@@ -72,11 +74,14 @@ class LiveSession final : public HostActions {
 
  private:
   void save_now();
+  // F9: the next shown channel after the voltage cursors' one.
+  void next_cursor_channel();
 
   pc::Machine& machine_;
   const ActivityTitle& activity_;
   SessionFiles files_;
   Cursors cursors_;
+  MeasureSettings measure_;
   HelpOverlay help_;
   StatusStrip strip_;
   ViewComposer view_;

@@ -40,6 +40,11 @@ void RgbCanvas::dashed_vline(int x, int y0, int y1, uint32_t rgb) {
     if ((y - y0) % 4 != 3) put(x, y, rgb);
 }
 
+void RgbCanvas::dashed_hline(int x0, int x1, int y, uint32_t rgb) {
+  for (int x = x0; x <= x1; ++x)
+    if ((x - x0) % 4 != 3) put(x, y, rgb);
+}
+
 void RgbCanvas::text(int x, int y, const std::string& s, uint32_t rgb) {
   for (size_t i = 0; i < s.size(); ++i, x += 8) {
     if (x >= width_) return;

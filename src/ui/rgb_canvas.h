@@ -1,5 +1,5 @@
 // An RGB picture the host draws on beside and over the system's picture: rectangles, dashed
-// vertical lines and text in the program's 8 x 8 font, in colours taken from the palette
+// lines and text in the program's 8 x 8 font, in colours taken from the palette
 // the system has set, so that the host's drawing follows the colour scheme.
 #pragma once
 
@@ -27,6 +27,8 @@ class RgbCanvas {
   void fill(int x0, int y0, int x1, int y1, uint32_t rgb);
   // Column x from y0 to y1 in dashes of three pixels, so that what lies under it still shows.
   void dashed_vline(int x, int y0, int y1, uint32_t rgb);
+  // Row y from x0 to x1 in the same dashes.
+  void dashed_hline(int x0, int x1, int y, uint32_t rgb);
   // Text from (x, y), its glyph pixels only; what does not fit is cut off.
   void text(int x, int y, const std::string& s, uint32_t rgb);
 

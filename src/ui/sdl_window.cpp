@@ -57,6 +57,9 @@ int fitting_scale(int height) {
   return std::max(1, std::min(r.w / kW, (r.h - kFrameAllowance) / height));
 }
 
+// With Shift held the mouse buttons place the voltage cursors (2 and 3) instead of A and B.
+int volts_buttons() { return (SDL_GetModState() & KMOD_SHIFT) ? 2 : 0; }
+
 // The host's function keys; F1 and F5 among them are no longer the program's.
 std::optional<HostKey> host_key_for(SDL_Keycode sym) {
   HostKey k;
@@ -216,8 +219,14 @@ void SdlWindow::handle(pc::Machine& m, const SDL_Event& e) {
         dirty_ = true;
       break;
     case SDL_TEXTINPUT:
-      for (const char* p = e.text.text; *p; ++p)
-        if (*p >= 0x20 && *p <= 0x7E) give(m, Key{false, static_cast<uint8_t>(*p)});
+      for (const char* p = e.text.text; *p; ++p) {
+        HostKey h;
+        if (host_key_of_char(*p, &h)) {
+          if (host_key_) host_key_(h);
+        } else if (*p >= 0x20 && *p <= 0x7E) {
+          give(m, Key{false, static_cast<uint8_t>(*p)});
+        }
+      }
       break;
     case SDL_KEYDOWN:
       if (auto h = host_key_for(e.key.keysym.sym)) {
@@ -228,11 +237,14 @@ void SdlWindow::handle(pc::Machine& m, const SDL_Event& e) {
       break;
     case SDL_MOUSEBUTTONDOWN:
       if (mouse_ && (e.button.button == SDL_BUTTON_LEFT || e.button.button == SDL_BUTTON_RIGHT))
-        mouse_(e.button.button == SDL_BUTTON_LEFT ? 0 : 1, e.button.x, e.button.y);
+        mouse_((e.button.button == SDL_BUTTON_LEFT ? 0 : 1) + volts_buttons(), e.button.x,
+               e.button.y);
       break;
     case SDL_MOUSEMOTION:
-      if (mouse_ && (e.motion.state & SDL_BUTTON_LMASK)) mouse_(0, e.motion.x, e.motion.y);
-      if (mouse_ && (e.motion.state & SDL_BUTTON_RMASK)) mouse_(1, e.motion.x, e.motion.y);
+      if (mouse_ && (e.motion.state & SDL_BUTTON_LMASK))
+        mouse_(0 + volts_buttons(), e.motion.x, e.motion.y);
+      if (mouse_ && (e.motion.state & SDL_BUTTON_RMASK))
+        mouse_(1 + volts_buttons(), e.motion.x, e.motion.y);
       break;
     default:
       break;

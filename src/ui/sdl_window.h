@@ -57,6 +57,7 @@ class SdlWindow final : public pc::ScreenHost, public pc::PollHook {
   void on_program_key(std::function<void()> f) { program_key_ = std::move(f); }
   // A mouse button pressed or dragged over the picture: 0 left, 1 right, at picture
   // coordinates.
+  // button 0 left, 1 right; 2 and 3 the same with Shift held.
   void on_mouse(std::function<void(int button, int x, int y)> f) { mouse_ = std::move(f); }
   void toggle_full_screen();
 

@@ -4,15 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
-#include "export/measurements.h"
 #include "state/viewer_state.h"
 
 namespace ui {
 namespace {
-
-// Columns of the channel rows: name, four measurements, volts at A, at B, and B - A.
-constexpr int kValueColumns[7] = {5, 14, 23, 32, 42, 51, 60};
-constexpr const char* kHeads[7] = {"Vpp", "mean", "RMS", "freq", "at A", "at B", "B-A"};
 
 std::string fit_front(const std::string& s, size_t width) {
   if (s.size() <= width) return s;
@@ -22,33 +17,18 @@ std::string fit_front(const std::string& s, size_t width) {
 
 }  // namespace
 
-std::string si_text(const std::optional<double>& v, const char* unit) {
-  if (!v || !std::isfinite(*v)) return "";
-  static const char* kPrefix[] = {"p", "n", "u", "m", "", "k", "M", "G"};
-  double a = std::fabs(*v);
-  if (a < 1e-12) return std::string("0") + unit;
-  int p = 4;
-  while (a >= 1000 && p < 7) a /= 1000, ++p;
-  while (a < 1 && p > 0) a *= 1000, --p;
-  // Three significant digits; a value that rounds up to 1000 takes the next prefix.
-  int decimals = a < 9.995 ? 2 : a < 99.95 ? 1 : 0;
-  if (a >= 999.5 && p < 7) a /= 1000, ++p, decimals = 2;
-  char text[32];
-  std::snprintf(text, sizeof text, "%s%.*f%s%s", *v < 0 ? "-" : "", decimals, a, kPrefix[p],
-                unit);
-  return text;
-}
-
 StatusStrip::StatusStrip(std::string port, const ActivityTitle& activity, const Cursors& cursors,
-                         RecordOf record)
-    : port_(std::move(port)), activity_(activity), cursors_(cursors), record_(std::move(record)) {}
+                         const MeasureSettings& settings, RecordOf record)
+    : port_(std::move(port)),
+      activity_(activity),
+      cursors_(cursors),
+      settings_(settings),
+      record_(std::move(record)) {}
 
 void StatusStrip::on_read(uint16_t channels) {
   for (uint16_t ch = 0; ch < 4; ++ch) {
     if ((channels & (1u << ch)) == 0 || !record_) continue;
     records_[ch] = record_(ch);
-    const auto& r = *records_[ch];
-    measured_[ch] = records::measure(r.levels.data(), r.levels.size(), records::record_scale(r));
   }
   last_read_ = channels;
   any_read_ = true;
@@ -81,7 +61,8 @@ void StatusStrip::set_line_failure(const std::string& text) {
 }
 
 uint64_t StatusStrip::generation() const {
-  return generation_ + activity_.generation() + cursors_.generation();
+  // A move of the magnify window redraws the picture, which composes the strip again.
+  return generation_ + activity_.generation() + cursors_.generation() + settings_.generation();
 }
 
 StatusStrip::Row StatusStrip::line_row() const {
@@ -121,65 +102,17 @@ StatusStrip::Row StatusStrip::note_row() const {
   return {};
 }
 
-StatusStrip::Row StatusStrip::cursor_row() const {
-  const auto a = cursors_.at(0), b = cursors_.at(1);
-  if (!a && !b) return {{0, "cursors: left and right mouse button", TtlColor}};
-  Row row;
-  char text[64];
-  int col = 0;
-  if (a) {
-    std::snprintf(text, sizeof text, "A %d", *a);
-    row.push_back({col, text, ValColor});
-  }
-  col = 8;
-  if (b) {
-    std::snprintf(text, sizeof text, "B %d", *b);
-    row.push_back({col, text, ValColor});
-  }
-  if (a && b) {
-    // The time base is the same for every channel of a read; take it from any record.
-    std::optional<double> dt_s;
-    for (const auto& r : records_)
-      if (r)
-        if (const auto s = records::record_scale(*r).sample_interval_s) dt_s = *s * (*b - *a);
-    std::optional<double> inv;
-    if (dt_s && *dt_s != 0) inv = 1.0 / std::fabs(*dt_s);
-    row.push_back({18, "dT " + si_text(dt_s, "s"), ValColor});
-    row.push_back({32, "1/dT " + si_text(inv, "Hz"), ValColor});
-  }
-  return row;
-}
-
-StatusStrip::Row StatusStrip::channel_row(int ch) const {
-  char name[16];
-  std::snprintf(name, sizeof name, "CH%d", ch + 1);
-  Row row{{0, name, ChColor[ch]}};
-  if (!records_[ch]) return row;
-  const records::Measurements& m = measured_[ch];
-  const std::string values[4] = {si_text(m.vpp_v, "V"), si_text(m.mean_v, "V"),
-                                 si_text(m.rms_v, "V"), si_text(m.frequency_hz, "Hz")};
-  for (int i = 0; i < 4; ++i) row.push_back({kValueColumns[i], values[i], ValColor});
-  const auto a = cursors_.at(0), b = cursors_.at(1);
-  std::optional<double> va, vb, d;
-  if (a) va = records::volts_at(*records_[ch], size_t(*a));
-  if (b) vb = records::volts_at(*records_[ch], size_t(*b));
-  if (va && vb) d = *vb - *va;
-  row.push_back({kValueColumns[4], si_text(va, "V"), ValColor});
-  row.push_back({kValueColumns[5], si_text(vb, "V"), ValColor});
-  row.push_back({kValueColumns[6], si_text(d, "V"), ValColor});
-  return row;
-}
-
 std::array<StatusStrip::Row, StatusStrip::kRows> StatusStrip::rows() const {
   std::array<Row, kRows> r;
   r[0] = line_row();
   r[1] = note_row();
   r[2] = cursor_row();
-  for (int i = 0; i < 7; ++i)
-    if (i < 4 || cursors_.any()) r[3].push_back({kValueColumns[i], kHeads[i], TtlColor});
-  int at = 4;
+  r[3] = volts_cursor_row();
+  r[4] = head_row();
+  const std::array<records::Measurements, 4> m = measure_gated();
+  int at = 5;
   for (int ch = 0; ch < 4; ++ch)
-    if (DispWave[ch] == 1) r[at++] = channel_row(ch);
+    if (DispWave[ch] == 1) r[at++] = channel_row(ch, m);
   return r;
 }
 

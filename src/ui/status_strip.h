@@ -1,7 +1,8 @@
 // The status strip below the 640 x 480 picture: the line (port, what the program is doing,
-// continuous reads, the last file saved, a lost device), the cursors, and for every shown
-// channel the measurements of its last read (Vpp, mean, RMS, frequency) and its volts at the
-// cursors. Drawn by the host in the program's font and the current scheme's colours.
+// continuous reads, the last file saved, a lost device), the time and the voltage cursors,
+// and for every shown channel a page of measurements of its last read over the chosen gate
+// (basic, timing, or delay and phase against a reference channel with the volts at the time
+// cursors). Drawn by the host in the program's font and the current scheme's colours.
 #pragma once
 
 #include <array>
@@ -14,17 +15,14 @@
 #include "export/channel_record.h"
 #include "ui/activity_title.h"
 #include "ui/cursors.h"
+#include "ui/measure_settings.h"
 #include "ui/rgb_canvas.h"
 
 namespace ui {
 
-// "1.56V", "-160mV", "1.00kHz", "500us": three significant digits and an SI prefix; an
-// empty text for nothing.
-std::string si_text(const std::optional<double>& v, const char* unit);
-
 class StatusStrip {
  public:
-  static constexpr int kRows = 8;
+  static constexpr int kRows = 9;
   static constexpr int kRowHeight = 10;
   static constexpr int kHeight = 3 + kRows * kRowHeight + 1;
   static constexpr int kColumns = 80;
@@ -32,7 +30,7 @@ class StatusStrip {
   // `record` gives channel ch's record as the viewer holds it after a read.
   using RecordOf = std::function<records::ChannelRecord(uint16_t ch)>;
   StatusStrip(std::string port, const ActivityTitle& activity, const Cursors& cursors,
-              RecordOf record);
+              const MeasureSettings& settings, RecordOf record);
 
   // After a waveform read of `channels` (bit 0 = CH1): their records and settings as read.
   void on_read(uint16_t channels);
@@ -62,14 +60,19 @@ class StatusStrip {
   Row line_row() const;
   Row note_row() const;
   Row cursor_row() const;
-  Row channel_row(int ch) const;
+  // Measurements (strip_measure_rows.cpp).
+  Row volts_cursor_row() const;
+  Row head_row() const;
+  Row channel_row(int ch, const std::array<records::Measurements, 4>& m) const;
+  std::array<records::Measurements, 4> measure_gated() const;
+  std::optional<double> cursor_time(int which) const;
 
   std::string port_;
   const ActivityTitle& activity_;
   const Cursors& cursors_;
+  const MeasureSettings& settings_;
   RecordOf record_;
   std::array<std::optional<records::ChannelRecord>, 4> records_;
-  std::array<records::Measurements, 4> measured_;
   uint16_t last_read_ = 0;
   bool any_read_ = false;
   bool continuous_ = false;

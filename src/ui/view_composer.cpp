@@ -1,11 +1,13 @@
 // Composition of the window's picture.
 #include "ui/view_composer.h"
 
+#include "state/viewer_state.h"
+
 namespace ui {
 namespace {
 
 // Cursor colours: A in the values' colour, B in the error colour, both kept by each scheme
-// apart from the traces' colours.
+// apart from the traces' colours; the voltage cursors in their channel's colour.
 constexpr int kCursorA = 15, kCursorB = 12;
 
 }  // namespace
@@ -20,7 +22,8 @@ uint64_t ViewComposer::view_generation(const pc::Framebuffer& fb) const {
 
 const uint8_t* ViewComposer::compose(const pc::Framebuffer& fb) {
   canvas_.put_picture(fb);
-  cursors_.draw(canvas_, palette_rgb(fb, kCursorA), palette_rgb(fb, kCursorB));
+  cursors_.draw(canvas_, palette_rgb(fb, kCursorA), palette_rgb(fb, kCursorB),
+                palette_rgb(fb, ChColor[cursors_.volts_channel() & 3]));
   help_.draw(canvas_, fb);
   strip_.draw(canvas_, pc::Framebuffer::kHeight, fb);
   return canvas_.data();

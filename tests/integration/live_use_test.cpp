@@ -28,7 +28,7 @@ constexpr int kStripTop = 480 + 3;   // first text row of the status strip
 constexpr int kStripRow = 10;
 
 std::string strip_row(const Image& img, int row) {
-  if (img.width != 640 || img.height < 480 + 84) return "";
+  if (img.width != 640 || img.height < 480 + 94) return "";
   return read_text(img, 0, kStripTop + kStripRow * row, 80);
 }
 
@@ -153,20 +153,20 @@ TEST(StripHeadless, TheViewShowsTheStripBeforeAndAfterARead) {
   ASSERT_TRUE(testing_screen::load_png(dir.file("b.png"), &b));
   ASSERT_TRUE(testing_screen::load_png(dir.file("c.png"), &c));
   ASSERT_TRUE(testing_screen::load_png(dir.file("s.png"), &s));
-  EXPECT_EQ(a.height, 564);
+  EXPECT_EQ(a.height, 574);
   EXPECT_EQ(s.height, 480);   // shot: stays the system's own picture
   EXPECT_EQ(testing_screen::picture_part(a).rgb, s.rgb);
   EXPECT_TRUE(contains(strip_row(a, 0), "press 0 to read the instrument, F1 for help"))
       << strip_row(a, 0);
-  // 250 samples at 2 us (500 us a division).
-  EXPECT_TRUE(contains(strip_row(b, 2), "dT 500us")) << strip_row(b, 2);
-  EXPECT_TRUE(contains(strip_row(b, 2), "1/dT 2.00kHz")) << strip_row(b, 2);
-  EXPECT_EQ(strip_row(b, 4).substr(0, 3), "CH1");
-  EXPECT_TRUE(contains(strip_row(b, 4), "1.56V")) << strip_row(b, 4);
-  EXPECT_TRUE(contains(strip_row(b, 4), "1.00kHz")) << strip_row(b, 4);
-  EXPECT_TRUE(contains(read_text(c, 108, 130, 18), "Keys of the viewer"))
-      << read_text(c, 108, 130, 18);
-  EXPECT_FALSE(contains(read_text(b, 108, 130, 18), "Keys of the viewer"));
+  // 250 samples at 2 us (500 us a division), A half a division before the trigger point.
+  EXPECT_TRUE(contains(strip_row(b, 2), "A -500.0us")) << strip_row(b, 2);
+  EXPECT_TRUE(contains(strip_row(b, 2), "dT 500.0us")) << strip_row(b, 2);
+  EXPECT_TRUE(contains(strip_row(b, 2), "1/dT 2.000kHz")) << strip_row(b, 2);
+  EXPECT_EQ(strip_row(b, 5).substr(0, 3), "CH1");
+  EXPECT_TRUE(contains(strip_row(b, 5), "1.56V")) << strip_row(b, 5);
+  EXPECT_TRUE(contains(read_text(c, 108, 100, 18), "Keys of the viewer"))
+      << read_text(c, 108, 100, 18);
+  EXPECT_FALSE(contains(read_text(b, 108, 100, 18), "Keys of the viewer"));
 }
 
 // "-160mV", "1.00kHz", "500us" as a number; NaN when it is none.
@@ -215,11 +215,11 @@ TEST_F(LiveWindow, F1ShowsTheKeyHelpUntilTheNextKey) {
   const Image before = view.grab_window();
   view.type("F1");
   ASSERT_TRUE(eventually(
-      [&] { return contains(read_text(view.grab_window(), 108, 130, 18), "Keys of the viewer"); },
+      [&] { return contains(read_text(view.grab_window(), 108, 100, 18), "Keys of the viewer"); },
       20));
   view.type("x");   // a key of the program's that does nothing: the help goes all the same
   ASSERT_TRUE(eventually(
-      [&] { return !contains(read_text(view.grab_window(), 108, 130, 18), "Keys of"); }, 20));
+      [&] { return !contains(read_text(view.grab_window(), 108, 100, 18), "Keys of"); }, 20));
   EXPECT_EQ(view.grab().rgb, testing_screen::picture_part(before).rgb);
   view.type("Escape");
   EXPECT_EQ(view.wait_exit(20).exit_code, 0);
@@ -295,8 +295,18 @@ TEST_F(LiveWindow, MouseCursorsGiveTheTimeAndVoltsOfTheRecords) {
   testing_proc::xdotool({"mousemove", "--window", view.id(), "52", "100", "mousedown", "1"});
   testing_proc::xdotool({"mousemove", "--window", view.id(), "74", "100", "mouseup", "1"});
   click(137, 100, 3);
-  ASSERT_TRUE(strip_shows(2, "A 620 ")) << strip_row(view.grab_window(), 2);
-  ASSERT_TRUE(strip_shows(2, "B 1250")) << strip_row(view.grab_window(), 2);
+  // Times from the trigger point (sample 1250 of this record), as the CSV's time_s.
+  ASSERT_TRUE(strip_shows(2, "A -1.260ms")) << strip_row(view.grab_window(), 2);
+  ASSERT_TRUE(strip_shows(2, "B 0s")) << strip_row(view.grab_window(), 2);
+  // With Shift, the left button places voltage cursor V1: row 108 is 25 levels above the
+  // centre line of layout 0 (row 133).
+  testing_proc::xdotool({"mousemove", "--window", view.id(), "100", "108", "keydown", "shift",
+                         "click", "1", "keyup", "shift"});
+  ASSERT_TRUE(strip_shows(3, "V1 ")) << strip_row(view.grab_window(), 3);
+  // F6 twice: the page between channels, which gives the volts at the time cursors.
+  view.type("F6");
+  view.type("F6");
+  ASSERT_TRUE(strip_shows(4, "at A")) << strip_row(view.grab_window(), 4);
   const Image img = view.grab_window();
   const std::string cursors = strip_row(img, 2);
 
@@ -304,18 +314,30 @@ TEST_F(LiveWindow, MouseCursorsGiveTheTimeAndVoltsOfTheRecords) {
   const auto ch1 = testing_records::parse_record_csv(
       testing_records::read_text_file(dir.path() + "/" + s.csvs.front()));
   ASSERT_EQ(ch1.rows.size(), 2500u);
+  EXPECT_NEAR(number_of(after(cursors, "A ")), std::stod(ch1.rows[620][1]), 1e-9) << cursors;
+  EXPECT_NEAR(number_of(after(cursors, "B ")), std::stod(ch1.rows[1250][1]), 1e-9) << cursors;
   const double dt = *ch1.number("sample_interval_s") * (1250 - 620);
-  EXPECT_NEAR(number_of(after(cursors, "dT ")), dt, dt * 0.005) << cursors;
-  EXPECT_NEAR(number_of(after(cursors, "1/dT ")), 1 / dt, 0.005 / dt) << cursors;
+  EXPECT_NEAR(number_of(after(cursors, "dT ")), dt, dt * 0.0005) << cursors;
+  EXPECT_NEAR(number_of(after(cursors, "1/dT ")), 1 / dt, 0.0005 / dt) << cursors;
   // CH1 is a 1 kHz sine: 630 samples of 2 us are 1.26 periods.
   EXPECT_NEAR(dt, 1.26e-3, 1e-9);
+  const std::string volts = strip_row(img, 3);
+  const double v1 = (25 - *ch1.number("ground_level")) * *ch1.number("volts_per_div") / 25;
+  EXPECT_NEAR(number_of(after(volts, "V1 ")), v1, 0.006 * std::fabs(v1)) << volts;
   const double va = std::stod(ch1.rows[620][3]), vb = std::stod(ch1.rows[1250][3]);
-  const std::string row = strip_row(img, 4);
+  const std::string row = strip_row(img, 5);
   ASSERT_EQ(row.substr(0, 3), "CH1") << row;
-  // Columns of the channel rows: at A from cell 42, at B from 51, B-A from 60.
-  EXPECT_NEAR(number_of(row.substr(42, 9)), va, 0.006 * std::fabs(va) + 1e-9) << row;
-  EXPECT_NEAR(number_of(row.substr(51, 9)), vb, 0.006 * std::fabs(vb) + 1e-9) << row;
-  EXPECT_NEAR(number_of(row.substr(60, 9)), vb - va, 0.006 * std::fabs(vb - va) + 0.006 * (std::fabs(va) + std::fabs(vb)) + 1e-9) << row;
+  // Columns of the page: at A from cell 24, at B from 34, B-A from 44.
+  EXPECT_NEAR(number_of(row.substr(24, 10)), va, 0.006 * std::fabs(va) + 1e-9) << row;
+  EXPECT_NEAR(number_of(row.substr(34, 10)), vb, 0.006 * std::fabs(vb) + 1e-9) << row;
+  EXPECT_NEAR(number_of(row.substr(44, 10)), vb - va, 0.006 * std::fabs(vb - va) + 0.006 * (std::fabs(va) + std::fabs(vb)) + 1e-9) << row;
+  // The keys move the cursor F8 selects: B, five columns of ten samples back with ",",
+  // "<" (ten columns) and "." (one on): 1250 - 10 x 10 = 1150.
+  view.type("F8");
+  view.type("comma");
+  view.type("less");
+  view.type("period");
+  ASSERT_TRUE(strip_shows(2, ">B -200.0us")) << strip_row(view.grab_window(), 2);
   // The cursors are the host's, drawn over the picture: the system's picture saved with
   // the read has nothing in cursor A's column where the window shows its dashes.
   Image saved;

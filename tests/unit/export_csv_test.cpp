@@ -84,16 +84,15 @@ TEST(ExportCsv, CommentLinesGiveTheInstrumentTheReadAndEverySetting) {
   EXPECT_NEAR(*csv.number("period_s"), 5e-4, 5e-6);
   // The file starts with its comments and nothing comes between them and the header.
   EXPECT_EQ(text.rfind("# tdsview", 0), 0u);
-  // Every measurement has its line, in the table's order; the last one comes right before
-  // the header row.
+  // Every measurement has its line, in the table's order, then the lines between channels,
+  // the last of them right before the header row.
   size_t at = 0;
   for (const auto& f : records::kMeasurementTable) {
     at = text.find(std::string("\n# ") + f.name + ",", at);
     EXPECT_NE(at, std::string::npos) << f.name;
   }
-  const std::string last = records::kMeasurementTable.back().name;
-  EXPECT_NE(text.find("# " + last + "," + csv.fields.at(last) + "\nindex,time_s,level,volts\n"),
-            std::string::npos);
+  EXPECT_LT(at, text.find("\n# delay_reference,"));
+  EXPECT_NE(text.find("# phase_falling_deg,\nindex,time_s,level,volts\n"), std::string::npos);
 }
 
 TEST(ExportCsv, RowsHoldIndexTimeFromTheTriggerLevelAndVolts) {
@@ -281,6 +280,33 @@ TEST(ExportCsv, RecordsThatAreNotWholeSaySo) {
     EXPECT_EQ(csv.fields.at(name), "") << name;
   EXPECT_EQ(csv.rows[7][2], std::to_string(bad.levels[7]));
   EXPECT_EQ(csv.rows[7][3], "");
+}
+
+TEST(ExportCsv, DelayAndPhaseAreAgainstTheReadsFirstChannel) {
+  // Squares of 250 samples (0.5 ms at 2 us), CH3 25 samples (50 us, 36 degrees) later.
+  ChannelRecord ch1 = sample_record(), ch3 = sample_record();
+  ch1.channel = 0;
+  ch3.channel = 2;
+  for (int i = 0; i < records::kRecordLength; ++i) {
+    ch1.levels[size_t(i)] = (i + 200) % 250 < 125 ? 50 : -50;
+    ch3.levels[size_t(i)] = (i + 175) % 250 < 125 ? 50 : -50;
+  }
+  const RecordCsv alone = parse_record_csv(csv_text(ch3));
+  const RecordCsv against = parse_record_csv(csv_text(ch3, &ch1));
+  const RecordCsv itself = parse_record_csv(csv_text(ch1, &ch1));
+  for (const RecordCsv* c : {&alone, &against, &itself})
+    EXPECT_EQ(int(c->comments.size()), records::kCsvCommentLines);
+  for (const char* f : {"delay_reference", "delay_rising_s", "phase_rising_deg",
+                        "delay_falling_s", "phase_falling_deg"})
+    EXPECT_EQ(alone.fields.at(f), "") << f;
+  EXPECT_EQ(against.fields.at("delay_reference"), "CH1");
+  EXPECT_NEAR(*against.number("delay_rising_s"), 50e-6, 1e-9);
+  EXPECT_NEAR(*against.number("phase_rising_deg"), 36, 1e-6);
+  EXPECT_NEAR(*against.number("delay_falling_s"), 50e-6, 1e-9);
+  EXPECT_NEAR(*itself.number("delay_rising_s"), 0, 1e-12);
+  // A damaged reference has no edges to measure against.
+  ch1.damage = "last byte 0x00 is not the terminator";
+  EXPECT_EQ(parse_record_csv(csv_text(ch3, &ch1)).fields.at("delay_rising_s"), "");
 }
 
 TEST(ExportCsv, SettingLabelsFollowTheCodes) {

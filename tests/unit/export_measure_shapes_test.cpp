@@ -286,6 +286,11 @@ TEST(ExportMeasureText, ValuesReadAsTheInstrumentShowsThem) {
       {1234.4, "%", "1234%"},       {std::nullopt, "V", ""},    {3e-9, "s", "3.00ns"},
   };
   for (const auto& c : table) EXPECT_EQ(records::engineering_text(c.v, c.unit), c.text);
+  // Cursor times take four digits.
+  EXPECT_EQ(records::engineering_text(-1.252e-3, "s", 4), "-1.252ms");
+  EXPECT_EQ(records::engineering_text(9.99996e-4, "s", 4), "1.000ms");
+  EXPECT_EQ(records::engineering_text(2e-6, "s", 4), "2.000us");
+  EXPECT_EQ(records::engineering_text(570.77, "Hz", 4), "570.8Hz");
 }
 
 }  // namespace

@@ -60,6 +60,49 @@ TEST(PcKeyScriptParse, TokensBecomeKeysWaitsAndShots) {
   EXPECT_TRUE(host::parse_key_script("", &error)->empty());
 }
 
+TEST(PcKeyScriptParse, MeasurementKeysAndCursorsAreTheHosts) {
+  struct Case {
+    const char* text;
+    Kind kind;
+    ui::HostKey host;
+    int code, value;
+  };
+  const Case cases[] = {
+      {"F6", Kind::kHost, ui::HostKey::kMeasurePage, 0, 0},
+      {"F7", Kind::kHost, ui::HostKey::kGate, 0, 0},
+      {"F8", Kind::kHost, ui::HostKey::kCursorSelect, 0, 0},
+      {"F9", Kind::kHost, ui::HostKey::kCursorChannel, 0, 0},
+      {",", Kind::kHost, ui::HostKey::kCursorBack, 0, 0},
+      {".", Kind::kHost, ui::HostKey::kCursorForward, 0, 0},
+      {"<", Kind::kHost, ui::HostKey::kCursorBackFast, 0, 0},
+      {">", Kind::kHost, ui::HostKey::kCursorForwardFast, 0, 0},
+      {"cursorA:0", Kind::kCursor, ui::HostKey::kHelp, 0, 0},
+      {"cursorB:2499", Kind::kCursor, ui::HostKey::kHelp, 1, 2499},
+      {"cursorV1:-128", Kind::kCursor, ui::HostKey::kHelp, 2, -128},
+      {"CURSORV2:127", Kind::kCursor, ui::HostKey::kHelp, 3, 127},
+      {"cursorv2:0", Kind::kCursor, ui::HostKey::kHelp, 3, 0},
+  };
+  for (const Case& c : cases) {
+    std::string error;
+    auto tokens = host::parse_key_script(c.text, &error);
+    ASSERT_TRUE(tokens && tokens->size() == 1) << c.text << ": " << error;
+    const host::KeyToken& t = (*tokens)[0];
+    EXPECT_EQ(t.kind, c.kind) << c.text;
+    if (c.kind == Kind::kHost) {
+      EXPECT_EQ(t.host, c.host) << c.text;
+    }
+    if (c.kind == Kind::kCursor) {
+      EXPECT_EQ(t.code, c.code) << c.text;
+      EXPECT_EQ(c.code < 2 ? int(t.ms) : t.level, c.value) << c.text;
+    }
+  }
+  for (const char* bad : {"cursorV1:128", "cursorV1:-129", "cursorV2:", "cursorV2:-", "cursorV3:5",
+                          "cursorV1:1.5", "cursorV1:+5", "cursorA:-1", "cursorA:2500"}) {
+    std::string error;
+    EXPECT_FALSE(host::parse_key_script(bad, &error)) << bad;
+  }
+}
+
 TEST(PcKeyScriptParse, UnknownTokensAreRejectedByName) {
   for (const char* bad : {"F13", "F0", "F01x", "wait:", "wait:x", "wait:-5", "wait:999999999",
                           "shot:", "CTRL+UP", "ab", "\xC3\xA9", "ESCAPE", "idle:3", "at:",

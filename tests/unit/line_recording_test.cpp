@@ -35,6 +35,7 @@ TEST(LineRecording, WhatIsRecordedIsReplayedByteForByte) {
     pc::RxChar flagged{'A'};
     flagged.parity_error = true;
     rec.line_received(flagged, 6000);
+    rec.line_received(pc::RxChar{'\n'}, 6000);
     for (char c : std::string("SEL?\r")) rec.line_sent(uint8_t(c), 7000);
     rec.line_received(pc::RxChar{'1'}, 8000);
     // Written as it passes: the last byte is in the file before the recorder ends.
@@ -49,8 +50,8 @@ TEST(LineRecording, WhatIsRecordedIsReplayedByteForByte) {
   EXPECT_TRUE(answers[0].wake_up);
   EXPECT_EQ(text_of(answers[0].bytes), std::string("DCL\0\r", 5));
   EXPECT_EQ(answers[1].command, "CURV?");
-  EXPECT_EQ(text_of(answers[1].bytes), block + "A");
-  EXPECT_TRUE(answers[1].bytes.back().spoil);
+  EXPECT_EQ(text_of(answers[1].bytes), block + "A\n");
+  EXPECT_TRUE(answers[1].bytes[256].spoil);
   EXPECT_FALSE(answers[1].bytes.front().spoil);
   EXPECT_EQ(answers[2].command, "SEL?");
   EXPECT_EQ(text_of(answers[2].bytes), "1");
