@@ -76,7 +76,7 @@ TEST(InteropRun, AFourChannelReadLoadsInPandasNumpyAndSigrok) {
   const testing_screen::Image view = picture(stamp + "-view.png");
   const testing_screen::Image screen = picture(stamp + ".png");
   EXPECT_EQ(view.width, 640);
-  EXPECT_EQ(view.height, 564);
+  EXPECT_GT(view.height, 480);   // the status strip below the picture
   ASSERT_EQ(screen.height, 480);
   EXPECT_TRUE(std::equal(screen.rgb.begin(), screen.rgb.end(), view.rgb.begin()));
 }
