@@ -30,6 +30,7 @@ class CountingLine final : public pc::SerialBackend {
   void set_break(bool on, uint64_t t) override { inner_.set_break(on, t); }
   void set_modem(bool dtr, bool rts) override { inner_.set_modem(dtr, rts); }
   void transmit(uint8_t b, uint64_t t) override {
+    if (sent_at) sent_at->push_back(t);
     ++sent;
     answered_ = false;
     inner_.transmit(b, t);
@@ -54,6 +55,7 @@ class CountingLine final : public pc::SerialBackend {
   }
 
   uint64_t sent = 0, received = 0, replies = 0;
+  std::vector<uint64_t>* sent_at = nullptr;   // when each character went out, if wanted
 
  private:
   pc::SerialBackend& inner_;

@@ -1,9 +1,13 @@
 // Cost of the redraws on a virtual PC with four channels of realistic signals: the full
 // redraw in each layout and in the magnify view at x1 and x10, and the magnify redraw at x1
 // and x10. The reference is one memset of the whole 640 x 480 framebuffer, measured in the
-// same run, so that the figures are ratios that do not depend on the machine.
+// same run, so that the figures are ratios that do not depend on the machine. Each figure is
+// the best of its repetitions as well as their median: a memset of the screen is short enough
+// that a median swings by a third with the processor's clock and caches, while its best is
+// as steady as the redraws it is set against.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -84,10 +88,15 @@ void time_redraw(benchmark::State& state, void (*redraw)()) {
 void BM_re_disp_screen(benchmark::State& state) { time_redraw(state, re_disp_screen); }
 void BM_re_mag_disp(benchmark::State& state) { time_redraw(state, re_mag_disp); }
 
+double best_of(const std::vector<double>& v) {
+  return v.empty() ? 0.0 : *std::min_element(v.begin(), v.end());
+}
+
 }  // namespace
 
-BENCHMARK(BM_memset_screen);
+BENCHMARK(BM_memset_screen)->ComputeStatistics("best", best_of);
 BENCHMARK(BM_re_disp_screen)
+    ->ComputeStatistics("best", best_of)
     ->ArgName("view")
     ->Arg(static_cast<int>(View::kLayout0))
     ->Arg(static_cast<int>(View::kLayout1))
@@ -95,6 +104,7 @@ BENCHMARK(BM_re_disp_screen)
     ->Arg(static_cast<int>(View::kMagX1))
     ->Arg(static_cast<int>(View::kMagX10));
 BENCHMARK(BM_re_mag_disp)
+    ->ComputeStatistics("best", best_of)
     ->ArgName("view")
     ->Arg(static_cast<int>(View::kMagX1))
     ->Arg(static_cast<int>(View::kMagX10));

@@ -22,6 +22,7 @@
 
 #include "bench_line.h"
 #include "core/core.h"
+#include "link/link.h"
 #include "state/viewer_state.h"
 #include "pc/clock.h"
 #include "pc/framebuffer.h"
@@ -89,6 +90,40 @@ int main(int argc, char** argv) {
     uint16_t code;
     const char* name;
   };
+  // Commands alone: the pacing of their characters, its processor time and the gaps that the
+  // characters leave on the line (two 1 ms units each, ended up to an eighth late).
+  {
+    std::vector<uint64_t> at;
+    std::vector<double> shares, mean_gaps, least_gaps;
+    const char* command = "HORIZONTAL:MAIN:SCALE 5.0E-4;:TRIGGER:MAIN:LEVEL 2.0E-1\r";
+    for (int r = 0; r < runs; ++r) {
+      at.clear();
+      line.sent_at = &at;
+      const double cpu0 = cpu_seconds();
+      const uint64_t t0 = clock.now_ns();
+      for (int i = 0; i < 8; ++i) puts_w_com(ComBaseAdr, command);
+      const double wall = double(clock.now_ns() - t0) / 1e9;
+      shares.push_back((cpu_seconds() - cpu0) / wall);
+      line.sent_at = nullptr;
+      double sum = 0, least = 1e18;
+      for (size_t i = 1; i < at.size(); ++i) {
+        const double gap = double(at[i] - at[i - 1]);
+        sum += gap;
+        least = std::min(least, gap);
+      }
+      mean_gaps.push_back(at.size() > 1 ? sum / double(at.size() - 1) : 0);
+      least_gaps.push_back(at.size() > 1 ? least : 0);
+    }
+    const double share = median(shares) * 100;
+    const double gap = median(mean_gaps), least = *std::min_element(least_gaps.begin(), least_gaps.end());
+    std::printf("CPU while command characters are paced\t%.2f %%\tone core\t%.4f\t<= 5 %%\t%d\n",
+                share, share / 100, share <= 5);
+    // Never short; each of the two units may end up to an eighth of the wait's time late.
+    std::printf("gap between command characters\t%.3f ms (least %.3f)\tpacing %.3f ms\t%.4f\t"
+                "1 to 1.25\t%d\n", gap / 1e6, least / 1e6, bench::kPacingNs / 1e6,
+                gap / bench::kPacingNs, least >= bench::kPacingNs && gap <= bench::kPacingNs * 1.25);
+  }
+
   const Key keys[] = {{'5', "read one channel (key 5)"}, {'0', "read four channels (key 0)"}};
   std::vector<double> cpu_shares;
   for (const Key& k : keys) {

@@ -73,10 +73,11 @@ std::string usage_text() {
          "Exit codes: 0 ESC, 1 no window, 2 instrument given up, 3 key script ran out,\n"
          "64 bad option, token or scenario, 73 a shot:, view:, --save or --record file\n"
          "not written.\n"
-         "Host keys in the window: F1 key help, F5 continuous reads on/off, F11 full screen,\n"
-         "F12 save the last read now, F6 next page of measurements, F7 gate (record, magnify\n"
-         "window, cursors), F8 cursor to move, F9 channel of the volt cursors, , . < > move\n"
-         "it; mouse buttons place cursors A (left) and B (right), with Shift V1 and V2.\n";
+         "Host keys in the window: F1 key help, F5 continuous reads on/off, F11 full\n"
+         "screen, F12 save the last read now, F6 next page of measurements, F7 gate\n"
+         "(record, magnify window, cursors), F8 cursor to move, F9 channel of the volt\n"
+         "cursors, , . < > move it; mouse buttons place cursors A (left) and B (right),\n"
+         "with Shift V1 and V2.\n";
 }
 
 ParsedCommandLine parse_options(int argc, const char* const* argv, const char* env_port) {

@@ -19,7 +19,8 @@
 //   chN.offset        volts                  added to the signal (AC coupling removes it)
 //   chN.noise         volts rms              >= 0, Gaussian, new for every acquisition
 //   chN.duty          percent                share of a square's period spent high, 1..99
-//   chN.edge          seconds                a square's 10-90 % rise and fall time (0: a step)
+//   chN.edge          seconds                a square's 10-90 % rise and fall time (0: a step;
+//                                            an edge lasts at most the shorter part of the period)
 //   chN.delay         seconds                the signal comes this much later (-1e4..1e4)
 //   horizontal.scale  seconds per division   from the 1-2.5-5 sequence, 2.5e-9 to 50
 //   horizontal.position seconds              trigger time relative to the record's centre
