@@ -59,7 +59,7 @@ std::string usage_text() {
          "                   fit: the picture fills the window, its aspect kept\n"
          "  --setup-link     set the instrument's serial settings at start-up\n"
          "  --save DIR       save the records and the screen to DIR after each read\n"
-         "  --save-format LIST  the files of a save (F12's too), names separated by commas:\n"
+         "  --save-format LIST  the files of a save (F12's too), separated by commas:\n"
          "                   channel-csv, read-csv, sr (sigrok session), screen, view (the\n"
          "                   window as seen), or all (default channel-csv,read-csv,screen)\n"
          "  --open PATH      show a saved read again (its stamp, one of its files, or a\n"
