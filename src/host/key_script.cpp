@@ -168,11 +168,18 @@ std::optional<std::vector<KeyToken>> parse_key_script(const std::string& script,
   return tokens;
 }
 
-KeyScript::KeyScript(std::vector<KeyToken> tokens, ShotFailed shot_failed)
-    : shot_failed_(std::move(shot_failed)) {
+KeyScript::KeyScript(std::vector<KeyToken> tokens, Unwritten unwritten)
+    : unwritten_(std::move(unwritten)) {
   for (KeyToken& t : tokens) (t.timed ? timed_ : tokens_).push_back(std::move(t));
   std::stable_sort(timed_.begin(), timed_.end(),
                    [](const KeyToken& a, const KeyToken& b) { return a.ms < b.ms; });
+}
+
+void KeyScript::not_written(const std::string& why) const {
+  if (unwritten_)
+    unwritten_(why);
+  else
+    std::fprintf(stderr, "tdsview: cannot write %s\n", why.c_str());
 }
 
 uint64_t KeyScript::start_ns(pc::Machine& m) {
@@ -260,10 +267,7 @@ bool KeyScript::step(pc::Machine& m, const KeyToken& t) {
       return true;
     case KeyToken::Kind::kView: {
       std::string why = t.file + ": no view to write";
-      if (!host_ || !host_->write_view(t.file, &why)) {
-        std::fprintf(stderr, "tdsview: cannot write view %s\n", why.c_str());
-        picture_failed_ = true;
-      }
+      if (!host_ || !host_->write_view(t.file, &why)) not_written(why);
       return true;
     }
     case KeyToken::Kind::kWait:
@@ -273,13 +277,7 @@ bool KeyScript::step(pc::Machine& m, const KeyToken& t) {
              std::max(reached_ns_, m.last_serial_activity_ns()) + kIdleQuietNs;
     case KeyToken::Kind::kShot: {
       std::string why;
-      if (!write_png(m.screen(), t.file, &why)) {
-        if (shot_failed_)
-          shot_failed_(why);
-        else
-          std::fprintf(stderr, "tdsview: cannot write screenshot %s\n", why.c_str());
-        picture_failed_ = true;
-      }
+      if (!write_png(m.screen(), t.file, &why)) not_written(why);
       return true;
     }
   }

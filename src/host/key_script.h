@@ -52,10 +52,10 @@ class KeyScript final : public pc::PollHook {
   // of the keyboard.
   static constexpr uint64_t kActSoonNs = 2'000'000;
 
-  // `shot_failed` is told why a shot: file could not be written; by default it goes to
-  // stderr.
-  using ShotFailed = std::function<void(const std::string& why)>;
-  explicit KeyScript(std::vector<KeyToken> tokens, ShotFailed shot_failed = {});
+  // `unwritten` is told why ("path: reason") a shot: or view: file could not be written; by
+  // default it goes to stderr.
+  using Unwritten = std::function<void(const std::string& why)>;
+  explicit KeyScript(std::vector<KeyToken> tokens, Unwritten unwritten = {});
   // Where host keys, cursors and view: tokens go; without it they do nothing (and a
   // view: token counts as a picture not written).
   void set_host(ui::HostActions* host) { host_ = host; }
@@ -64,8 +64,6 @@ class KeyScript final : public pc::PollHook {
   uint64_t poll_again_ns(pc::Machine& m, uint64_t now_ns) override;
   // Every token has been acted on (the last key may still wait to be taken).
   bool finished() const { return ordered_done() && next_timed_ >= timed_.size(); }
-  // A shot: or view: token could not write its file (the reason went to stderr).
-  bool picture_failed() const { return picture_failed_; }
 
  private:
   // Acts on the current token; true when it is done and the next may follow at once.
@@ -81,9 +79,9 @@ class KeyScript final : public pc::PollHook {
   size_t next_timed_ = 0;
   bool started_ = false;
   uint64_t start_ns_ = 0;
-  ShotFailed shot_failed_;
+  void not_written(const std::string& why) const;
+  Unwritten unwritten_;
   ui::HostActions* host_ = nullptr;
-  bool picture_failed_ = false;
   size_t next_ = 0;
   uint64_t taken_target_ = 0;   // keys_taken() once every byte pushed so far is taken
   bool reached_ = false;        // the current token's start time is known

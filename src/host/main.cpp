@@ -10,59 +10,37 @@
 #include <vector>
 
 #include "core/core.h"
+#include "export/file_names.h"
+#include "host/key_script.h"
+#include "host/options.h"
 #include "host/png_writer.h"
+#include "host/open_read.h"
 #include "host/read_ends.h"
 #include "host/record_export.h"
 #include "host/record_files.h"
-#include "line/line_recorder.h"
 #include "host/reply_watch.h"
-#include "state/viewer_state.h"
-#include "display/display.h"
-#include "export/file_names.h"
-#include "ui/activity_title.h"
+#include "host/run_end.h"
+#include "host/run_report.h"
+#include "host/sim_backend.h"
+#include "host/stop_signals.h"
+#include "line/line_recorder.h"
+#include "line/line_tap.h"
+#include "line/remote_backend.h"
+#include "line/traffic_decoder.h"
+#include "line/tty_backend.h"
 #include "pc/clock.h"
 #include "pc/framebuffer.h"
-#include "host/key_script.h"
-#include "ui/live_session.h"
-#include "host/stop_signals.h"
 #include "pc/machine.h"
-#include "host/open_read.h"
-#include "host/options.h"
-#include "line/remote_backend.h"
-#include "host/run_end.h"
-#include "ui/sdl_window.h"
-#include "host/sim_backend.h"
-#include "line/tty_backend.h"
 #include "pc/uart8250.h"
 #include "sim/instrument.h"
 #include "sim/scenario.h"
 #include "sim/scenario_files.h"
+#include "state/viewer_state.h"
+#include "ui/activity_title.h"
+#include "ui/live_session.h"
+#include "ui/sdl_window.h"
 
 namespace {
-
-constexpr int kExitCannotWrite = 73;   // a file asked for could not be written
-constexpr size_t kMessageCut = 64;   // a message line shows the first 64 characters of a text
-
-// " Can't open /dev/serial/by-id/usb-...-port0: Permission denied" is longer than a message
-// line takes, and the cut would fall on the reason. Long device paths lose their beginning
-// instead ("..." in front of the rest), so that the reason always shows.
-std::string fit_device_text(const std::string& text) {
-  if (text.size() <= kMessageCut) return text;
-  size_t path = text.find('/');
-  size_t reason = text.rfind(": ");
-  if (path == std::string::npos || reason == std::string::npos || reason <= path)
-    return text;
-  size_t excess = text.size() - kMessageCut + 3;   // 3 for the "..."
-  if (reason - path <= excess) return text;
-  return text.substr(0, path) + "..." + text.substr(path + excess);
-}
-
-// A serial device that cannot be opened or is lost shows on message line 0, and on stderr
-// for a script (the next redraw clears the line).
-void report_line_failure(const std::string& text) {
-  disp_msg0c(fit_device_text(text).c_str(), ErrColor);
-  std::fprintf(stderr, "tdsview:%s\n", text.c_str());
-}
 
 // The far end of the serial line: the device named on the command line, or the simulated
 // instrument in this process.
@@ -76,7 +54,8 @@ SerialLine make_line(const host::Options& opt) {
   if (!opt.sim) {
     serial::RemoteAddress remote;
     std::string why;   // options checked the address already
-    if (serial::is_remote_port(opt.port) && serial::parse_remote_address(opt.port, &remote, &why)) {
+    if (serial::is_remote_port(opt.port) &&
+        serial::parse_remote_address(opt.port, &remote, &why)) {
       // A server that goes away must give a lost line, not end the program.
       signal(SIGPIPE, SIG_IGN);
       line.backend = std::make_unique<serial::RemoteBackend>(opt.port, remote);
@@ -108,6 +87,7 @@ int main(int argc, char** argv) {
   auto screen = std::make_unique<pc::Framebuffer>();
   pc::Machine machine(clock, *screen);
   machine.set_timer_rest(true);
+  pc::ScopedPlatform installed(machine);   // outcomes may show on the screen from now on
 
   SerialLine line;
   try {
@@ -116,87 +96,82 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tdsview: %s\n", e.what());
     return host::kExitUsage;
   }
-  // The line's traffic tells the window title what the program is doing.
-  ui::ActivityTitle activity;
-  ui::SerialTap tap(*line.backend, activity);
-  host::ReplyWatch replies;
-  tap.add_observer(&replies);
+  const std::string port_label = opt.sim ? "simulated TDS2024" : opt.port;
+  // Every outcome of the run is told through the report.
+  host::RunReport report(opt.port);
+  report.count_attempts_by(&machine);
+  // The line's traffic, taken apart once, tells the window title and the strip what the
+  // program is doing and the saved records what the instrument sent.
+  serial::LineTap tap(*line.backend);
+  serial::TrafficDecoder traffic;
+  tap.add_observer(&traffic);
+  ui::ActivityTitle activity(traffic);
+  host::ReplyWatch replies(traffic);
   std::unique_ptr<serial::LineRecorder> recorder;
   if (!opt.record_file.empty()) {
     recorder = std::make_unique<serial::LineRecorder>(opt.record_file);
     if (!recorder->ok()) {
-      std::fprintf(stderr, "tdsview: cannot record: %s\n", recorder->why().c_str());
-      return kExitCannotWrite;
+      report.not_written(recorder->why());
+      return report.end(0);
     }
+    recorder->on_failure([&report](const std::string& why) { report.not_written(why); });
     tap.add_observer(recorder.get());
   }
-  std::unique_ptr<ui::LiveSession> session;
-  pc::Uart8250 uart(clock, tap,
-                    [&session](const std::string& text) {
-                      report_line_failure(text);
-                      if (session) session->on_line_failure(text);
-                    },
+  pc::Uart8250 uart(clock, tap, [&report](const std::string& text) { report.line_failed(text); },
                     [&machine] { machine.note_serial_activity(); });
   machine.bus().attach(pc::Uart8250::kBase, pc::Uart8250::kPorts, uart);
 
   // The end of every read, told to the save and to the session.
   host::ReadEnds read_ends;
-  // Files not written show on line 0 and stderr, and in the exit code at the end.
-  host::WriteFailures unwritten;
-  const auto note_record = [&activity](const std::string& note) {
-    std::fprintf(stderr, "tdsview: %s\n", note.c_str());
-    activity.on_note(note);
-  };
+  const auto not_written = [&report](const std::string& why) { report.not_written(why); };
+  const auto note = [&report](const std::string& text) { report.note(text); };
   // The files of a save; the view is the session's picture once it shows the read.
+  ui::LiveSession* viewed = nullptr;   // the session, once it is made below
   host::SaveSet save_set;
   save_set.formats = opt.save_formats;
-  save_set.view = [&session](uint16_t channels, const std::string& path, std::string* why) {
-    if (!session) {
+  save_set.view = [&viewed](uint16_t channels, const std::string& path, std::string* why) {
+    if (!viewed) {
       *why = path + ": no view of the window yet";
       return false;
     }
-    session->show_read(channels);
-    return session->write_view(path, why);
+    viewed->show_read(channels);
+    return viewed->write_view(path, why);
   };
   std::unique_ptr<host::SaveAfterRead> save;
   if (!opt.save_dir.empty()) {
     save = std::make_unique<host::SaveAfterRead>(
-        opt.save_dir, &replies,
-        [&activity, &session](const std::string& png) {
-          activity.on_saved(png);
-          if (session) session->on_saved(png);
-        },
-        [&unwritten](const std::string& why) { unwritten.note(why); }, note_record, save_set);
+        opt.save_dir, &replies, [&report](const std::string& png) { report.saved(png); },
+        not_written, note, save_set);
     read_ends.add(host::ReadEnds::Stage::kSave, [&save](uint16_t c) { save->after_read(c); });
   }
-  const std::string port_label = opt.sim ? "simulated TDS2024" : opt.port;
-  host::KeyScript script(opt.keys, [&unwritten](const std::string& why) {
-    host::show_save_error(why);
-    unwritten.note(why);
-  });
+  host::KeyScript script(opt.keys, not_written);
   if (opt.has_keys) machine.add_poll_hook(&script);
   // After the script: its keys come before the host's continuous reads.
   ui::SessionFiles files;
   files.record = [&replies](uint16_t ch) {
     return host::channel_snapshot(ch, records::Stamp{}, &replies);
   };
-  files.save_now = [&](uint16_t channels, std::string* png, std::string* why) {
+  files.save_now = [&](uint16_t channels) {
     std::tm now{};
     int ms = 0;
     host::local_time_now(&now, &ms);
+    std::string png, why;
     std::vector<std::string> notes;
     if (!host::save_records(host::save_now_dir(opt.save_dir, std::getenv("HOME")), channels,
-                            records::stamp_from_tm(now, ms), png, why, &replies, &notes,
+                            records::stamp_from_tm(now, ms), &png, &why, &replies, &notes,
                             save_set))
-      return false;
-    for (const std::string& n : notes) note_record(n);
-    return true;
+      return report.not_written(why);
+    for (const std::string& n : notes) report.note(n);
+    report.saved(png);
   };
   files.write_picture = [](const uint8_t* rgb, int width, int height, const std::string& path,
                            std::string* why) {
     return host::write_png_rgb(rgb, width, height, path, why);
   };
-  session = std::make_unique<ui::LiveSession>(machine, port_label, activity, std::move(files));
+  auto session =
+      std::make_unique<ui::LiveSession>(machine, port_label, activity, std::move(files));
+  report.show_in(&activity, session.get());
+  viewed = session.get();
   read_ends.add(host::ReadEnds::Stage::kFollow, [&session](uint16_t c) { session->on_read(c); });
   script.set_host(session.get());
   std::unique_ptr<host::StopSignals> stop;
@@ -225,18 +200,9 @@ int main(int argc, char** argv) {
     machine.add_poll_hook(title.get());
   }
 
-  // Every way the program ends: a file the run could not write makes a clean end 73;
-  // giving up on the instrument says on stderr what the line last reported.
-  const auto final_code = [&](int code) {
-    if (code == 2)
-      std::fprintf(stderr, "%s\n",
-                   ui::no_instrument_text(opt.port, session->last_line_failure()).c_str());
-    if (code == 0 && script.picture_failed()) code = kExitCannotWrite;
-    return unwritten.exit_code(code);
-  };
-  machine.set_exit_handler([&final_code](int code) { std::exit(final_code(code)); });
+  // Every way the program ends goes through the report.
+  machine.set_exit_handler([&report](int code) { std::exit(report.end(code)); });
 
-  pc::ScopedPlatform installed(machine);
   SetupLinkAtStart = opt.setup_link;
-  return final_code(tdsview_main());
+  return report.end(tdsview_main());
 }

@@ -1,6 +1,6 @@
 // A save: a snapshot of the channels' records and settings from the viewer's state, their
-// CSV texts, and the screen, written as one set of files through the PC layer. Failures of
-// the save after a read go to message line 0 in ErrColor; nothing else is changed.
+// CSV texts, and the screen, written as one set of files through the PC layer; nothing
+// else is changed.
 #include "host/record_export.h"
 
 #include <cstring>
@@ -20,9 +20,6 @@
 
 namespace host {
 namespace {
-
-constexpr size_t kMessageLineChars = 80;
-constexpr size_t kMessageAppendChars = 64;   // the most one disp_msg0c takes
 
 void forget_what_never_came(const ReplyWatch& w, records::ChannelRecord* r);
 
@@ -153,25 +150,6 @@ std::string save_now_dir(const std::string& save_dir, const char* home) {
   return std::string(home && *home ? home : ".") + "/tdsview";
 }
 
-void show_save_error(const std::string& why) {
-  const std::string text = save_error_text(why, kMessageLineChars);
-  for (size_t at = 0; at < text.size(); at += kMessageAppendChars)
-    disp_msg0c(text.substr(at, kMessageAppendChars).c_str(), ErrColor);
-}
-
-std::string save_error_text(const std::string& why, size_t width) {
-  static const std::string kLead = " Save error: ";
-  static const std::string kCut = "...";
-  std::string text = kLead + why;
-  if (text.size() <= width) return text;
-  // Keep the lead and the reason; drop the front of the path.
-  const size_t over = text.size() - width;
-  const size_t path_end = why.rfind(": ");
-  if (path_end != std::string::npos && path_end >= over + kCut.size())
-    return kLead + kCut + why.substr(over + kCut.size());
-  return text.substr(0, width);
-}
-
 SaveAfterRead::SaveAfterRead(std::string dir, const ReplyWatch* watch, Told saved, Told failed,
                              Told note, SaveSet set)
     : dir_(std::move(dir)),
@@ -196,9 +174,8 @@ void SaveAfterRead::after_read(uint16_t channels) const {
     if (note_)
       for (const std::string& n : notes) note_(n);
     if (saved_) saved_(png);
-  } else {
-    show_save_error(why);
-    if (failed_) failed_(why);
+  } else if (failed_) {
+    failed_(why);
   }
 }
 

@@ -43,15 +43,11 @@ bool save_records(const std::string& dir, uint16_t channels, const records::Stam
 // Where F12 saves: the --save directory, else $HOME/tdsview (or ./tdsview without HOME).
 std::string save_now_dir(const std::string& save_dir, const char* home);
 
-// Shows " Save error: <why>" on message line 0 in ErrColor.
-void show_save_error(const std::string& why);
-
 // --save: every waveform read (keys 5 to 8, 0 and W) saves into `dir` (created with its
 // parents when missing) after its redraw (after_read, at ReadEnds::Stage::kSave); while
 // this lives, keys 5 to 8 also read the time
 // base and the trigger (ChannelReadTakesTimeBase). `saved` is given the PNG's path after
-// each save that worked, `failed` the reason of one that did not (also shown on message line
-// 0), `note` each record saved that is not whole.
+// each save that worked, `failed` the reason ("path: reason") of one that did not, `note` each record saved that is not whole.
 class SaveAfterRead {
  public:
   using Told = std::function<void(const std::string& text)>;
@@ -69,9 +65,5 @@ class SaveAfterRead {
   const ReplyWatch* watch_;
   Told saved_, failed_, note_;
 };
-
-// The text " Save error: <why>" as message line 0 shows it: at most `width` characters,
-// the path shortened at its front ("...") when the whole does not fit.
-std::string save_error_text(const std::string& why, size_t width);
 
 }  // namespace host

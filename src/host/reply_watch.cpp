@@ -9,7 +9,6 @@
 namespace host {
 namespace {
 
-constexpr size_t kMaxLine = 200;   // replies the viewer reads are shorter; longer ones are cut
 constexpr const char* kBlockCount = "#42500";
 constexpr uint8_t kTerminator = '\r';
 
@@ -52,71 +51,36 @@ std::string ReplyWatch::block_damage(unsigned ch) const {
   return {};
 }
 
-void ReplyWatch::line_break(bool on, uint64_t) {
-  if (!on) return;
-  command_.clear();
-  reply_.clear();
-  receiving_block_ = -1;
+void ReplyWatch::block_started(unsigned channel) {
+  blocks_[(channel - 1) & 3] = Block{};
+  blocks_[(channel - 1) & 3].seen = true;
 }
 
-void ReplyWatch::line_sent(uint8_t byte, uint64_t) {
-  if (byte == '\r' || byte == '\n') {
-    if (!command_.empty()) command_sent(command_);
-    command_.clear();
-    return;
-  }
-  if (command_.size() < kMaxLine) command_ += char(byte);
+void ReplyWatch::block_byte(unsigned channel, size_t index, uint8_t byte) {
+  Block& b = blocks_[(channel - 1) & 3];
+  if (b.header.size() < kHeaderBytes) b.header += char(byte);
+  b.bytes = index + 1;
+  if (b.bytes == kBlockBytes) b.last = byte;
 }
 
-void ReplyWatch::command_sent(const std::string& line) {
-  asked_ = line;
-  reply_.clear();
-  receiving_block_ = -1;
-  static const std::string kSource = "DAT:SOU CH";
-  if (line.size() == kSource.size() + 1 && line.compare(0, kSource.size(), kSource) == 0 &&
-      line.back() >= '1' && line.back() <= '4') {
-    source_ = unsigned(line.back() - '0');
-  } else if (line == "CURV?" && source_ != 0) {
-    receiving_block_ = int(source_ - 1);
-    blocks_[source_ - 1] = Block{};
-    blocks_[source_ - 1].seen = true;
-  }
-}
-
-void ReplyWatch::line_received(const pc::RxChar& c, uint64_t) {
-  if (receiving_block_ >= 0) {
-    Block& b = blocks_[size_t(receiving_block_)];
-    if (b.header.size() < kHeaderBytes) b.header += char(c.value);
-    if (++b.bytes == kBlockBytes) b.last = c.value;
-    return;
-  }
-  if (c.value == '\r') {
-    reply_received(reply_);
-    reply_.clear();
-  } else if (reply_.size() < kMaxLine) {
-    reply_ += char(c.value);
-  }
-}
-
-void ReplyWatch::reply_received(const std::string& reply) {
-  if (asked_.size() == 4 && asked_.compare(0, 2, "CH") == 0 && asked_[3] == '?' &&
-      asked_[2] >= '1' && asked_[2] <= '4') {
-    ChannelReplies& ch = channels_[size_t(asked_[2] - '1')];
+void ReplyWatch::reply_received(const std::string& asked, const std::string& reply) {
+  if (asked.size() == 4 && asked.compare(0, 2, "CH") == 0 && asked[3] == '?' &&
+      asked[2] >= '1' && asked[2] <= '4') {
+    ChannelReplies& ch = channels_[size_t(asked[2] - '1')];
     keep(ch.probe, value_in(reply, "PROBE"));
     keep(ch.scale, value_in(reply, "SCALE"));
     keep(ch.position, value_in(reply, "POSITION"));
     keep(ch.coupling, value_in(reply, "COUPLING"));
     keep(ch.bandwidth, value_in(reply, "BANDWIDTH"));
     keep(ch.invert, value_in(reply, "INVERT"));
-  } else if (asked_ == "HOR:MAI?") {
+  } else if (asked == "HOR:MAI?") {
     keep(time_base_.scale, value_in(reply, "SCALE"));
     keep(time_base_.position, value_in(reply, "POSITION"));
-  } else if (asked_ == "TRIG:MAI:EDGE:SOU?") {
+  } else if (asked == "TRIG:MAI:EDGE:SOU?") {
     keep(time_base_.trigger_source, value_in(reply, "SOURCE"));
-  } else if (asked_ == "TRIG:MAI:LEV?") {
+  } else if (asked == "TRIG:MAI:LEV?") {
     keep(time_base_.trigger_level, value_in(reply, "LEVEL"));
   }
-  asked_.clear();   // one reply to each query
 }
 
 }  // namespace host

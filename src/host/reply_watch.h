@@ -1,4 +1,4 @@
-// What the instrument really sent, as the serial traffic shows it, for the saved records:
+// What the instrument really sent, as the traffic decoder tells it, for the saved records:
 // which settings its replies gave (a keyword missing from every reply so far leaves the
 // system's value a start value, not one read), the channel's position as the instrument
 // wrote it, and the framing of each channel's last waveform block (its 13 header bytes and
@@ -10,14 +10,19 @@
 #include <optional>
 #include <string>
 
-#include "line/line_observer.h"
+#include "line/traffic_decoder.h"
 
 namespace host {
 
-class ReplyWatch final : public serial::LineObserver {
+class ReplyWatch final : public serial::TrafficDecoder::Listener {
  public:
   static constexpr size_t kHeaderBytes = 13;
-  static constexpr size_t kBlockBytes = 2514;
+  static constexpr size_t kBlockBytes = serial::TrafficDecoder::kBlockBytes;
+
+  // Listens to `traffic` from now on.
+  explicit ReplyWatch(serial::TrafficDecoder& traffic) { traffic.add_listener(this); }
+  ReplyWatch(const ReplyWatch&) = delete;
+  ReplyWatch& operator=(const ReplyWatch&) = delete;
 
   // Value texts as the replies gave them (up to their ";" or line end); none when no reply
   // has carried the keyword yet.
@@ -42,22 +47,14 @@ class ReplyWatch final : public serial::LineObserver {
   // Why the block of channel ch did not frame; empty when it did (or none came whole).
   std::string block_damage(unsigned ch) const;
 
-  void line_break(bool on, uint64_t t_ns) override;
-  void line_sent(uint8_t byte, uint64_t t_ns) override;
-  void line_received(const pc::RxChar& c, uint64_t t_ns) override;
+  void reply_received(const std::string& command, const std::string& reply) override;
+  void block_started(unsigned channel) override;
+  void block_byte(unsigned channel, size_t index, uint8_t byte) override;
 
  private:
-  void command_sent(const std::string& line);
-  void reply_received(const std::string& reply);
-
   std::array<ChannelReplies, 4> channels_;
   TimeBaseReplies time_base_;
   std::array<Block, 4> blocks_;
-  std::string command_;     // the command line being sent
-  std::string asked_;       // the last whole command line
-  std::string reply_;       // the reply line coming in
-  unsigned source_ = 0;     // channel of the last "DAT:SOU CHn", 1 to 4; 0 = none
-  int receiving_block_ = -1;   // channel whose block is coming in
 };
 
 }  // namespace host

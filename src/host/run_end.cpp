@@ -1,4 +1,4 @@
-// The end of a run: unwritten files in the exit code, and key scripts that have run out.
+// The end of a headless run whose key script has run out.
 #include "host/run_end.h"
 
 #include <algorithm>
@@ -8,11 +8,6 @@ namespace host {
 
 namespace {
 constexpr uint8_t kEsc = 0x1B;
-}
-
-void WriteFailures::note(const std::string& why) {
-  ++count_;
-  std::fprintf(stderr, "tdsview: cannot write %s\n", why.c_str());
 }
 
 // The line has been quiet since then (or the run began then).

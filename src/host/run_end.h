@@ -1,7 +1,5 @@
-// How a run ends beyond the system's own exit codes: a file that could not be written
-// (a shot: or a --save file) makes the end's code 73 where it would be 0, and a headless
-// run whose key script has run out ends instead of waiting for ever: as after ESC where the
-// program waits in its command loop, with code 3 and a line on stderr where it waits for
+// How a headless run whose key script has run out ends, instead of waiting for ever: as
+// after ESC where the program waits in its command loop, with code 3 and a line on stderr where it waits for
 // anything else (a key at the Retry/Abort prompt, the instrument). While a receiver waits
 // for the instrument no key of the script can come at all (its next token waits for the
 // program to ask for a key), so a wait on a line quiet for 5 s ends the same way.
@@ -17,21 +15,6 @@
 namespace host {
 
 constexpr int kExitScriptRanOut = 3;
-constexpr int kExitUnwritten = 73;
-
-class WriteFailures {
- public:
-  // A file was not written: said on stderr ("tdsview: cannot write PATH: reason"); the run
-  // goes on.
-  void note(const std::string& why);
-  bool any() const { return count_ != 0; }
-  // The code to end with, given the one the program ends with.
-  int exit_code(int code) const { return code == 0 && any() ? kExitUnwritten : code; }
-
- private:
-  unsigned count_ = 0;
-};
-
 class ScriptRunOut final : public pc::PollHook {
  public:
   // A wait for the instrument can end by itself while characters come; one during which

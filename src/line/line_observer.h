@@ -1,5 +1,5 @@
 // Something that watches the serial line as the UART uses it: settings, break, modem lines
-// and every byte in both directions, each with its time on the machine's clock. SerialTap
+// and every byte in both directions, each with its time on the machine's clock. LineTap
 // tells its observers; they only look and never change what passes.
 #pragma once
 

@@ -33,7 +33,8 @@ std::string recorded_byte(uint8_t byte) {
   return text;
 }
 
-LineRecorder::LineRecorder(const std::string& path) : file_(std::fopen(path.c_str(), "w")) {
+LineRecorder::LineRecorder(const std::string& path)
+    : path_(path), file_(std::fopen(path.c_str(), "w")) {
   if (!file_) {
     why_ = path + ": " + std::strerror(errno);
     return;
@@ -42,15 +43,20 @@ LineRecorder::LineRecorder(const std::string& path) : file_(std::fopen(path.c_st
 }
 
 LineRecorder::~LineRecorder() {
-  if (!file_) return;
+  failed_ = nullptr;   // whoever listened may be gone
   end_open_line();
-  std::fclose(file_);
+  if (file_) std::fclose(file_);
 }
 
 void LineRecorder::write(const std::string& text) {
   if (!file_) return;
-  std::fwrite(text.data(), 1, text.size(), file_);
-  std::fflush(file_);
+  if (std::fwrite(text.data(), 1, text.size(), file_) == text.size() &&
+      std::fflush(file_) == 0)
+    return;
+  why_ = path_ + ": " + std::strerror(errno ? errno : EIO);
+  std::fclose(file_);   // what could not be written stays unwritten
+  file_ = nullptr;
+  if (failed_) failed_(why_);
 }
 
 std::string LineRecorder::stamp(uint64_t t_ns) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "line/line_observer.h"
@@ -16,7 +17,8 @@ std::string recorded_byte(uint8_t byte);
 
 class LineRecorder final : public LineObserver {
  public:
-  // Opens (truncates) `path`; ok() is false, with why(), when it cannot.
+  // Opens (truncates) `path` and writes the recording's first line; ok() is false, with
+  // why() ("path: reason"), when it cannot.
   explicit LineRecorder(const std::string& path);
   ~LineRecorder() override;
   LineRecorder(const LineRecorder&) = delete;
@@ -24,6 +26,10 @@ class LineRecorder final : public LineObserver {
 
   bool ok() const { return file_ != nullptr; }
   const std::string& why() const { return why_; }
+  // Told once, with "path: reason", when a later write fails; the recording stops there.
+  void on_failure(std::function<void(const std::string& why)> failed) {
+    failed_ = std::move(failed);
+  }
 
   void line_configured(const pc::LineSettings& line, uint64_t t_ns) override;
   void line_break(bool on, uint64_t t_ns) override;
@@ -40,8 +46,10 @@ class LineRecorder final : public LineObserver {
   void write(const std::string& text);
   std::string stamp(uint64_t t_ns);
 
+  std::string path_;
   std::FILE* file_ = nullptr;
   std::string why_;
+  std::function<void(const std::string&)> failed_;
   bool started_ = false;
   uint64_t start_ns_ = 0;
   Open open_ = Open::None;

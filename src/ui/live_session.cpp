@@ -8,17 +8,6 @@
 
 namespace ui {
 
-std::string no_instrument_text(const std::string& port, const std::string& failure) {
-  std::string text = failure;
-  while (!text.empty() && text[0] == ' ') text.erase(0, 1);
-  if (text.empty()) return "tdsview: no answer from the instrument on " + port;
-  if (text.rfind("Can't open ", 0) == 0) text = "cannot open " + text.substr(11);
-  if (text.rfind("Lost ", 0) == 0) text = "lost " + text.substr(5);
-  if (text.find("Permission denied") != std::string::npos)
-    text += " (is the user in the dialout group?)";
-  return "tdsview: " + text;
-}
-
 LiveSession::LiveSession(pc::Machine& m, std::string port, const ActivityTitle& activity,
                          SessionFiles files)
     : machine_(m),
@@ -95,11 +84,7 @@ void LiveSession::save_now() {
     strip_.set_note("nothing read yet to save: press 0 to read the instrument", true);
     return;
   }
-  std::string png, why;
-  if (files_.save_now && files_.save_now(channels, &png, &why))
-    on_saved(png);
-  else
-    strip_.set_note("Save error: " + why, true);
+  if (files_.save_now) files_.save_now(channels);
 }
 
 bool LiveSession::write_view(const std::string& path, std::string* why) {
@@ -112,10 +97,5 @@ bool LiveSession::write_view(const std::string& path, std::string* why) {
 }
 
 void LiveSession::on_saved(const std::string& png) { strip_.set_saved(png); }
-
-void LiveSession::on_line_failure(const std::string& text) {
-  line_failure_ = text;
-  strip_.set_line_failure(text);
-}
 
 }  // namespace ui

@@ -27,18 +27,13 @@ class SdlWindow;
 struct SessionFiles {
   // Channel ch's record as the viewer holds it now (the strip's measurements).
   std::function<records::ChannelRecord(uint16_t ch)> record;
-  // F12: saves the channels of the last read now; the screen's PNG, or why not.
-  std::function<bool(uint16_t channels, std::string* png, std::string* why)> save_now;
+  // F12: saves the channels of the last read now (and tells how that went).
+  std::function<void(uint16_t channels)> save_now;
   // view:: a composed picture of `width` x `height` RGB bytes as a PNG file.
   std::function<bool(const uint8_t* rgb, int width, int height, const std::string& path,
                      std::string* why)>
       write_picture;
 };
-
-// The line on stderr when the program gives up looking for the instrument (exit 2): the
-// port and the last failure of the line (" Can't open /dev/ttyUSB0: Permission denied"),
-// with a hint where the reason is the permission.
-std::string no_instrument_text(const std::string& port, const std::string& failure);
 
 class LiveSession final : public HostActions {
  public:
@@ -68,9 +63,10 @@ class LiveSession final : public HostActions {
   void show_read(uint16_t channels) { strip_.on_read(channels); }
   // The files of a read were saved; the screen's PNG.
   void on_saved(const std::string& png);
+  // A note of the host's in the strip (an error shows as one).
+  void note(const std::string& text, bool error) { strip_.set_note(text, error); }
   // The serial line failed (it cannot be opened, it was lost).
-  void on_line_failure(const std::string& text);
-  const std::string& last_line_failure() const { return line_failure_; }
+  void on_line_failure(const std::string& text) { strip_.set_line_failure(text); }
 
  private:
   void save_now();
@@ -87,7 +83,6 @@ class LiveSession final : public HostActions {
   ViewComposer view_;
   ContinuousReads continuous_;
   SdlWindow* window_ = nullptr;
-  std::string line_failure_;
 };
 
 }  // namespace ui

@@ -5,15 +5,13 @@
 #include <cstdio>
 
 #include "state/viewer_state.h"
+#include "ui/text_fit.h"
 
 namespace ui {
 namespace {
 
-std::string fit_front(const std::string& s, size_t width) {
-  if (s.size() <= width) return s;
-  if (width <= 3) return s.substr(s.size() - width);
-  return "..." + s.substr(s.size() - (width - 3));
-}
+// A path (or "path: reason") in `width` columns: the path loses its front.
+std::string fit_front(const std::string& s, size_t width) { return fit_path_text(s, 0, width); }
 
 }  // namespace
 
@@ -70,10 +68,8 @@ StatusStrip::Row StatusStrip::line_row() const {
   std::string doing;
   if (activity_.detecting()) {
     doing = "detecting the instrument...";
-  } else if (const unsigned ch = activity_.reading_channel()) {
-    char text[48];
-    std::snprintf(text, sizeof text, "reading CH%u: %u%%  any key stops", ch, activity_.percent());
-    doing = text;
+  } else if (activity_.reading_channel()) {
+    doing = activity_.reading_text() + "  any key stops";
   } else if (!activity_.found()) {
     doing = "waiting for the instrument";
   } else if (!any_read_) {

@@ -135,7 +135,7 @@ TEST(CommandLineLive, GivingUpOnTheInstrumentSaysWhyOnStderr) {
   testing_pc::ScratchDir dir;
   Result r = headless({"--port", dir.file("none"), "--keys", "A"}, no_display());
   EXPECT_EQ(r.exit_code, 2);
-  EXPECT_TRUE(contains(r.err, "tdsview: cannot open " + dir.file("none") +
+  EXPECT_TRUE(contains(r.err, "tdsview: Can't open " + dir.file("none") +
                                   ": No such file or directory\n"))
       << r.err;
 }

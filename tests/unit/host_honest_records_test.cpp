@@ -10,7 +10,8 @@
 
 #include "core/core.h"
 #include "export/csv_text.h"
-#include "ui/activity_title.h"
+#include "line/line_tap.h"
+#include "line/traffic_decoder.h"
 #include "host/read_ends.h"
 #include "host/record_export.h"
 #include "host/reply_watch.h"
@@ -39,7 +40,7 @@ class HonestRecords : public testing::Test {
  protected:
   void start(const sim::Scenario& s) {
     use(s);
-    tap_.add_observer(&watch_);
+    tap_.add_observer(&traffic_);
     tap_.add_observer(&sent_);
     pc_.use_serial_backend(tap_);
     clr_msg_all();
@@ -84,9 +85,9 @@ class HonestRecords : public testing::Test {
   testing_pc::VirtualPc pc_{1000};
   testing_link::Deadline deadline_{pc_, 600000 * testing_link::kMs};
   testing_pc::SwitchedBackend switch_{pc_.serial()};
-  ui::ActivityTitle title_;
-  ui::SerialTap tap_{switch_, title_};
-  host::ReplyWatch watch_;
+  serial::LineTap tap_{switch_};
+  serial::TrafficDecoder traffic_;
+  host::ReplyWatch watch_{traffic_};
   host::ReadEnds ends_;
   std::optional<host::SaveAfterRead> save_;
   SentText sent_;

@@ -19,6 +19,7 @@
 #include "host/png_writer.h"
 #include "host/read_ends.h"
 #include "host/record_export.h"
+#include "host/run_report.h"
 #include "state/viewer_state.h"
 #include "display/graphics.h"
 #include "support/png_reader.h"
@@ -224,12 +225,19 @@ TEST_P(RecordSaveFailure, ShowsTheReasonOnLineZeroAndChangesNothingElse) {
   std::vector<int16_t> curve_before(&Curve[0][0], &Curve[0][0] + 4 * 2502);
   const uint32_t vscale_before = VScale[1];
   int saves = 0;
+  std::vector<std::string> said;   // stderr
+  host::RunReport report("", [&](const std::string& l) { said.push_back(l); });
   host::ReadEnds ends;
-  host::SaveAfterRead save(dir, nullptr, [&](const std::string&) { ++saves; });
+  host::SaveAfterRead save(
+      dir, nullptr, [&](const std::string&) { ++saves; },
+      [&](const std::string& why) { report.not_written(why); });
   ends.add(host::ReadEnds::Stage::kSave, [&](uint16_t c) { save.after_read(c); });
   AfterWaveformRead(kAll);
 
   EXPECT_EQ(saves, 0);
+  ASSERT_EQ(said.size(), 1u);
+  EXPECT_EQ(said[0].rfind("tdsview: cannot write ", 0), 0u) << said[0];
+  EXPECT_EQ(report.end(0), host::kExitUnwritten);
   const std::string line(Msg0s, strnlen(Msg0s, sizeof Msg0s));
   ASSERT_EQ(line.size(), 80u);
   const size_t at = line.find(" Save error: ");

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "line/line_tap.h"
+#include "line/traffic_decoder.h"
 #include "ui/activity_title.h"
 #include "pc/uart8250.h"
 #include "support/virtual_pc.h"
@@ -12,33 +14,53 @@
 namespace {
 
 using ui::ActivityTitle;
-using ui::SerialTap;
 using ui::TitlePresenter;
 
 const std::string kDash = " - ";
 
-void send(ActivityTitle& a, const std::string& line, const char* end = "\r") {
+// A title fed by the traffic decoder with bytes as they pass the line, as the program feeds
+// it.
+struct Title {
+  explicit Title(std::string program = "tdsview") : a(traffic, std::move(program)) {}
+  void on_break(bool on) { traffic.line_break(on, 0); }
+  void on_sent(uint8_t byte) { traffic.line_sent(byte, 0); }
+  void on_received(uint8_t byte) {
+    pc::RxChar c;
+    c.value = byte;
+    traffic.line_received(c, 0);
+  }
+  void on_saved(const std::string& path) { a.on_saved(path); }
+  void on_note(const std::string& text) { a.on_note(text); }
+  std::string title() const { return a.title(); }
+  bool changed() const { return a.changed(); }
+  std::string take_title() { return a.take_title(); }
+
+  serial::TrafficDecoder traffic;
+  ActivityTitle a;
+};
+
+void send(Title& a, const std::string& line, const char* end = "\r") {
   for (char c : line + end) a.on_sent(uint8_t(c));
 }
 
-void receive(ActivityTitle& a, const std::string& bytes) {
+void receive(Title& a, const std::string& bytes) {
   for (char c : bytes) a.on_received(uint8_t(c));
 }
 
-void receive_n(ActivityTitle& a, size_t n, uint8_t value = 13) {
+void receive_n(Title& a, size_t n, uint8_t value = 13) {
   for (size_t i = 0; i < n; ++i) a.on_received(value);
 }
 
 // Break, the instrument's answer and the encoding command: what start-up sends.
-void detected(ActivityTitle& a) {
+void detected(Title& a) {
   a.on_break(true);
   a.on_break(false);
   receive(a, std::string("DCL\0\r", 5));
   send(a, "DAT:ENC RIB");
 }
 
-TEST(ExportActivityTitle, DetectingFromTheBreakUntilTheInstrumentAnswers) {
-  ActivityTitle a;
+TEST(UiActivityTitle, DetectingFromTheBreakUntilTheInstrumentAnswers) {
+  Title a;
   EXPECT_EQ(a.title(), "tdsview");
   a.on_break(true);
   EXPECT_EQ(a.title(), "tdsview" + kDash + "detecting the instrument...");
@@ -56,8 +78,8 @@ TEST(ExportActivityTitle, DetectingFromTheBreakUntilTheInstrumentAnswers) {
   EXPECT_EQ(a.title(), "tdsview" + kDash + "detecting the instrument...");
 }
 
-TEST(ExportActivityTitle, ReadingShowsTheChannelAndTheShareOfItsBlock) {
-  ActivityTitle a("viewer");
+TEST(UiActivityTitle, ReadingShowsTheChannelAndTheShareOfItsBlock) {
+  Title a("viewer");
   detected(a);
   send(a, "SEL?");
   receive(a, ":SELECT:CH1 1;CH2 1;CH3 0;CH4 0\r");
@@ -100,7 +122,7 @@ TEST(ExportActivityTitle, ReadingShowsTheChannelAndTheShareOfItsBlock) {
   EXPECT_EQ(a.title(), "viewer" + kDash + "detecting the instrument...");
 }
 
-TEST(ExportActivityTitle, OnlyAWaveformQueryForAChannelStartsAReading) {
+TEST(UiActivityTitle, OnlyAWaveformQueryForAChannelStartsAReading) {
   const std::vector<std::vector<std::string>> sequences = {
       {"CURV?"},                                   // no data source yet
       {"DAT:SOU CH5", "CURV?"},                    // no such channel
@@ -110,7 +132,7 @@ TEST(ExportActivityTitle, OnlyAWaveformQueryForAChannelStartsAReading) {
       {"DAT:SOU CH2", std::string(100, 'A') + "CURV?"},   // an overlong line
   };
   for (const auto& seq : sequences) {
-    ActivityTitle a;
+    Title a;
     detected(a);
     for (const std::string& line : seq) send(a, line);
     receive_n(a, 500);
@@ -118,8 +140,8 @@ TEST(ExportActivityTitle, OnlyAWaveformQueryForAChannelStartsAReading) {
   }
 }
 
-TEST(ExportActivityTitle, SavedShowsTheFileUntilTheNextCommand) {
-  ActivityTitle a;
+TEST(UiActivityTitle, SavedShowsTheFileUntilTheNextCommand) {
+  Title a;
   detected(a);
   a.on_saved("/home/me/scope/20240517-140321-457.png");
   EXPECT_EQ(a.title(), "tdsview" + kDash + "saved 20240517-140321-457.png");
@@ -131,8 +153,8 @@ TEST(ExportActivityTitle, SavedShowsTheFileUntilTheNextCommand) {
   EXPECT_EQ(a.title(), "tdsview" + kDash + "saved x.png");
 }
 
-TEST(ExportActivityTitle, ChangedOnlyWhenTheTitleWouldReadDifferently) {
-  ActivityTitle a;
+TEST(UiActivityTitle, ChangedOnlyWhenTheTitleWouldReadDifferently) {
+  Title a;
   EXPECT_TRUE(a.changed());
   EXPECT_EQ(a.take_title(), "tdsview");
   EXPECT_FALSE(a.changed());
@@ -157,10 +179,10 @@ TEST(ExportActivityTitle, ChangedOnlyWhenTheTitleWouldReadDifferently) {
   EXPECT_TRUE(a.changed());
 }
 
-TEST(ExportTitlePresenter, ShowsChangesAtMostOncePerInterval) {
-  ActivityTitle a;
+TEST(UiTitlePresenter, ShowsChangesAtMostOncePerInterval) {
+  Title a;
   std::vector<std::string> shown;
-  TitlePresenter p(a, [&](const std::string& t) { shown.push_back(t); },
+  TitlePresenter p(a.a, [&](const std::string& t) { shown.push_back(t); },
                    std::chrono::milliseconds(100));
   const uint64_t ms = 1000000;
   p.update(5 * ms);
@@ -188,8 +210,8 @@ TEST(ExportTitlePresenter, ShowsChangesAtMostOncePerInterval) {
 }
 
 // What was wrong with the records comes with the file saved, until the next read begins.
-TEST(ExportActivityTitle, ShowsWhatTheSavedRecordsHaveWrong) {
-  ActivityTitle title;
+TEST(UiActivityTitle, ShowsWhatTheSavedRecordsHaveWrong) {
+  Title title;
   title.on_note("CH2 damaged: last byte 0x41 is not the terminator");
   title.on_note("CH3 incomplete: 900 of 2500 points");
   title.on_saved("/data/20261220-054144-226.png");
@@ -203,10 +225,12 @@ TEST(ExportActivityTitle, ShowsWhatTheSavedRecordsHaveWrong) {
 
 // The tap between the UART and the line: the system's own traffic, through the UART's
 // registers, reaches the title, and the line still gets every byte and break.
-TEST(ExportSerialTap, TheTitleFollowsTheTrafficThroughTheUart) {
+TEST(LineTap, TheTitleFollowsTheTrafficThroughTheUart) {
   testing_pc::VirtualPc pc;
-  ActivityTitle title;
-  SerialTap tap(pc.serial(), title);
+  serial::TrafficDecoder traffic;
+  ActivityTitle title(traffic);
+  serial::LineTap tap(pc.serial());
+  tap.add_observer(&traffic);
   pc.use_serial_backend(tap);
   pc::Uart8250& uart = pc.uart();
   constexpr uint16_t kThr = 0, kLcr = 3, kLsr = 5;
@@ -237,7 +261,7 @@ TEST(ExportSerialTap, TheTitleFollowsTheTrafficThroughTheUart) {
 // The tap between the UART and the line passes on what the machine needs to know of the
 // line to rest: when its characters will arrive, whether it can be waited on, and whether
 // it keeps what a full FIFO cannot take (without that, a late program would lose bytes).
-TEST(ExportSerialTap, PassesOnWhenTheLineWillHaveCharacters) {
+TEST(LineTap, PassesOnWhenTheLineWillHaveCharacters) {
   struct Line final : pc::SerialBackend {
     void configure(const pc::LineSettings&) override {}
     void set_break(bool, uint64_t) override {}
@@ -254,8 +278,7 @@ TEST(ExportSerialTap, PassesOnWhenTheLineWillHaveCharacters) {
     void wait(uint64_t now_ns, uint64_t until_ns) override { waited = until_ns - now_ns; }
     uint64_t waited = 0;
   } line;
-  ui::ActivityTitle title;
-  ui::SerialTap tap(line, title);
+  serial::LineTap tap(line);
   uint64_t next = 0, last = 0;
   ASSERT_TRUE(tap.arrivals(0, &next, &last));
   EXPECT_EQ(next, 1234u);

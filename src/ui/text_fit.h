@@ -1,0 +1,15 @@
+// Texts fitted into the columns a line of the screen or the strip has.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace ui {
+
+// A "path: reason" text in at most `width` characters: the path (from `path_at` to the last
+// ": " after it, or to the end when there is none) loses its front, "..." in its place, so
+// that the reason always shows. A text that fits stays as it is; one whose reason alone is
+// too long keeps its first `width` characters.
+std::string fit_path_text(const std::string& text, size_t path_at, size_t width);
+
+}  // namespace ui
