@@ -26,6 +26,8 @@ void fuzz_scenario(const uint8_t* data, size_t size);
 void fuzz_sim_commands(const uint8_t* data, size_t size);
 // The reader of saved reads.
 void fuzz_saved_read(const uint8_t* data, size_t size);
+// What a remote line's server sends, through the RFC 2217 back end.
+void fuzz_remote_stream(const uint8_t* data, size_t size);
 
 struct FuzzTarget {
   const char* name;   // the folder under fuzz/corpus and fuzz/regressions
@@ -41,6 +43,7 @@ constexpr FuzzTarget kFuzzTargets[] = {
     {"scenario", fuzz_scenario},
     {"sim_commands", fuzz_sim_commands},
     {"saved_read", fuzz_saved_read},
+    {"remote_stream", fuzz_remote_stream},
 };
 
 }  // namespace fuzzing

@@ -1,6 +1,7 @@
 // Fuzz target: the simulated instrument's command input given any bytes, breaks and pauses
 // from the PC. Every waveform block it answers holds the record its generator makes for that
-// acquisition (the levels it serves are the levels of its signals).
+// acquisition (the levels it serves are the levels of its signals). The answers go out on
+// the line model as the input's time passes.
 #include <vector>
 
 #include "byte_reader.h"
@@ -38,13 +39,10 @@ void fuzz_sim_commands(const uint8_t* data, size_t size) {
     }
     inst.receive(b, t);
     t += frame;
-    while (inst.transmit(t, &c)) ++received;
   }
-  // Whatever is on its way, to the end.
-  for (int i = 0; i < 64 && inst.next_event_ns() != sim::kNever; ++i) {
-    t = inst.next_event_ns() + 1000000000ull;
-    while (inst.transmit(t, &c)) ++received;
-  }
+  // What has reached the PC by now (not the whole of every block: the blocks are checked
+  // where the instrument answers them).
+  while (inst.transmit(t, &c)) ++received;
   for (const sim::SentBlock& b : blocks) {
     fuzz_expect(b.channel < 4 && inst.scenario().channel[b.channel].on, "a block of a channel off");
     fuzz_expect(b.samples == inst.signals().record(b.channel, b.acquisition),

@@ -3,7 +3,8 @@
 # of them is missing. Sourced by ./run and ./test.
 tds_install_deps() {
   local want=(cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev libgtest-dev
-              libbenchmark-dev console-setup-linux libgensio-dev libzip-dev "$@")
+              libbenchmark-dev console-setup-linux libgensio-dev
+              libkissfft-dev libzip-dev "$@")
   local missing=()
   local p
   for p in "${want[@]}"; do

@@ -17,6 +17,7 @@
 #include "host/open_read.h"
 #include "host/read_ends.h"
 #include "host/record_export.h"
+#include "host/reference_reads.h"
 #include "host/record_files.h"
 #include "host/reply_watch.h"
 #include "host/run_end.h"
@@ -96,6 +97,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tdsview: %s\n", e.what());
     return host::kExitUsage;
   }
+  std::vector<host::ReferenceRead> references;
+  try {
+    for (const std::string& path : opt.ref_paths) references.push_back(host::reference_read(path));
+  } catch (const sim::ScenarioError& e) {
+    std::fprintf(stderr, "tdsview: --ref: %s\n", e.what());
+    return host::kExitUsage;
+  }
   const std::string port_label = opt.sim ? "simulated TDS2024" : opt.port;
   // Every outcome of the run is told through the report.
   host::RunReport report(opt.port);
@@ -125,17 +133,29 @@ int main(int argc, char** argv) {
   host::ReadEnds read_ends;
   const auto not_written = [&report](const std::string& why) { report.not_written(why); };
   const auto note = [&report](const std::string& text) { report.note(text); };
+  // The views take each read first, so that a save in the spectrum view writes its spectrum.
+  ui::LiveSession* views = nullptr;
+  read_ends.add(host::ReadEnds::Stage::kSave, [&views](uint16_t c) {
+    if (views) views->views_read(c);
+  });
+  const host::ExtraSaveFiles view_files = [&views] {
+    std::vector<std::pair<std::string, std::string>> files;
+    if (views)
+      if (auto csv = views->views().spectrum_csv())
+        files.emplace_back("-spectrum.csv", std::move(*csv));
+    return files;
+  };
   // The files of a save; the view is the session's picture once it shows the read.
-  ui::LiveSession* viewed = nullptr;   // the session, once it is made below
   host::SaveSet save_set;
   save_set.formats = opt.save_formats;
-  save_set.view = [&viewed](uint16_t channels, const std::string& path, std::string* why) {
-    if (!viewed) {
+  save_set.extra = view_files;
+  save_set.view = [&views](uint16_t channels, const std::string& path, std::string* why) {
+    if (!views) {
       *why = path + ": no view of the window yet";
       return false;
     }
-    viewed->show_read(channels);
-    return viewed->write_view(path, why);
+    views->show_read(channels);
+    return views->write_view(path, why);
   };
   std::unique_ptr<host::SaveAfterRead> save;
   if (!opt.save_dir.empty()) {
@@ -171,9 +191,12 @@ int main(int argc, char** argv) {
   auto session =
       std::make_unique<ui::LiveSession>(machine, port_label, activity, std::move(files));
   report.show_in(&activity, session.get());
-  viewed = session.get();
   read_ends.add(host::ReadEnds::Stage::kFollow, [&session](uint16_t c) { session->on_read(c); });
   script.set_host(session.get());
+  views = session.get();
+  for (host::ReferenceRead& ref : references)
+    for (records::ChannelRecord& r : ref.channels)
+      session->views().add_reference(std::move(r), ref.stamp);
   std::unique_ptr<host::StopSignals> stop;
   if (opt.repeat) {
     stop = std::make_unique<host::StopSignals>();
@@ -201,8 +224,13 @@ int main(int argc, char** argv) {
   }
 
   // Every way the program ends goes through the report.
-  machine.set_exit_handler([&report](int code) { std::exit(report.end(code)); });
+  // The recording's last line is ended (and a failure to do so reported) before the end.
+  const auto end_run = [&report, &recorder](int code) {
+    if (recorder) recorder->finish();
+    return report.end(code);
+  };
+  machine.set_exit_handler([&end_run](int code) { std::exit(end_run(code)); });
 
   SetupLinkAtStart = opt.setup_link;
-  return report.end(tdsview_main());
+  return end_run(tdsview_main());
 }

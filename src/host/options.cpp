@@ -43,7 +43,7 @@ bool all_digits(const std::string& s) {
 std::string usage_text() {
   return "usage: tdsview [--port DEVICE | --sim | --scenario FILE | --open PATH] [--headless] "
          "[--keys SCRIPT] [--repeat [N]] [--save DIR] [--save-format LIST] [--record FILE] "
-         "[--scale N|fit] "
+         "[--ref PATH] [--scale N|fit] "
          "[--setup-link] [--help] [--version]\n"
          "  --port DEVICE    serial device of the instrument (default /dev/ttyS0; also TDSVIEW_PORT),\n"
          "                   or a serial server: rfc2217://HOST:PORT, tcp://HOST:PORT\n"
@@ -65,6 +65,8 @@ std::string usage_text() {
          "  --open PATH      show a saved read again (its stamp, one of its files, or a\n"
          "                   directory for its latest read) without the instrument\n"
          "  --record FILE    record the serial line's traffic to FILE (tdssim --replay)\n"
+         "  --ref PATH       reference traces from a saved read (its stamp or one of its\n"
+         "                   files), drawn dimmed under the live traces; may be repeated\n"
          "  --help           show this help and exit\n"
          "  --version        show the version and exit\n"
          "A headless run ends when its key script has run out: as after ESC in the command\n"
@@ -77,7 +79,9 @@ std::string usage_text() {
          "screen, F12 save the last read now, F6 next page of measurements, F7 gate\n"
          "(record, magnify window, cursors), F8 cursor to move, F9 channel of the volt\n"
          "cursors, , . < > move it; mouse buttons place cursors A (left) and B (right),\n"
-         "with Shift V1 and V2.\n";
+         "with Shift V1 and V2; V view (traces, spectrum, XY), N math trace, P its channels\n"
+         "or the spectrum's source, H spectrum window, U dBV or volts, I/O zoom in/out, G\n"
+         "keep the shown channels as references, E erase them.\n";
 }
 
 ParsedCommandLine parse_options(int argc, const char* const* argv, const char* env_port) {
@@ -98,7 +102,7 @@ ParsedCommandLine parse_options(int argc, const char* const* argv, const char* e
     }
     const bool takes_value = arg == "--port" || arg == "--keys" || arg == "--scale" ||
                              arg == "--save" || arg == "--scenario" || arg == "--open" ||
-                             arg == "--record" || arg == "--save-format";
+                             arg == "--record" || arg == "--ref" || arg == "--save-format";
     if (arg == "--repeat") {
       o.repeat = true;
       o.repeat_reads = 0;
@@ -154,6 +158,9 @@ ParsedCommandLine parse_options(int argc, const char* const* argv, const char* e
       if (value.empty()) return bad("option '--open' needs a path");
       o.open_path = value;
       o.sim = true;
+    } else if (arg == "--ref") {
+      if (value.empty()) return bad("option '--ref' needs a path");
+      o.ref_paths.push_back(value);
     } else if (arg == "--record") {
       if (value.empty()) return bad("option '--record' needs a file");
       o.record_file = value;

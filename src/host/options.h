@@ -28,6 +28,7 @@ struct Options {
   records::SaveFormats save_formats; // which files a save writes (also F12's)
   std::string open_path;             // a saved read to show again (implies sim)
   std::string record_file;           // where the line's traffic is recorded
+  std::vector<std::string> ref_paths;  // saved reads shown as reference traces
   bool repeat = false;               // continuous reads from the first key wait
   unsigned repeat_reads = 0;         // that many, then the program ends; 0: until stopped
 };

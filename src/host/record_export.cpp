@@ -14,6 +14,7 @@
 #include "export/number_text.h"
 #include "export/read_csv.h"
 #include "export/sigrok_session.h"
+#include "sim/saved_read.h"
 #include "pc/platform.h"
 #include "host/png_writer.h"
 #include "host/record_files.h"
@@ -121,8 +122,14 @@ bool save_records(const std::string& dir, uint16_t channels, const records::Stam
     }
     if (!add(path, bytes)) return false;
   }
+  // Further files of the views (the spectrum) beside the records.
+  const std::string png = records::screen_file_path(dir, stamp);
+  const std::string prefix = png.substr(0, png.size() - 4);
+  if (set.extra)
+    for (const auto& [tail, content] : set.extra())
+      if (!add(prefix + tail, content)) return false;
   if (set.formats.has(SaveFormat::kScreen)) {
-    named = records::screen_file_path(dir, stamp);
+    named = png;
     const pc::Framebuffer& screen = pc::current_platform().screen();
     const auto write_screen = [&screen](const std::string& path, std::string* reason) {
       return write_png_into(screen, path, reason);
@@ -139,7 +146,7 @@ bool save_records(const std::string& dir, uint16_t channels, const records::Stam
     };
     if (!files.add_written(path, write_view, why)) return false;
   }
-  if (!files.commit(why)) return false;
+  if (!files.commit(why, sim::incomplete_marker(prefix))) return false;
   if (png_path) *png_path = named;
   if (notes) notes->insert(notes->end(), not_whole.begin(), not_whole.end());
   return true;

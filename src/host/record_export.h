@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "export/channel_record.h"
@@ -23,11 +24,16 @@ namespace host {
 records::ChannelRecord channel_snapshot(uint16_t ch, const records::Stamp& stamp,
                                         const ReplyWatch* watch = nullptr);
 
+// Further files of a save beside the records: each (tail, content) is written as
+// DIR/STAMP<tail> in the same set of files ("-spectrum.csv" in the spectrum view).
+using ExtraSaveFiles = std::function<std::vector<std::pair<std::string, std::string>>()>;
+
 // Which files a save writes (--save-format), and how the window as seen is written for the
 // view format: into a PNG at `path`, once the picture shows the read of `channels`.
 struct SaveSet {
   records::SaveFormats formats;
   std::function<bool(uint16_t channels, const std::string& path, std::string* why)> view;
+  ExtraSaveFiles extra;   // the views' files, whatever the formats
 };
 
 // One save of the channels in `channels` (bit 0 = CH1) and the current screen under
@@ -58,6 +64,7 @@ class SaveAfterRead {
   SaveAfterRead& operator=(const SaveAfterRead&) = delete;
 
   void after_read(uint16_t channels) const;
+  void set_extra_files(ExtraSaveFiles extra) { set_.extra = std::move(extra); }
 
  private:
   std::string dir_;

@@ -2,9 +2,16 @@
 // renamed into place, and the local clock.
 #include "host/record_files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
+#include <ctime>
+#include <regex>
 
 #include <cerrno>
 #include <climits>
@@ -65,7 +72,69 @@ int write_all(int fd, const std::string& data) {
   return 0;
 }
 
+// The temporary file of a target: hidden, beside it, naming the process that writes it so
+// that a later save can tell one left by a killed run.
+const char kTempMark[] = ".tds";
+const std::regex kTempName(R"(\..+\.tds([0-9]+)-[A-Za-z0-9]{6})");
+// What earlier versions left: ".NAME.XXXXXX" of a record or a screen.
+const std::regex kOldTempName(R"(\.[0-9]{8}-[0-9]{6}-[0-9]{3}(-CH[1-4]\.csv|\.png)\.[A-Za-z0-9]{6})");
+constexpr time_t kOldTempAge = 600;
+
+// Makes what was written to `path` (a file or a directory) durable.
+int sync_path(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return errno;
+  const int err = ::fsync(fd) == 0 || errno == EINVAL ? 0 : errno;
+  ::close(fd);
+  return err;
+}
+
+constexpr int kHeldSignals[] = {SIGINT, SIGTERM, SIGHUP};
+volatile std::sig_atomic_t HeldSignal = 0;
+int GuardDepth = 0;
+struct sigaction GuardOld[3];
+
+void hold_signal(int sig) { HeldSignal = sig; }
+
 }  // namespace
+
+SaveSignalGuard::SaveSignalGuard() {
+  if (GuardDepth++ > 0) return;
+  struct sigaction sa {};
+  sa.sa_handler = hold_signal;
+  sigemptyset(&sa.sa_mask);
+  for (size_t i = 0; i < 3; ++i) sigaction(kHeldSignals[i], &sa, &GuardOld[i]);
+}
+
+SaveSignalGuard::~SaveSignalGuard() {
+  if (--GuardDepth > 0) return;
+  for (size_t i = 0; i < 3; ++i) sigaction(kHeldSignals[i], &GuardOld[i], nullptr);
+  const int sig = HeldSignal;
+  HeldSignal = 0;
+  if (sig != 0) raise(sig);
+}
+
+void remove_stale_temporaries(const std::string& dir) {
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return;
+  const time_t now = time(nullptr);
+  while (dirent* e = readdir(d)) {
+    if (e->d_name[0] != '.') continue;
+    const std::string name = e->d_name;
+    const std::string path = dir + "/" + name;
+    std::smatch m;
+    if (std::regex_match(name, m, kTempName)) {
+      const long pid = std::strtol(m[1].str().c_str(), nullptr, 10);
+      if (pid > 0 && pid != long(getpid()) && kill(pid_t(pid), 0) != 0 && errno == ESRCH)
+        unlink(path.c_str());
+    } else if (std::regex_match(name, kOldTempName)) {
+      struct stat st {};
+      if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && now - st.st_mtime > kOldTempAge)
+        unlink(path.c_str());
+    }
+  }
+  closedir(d);
+}
 
 bool write_target(const std::string& path, std::string* target, std::string* why) {
   std::string at = path;
@@ -123,7 +192,13 @@ StagedFiles::~StagedFiles() { discard(); }
 int StagedFiles::create_temp(const std::string& path, std::string* temp, std::string* why) {
   std::string target;
   if (!write_target(path, &target, why)) return -1;
-  std::string tmpl = directory_of(target) + "/." + name_of(target) + ".XXXXXX";
+  const std::string dir = directory_of(target);
+  if (!guard_) guard_ = std::make_unique<SaveSignalGuard>();
+  if (std::find(cleaned_.begin(), cleaned_.end(), dir) == cleaned_.end()) {
+    remove_stale_temporaries(dir);
+    cleaned_.push_back(dir);
+  }
+  std::string tmpl = dir + "/." + name_of(target) + kTempMark + std::to_string(getpid()) + "-XXXXXX";
   const int fd = mkstemp(&tmpl[0]);
   if (fd < 0) {
     fail(why, path, errno);
@@ -140,6 +215,7 @@ bool StagedFiles::add(const std::string& path, const std::string& content, std::
   const int fd = create_temp(path, &temp, why);
   if (fd < 0) return false;
   int err = write_all(fd, content);
+  if (err == 0 && ::fsync(fd) != 0 && errno != EINVAL) err = errno;
   if (::close(fd) != 0 && err == 0) err = errno;
   if (err != 0) {
     drop_last();
@@ -161,21 +237,52 @@ bool StagedFiles::add_written(const std::string& path, const Writer& write, std:
     if (why) *why = reason.empty() ? path + ": write failed" : reason;
     return false;
   }
+  if (const int err = sync_path(temp)) {
+    drop_last();
+    return fail(why, path, err);
+  }
   return true;
 }
 
-bool StagedFiles::commit(std::string* why) {
+bool StagedFiles::commit(std::string* why, const std::string& marker) {
+  if (!marker.empty()) {
+    const int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY |
+                          O_NONBLOCK, kFileMode);
+    int err = fd < 0 ? errno : write_all(fd, "this read's files were being put in place when "
+                                             "the save was cut; they are not all here\n");
+    if (fd >= 0 && err == 0 && ::fsync(fd) != 0 && errno != EINVAL) err = errno;
+    if (fd >= 0) ::close(fd);
+    if (err == 0) err = sync_path(directory_of(marker));
+    if (err != 0) {
+      unlink(marker.c_str());
+      discard();
+      return fail(why, marker, err);
+    }
+  }
   for (size_t i = 0; i < staged_.size(); ++i) {
     if (std::rename(staged_[i].temp.c_str(), staged_[i].target.c_str()) != 0) {
       const int err = errno;
       for (size_t k = 0; k < i; ++k) unlink(staged_[k].target.c_str());
       const std::string named = staged_[i].named;
       staged_.erase(staged_.begin(), staged_.begin() + long(i));
+      if (!marker.empty()) unlink(marker.c_str());
       discard();
       return fail(why, named, err);
     }
+    if (on_renamed_) on_renamed_(i);
+  }
+  // The renames on the disk before the marker goes.
+  std::vector<std::string> dirs;
+  for (const Staged& s : staged_)
+    if (std::find(dirs.begin(), dirs.end(), directory_of(s.target)) == dirs.end())
+      dirs.push_back(directory_of(s.target));
+  for (const std::string& d : dirs) sync_path(d);
+  if (!marker.empty()) {
+    unlink(marker.c_str());
+    sync_path(directory_of(marker));
   }
   staged_.clear();
+  guard_.reset();   // a signal that came meanwhile takes effect now
   return true;
 }
 
@@ -187,6 +294,7 @@ void StagedFiles::drop_last() {
 void StagedFiles::discard() {
   for (const Staged& s : staged_) unlink(s.temp.c_str());
   staged_.clear();
+  guard_.reset();
 }
 
 }  // namespace host

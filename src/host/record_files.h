@@ -4,6 +4,7 @@
 
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -22,10 +23,29 @@ bool write_target(const std::string& path, std::string* target, std::string* why
 // The local time now, to the millisecond.
 void local_time_now(std::tm* t, int* millisecond);
 
+// SIGINT, SIGTERM and SIGHUP held while an instance lives, so that a save in progress is
+// finished (or rolled back) before the signal takes effect: each is then raised again, to
+// whatever handler was there before (the default ends the program, the data logger's sets
+// its flag). Instances may nest; the outermost one holds.
+class SaveSignalGuard {
+ public:
+  SaveSignalGuard();
+  ~SaveSignalGuard();
+  SaveSignalGuard(const SaveSignalGuard&) = delete;
+  SaveSignalGuard& operator=(const SaveSignalGuard&) = delete;
+};
+
+// Removes from `dir` the temporary files that a save killed part way left behind (its
+// process gone), and those of earlier versions older than ten minutes; never a file whose
+// saving process still runs.
+void remove_stale_temporaries(const std::string& dir);
+
 // A set of files that appear together or not at all. Each file is written whole into a
 // temporary file beside its target (a hidden name in the same directory; the target is
 // the file a symbolic link points to, see write_target); commit renames them into place. Whatever has not been committed when the set is destroyed is removed, so
 // a failure at any step leaves the directory as it was. Reasons read "target: reason".
+// Signals wait while a set is staged (SaveSignalGuard); temporaries that a killed save left
+// in a directory are removed when the next set is staged there.
 class StagedFiles {
  public:
   StagedFiles() = default;
@@ -39,9 +59,13 @@ class StagedFiles {
   // must leave there a whole file or report failure.
   using Writer = std::function<bool(const std::string& temp_path, std::string* why)>;
   bool add_written(const std::string& path, const Writer& write, std::string* why);
-  // Renames every staged file into place; on a failure the files already renamed are
-  // removed again.
-  bool commit(std::string* why);
+  // Renames every staged file into place, each synced to the disk first; on a failure the
+  // files already renamed are removed again. With a `marker`, that file stands beside them
+  // while they are renamed and is removed once all are in place, so that a set cut by
+  // SIGKILL or a power loss between the renames can be told from a whole one.
+  bool commit(std::string* why, const std::string& marker = std::string());
+  // Told after each file is renamed into place (where a test cuts a save).
+  void on_renamed(std::function<void(size_t)> f) { on_renamed_ = std::move(f); }
 
  private:
   struct Staged {
@@ -54,6 +78,9 @@ class StagedFiles {
   void drop_last();
   void discard();
   std::vector<Staged> staged_;
+  std::vector<std::string> cleaned_;          // directories already rid of stale temporaries
+  std::unique_ptr<SaveSignalGuard> guard_;    // while anything is staged
+  std::function<void(size_t)> on_renamed_;
 };
 
 }  // namespace host

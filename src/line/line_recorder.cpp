@@ -1,11 +1,15 @@
-// Every piece goes to the file at once (and is flushed), so that what the line carried up
-// to a crash or a pulled plug is in the file.
+// Every piece goes to the file at once (a write of its own), so that what the line carried
+// up to a crash or a pulled plug is in the file; a write that fails (a full disk) ends the
+// recording at its last whole line, so that it never has a hole or half an escape.
 #include "line/line_recorder.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-
 
 namespace serial {
 namespace {
@@ -33,30 +37,66 @@ std::string recorded_byte(uint8_t byte) {
   return text;
 }
 
-LineRecorder::LineRecorder(const std::string& path)
-    : path_(path), file_(std::fopen(path.c_str(), "w")) {
-  if (!file_) {
-    why_ = path + ": " + std::strerror(errno);
+LineRecorder::LineRecorder(const std::string& path) : path_(path) {
+  // Without blocking (a FIFO without a reader is refused, not waited on) and without
+  // truncating before the descriptor shows a regular file.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
+  if (fd < 0) {
+    why_ = path + ": " + (errno == ENXIO ? std::string("not a regular file") : std::strerror(errno));
     return;
   }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0) {
+    why_ = path + ": " + (S_ISDIR(st.st_mode) ? std::strerror(EISDIR)
+                          : !S_ISREG(st.st_mode) ? std::string("not a regular file")
+                                                 : std::strerror(errno));
+    ::close(fd);
+    return;
+  }
+  fd_ = fd;
   write("# tdsview line recording\n");
 }
 
 LineRecorder::~LineRecorder() {
-  failed_ = nullptr;   // whoever listened may be gone
+  on_failure_ = nullptr;   // whoever listened may be gone
+  finish();
+}
+
+void LineRecorder::finish() {
+  if (fd_ < 0) return;
   end_open_line();
-  if (file_) std::fclose(file_);
+  if (fd_ >= 0 && ::close(fd_) != 0) {
+    fd_ = -1;
+    failed_ = true;
+    why_ = path_ + ": " + std::strerror(errno);
+    if (on_failure_) on_failure_(why_);
+  }
+  fd_ = -1;
+}
+
+void LineRecorder::fail(int err) {
+  // Back to the last whole line: a cut line would end in the middle of an escape.
+  if (::ftruncate(fd_, off_t(line_end_)) != 0) {
+    // Nothing more can be done for the file; the failure is told below.
+  }
+  ::close(fd_);
+  fd_ = -1;
+  failed_ = true;
+  why_ = path_ + ": " + std::strerror(err);
+  if (on_failure_) on_failure_(why_);
 }
 
 void LineRecorder::write(const std::string& text) {
-  if (!file_) return;
-  if (std::fwrite(text.data(), 1, text.size(), file_) == text.size() &&
-      std::fflush(file_) == 0)
-    return;
-  why_ = path_ + ": " + std::strerror(errno ? errno : EIO);
-  std::fclose(file_);   // what could not be written stays unwritten
-  file_ = nullptr;
-  if (failed_) failed_(why_);
+  if (fd_ < 0) return;
+  size_t done = 0;
+  while (fd_ >= 0 && done < text.size()) {
+    const ssize_t n = ::write(fd_, text.data() + done, text.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return fail(n == 0 ? ENOSPC : errno);
+    done += size_t(n);
+    written_ += uint64_t(n);
+  }
+  if (fd_ >= 0 && !text.empty() && text.back() == '\n') line_end_ = written_;
 }
 
 std::string LineRecorder::stamp(uint64_t t_ns) {

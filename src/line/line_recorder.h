@@ -17,18 +17,24 @@ std::string recorded_byte(uint8_t byte);
 
 class LineRecorder final : public LineObserver {
  public:
-  // Opens (truncates) `path` and writes the recording's first line; ok() is false, with
-  // why() ("path: reason"), when it cannot.
+  // Opens (truncates) `path`; ok() is false, with why(), when it cannot or when it is not
+  // a regular file (a FIFO, a device: refused as a save's targets are, never waited on).
+  // Every write is checked: the first that fails ends the recording, cut back to its last
+  // whole line.
   explicit LineRecorder(const std::string& path);
   ~LineRecorder() override;
   LineRecorder(const LineRecorder&) = delete;
   LineRecorder& operator=(const LineRecorder&) = delete;
 
-  bool ok() const { return file_ != nullptr; }
+  bool ok() const { return fd_ >= 0 || failed_; }
+  // Ends the recording: its last line ended, the file closed (a failure told as above).
+  void finish();
+  // Whether a write failed (the recording ended there).
+  bool failed() const { return failed_; }
   const std::string& why() const { return why_; }
   // Told once, with "path: reason", when a later write fails; the recording stops there.
   void on_failure(std::function<void(const std::string& why)> failed) {
-    failed_ = std::move(failed);
+    on_failure_ = std::move(failed);
   }
 
   void line_configured(const pc::LineSettings& line, uint64_t t_ns) override;
@@ -46,10 +52,15 @@ class LineRecorder final : public LineObserver {
   void write(const std::string& text);
   std::string stamp(uint64_t t_ns);
 
+  void fail(int err);
+
+  int fd_ = -1;
   std::string path_;
-  std::FILE* file_ = nullptr;
   std::string why_;
-  std::function<void(const std::string&)> failed_;
+  std::function<void(const std::string&)> on_failure_;
+  bool failed_ = false;
+  uint64_t written_ = 0;     // bytes in the file
+  uint64_t line_end_ = 0;    // where its last whole line ends
   bool started_ = false;
   uint64_t start_ns_ = 0;
   Open open_ = Open::None;

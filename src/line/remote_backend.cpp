@@ -31,6 +31,8 @@ namespace {
 constexpr size_t kMaxPendingTx = 4096;
 constexpr size_t kMaxStepsPerDrain = 64;   // events taken in one receive() at most
 constexpr uint64_t kCloseTimeoutNs = 500000000;
+// How long a server that refused Telnet's COM Port option is given to show that it talks.
+constexpr uint64_t kTalkCheckNs = 200000000;
 constexpr unsigned kErrorStates = SERGENSIO_LINESTATE_OVERRUN_ERR |
                                   SERGENSIO_LINESTATE_PARITY_ERR |
                                   SERGENSIO_LINESTATE_FRAMING_ERR | SERGENSIO_LINESTATE_BREAK;
@@ -181,6 +183,17 @@ void RemoteBackend::drain() {
   if (read_err_) fail(error_text(read_err_));
 }
 
+bool RemoteBackend::server_talked() {
+  fresh_.clear();
+  gensio_set_read_callback_enable(io_, true);
+  const uint64_t until = steady_ns() + kTalkCheckNs;
+  for (uint64_t now = steady_ns(); fresh_.empty() && now < until; now = steady_ns())
+    service(until - now);
+  const bool talked = !fresh_.empty();
+  fresh_.clear();
+  return talked;
+}
+
 void RemoteBackend::on_read(const uint8_t* data, size_t n) {
   for (size_t i = 0; i < n; ++i) {
     pc::RxChar c = next_errors_;
@@ -296,8 +309,12 @@ bool RemoteBackend::open(std::string* why) {
     struct sergensio* s = serial();
     if (!s || sergensio_baud(s, 0, nullptr, nullptr) != 0 ||
         sergensio_linestate(s, kErrorStates) != 0) {
+      // A server that sent something is another kind of server; one that has said nothing
+      // at all since it took the connection does not answer.
+      const bool talked = server_talked();
       close_io();
-      return refuse("no RFC 2217 (try tcp://)");
+      return refuse(talked ? "no RFC 2217 (try tcp://)"
+                           : "the server takes the connection but does not answer");
     }
   }
   failure_.clear();

@@ -70,6 +70,9 @@ class RemoteBackend final : public pc::SerialBackend {
   void on_close_done();
 
  private:
+  // Whether anything arrives from the server in a moment (data it sent since it took the
+  // connection included).
+  bool server_talked();
   void service(uint64_t timeout_ns);
   void drain();   // every event that is ready, none waited for
   void close_io();

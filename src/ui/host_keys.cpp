@@ -23,6 +23,15 @@ bool host_key_of_char(char c, HostKey* key) {
     case '.': *key = HostKey::kCursorForward; return true;
     case '<': *key = HostKey::kCursorBackFast; return true;
     case '>': *key = HostKey::kCursorForwardFast; return true;
+    case 'V': case 'v': *key = HostKey::kView; return true;
+    case 'N': case 'n': *key = HostKey::kMath; return true;
+    case 'P': case 'p': *key = HostKey::kSources; return true;
+    case 'I': case 'i': *key = HostKey::kZoomIn; return true;
+    case 'O': case 'o': *key = HostKey::kZoomOut; return true;
+    case 'H': case 'h': *key = HostKey::kWindow; return true;
+    case 'U': case 'u': *key = HostKey::kUnits; return true;
+    case 'G': case 'g': *key = HostKey::kKeepRef; return true;
+    case 'E': case 'e': *key = HostKey::kEraseRefs; return true;
     default: return false;
   }
 }
@@ -55,6 +64,13 @@ const std::vector<std::string>& key_help_lines() {
       "  F8          cursor the keys move: A, B, V1, V2",
       "  F9          channel of V1 V2, reference of between",
       "  , .  < >    move that cursor one step, ten steps",
+      "  V           view: traces, spectrum, XY",
+      "  N           math trace: off, A+B, A-B, A*B, -A",
+      "  P           math/XY channels A,B; spectrum source",
+      "  H U         spectrum window; dBV or volts",
+      "  I O         zoom the spectrum in or out (at A)",
+      "  G           keep the shown channels as references",
+      "  E           erase the references",
       "  left/right mouse button: place cursor A/B",
       "  Shift + left/right button: place V1/V2",
   };

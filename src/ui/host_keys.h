@@ -26,12 +26,22 @@ enum class HostKey : uint8_t {
   kCursorForward,// '.': one step later or higher
   kCursorBackFast,     // '<': ten steps earlier or lower
   kCursorForwardFast,  // '>': ten steps later or higher
+  // The views (ui/views.h), on letters that the program has no use for.
+  kView,         // V: traces, spectrum, XY
+  kMath,         // N: math trace off, A+B, A-B, A*B, -A
+  kSources,      // P: the math and XY channels; in the spectrum view its source
+  kWindow,       // H: the spectrum's window
+  kUnits,        // U: the spectrum in dBV or volts
+  kZoomIn,       // I: the spectrum's frequency axis zoomed in
+  kZoomOut,      // O: and out
+  kKeepRef,      // G: the shown channels' last read kept as references
+  kEraseRefs,    // E: the references cleared
 };
 
 // The host key of a function key number (1 to 12); false for a key of the program's.
 bool host_key_of_function_key(int n, HostKey* key);
-// The host key of a typed character (',', '.', '<', '>'; the program takes none of them);
-// false for a key of the program's.
+// The host key of a typed character (',', '.', '<', '>', and the view letters in either
+// case; the program takes none of them); false for a key of the program's.
 bool host_key_of_char(char c, HostKey* key);
 
 // What the window and the key script ask of the session around the program.

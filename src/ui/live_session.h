@@ -18,6 +18,7 @@
 #include "ui/measure_settings.h"
 #include "ui/status_strip.h"
 #include "ui/view_composer.h"
+#include "ui/views.h"
 
 namespace ui {
 
@@ -50,17 +51,20 @@ class LiveSession final : public HostActions {
   const Cursors& cursors() const { return cursors_; }
   const MeasureSettings& measure_settings() const { return measure_; }
   bool help_shown() const { return help_.shown(); }
+  Views& views() { return views_; }
 
   // HostActions
   void host_key(pc::Machine& m, HostKey key) override;
   void program_key() override { help_.hide(); }
-  void place_cursor(int which, int value) override { cursors_.place(which, value); }
+  void place_cursor(int which, int index) override;
   bool write_view(const std::string& path, std::string* why) override;
 
   // A waveform read of `channels` (bit 0 = CH1) has ended.
   void on_read(uint16_t channels);
   // The strip shows that read (on_read does it too; a save of the view needs it before).
   void show_read(uint16_t channels) { strip_.on_read(channels); }
+  // The views take the read's records: before a save, which may write the spectrum.
+  void views_read(uint16_t channels);
   // The files of a read were saved; the screen's PNG.
   void on_saved(const std::string& png);
   // A note of the host's in the strip (an error shows as one).
@@ -79,6 +83,7 @@ class LiveSession final : public HostActions {
   Cursors cursors_;
   MeasureSettings measure_;
   HelpOverlay help_;
+  Views views_;
   StatusStrip strip_;
   ViewComposer view_;
   ContinuousReads continuous_;

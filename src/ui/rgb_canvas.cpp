@@ -31,8 +31,12 @@ void RgbCanvas::put_picture(const pc::Framebuffer& fb) {
 void RgbCanvas::fill(int x0, int y0, int x1, int y1, uint32_t rgb) {
   x0 = std::max(x0, 0), y0 = std::max(y0, 0);
   x1 = std::min(x1, width_ - 1), y1 = std::min(y1, height_ - 1);
-  for (int y = y0; y <= y1; ++y)
-    for (int x = x0; x <= x1; ++x) put(x, y, rgb);
+  if (x0 > x1 || y0 > y1) return;
+  const uint8_t r = uint8_t(rgb >> 16), g = uint8_t(rgb >> 8), b = uint8_t(rgb);
+  for (int y = y0; y <= y1; ++y) {
+    uint8_t* p = &rgb_[(size_t(y) * width_ + size_t(x0)) * 3];
+    for (int x = x0; x <= x1; ++x, p += 3) p[0] = r, p[1] = g, p[2] = b;
+  }
 }
 
 void RgbCanvas::dashed_vline(int x, int y0, int y1, uint32_t rgb) {

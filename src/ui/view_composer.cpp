@@ -13,17 +13,24 @@ constexpr int kCursorA = 15, kCursorB = 12;
 }  // namespace
 
 ViewComposer::ViewComposer(const StatusStrip& strip, const Cursors& cursors,
-                           const HelpOverlay& help)
-    : strip_(strip), cursors_(cursors), help_(help), canvas_(pc::Framebuffer::kWidth, kHeight) {}
+                           const HelpOverlay& help, Views& views)
+    : strip_(strip),
+      cursors_(cursors),
+      help_(help),
+      views_(views),
+      canvas_(pc::Framebuffer::kWidth, kHeight) {}
 
 uint64_t ViewComposer::view_generation(const pc::Framebuffer& fb) const {
-  return fb.generation() + strip_.generation() + cursors_.generation() + help_.generation();
+  return fb.generation() + strip_.generation() + cursors_.generation() + help_.generation() +
+         views_.generation();
 }
 
 const uint8_t* ViewComposer::compose(const pc::Framebuffer& fb) {
   canvas_.put_picture(fb);
-  cursors_.draw(canvas_, palette_rgb(fb, kCursorA), palette_rgb(fb, kCursorB),
-                palette_rgb(fb, ChColor[cursors_.volts_channel() & 3]));
+  views_.draw(canvas_, fb);
+  if (views_.kind() == ViewKind::kTraces)
+    cursors_.draw(canvas_, palette_rgb(fb, kCursorA), palette_rgb(fb, kCursorB),
+                  palette_rgb(fb, ChColor[cursors_.volts_channel() & 3]));
   help_.draw(canvas_, fb);
   strip_.draw(canvas_, pc::Framebuffer::kHeight, fb);
   return canvas_.data();

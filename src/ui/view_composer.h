@@ -11,6 +11,7 @@
 #include "ui/help_overlay.h"
 #include "ui/rgb_canvas.h"
 #include "ui/status_strip.h"
+#include "ui/views.h"
 
 namespace ui {
 
@@ -29,7 +30,8 @@ class ViewComposer final : public ViewSource {
  public:
   static constexpr int kHeight = pc::Framebuffer::kHeight + StatusStrip::kHeight;
 
-  ViewComposer(const StatusStrip& strip, const Cursors& cursors, const HelpOverlay& help);
+  ViewComposer(const StatusStrip& strip, const Cursors& cursors, const HelpOverlay& help,
+               Views& views);
 
   int view_height() const override { return kHeight; }
   uint64_t view_generation(const pc::Framebuffer& fb) const override;
@@ -39,6 +41,7 @@ class ViewComposer final : public ViewSource {
   const StatusStrip& strip_;
   const Cursors& cursors_;
   const HelpOverlay& help_;
+  Views& views_;
   RgbCanvas canvas_;
 };
 

@@ -14,8 +14,13 @@
 #include "integration/reliability_viewer.h"
 #include "support/record_csv.h"
 #include "support/scratch_dir.h"
+#include "ui/host_keys.h"
 
 namespace {
+
+// The row of the key help's title: the box is centred on the picture, ten rows a line with
+// eight rows of margin, so it moves as host keys are added.
+int help_title_y() { return (480 - (int(ui::key_help_lines().size()) * 10 + 16)) / 2 + 8; }
 
 using reliability::eventually;
 using reliability::WindowedViewer;
@@ -164,9 +169,9 @@ TEST(StripHeadless, TheViewShowsTheStripBeforeAndAfterARead) {
   EXPECT_TRUE(contains(strip_row(b, 2), "1/dT 2.000kHz")) << strip_row(b, 2);
   EXPECT_EQ(strip_row(b, 5).substr(0, 3), "CH1");
   EXPECT_TRUE(contains(strip_row(b, 5), "1.56V")) << strip_row(b, 5);
-  EXPECT_TRUE(contains(read_text(c, 108, 100, 18), "Keys of the viewer"))
-      << read_text(c, 108, 100, 18);
-  EXPECT_FALSE(contains(read_text(b, 108, 100, 18), "Keys of the viewer"));
+  EXPECT_TRUE(contains(read_text(c, 108, help_title_y(), 18), "Keys of the viewer"))
+      << read_text(c, 108, help_title_y(), 18);
+  EXPECT_FALSE(contains(read_text(b, 108, help_title_y(), 18), "Keys of the viewer"));
 }
 
 // "-160mV", "1.00kHz", "500us" as a number; NaN when it is none.
@@ -215,11 +220,11 @@ TEST_F(LiveWindow, F1ShowsTheKeyHelpUntilTheNextKey) {
   const Image before = view.grab_window();
   view.type("F1");
   ASSERT_TRUE(eventually(
-      [&] { return contains(read_text(view.grab_window(), 108, 100, 18), "Keys of the viewer"); },
+      [&] { return contains(read_text(view.grab_window(), 108, help_title_y(), 18), "Keys of the viewer"); },
       20));
   view.type("x");   // a key of the program's that does nothing: the help goes all the same
   ASSERT_TRUE(eventually(
-      [&] { return !contains(read_text(view.grab_window(), 108, 100, 18), "Keys of"); }, 20));
+      [&] { return !contains(read_text(view.grab_window(), 108, help_title_y(), 18), "Keys of"); }, 20));
   EXPECT_EQ(view.grab().rgb, testing_screen::picture_part(before).rgb);
   view.type("Escape");
   EXPECT_EQ(view.wait_exit(20).exit_code, 0);

@@ -201,8 +201,9 @@ TEST_F(RemoteLine, ALostConnectionIsReportedOnceAndTheNextOpeningConnectsAgain) 
   EXPECT_EQ(server_.data().back(), 'Q');
 }
 
-// A port where nobody listens, and a server that takes the connection but speaks no Telnet:
-// clear reasons, in good time.
+// A port where nobody listens, and a server that takes the connection but never answers:
+// clear reasons, in good time. (A server that talks, but no Telnet, is the raw one of the
+// ser2net tests: "no RFC 2217 (try tcp://)".)
 TEST(RemoteLineOpening, RefusedAndNonTelnetServersAreClearErrors) {
   // A free port: bound, then closed again.
   const int s = socket(AF_INET, SOCK_STREAM, 0);
@@ -234,7 +235,9 @@ TEST(RemoteLineOpening, RefusedAndNonTelnetServersAreClearErrors) {
   EXPECT_FALSE(mute.open(&why));
   EXPECT_LE(Steady::now() - start,
             std::chrono::nanoseconds(RemoteBackend::kConnectTimeoutNs + 1000000000ull));
-  EXPECT_NE(why.find("no RFC 2217 (try tcp://)"), std::string::npos) << why;
+  // Nothing at all came from it: not answering, rather than another kind of server.
+  EXPECT_NE(why.find("the server takes the connection but does not answer"), std::string::npos)
+      << why;
   close(s);
 }
 

@@ -1,0 +1,39 @@
+// A saved read as reference records: the settings and levels the simulated instrument would
+// serve from it, in the viewer's own units.
+#include "host/reference_reads.h"
+
+#include <cmath>
+
+#include "export/number_text.h"
+#include "sim/saved_read.h"
+#include "sim/scenario.h"
+
+namespace host {
+
+ReferenceRead reference_read(const std::string& path) {
+  const std::vector<std::string> files = sim::saved_read_files(path);
+  sim::Scenario s;
+  sim::apply_saved_read(s, path);
+  ReferenceRead out;
+  const std::string& first = files.front();
+  const size_t slash = first.rfind('/');
+  const std::string name = first.substr(slash == std::string::npos ? 0 : slash + 1);
+  out.stamp = name.substr(0, name.rfind("-CH"));
+  for (unsigned ch = 0; ch < 4; ++ch) {
+    const sim::ChannelSetup& c = s.channel[ch];
+    if (!c.on || c.saved.size() != size_t(records::kRecordLength)) continue;
+    records::ChannelRecord r;
+    r.channel = ch;
+    r.probe = uint16_t(c.probe);
+    r.vscale = uint32_t(std::lround(c.volts_per_div * 100000.0));
+    r.gnd_posi = int16_t(std::lround(c.position * records::kLevelsPerDivision));
+    r.position = records::format_number(c.position);
+    r.time_scale = records::format_number(s.time_per_div);
+    r.main_posi = records::format_number(s.horizontal_position);
+    r.levels.assign(c.saved.begin(), c.saved.end());
+    out.channels.push_back(std::move(r));
+  }
+  return out;
+}
+
+}  // namespace host
