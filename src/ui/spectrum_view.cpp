@@ -59,7 +59,9 @@ void Views::draw_spectrum(RgbCanvas& canvas, const pc::Framebuffer& fb) {
                           (unit_ == SpectrumUnit::kDbv ? "dBV" : "volts RMS"), title);
   canvas.text(8, 420, "V view P source H window U dBV/volts I O zoom in/out at A, mouse: A B", title);
   if (!s) {
-    canvas.text(kPlot.x0 + 8, kPlot.y0 + 8, why.empty() ? "nothing read yet" : why, err);
+    const std::string text = why.empty() ? "nothing read yet" : why;
+    canvas.fill(kPlot.x0 + 6, kPlot.y0 + 6, kPlot.x0 + 9 + 8 * int(text.size()), kPlot.y0 + 17, back);
+    canvas.text(kPlot.x0 + 8, kPlot.y0 + 8, text, err);
     return;
   }
   const size_t last = std::min(zoom_last_, s->bins() - 1);

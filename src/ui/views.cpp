@@ -270,7 +270,7 @@ const records::Spectrum* Views::spectrum(std::string* source, std::string* why) 
         dt = records::record_scale(*record(ch)).sample_interval_s;
       }
     }
-    if (c.spectrum_why.empty() && !dt) c.spectrum_why = "time base not read";
+    if (c.spectrum_why.empty() && !dt) c.spectrum_why = "time base not read (keys 0 and W read it)";
     if (c.spectrum_why.empty() && volts.size() >= 4 && volts.size() % 2 == 0) {
       if (!c.maker || c.maker->length() != volts.size())
         c.maker = std::make_unique<records::SpectrumMaker>(volts.size());

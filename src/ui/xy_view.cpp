@@ -41,6 +41,8 @@ void Views::draw_xy(RgbCanvas& canvas, const pc::Framebuffer& fb) {
   canvas.text(px, 384, "V view", title);
   canvas.text(px, 396, "P sources", title);
   if (!t.why_not.empty()) {
+    canvas.fill(kSquare.x0 + 6, kSquare.y0 + 6, kSquare.x0 + 9 + 8 * int(t.why_not.size()),
+                kSquare.y0 + 17, back);
     canvas.text(kSquare.x0 + 8, kSquare.y0 + 8, t.why_not, palette_rgb(fb, ErrColor));
     return;
   }

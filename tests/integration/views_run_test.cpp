@@ -65,6 +65,29 @@ TEST(ViewsRun, ASaveInTheSpectrumViewWritesTheSpectrumOfTheSine) {
   EXPECT_NEAR(std::stod(csv.rows[peak][2]), 20 * std::log10(0.8 / std::sqrt(2.0)), 0.5);
 }
 
+// F12 in the spectrum view saves the spectrum with the read; a read by key 5 alone brings no
+// time base (the program asks for none), so the view says so and writes no spectrum.
+TEST(ViewsRun, F12InTheSpectrumViewSavesTheSpectrumOfAReadWithItsTimeBase) {
+  testing_pc::ScratchDir scratch;
+  const std::string home = scratch.path();
+  testing_proc::Options opt;
+  opt.timeout_s = 120;
+  opt.env = {"HOME=" + home};
+  const std::string shot = scratch.file("view.png");
+  auto r = testing_proc::run({TDSVIEW_BIN, "--headless", "--sim", "--keys",
+                              "v 5 idle view:" + shot + " F12 0 idle F12 ESC"}, opt);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  testing_screen::Image img;
+  ASSERT_TRUE(testing_screen::load_png(shot, &img));
+  EXPECT_EQ(testing_screen::read_text(img, 72, 28, 18), "time base not read");
+  std::vector<std::string> spectra;
+  for (const std::string& n : sorted_names(home + "/tdsview"))
+    if (n.find("-spectrum.csv") != std::string::npos) spectra.push_back(n);
+  ASSERT_EQ(spectra.size(), 1u);
+  const auto csv = parse_record_csv(read_text_file(home + "/tdsview/" + spectra[0]));
+  EXPECT_EQ(csv.fields.at("peak_frequency_hz"), "1000");
+}
+
 TEST(ViewsRun, AReferenceComesBackFromASavedReadAndStaysAcrossReads) {
   testing_pc::ScratchDir scratch;
   const std::string dir = scratch.file("saved");
