@@ -1,6 +1,8 @@
 // The test's RFC 2217 server.
 #include "support/telnet_com_port_server.h"
 
+#include <cerrno>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -90,9 +92,15 @@ void TelnetComPortServer::run() {
 }
 
 void TelnetComPortServer::send_raw(const std::vector<uint8_t>& bytes) {
-  if (client_ >= 0 && !bytes.empty() &&
-      send(client_, bytes.data(), bytes.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(bytes.size()))
-    throw std::runtime_error("short send");
+  if (client_ < 0 || bytes.empty()) return;
+  const ssize_t n = send(client_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+  if (n < 0 && (errno == EPIPE || errno == ECONNRESET)) {
+    // The viewer went away (a test ending): that client is done, nothing is short.
+    close(client_);
+    client_ = -1;
+    return;
+  }
+  if (n != static_cast<ssize_t>(bytes.size())) throw std::runtime_error("short send");
 }
 
 void TelnetComPortServer::answer_option(uint8_t verb, uint8_t option) {
