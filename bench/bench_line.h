@@ -5,11 +5,13 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "pc/machine.h"
+#include "line/forwarding_backend.h"
 #include "pc/serial_backend.h"
 
 namespace bench {
@@ -18,36 +20,26 @@ constexpr double kPacingNs = 2e6;   // two 1 ms units before each command charac
 
 // The simulated instrument's line, counting what crosses it: characters sent, characters
 // received, and replies (a run of received characters after characters were sent).
-class CountingLine final : public pc::SerialBackend {
+class CountingLine final : public serial::ForwardingBackend {
  public:
-  explicit CountingLine(pc::SerialBackend& inner) : inner_(inner) {}
-  bool open(std::string* why) override { return inner_.open(why); }
-  bool take_failure(std::string* why) override { return inner_.take_failure(why); }
+  explicit CountingLine(pc::SerialBackend& inner) : ForwardingBackend(inner) {}
   void configure(const pc::LineSettings& l) override {
     line_ = l;
-    inner_.configure(l);
+    ForwardingBackend::configure(l);
   }
-  void set_break(bool on, uint64_t t) override { inner_.set_break(on, t); }
-  void set_modem(bool dtr, bool rts) override { inner_.set_modem(dtr, rts); }
   void transmit(uint8_t b, uint64_t t) override {
     if (sent_at) sent_at->push_back(t);
     ++sent;
     answered_ = false;
-    inner_.transmit(b, t);
+    ForwardingBackend::transmit(b, t);
   }
   bool receive(uint64_t t, pc::RxChar* c) override {
-    if (!inner_.receive(t, c)) return false;
+    if (!ForwardingBackend::receive(t, c)) return false;
     ++received;
     if (!answered_) ++replies;
     answered_ = true;
     return true;
   }
-  bool arrivals(uint64_t now, uint64_t* next, uint64_t* last) override {
-    return inner_.arrivals(now, next, last);
-  }
-  bool can_wait() const override { return inner_.can_wait(); }
-  bool holds_input() const override { return inner_.holds_input(); }
-  void wait(uint64_t now, uint64_t until) override { inner_.wait(now, until); }
   uint64_t char_ns() const { return line_.char_ns(); }
   void reset_counts() {
     sent = received = replies = 0;
@@ -58,7 +50,6 @@ class CountingLine final : public pc::SerialBackend {
   std::vector<uint64_t>* sent_at = nullptr;   // when each character went out, if wanted
 
  private:
-  pc::SerialBackend& inner_;
   pc::LineSettings line_;
   bool answered_ = true;
 };
@@ -84,6 +75,14 @@ inline double cpu_seconds() {
   getrusage(RUSAGE_SELF, &u);
   return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
          double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// The --runs N option of the read benchmarks (at least 1).
+inline int runs_option(int argc, char** argv, int fallback = 5) {
+  int runs = fallback;
+  for (int i = 1; i + 1 < argc; ++i)
+    if (std::string(argv[i]) == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
+  return runs;
 }
 
 inline double median(std::vector<double> v) {

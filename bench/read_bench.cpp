@@ -59,9 +59,7 @@ void on_read_end(uint16_t) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  int runs = 5;
-  for (int i = 1; i + 1 < argc; ++i)
-    if (std::strcmp(argv[i], "--runs") == 0) runs = std::max(1, std::atoi(argv[i + 1]));
+  const int runs = bench::runs_option(argc, argv);
 
   pc::RealClock clock;
   auto screen = std::make_unique<pc::Framebuffer>();

@@ -8,7 +8,7 @@
 
 #include "export/channel_record.h"
 #include "export/record_volts.h"
-#include "export/spectrum.h"
+#include "export/frequency_bins.h"
 #include "export/trace_math.h"
 #include "pc/framebuffer.h"
 #include "ui/rgb_canvas.h"

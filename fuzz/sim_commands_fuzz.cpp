@@ -45,6 +45,8 @@ void fuzz_sim_commands(const uint8_t* data, size_t size) {
   while (inst.transmit(t, &c)) ++received;
   for (const sim::SentBlock& b : blocks) {
     fuzz_expect(b.channel < 4 && inst.scenario().channel[b.channel].on, "a block of a channel off");
+    fuzz_expect(b.points >= 1 && b.first + b.points <= sim::kRecordLength,
+                "a part of the record outside it");
     fuzz_expect(b.samples == inst.signals().record(b.channel, b.acquisition),
                 "a block that is not its acquisition's record");
   }

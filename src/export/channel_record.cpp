@@ -2,6 +2,8 @@
 // zero or below is the start value, never one that the instrument reports.
 #include "export/channel_record.h"
 
+#include <algorithm>
+
 #include "export/number_text.h"
 
 namespace records {
@@ -32,10 +34,19 @@ std::optional<double> trigger_level(const ChannelRecord& r) { return value_of(r.
 
 std::optional<double> position_div(const ChannelRecord& r) { return value_of(r.position); }
 
+std::optional<double> ground_level(const ChannelRecord& r) {
+  const auto p = position_div(r);
+  if (!p) return std::nullopt;
+  return *p * kLevelsPerDivision;
+}
+
 RecordScale record_scale(const ChannelRecord& r) {
   RecordScale s;
-  s.volts_per_div = volts_per_div(r);
-  s.ground_level = r.gnd_posi;
+  const auto ground = ground_level(r);
+  if (ground) {
+    s.volts_per_div = volts_per_div(r);
+    s.ground_level = *ground;
+  }
   if (const auto t = time_per_div(r)) s.sample_interval_s = *t / kSamplesPerDivision;
   return s;
 }
@@ -48,14 +59,15 @@ std::optional<double> time_at(const ChannelRecord& r, double index) {
 }
 
 std::optional<double> volts_at(const ChannelRecord& r, size_t index) {
-  if (index >= r.levels.size()) return std::nullopt;
+  if (index >= std::min(r.points, r.levels.size())) return std::nullopt;
   return level_volts(r, r.levels[index]);
 }
 
 std::optional<double> level_volts(const ChannelRecord& r, int level) {
-  if (r.vscale == 0) return std::nullopt;
-  // The same single rounding as the CSV rows: levels times the scale in 10 uV, over 25 x 1e5.
-  return double(level - r.gnd_posi) * double(r.vscale) / 2.5e6;
+  const auto ground = ground_level(r);
+  if (r.vscale == 0 || !ground) return std::nullopt;
+  // One rounding only: the level difference times the scale in 10 uV, over 25 x 100000.
+  return (double(level) - *ground) * double(r.vscale) / 2.5e6;
 }
 
 }  // namespace records

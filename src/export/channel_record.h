@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,17 @@ constexpr const char* kInstrumentName = "TDS2024";
 constexpr int kRecordLength = 2500;
 constexpr int kRecordCentre = 1250;          // the sample a horizontal position of 0 puts at t = 0
 constexpr double kSamplesPerDivision = 250;  // 2500 samples over 10 divisions
+
+// The instrument's acquisition behind a read, as the host learned it; empty texts where it is
+// not known.
+struct AcquisitionFields {
+  std::string mode;              // "sample", "peak detect", "average"
+  unsigned average_count = 0;    // acquisitions an average takes (average mode)
+  std::string hold;              // "held by the viewer", "already stopped", "single sequence",
+                                 // "free running", "not answered"
+  std::optional<uint64_t> count; // acquisitions since the instrument's run began
+  bool pairs = false;            // the record is 1250 (minimum, maximum) pairs (peak detect)
+};
 
 struct ChannelRecord {
   unsigned channel = 0;      // 0 to 3 for CH1 to CH4
@@ -34,6 +46,7 @@ struct ChannelRecord {
   std::vector<int16_t> levels;  // the samples, kRecordLength of them
   size_t points = kRecordLength;  // the first `points` samples came; the rest never did
   std::string damage;        // why the block did not frame; empty when it did
+  AcquisitionFields acquisition;
 };
 
 // "CH1" to "CH4" for channel index 0 to 3.
@@ -45,12 +58,17 @@ std::optional<double> time_per_div(const ChannelRecord& r);
 std::optional<double> horizontal_position(const ChannelRecord& r);
 std::optional<double> trigger_level(const ChannelRecord& r);
 std::optional<double> position_div(const ChannelRecord& r);
+// The sample level of 0 V from the position as the instrument sent it (2.5 divisions are
+// 62.5 levels; the screen's ground marker stands on the whole level gnd_posi); nothing when
+// the position was not read.
+std::optional<double> ground_level(const ChannelRecord& r);
+// The record's scale; no volts without both the scale and the ground.
 RecordScale record_scale(const ChannelRecord& r);
 // Seconds from the trigger point to sample position `index` (fractional between samples);
 // nothing when the time base or the horizontal position was not read.
 std::optional<double> time_at(const ChannelRecord& r, double index);
-// Volts of sample `index` above the channel's ground; nothing when the scale was not read or
-// the record has no such sample.
+// Volts of sample `index` above the channel's ground; nothing when the scale or the ground
+// was not read or the sample never came.
 std::optional<double> volts_at(const ChannelRecord& r, size_t index);
 // Volts of sample level `level` above the channel's ground (a voltage cursor's); nothing when
 // the scale or the ground position was not read.

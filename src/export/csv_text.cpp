@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 #include "export/number_text.h"
+#include "export/pair_record.h"
 
 namespace records {
 namespace {
@@ -28,7 +29,7 @@ RecordScale sound_scale(const ChannelRecord& r) {
 // Every measurement over the samples that came; none of a damaged block.
 Measurements whole_record(const ChannelRecord& r) {
   if (!r.damage.empty()) return Measurements{};
-  return measure(r.levels.data(), std::min(r.points, r.levels.size()), sound_scale(r));
+  return measure_record(r, std::min(r.points, r.levels.size()), sound_scale(r));
 }
 
 }  // namespace
@@ -36,12 +37,13 @@ Measurements whole_record(const ChannelRecord& r) {
 std::vector<RecordField> record_fields(const ChannelRecord& r, const ChannelRecord* reference) {
   const bool damaged = !r.damage.empty();
   const size_t came = std::min(r.points, r.levels.size());
-  const bool ground = position_div(r).has_value();
+  const auto ground = ground_level(r);
   const RecordScale scale = sound_scale(r);
   const Measurements m = whole_record(r);
+  const bool pairs = r.acquisition.pairs;
 
   std::vector<RecordField> f;
-  f.reserve(kCsvCommentLines + 1);
+  f.reserve(kCsvCommentLines + 2);
   auto add = [&f](const char* name, std::string value, bool shared = false) {
     f.push_back(RecordField{name, std::move(value), shared});
   };
@@ -51,7 +53,7 @@ std::vector<RecordField> record_fields(const ChannelRecord& r, const ChannelReco
   add("probe", probe_text(r.probe));
   add("volts_per_div", format_number(volts_per_div(r)));
   add("position_div", format_number(position_div(r)));
-  add("ground_level", ground ? std::to_string(r.gnd_posi) : std::string());
+  add("ground_level", format_number(ground));
   add("coupling", label(r.coupling, {"DC", "AC", "GND"}));
   add("bandwidth_limit", label(r.bandwidth, {"OFF", "ON"}));
   add("invert", label(r.invert, {"OFF", "ON"}));
@@ -61,6 +63,13 @@ std::vector<RecordField> record_fields(const ChannelRecord& r, const ChannelReco
   add("trigger_source", label(r.trig_ch, {"CH1", "CH2", "CH3", "CH4", "EXT", "EXT5", "LINE"}),
       true);
   add("trigger_level_v", format_number(trigger_level(r)), true);
+  // The acquisition is the instrument's, one for every channel of a read.
+  const AcquisitionFields& a = r.acquisition;
+  add("acquire_mode", a.mode, true);
+  add("average_count", a.average_count ? std::to_string(a.average_count) : std::string(), true);
+  add("acquisition", a.hold, true);
+  add("acquisition_count", a.count ? std::to_string(*a.count) : std::string(), true);
+  add("point_format", a.mode.empty() && !pairs ? "" : pairs ? "ENV" : "Y", true);
   for (const MeasurementField& field : kMeasurementTable)
     add(field.name, format_number(m.*field.value));
   BetweenChannels rising, falling;
@@ -79,10 +88,16 @@ std::vector<RecordField> record_fields(const ChannelRecord& r, const ChannelReco
   return f;
 }
 
+size_t saved_points(const ChannelRecord& r) {
+  const size_t came = std::min(r.points, r.levels.size());
+  // A pair is saved only when both of its samples came.
+  return r.acquisition.pairs ? came & ~size_t(1) : came;
+}
+
 std::optional<double> saved_volts(const ChannelRecord& r, size_t i) {
-  if (!r.damage.empty() || !position_div(r) || i >= std::min(r.points, r.levels.size()))
-    return std::nullopt;
-  return volts_at(r, i);
+  if (!r.damage.empty() || !position_div(r) || i >= saved_points(r)) return std::nullopt;
+  // Measured from the exact ground, with one rounding (level_volts).
+  return level_volts(r, r.levels[i]);
 }
 
 std::optional<double> sample_time(const ChannelRecord& r, size_t i) {
@@ -98,8 +113,28 @@ std::string csv_text(const ChannelRecord& r, const ChannelRecord* reference) {
     out += f.value;
     out += '\n';
   }
-  const size_t came = std::min(r.points, r.levels.size());
+  const size_t came = saved_points(r);
   out.reserve(out.size() + r.levels.size() * 40 + 32);
+  if (r.acquisition.pairs) {
+    out += kCsvPairHeader;
+    out += '\n';
+    for (size_t k = 0; 2 * k + 1 < r.levels.size(); ++k) {
+      const bool whole = 2 * k + 1 < came;
+      out += std::to_string(k);
+      out += ',';
+      out += format_number(sample_time(r, 2 * k), kTimeDigits);
+      for (size_t j : {2 * k, 2 * k + 1}) {
+        out += ',';
+        if (whole) out += std::to_string(r.levels[j]);
+      }
+      for (size_t j : {2 * k, 2 * k + 1}) {
+        out += ',';
+        out += format_number(saved_volts(r, j));
+      }
+      out += '\n';
+    }
+    return out;
+  }
   out += kCsvHeader;
   out += '\n';
   for (size_t i = 0; i < r.levels.size(); ++i) {

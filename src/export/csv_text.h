@@ -10,6 +10,13 @@
 // a key ended has "# points,N" (the first N samples came; the rows after them have empty
 // level and volts, and the measurements cover the N); a block that did not frame has
 // "# damaged,why" (its levels are as they came, its volts and measurements empty).
+//
+// The acquisition lines tell how the read relates to the instrument's acquisitions: its mode
+// (sample, peak detect, average and its count), whether it was held (held by the viewer,
+// already stopped, single sequence, free running, not answered) and the instrument's
+// acquisition count. A peak-detect record ("# point_format,ENV") has the header row
+// "pair,time_s,min_level,max_level,min_v,max_v" and one row per (minimum, maximum) pair,
+// timed at the start of the two sample intervals it covers.
 #pragma once
 
 #include <optional>
@@ -21,11 +28,15 @@
 namespace records {
 
 constexpr const char* kCsvHeader = "index,time_s,level,volts";
+constexpr const char* kCsvPairHeader = "pair,time_s,min_level,max_level,min_v,max_v";
 // Comment lines before the header row of a whole record.
 // The lines after the measurements: the channel the delays are measured against, then the
 // delay and phase of this channel against it on rising and on falling edges.
 constexpr int kCsvBetweenLines = 5;
-constexpr int kCsvCommentLines = 16 + int(kMeasurementFields) + kCsvBetweenLines;
+// The acquisition's lines (mode, average count, hold, count, point format).
+constexpr int kCsvAcquisitionLines = 5;
+constexpr int kCsvCommentLines =
+    16 + kCsvAcquisitionLines + int(kMeasurementFields) + kCsvBetweenLines;
 
 // Significant digits of the time column: enough to tell neighbouring samples apart far from
 // t = 0.
@@ -46,6 +57,8 @@ struct RecordField {
 std::vector<RecordField> record_fields(const ChannelRecord& r,
                                        const ChannelRecord* reference = nullptr);
 
+// How many samples a file saves: those that came, of a pair record its whole pairs.
+size_t saved_points(const ChannelRecord& r);
 // Sample i's volts as saved: nothing for a sample that never came, for a block that did not
 // frame and when the scale or the ground was not read.
 std::optional<double> saved_volts(const ChannelRecord& r, size_t i);

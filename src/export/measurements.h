@@ -30,7 +30,7 @@ constexpr double kLevelsPerDivision = 25.0;
 // How sample levels turn into volts and sample indexes into seconds.
 struct RecordScale {
   std::optional<double> volts_per_div;     // nothing when not read
-  int16_t ground_level = 0;                // sample level of 0 V
+  double ground_level = 0;                 // sample level of 0 V (62.5 for 2.5 divisions)
   std::optional<double> sample_interval_s; // nothing when the time base was not read
 };
 

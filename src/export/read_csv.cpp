@@ -95,6 +95,10 @@ std::string read_comment_lines(const std::vector<ChannelRecord>& read) {
     if (f.shared) comment(out, f.name, f.value);
   if (!shared.one_time_base)
     comment(out, "time_s", "nan: the channels were read at different time bases");
+  if (read.front().acquisition.pairs)
+    comment(out, "rows",
+            "peak detect: each channel's samples are (minimum, maximum) pairs, the minimum "
+            "in the even rows, the maximum in the odd rows after it");
   for (const ChannelRecord& r : read) {
     const std::string ch = channel_name(r.channel) + " ";
     for (const RecordField& f : record_fields(r, reference_of(read))) {
@@ -169,8 +173,12 @@ bool records_from_fields(const ReadFields& f, std::vector<ChannelRecord>* read,
     if (const auto v = parse_value_text(get("volts_per_div").c_str(), get("volts_per_div").size()))
       r.vscale = uint32_t(std::lround(*v * 100000.0));
     r.position = get("position_div");
-    if (!r.position.empty())
-      r.gnd_posi = int16_t(std::strtol(get("ground_level").c_str(), nullptr, 10));
+    if (!r.position.empty() && !position_div(r)) {
+      *why = channel_name(ch) + " position_div: not a number: " + r.position;
+      return false;
+    }
+    // The exact ground comes from the position; the screen's marker stands on its whole level.
+    if (const auto ground = ground_level(r)) r.gnd_posi = int16_t(std::lround(*ground));
     r.coupling = code_of(get("coupling"), {"DC", "AC", "GND"}, 3);
     r.bandwidth = code_of(get("bandwidth_limit"), {"OFF", "ON"}, 2);
     r.invert = code_of(get("invert"), {"OFF", "ON"}, 2);
@@ -178,6 +186,32 @@ bool records_from_fields(const ReadFields& f, std::vector<ChannelRecord>* read,
     r.main_posi = get("horizontal_position_s");
     r.trig_ch = code_of(get("trigger_source"), {"CH1", "CH2", "CH3", "CH4", "EXT", "EXT5", "LINE"}, 7);
     r.trig_level = get("trigger_level_v");
+    AcquisitionFields& a = r.acquisition;
+    a.mode = get("acquire_mode");
+    a.hold = get("acquisition");
+    const std::string average = get("average_count");
+    const std::string count = get("acquisition_count");
+    const std::string format = get("point_format");
+    char* tail = nullptr;
+    if (!average.empty()) {
+      a.average_count = unsigned(std::strtoul(average.c_str(), &tail, 10));
+      if (*tail != '\0' || average[0] == '-') {
+        *why = channel_name(ch) + " average_count: not a count: " + average;
+        return false;
+      }
+    }
+    if (!count.empty()) {
+      a.count = uint64_t(std::strtoull(count.c_str(), &tail, 10));
+      if (*tail != '\0' || count[0] == '-') {
+        *why = channel_name(ch) + " acquisition_count: not a count: " + count;
+        return false;
+      }
+    }
+    if (!format.empty() && format != "Y" && format != "ENV") {
+      *why = channel_name(ch) + " point_format: neither Y nor ENV: " + format;
+      return false;
+    }
+    a.pairs = format == "ENV";
     r.levels.assign(kRecordLength, 0);
     const std::string points = get("points");
     if (!points.empty()) {
@@ -190,6 +224,7 @@ bool records_from_fields(const ReadFields& f, std::vector<ChannelRecord>* read,
       r.points = n;
     }
     r.damage = get("damaged");
+    if (r.damage.empty() && fields.count("damaged")) r.damage = "damaged";
     read->push_back(std::move(r));
   }
   return true;
@@ -197,15 +232,42 @@ bool records_from_fields(const ReadFields& f, std::vector<ChannelRecord>* read,
 
 bool levels_from_volts(const std::vector<double>& volts, ChannelRecord* r, std::string* why) {
   r->levels.assign(kRecordLength, 0);
-  if (!r->damage.empty() || r->vscale == 0 || r->position.empty()) return true;   // no volts saved
+  const std::string ch = channel_name(r->channel);
+  if (volts.size() != size_t(kRecordLength)) {
+    *why = ch + ": " + std::to_string(kRecordLength) + " samples expected, " +
+           std::to_string(volts.size()) + " found";
+    return false;
+  }
+  const auto ground = ground_level(*r);
+  if (!r->damage.empty() || r->vscale == 0 || !ground) {
+    // Such a channel has no volts saved, and its levels are only in its own file.
+    *why = ch + ": its samples are not in this file (" +
+           (!r->damage.empty() ? std::string("damaged: ") + r->damage
+                               : std::string("its scale or ground was not read")) +
+           "): its levels are only in the channel's own file (STAMP-" + ch + ".csv)";
+    return false;
+  }
+  const size_t came = saved_points(*r);
   const double per_level = double(r->vscale) / 2.5e6;
-  for (size_t i = 0; i < volts.size() && i < r->levels.size(); ++i) {
-    if (std::isnan(volts[i])) continue;
-    const double level = volts[i] / per_level + r->gnd_posi;
+  for (size_t i = 0; i < volts.size(); ++i) {
+    if (std::isnan(volts[i])) {
+      if (i < came) {
+        *why = ch + " sample " + std::to_string(i) + ": no volts before the " +
+               std::to_string(came) + " samples that came";
+        return false;
+      }
+      continue;
+    }
+    if (i >= came) {
+      *why = ch + " sample " + std::to_string(i) + ": volts behind the " + std::to_string(came) +
+             " samples that came";
+      return false;
+    }
+    const double level = volts[i] / per_level + *ground;
     const double whole = std::round(level);
     if (std::fabs(level - whole) > 0.05 || whole < -128 || whole > 127) {
-      *why = channel_name(r->channel) + " sample " + std::to_string(i) + ": " +
-             format_number(volts[i]) + " V is no level of the channel's scale";
+      *why = ch + " sample " + std::to_string(i) + ": " + format_number(volts[i]) +
+             " V is no level of the channel's scale";
       return false;
     }
     r->levels[i] = int16_t(whole);

@@ -56,7 +56,9 @@ bool parse_timed(const std::string& word, KeyToken* t) {
   if (ms > kMaxWaitMs) return false;
   KeyToken key;
   if (!parse_token(word.substr(colon + 1), &key)) return false;
-  if (key.kind != KeyToken::Kind::kKey && key.kind != KeyToken::Kind::kExtended) return false;
+  if (key.kind != KeyToken::Kind::kKey && key.kind != KeyToken::Kind::kExtended &&
+      key.kind != KeyToken::Kind::kHost)
+    return false;
   *t = key;
   t->text = word;
   t->ms = static_cast<uint32_t>(ms);
@@ -195,6 +197,11 @@ void KeyScript::press_timed(pc::Machine& m) {
   while (next_timed_ < timed_.size() &&
          m.clock().now_ns() - start >= uint64_t(timed_[next_timed_].ms) * 1'000'000) {
     const KeyToken& t = timed_[next_timed_++];
+    // A host key acts at once, as the window's do, whatever the program is doing.
+    if (t.kind == KeyToken::Kind::kHost) {
+      if (host_) host_->host_key(m, t.host);
+      continue;
+    }
     if (t.kind == KeyToken::Kind::kExtended) m.keyboard().press_extended(t.code);
     else m.keyboard().press(t.code);
     // The keys in order wait until every byte waiting now has been taken as well.

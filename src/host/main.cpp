@@ -5,28 +5,38 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/core.h"
 #include "export/file_names.h"
 #include "host/key_script.h"
+#include "host/last_read.h"
+#include "host/lost_line.h"
 #include "host/options.h"
 #include "host/png_writer.h"
 #include "host/open_read.h"
 #include "host/read_ends.h"
 #include "host/record_export.h"
+#include "host/read_log.h"
 #include "host/reference_reads.h"
 #include "host/record_files.h"
+#include "host/remembered.h"
 #include "host/reply_watch.h"
 #include "host/run_end.h"
 #include "host/run_report.h"
+#include "host/settings_file.h"
 #include "host/sim_backend.h"
 #include "host/stop_signals.h"
+#include "line/host_channel.h"
 #include "line/line_recorder.h"
 #include "line/line_tap.h"
+#include "line/port_list.h"
 #include "line/remote_backend.h"
+#include "line/switchable_line.h"
 #include "line/traffic_decoder.h"
 #include "line/tty_backend.h"
 #include "pc/clock.h"
@@ -37,9 +47,14 @@
 #include "sim/scenario.h"
 #include "sim/scenario_files.h"
 #include "state/viewer_state.h"
+#include "ui/acquisition_hold.h"
 #include "ui/activity_title.h"
+#include "ui/detection_witness.h"
 #include "ui/live_session.h"
+#include "ui/not_found_report.h"
+#include "ui/live_zoom.h"
 #include "ui/sdl_window.h"
+#include "ui/text_fit.h"
 
 namespace {
 
@@ -48,26 +63,41 @@ namespace {
 struct SerialLine {
   std::unique_ptr<sim::Instrument> instrument;
   std::unique_ptr<pc::SerialBackend> backend;
+  std::vector<sim::SavedChannel> opened;   // the saved read it serves (--open)
+  serial::TtyBackend* tty = nullptr;   // the backend, when it is a device
 };
 
-SerialLine make_line(const host::Options& opt) {
+// While a connection to a serial server is made, the window takes its events; a key stops
+// the attempt.
+using KeepWaiting = std::function<bool()>;
+
+// A serial device, or a serial server by its address.
+std::unique_ptr<pc::SerialBackend> port_backend(const std::string& port, KeepWaiting keep) {
+  serial::RemoteAddress remote;
+  std::string why;   // options checked the address already
+  if (serial::is_remote_port(port) && serial::parse_remote_address(port, &remote, &why)) {
+    // A server that goes away must give a lost line, not end the program.
+    signal(SIGPIPE, SIG_IGN);
+    auto remote_line = std::make_unique<serial::RemoteBackend>(port, remote);
+    remote_line->while_connecting(std::move(keep));
+    return remote_line;
+  }
+  return std::make_unique<serial::TtyBackend>(port);
+}
+
+SerialLine make_line(const host::Options& opt, KeepWaiting keep) {
   SerialLine line;
   if (!opt.sim) {
-    serial::RemoteAddress remote;
-    std::string why;   // options checked the address already
-    if (serial::is_remote_port(opt.port) &&
-        serial::parse_remote_address(opt.port, &remote, &why)) {
-      // A server that goes away must give a lost line, not end the program.
-      signal(SIGPIPE, SIG_IGN);
-      line.backend = std::make_unique<serial::RemoteBackend>(opt.port, remote);
-    } else {
-      line.backend = std::make_unique<serial::TtyBackend>(opt.port);
-    }
+    line.backend = port_backend(opt.port, std::move(keep));
+    line.tty = dynamic_cast<serial::TtyBackend*>(line.backend.get());
     return line;
   }
   sim::Scenario scenario;
   if (!opt.scenario.empty()) scenario = sim::load_scenario(opt.scenario);
-  if (!opt.open_path.empty()) host::apply_opened_read(scenario, opt.open_path);
+  if (!opt.open_path.empty()) {
+    line.opened = host::load_opened_read(opt.open_path);
+    sim::apply_saved_read(scenario, line.opened);
+  }
   line.instrument = std::make_unique<sim::Instrument>(scenario);
   line.backend = std::make_unique<host::SimBackend>(*line.instrument);
   return line;
@@ -82,7 +112,25 @@ int main(int argc, char** argv) {
     std::fputs(cl.err.c_str(), stderr);
     return cl.exit_code;
   }
-  const host::Options& opt = cl.options;
+  host::Options opt = cl.options;
+  // TDSVIEW_DEVICE_ROOT: a folder holding a dev/ and sys/ laid out by a test.
+  serial::PortScan device_scan;
+  if (const char* root = std::getenv("TDSVIEW_DEVICE_ROOT")) device_scan.root = root;
+  if (opt.list_ports) {
+    std::fputs(serial::port_list_text(serial::list_ports(device_scan)).c_str(), stdout);
+    return 0;
+  }
+  // What a window remembers between runs; the command line wins.
+  std::string settings_file;
+  host::Settings remembered;
+  if (!opt.headless) {
+    settings_file = host::settings_path(std::getenv("XDG_CONFIG_HOME"), std::getenv("HOME"));
+    std::vector<std::string> notes;
+    if (!settings_file.empty()) remembered = host::read_settings(settings_file, &notes);
+    for (const std::string& n : notes) std::fprintf(stderr, "tdsview: %s\n", n.c_str());
+    host::apply_remembered(opt, remembered);
+  }
+  std::optional<std::string> chosen_port;
 
   pc::RealClock clock;
   auto screen = std::make_unique<pc::Framebuffer>();
@@ -90,9 +138,15 @@ int main(int argc, char** argv) {
   machine.set_timer_rest(true);
   pc::ScopedPlatform installed(machine);   // outcomes may show on the screen from now on
 
+  std::unique_ptr<ui::SdlWindow> window;
+  const KeepWaiting keep_waiting = [&window, &machine] {
+    if (!window) return true;
+    window->poll(machine, false);
+    return !machine.keyboard().waiting();
+  };
   SerialLine line;
   try {
-    line = make_line(opt);
+    line = make_line(opt, keep_waiting);
   } catch (const sim::ScenarioError& e) {
     std::fprintf(stderr, "tdsview: %s\n", e.what());
     return host::kExitUsage;
@@ -104,17 +158,39 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "tdsview: --ref: %s\n", e.what());
     return host::kExitUsage;
   }
-  const std::string port_label = opt.sim ? "simulated TDS2024" : opt.port;
+  // The strip names what the viewer shows: the port, the simulated instrument, or the saved
+  // read it serves (by its stamp, the time it was read).
+  std::string port_label = opt.sim ? "simulated TDS2024" : opt.port;
+  if (!line.opened.empty()) {
+    const std::string& file = line.opened.front().file;
+    const size_t slash = file.rfind('/');
+    const std::string name = file.substr(slash == std::string::npos ? 0 : slash + 1);
+    const size_t channel_part = name.rfind("-CH");
+    port_label = "saved read " +
+                 name.substr(0, channel_part != std::string::npos ? channel_part : name.rfind('.'));
+  }
   // Every outcome of the run is told through the report.
-  host::RunReport report(opt.port);
+  host::RunReport report(opt.sim ? "the simulated instrument" : opt.port);
   report.count_attempts_by(&machine);
   // The line's traffic, taken apart once, tells the window title and the strip what the
-  // program is doing and the saved records what the instrument sent.
-  serial::LineTap tap(*line.backend);
+  // program is doing and the saved records what the instrument sent. Its far end can change
+  // when a port is chosen in the window.
+  // The host's own commands to the instrument (the acquisition hold) go on the line below
+  // the tap: the system's traffic above it is unchanged, and no reply of the host's reaches
+  // the system's receive buffer.
+  serial::SwitchableLine far_end(std::move(line.backend));
+  serial::HostChannel channel(far_end);
+  serial::LineTap tap(channel);
+  // What the line brought while the program looked for the instrument, said at the
+  // Retry/Abort prompt.
+  ui::DetectionWitness witness;
+  tap.add_observer(&witness);
   serial::TrafficDecoder traffic;
   tap.add_observer(&traffic);
   ui::ActivityTitle activity(traffic);
   host::ReplyWatch replies(traffic);
+  for (const sim::SavedChannel& c : line.opened)
+    replies.serve_saved(unsigned(c.channel), host::ReplyWatch::Served{c.points, c.damage});
   std::unique_ptr<serial::LineRecorder> recorder;
   if (!opt.record_file.empty()) {
     recorder = std::make_unique<serial::LineRecorder>(opt.record_file);
@@ -124,13 +200,35 @@ int main(int argc, char** argv) {
     }
     recorder->on_failure([&report](const std::string& why) { report.not_written(why); });
     tap.add_observer(recorder.get());
+    channel.add_observer(recorder.get());   // the host's traffic is on the line too
   }
-  pc::Uart8250 uart(clock, tap, [&report](const std::string& text) { report.line_failed(text); },
+  if (line.tty)
+    line.tty->on_refused([&report](const std::string& text) { report.line_refused(text); });
+  ui::NotFoundReport not_found(activity, witness, opt.port, ui::port_kind(opt.port, opt.sim));
+  not_found.tell_by([&report](const ui::Explanation& e) { report.not_found(e.brief, e.full); });
+  machine.add_poll_hook(&not_found);
+  std::string open_failure;   // the line's first failure to open, for the port chooser
+  std::string line_failure;   // the line's last failure, for line 0 while it is lost
+  pc::Uart8250 uart(clock, tap,
+                    [&](const std::string& text) {
+                      line_failure = text;
+                      report.line_failed(text);
+                      not_found.set_line_failed(true);
+                      if (open_failure.empty() && text.rfind(" Can't open ", 0) == 0)
+                        open_failure = text;
+                    },
                     [&machine] { machine.note_serial_activity(); });
   machine.bus().attach(pc::Uart8250::kBase, pc::Uart8250::kPorts, uart);
 
   // The end of every read, told to the save and to the session.
   host::ReadEnds read_ends;
+  // The read as it stood at its end is taken first, before anything else sees it.
+  host::LastRead last_read([&replies](uint16_t ch, const records::Stamp& stamp) {
+    return host::channel_snapshot(ch, stamp, &replies);
+  });
+  machine.add_poll_hook(&last_read);
+  read_ends.add(host::ReadEnds::Stage::kSave,
+                [&](uint16_t c) { last_read.read_ended(c, machine.screen()); });
   const auto not_written = [&report](const std::string& why) { report.not_written(why); };
   const auto note = [&report](const std::string& text) { report.note(text); };
   // The views take each read first, so that a save in the spectrum view writes its spectrum.
@@ -157,11 +255,26 @@ int main(int argc, char** argv) {
     views->show_read(channels);
     return views->write_view(path, why);
   };
+  // The logger's line per read (--repeat), on stdout.
+  std::unique_ptr<host::ReadLog> read_log;
+  if (opt.repeat) read_log = std::make_unique<host::ReadLog>(stdout, !opt.save_dir.empty());
   std::unique_ptr<host::SaveAfterRead> save;
   if (!opt.save_dir.empty()) {
     save = std::make_unique<host::SaveAfterRead>(
-        opt.save_dir, &replies, [&report](const std::string& png) { report.saved(png); },
-        not_written, note, save_set);
+        opt.save_dir, &replies,
+        [&report, &read_log](const std::string& png) {
+          report.saved(png);
+          if (read_log) read_log->on_saved(png);
+        },
+        [&not_written, &read_log](const std::string& why) {
+          not_written(why);
+          if (read_log) read_log->on_failed(why);
+        },
+        [&note, &read_log](const std::string& text) {
+          note(text);
+          if (read_log) read_log->on_note(text);
+        },
+        &last_read, save_set);
     read_ends.add(host::ReadEnds::Stage::kSave, [&save](uint16_t c) { save->after_read(c); });
   }
   host::KeyScript script(opt.keys, not_written);
@@ -171,18 +284,32 @@ int main(int argc, char** argv) {
   files.record = [&replies](uint16_t ch) {
     return host::channel_snapshot(ch, records::Stamp{}, &replies);
   };
-  files.save_now = [&](uint16_t channels) {
-    std::tm now{};
-    int ms = 0;
-    host::local_time_now(&now, &ms);
-    std::string png, why;
+  std::unique_ptr<ui::LiveZoom> zoom;
+  // F12: the last read that came whole, as it stood at its end, stamped by its time; once.
+  files.save_now = [&](std::string* png, std::string* text) {
+    using SaveNow = ui::SessionFiles::SaveNow;
+    const host::LastRead::Complete* c = last_read.complete();
+    if (!c) {
+      *text = "nothing read yet to save: press 0 to read the instrument";
+      return SaveNow::kNothing;
+    }
+    if (!c->saved_png.empty()) {
+      *text = "this read is saved already: " + c->saved_png;
+      return SaveNow::kNothing;
+    }
     std::vector<std::string> notes;
-    if (!host::save_records(host::save_now_dir(opt.save_dir, std::getenv("HOME")), channels,
-                            records::stamp_from_tm(now, ms), &png, &why, &replies, &notes,
-                            save_set))
-      return report.not_written(why);
+    // The window shows the saved read only while it is the one that ended last.
+    host::SaveSet now_set = save_set;
+    if (!last_read.last_is_complete()) now_set.view = nullptr;
+    if (!host::save_record_set(host::save_now_dir_of(opt, remembered, std::getenv("HOME")), c->stamp,
+                               c->records, c->screen, png, text, &notes, now_set)) {
+      report.not_written(*text);
+      return SaveNow::kFailed;
+    }
+    last_read.mark_saved(*png);
     for (const std::string& n : notes) report.note(n);
-    report.saved(png);
+    report.saved(*png);
+    return SaveNow::kSaved;
   };
   files.write_picture = [](const uint8_t* rgb, int width, int height, const std::string& path,
                            std::string* why) {
@@ -191,7 +318,27 @@ int main(int argc, char** argv) {
   auto session =
       std::make_unique<ui::LiveSession>(machine, port_label, activity, std::move(files));
   report.show_in(&activity, session.get());
-  read_ends.add(host::ReadEnds::Stage::kFollow, [&session](uint16_t c) { session->on_read(c); });
+  read_ends.add(host::ReadEnds::Stage::kFollow, [&session, &read_log](uint16_t c) {
+    session->on_read(c);
+    if (read_log) {
+      std::tm now{};
+      int ms = 0;
+      host::local_time_now(&now, &ms);
+      read_log->on_read(c, records::stamp_iso_text(records::stamp_from_tm(now, ms)));
+    }
+  });
+  session->continuous().set_interval_ns(opt.interval_ms * 1'000'000ull);
+  not_found.on_found([&session] { session->note("", false); });
+  // A lost line: shown on line 0 until a read works, and a logger's tries paced.
+  host::LostLine lost_line(
+      last_read,
+      [&line_failure] { return ui::fit_path_text(line_failure, line_failure.find('/'), 64); },
+      [&report](const std::string& text) { report.note(text); },
+      [&session] { return session->continuous().on(); });
+  read_ends.add(host::ReadEnds::Stage::kFollow,
+                [&lost_line, &machine](uint16_t) { lost_line.after_read(machine); });
+  machine.add_poll_hook(&lost_line);
+  session->continuous().hold_while([&lost_line](pc::Machine& m) { return lost_line.holding(m); });
   script.set_host(session.get());
   views = session.get();
   for (host::ReferenceRead& ref : references)
@@ -206,15 +353,60 @@ int main(int argc, char** argv) {
   }
   // A headless run ends when its script has run out; a --repeat run ends by its count or a
   // signal instead.
-  host::ScriptRunOut run_out(script, activity);
+  host::ScriptRunOut run_out(script, activity, host::ScriptRunOut::kQuietNs,
+                            [&uart] { return uart.line_settings().char_ns(); });
   if (opt.headless && !opt.repeat) machine.add_poll_hook(&run_out);
-  std::unique_ptr<ui::SdlWindow> window;
   if (!opt.headless) {
     window = std::make_unique<ui::SdlWindow>(opt.scale);
     window->hold_keys_while([&script] { return !script.finished(); });
     session->attach(*window);
     machine.set_screen_host(window.get());
     machine.add_poll_hook(window.get());
+  }
+  // The port chooser: in a window, when no port was given and the one tried cannot be
+  // opened, it comes up at the Retry/Abort prompt; the port taken replaces the far end and
+  // the detection tries again on it.
+  const bool may_choose = window && !opt.sim && (opt.port_from == host::PortFrom::kDefault ||
+                                                 opt.port_from == host::PortFrom::kRemembered);
+  std::unique_ptr<sim::Instrument> chosen_instrument;
+  if (may_choose) {
+    not_found.on_prompt([&] {
+      if (!open_failure.empty())
+        session->chooser().show(serial::list_ports(device_scan), open_failure.substr(1));
+    });
+    session->chooser().on_take([&](const ui::PortChooser::Choice& c) {
+      if (c.simulated) {
+        chosen_instrument = std::make_unique<sim::Instrument>(sim::Scenario{});
+        far_end.replace(std::make_unique<host::SimBackend>(*chosen_instrument),
+                        "the simulated instrument");
+        port_label = "simulated TDS2024";
+        not_found.set_port(port_label, ui::PortKind::kSimulated);
+        report.set_port("the simulated instrument");
+      } else {
+        far_end.replace(port_backend(c.port, keep_waiting), c.port);
+        port_label = c.port;
+        not_found.set_port(c.port, ui::port_kind(c.port, false));
+        report.set_port(c.port);
+        chosen_port = c.port;
+        std::string why;
+        if (!settings_file.empty() &&
+            !host::write_settings(settings_file,
+                                  host::to_remember(remembered, opt, chosen_port, 0), &why))
+          std::fprintf(stderr, "tdsview: cannot remember the port: %s\n", why.c_str());
+      }
+      open_failure.clear();
+      not_found.set_line_failed(false);
+      session->on_line_failure("");
+      session->strip().set_port(port_label);
+      machine.keyboard().press('r');   // at the Retry/Abort prompt: try again, on the new line
+    });
+  }
+  // The colour scheme remembered: C at the first wait in the command loop.
+  std::unique_ptr<host::PressWhenReady> colours;
+  if (window && remembered.colours == 2) {
+    colours = std::make_unique<host::PressWhenReady>(
+        'C', [&activity] { return activity.found() && !activity.detecting(); });
+    machine.add_poll_hook(colours.get());
   }
   std::unique_ptr<ui::TitlePresenter> title;
   if (window) {
@@ -223,10 +415,64 @@ int main(int argc, char** argv) {
     machine.add_poll_hook(title.get());
   }
 
-  // Every way the program ends goes through the report.
+  // One trigger for every read: the last hook, so that it sees every read key that the
+  // script, the window or the continuous reads put in the keyboard before the program does.
+  const ui::AcquisitionHold::Policy policy =
+      opt.acquisition == host::Options::Acquisition::Single    ? ui::AcquisitionHold::Policy::Single
+      : opt.acquisition == host::Options::Acquisition::FreeRun ? ui::AcquisitionHold::Policy::FreeRun
+                                                               : ui::AcquisitionHold::Policy::Hold;
+  ui::AcquisitionHold hold(channel, policy,
+                           [&activity] { return activity.found() && !activity.detecting(); });
+  hold.on_note([&report](const std::string& text) { report.acquisition_unanswered(text); });
+  const auto show_acquisition = [&] {
+    replies.set_acquisition(ui::record_fields(hold.info()));
+    session->set_acquisition(hold.strip_text(clock.now_ns()), hold.busy());
+  };
+  hold.on_change(show_acquisition);
+  show_acquisition();
+  // A signal ends the run as before, once an acquisition the viewer stopped runs again (a
+  // --repeat run ends between reads instead, and the hold starts it again at that key wait).
+  std::unique_ptr<host::StopSignals> stop_signal;
+  if (!opt.repeat && policy != ui::AcquisitionHold::Policy::FreeRun) {
+    stop_signal = std::make_unique<host::StopSignals>();
+    hold.watch_stop(stop_signal->flag(), [&stop_signal, &zoom, &machine] {
+      if (zoom) zoom->release_at_exit(machine);
+      const int sig = host::StopSignals::signal_number();
+      stop_signal.reset();   // the signal's own action again
+      raise(sig ? sig : SIGTERM);
+    });
+  }
+  machine.add_poll_hook(&hold);
+
+  // Live zoom: in the magnify view, continuous reads refresh the window's samples alone.
+  ui::LiveZoom::Hooks zoom_hooks;
+  zoom_hooks.ready = [&activity] { return activity.found() && !activity.detecting(); };
+  zoom_hooks.continuous = [&session] { return session->continuous().on(); };
+  zoom_hooks.line_free = [&hold] { return hold.idle() && !hold.holding(); };
+  zoom_hooks.one_trigger = [policy] { return policy == ui::AcquisitionHold::Policy::Hold; };
+  zoom_hooks.note = note;
+  zoom_hooks.changed = [&] { session->set_live_zoom(zoom->strip_text(clock.now_ns())); };
+  zoom = std::make_unique<ui::LiveZoom>(channel, std::move(zoom_hooks));
+  session->continuous().pause_while([&zoom] { return zoom->paused(); });
+  read_ends.add(host::ReadEnds::Stage::kFollow,
+                [&zoom, &clock](uint16_t c) { zoom->on_whole_read(c, clock.now_ns()); });
+  machine.add_poll_hook(zoom.get());
+
+  // Every way the program ends goes through the report, once a held acquisition runs again.
   // The recording's last line is ended (and a failure to do so reported) before the end.
-  const auto end_run = [&report, &recorder](int code) {
+  // A window leaves what it remembers.
+  const auto end_run = [&](int code) {
+    zoom->release_at_exit(machine);   // the whole record as the range, first of all
+    hold.release_at_exit(machine);
     if (recorder) recorder->finish();
+    if (code == 2) not_found.report_now();
+    if (window && !settings_file.empty()) {
+      const host::Settings keep = host::to_remember(remembered, opt, chosen_port,
+                                                    activity.found() ? int(ColorMode) : 0);
+      std::string why;
+      if (keep != remembered && !host::write_settings(settings_file, keep, &why))
+        std::fprintf(stderr, "tdsview: cannot remember the settings: %s\n", why.c_str());
+    }
     return report.end(code);
   };
   machine.set_exit_handler([&end_run](int code) { std::exit(end_run(code)); });

@@ -34,6 +34,24 @@ bool parse_scale(const std::string& s, int* scale) {
   return *scale >= 1 && *scale <= 16;
 }
 
+// Seconds with up to three decimals ("2", "0.5", "1.25"), at most a day, in milliseconds.
+bool parse_interval(const std::string& s, uint64_t* ms) {
+  const size_t dot = s.find('.');
+  const std::string whole = s.substr(0, dot);
+  const std::string frac = dot == std::string::npos ? "" : s.substr(dot + 1);
+  const auto digits = [](const std::string& t) {
+    return t.find_first_not_of("0123456789") == std::string::npos;
+  };
+  if (whole.empty() || whole.size() > 5 || !digits(whole) || frac.size() > 3 || !digits(frac) ||
+      (dot != std::string::npos && frac.empty()))
+    return false;
+  uint64_t v = std::stoull(whole) * 1000;
+  if (!frac.empty()) v += std::stoull((frac + "00").substr(0, 3));
+  if (v > 86400ull * 1000) return false;
+  *ms = v;
+  return true;
+}
+
 bool all_digits(const std::string& s) {
   return !s.empty() && s.size() <= 9 && s.find_first_not_of("0123456789") == std::string::npos;
 }
@@ -42,11 +60,13 @@ bool all_digits(const std::string& s) {
 
 std::string usage_text() {
   return "usage: tdsview [--port DEVICE | --sim | --scenario FILE | --open PATH] [--headless] "
-         "[--keys SCRIPT] [--repeat [N]] [--save DIR] [--save-format LIST] [--record FILE] "
-         "[--ref PATH] [--scale N|fit] "
-         "[--setup-link] [--help] [--version]\n"
-         "  --port DEVICE    serial device of the instrument (default /dev/ttyS0; also TDSVIEW_PORT),\n"
-         "                   or a serial server: rfc2217://HOST:PORT, tcp://HOST:PORT\n"
+         "[--keys SCRIPT] [--repeat [N]] [--interval SECONDS] [--save DIR] [--save-format LIST] "
+         "[--record FILE] [--ref PATH] [--scale N|fit] [--setup-link] [--single | --free-run] "
+         "[--list-ports] [--help] [--version]\n"
+         "  --port DEVICE    serial device of the instrument (default: the one last chosen, else\n"
+         "                   /dev/ttyS0; also TDSVIEW_PORT), or a serial server:\n"
+         "                   rfc2217://HOST:PORT, tcp://HOST:PORT\n"
+         "  --list-ports     list the serial ports, whether you may open them, and exit\n"
          "  --sim            use the built-in simulated instrument\n"
          "  --scenario FILE  settings and faults of the simulated instrument (implies --sim);\n"
          "                   a name alone (factory) is an installed scenario\n"
@@ -54,9 +74,13 @@ std::string usage_text() {
          "  --keys SCRIPT    keys to press, e.g. \"5 idle shot:ch1.png ESC\"; at:MS:KEY presses\n"
          "                   KEY MS milliseconds after start, even during a wait for the\n"
          "                   instrument (\"idle 0 at:20000:x idle ESC\")\n"
-         "  --repeat [N]     read again and again from the start (N reads, then exit)\n"
-         "  --scale N|fit    window size factor 1 to 16 (default: the largest that fits);\n"
-         "                   fit: the picture fills the window, its aspect kept\n"
+         "  --repeat [N]     read again and again from the start (N reads, then exit); one\n"
+         "                   line per read on stdout\n"
+         "  --interval SECONDS\n"
+         "                   with --repeat or F5: at least SECONDS from the start of one\n"
+         "                   read to the start of the next\n"
+         "  --scale N|fit    window size factor 1 to 16 (default: the largest size that\n"
+         "                   fits the screen); fit: the picture fills the window, aspect kept\n"
          "  --setup-link     set the instrument's serial settings at start-up\n"
          "  --save DIR       save the records and the screen to DIR after each read\n"
          "  --save-format LIST  the files of a save (F12's too), separated by commas:\n"
@@ -67,6 +91,10 @@ std::string usage_text() {
          "  --record FILE    record the serial line's traffic to FILE (tdssim --replay)\n"
          "  --ref PATH       reference traces from a saved read (its stamp or one of its\n"
          "                   files), drawn dimmed under the live traces; may be repeated\n"
+         "  --single         each read takes one fresh acquisition (a single sequence; a key\n"
+         "                   stops the wait) instead of holding the one the instrument shows\n"
+         "  --free-run       no acquisition commands: the instrument runs on during a read, and\n"
+         "                   its channels may come from different triggers\n"
          "  --help           show this help and exit\n"
          "  --version        show the version and exit\n"
          "A headless run ends when its key script has run out: as after ESC in the command\n"
@@ -102,7 +130,8 @@ ParsedCommandLine parse_options(int argc, const char* const* argv, const char* e
     }
     const bool takes_value = arg == "--port" || arg == "--keys" || arg == "--scale" ||
                              arg == "--save" || arg == "--scenario" || arg == "--open" ||
-                             arg == "--record" || arg == "--ref" || arg == "--save-format";
+                             arg == "--record" || arg == "--interval" || arg == "--ref" ||
+                             arg == "--save-format";
     if (arg == "--repeat") {
       o.repeat = true;
       o.repeat_reads = 0;
@@ -127,6 +156,7 @@ ParsedCommandLine parse_options(int argc, const char* const* argv, const char* e
     if (arg == "--port") {
       if (value.empty()) return bad("option '--port' needs a device");
       o.port = value;
+      o.port_from = PortFrom::kOption;
       port_given = true;
     } else if (arg == "--sim") {
       o.sim = true;
@@ -158,12 +188,22 @@ ParsedCommandLine parse_options(int argc, const char* const* argv, const char* e
       if (value.empty()) return bad("option '--open' needs a path");
       o.open_path = value;
       o.sim = true;
+    } else if (arg == "--interval") {
+      if (!parse_interval(value, &o.interval_ms))
+        return bad("bad --interval value '" + sim::echo_text(value) + "' (seconds, 0 to 86400)");
+    } else if (arg == "--list-ports") {
+      o.list_ports = true;
     } else if (arg == "--ref") {
       if (value.empty()) return bad("option '--ref' needs a path");
       o.ref_paths.push_back(value);
     } else if (arg == "--record") {
       if (value.empty()) return bad("option '--record' needs a file");
       o.record_file = value;
+    } else if (arg == "--single" || arg == "--free-run") {
+      const auto a = arg == "--single" ? Options::Acquisition::Single : Options::Acquisition::FreeRun;
+      if (o.acquisition != Options::Acquisition::Hold && o.acquisition != a)
+        return bad("--single and --free-run exclude each other");
+      o.acquisition = a;
     } else if (arg.rfind("-", 0) == 0) {
       return bad("unknown option '" + sim::echo_text(arg) + "'");
     } else {
@@ -184,7 +224,10 @@ ParsedCommandLine parse_options(int argc, const char* const* argv, const char* e
   }
   if (o.headless && !o.has_keys && !o.repeat)
     return bad("--headless needs --keys or --repeat");
-  if (!port_given && env_port && *env_port) o.port = env_port;
+  if (!port_given && env_port && *env_port) {
+    o.port = env_port;
+    o.port_from = PortFrom::kEnvironment;
+  }
   if (!o.sim && serial::is_remote_port(o.port)) {
     serial::RemoteAddress remote;
     std::string why;

@@ -3,6 +3,7 @@
 // with which code to exit (help, version, a bad option).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,12 +12,18 @@
 
 namespace host {
 
-constexpr const char* kVersionText = "tdsview 2.00";
+// The version of the project (CMake's project version), as the package carries it.
+constexpr const char* kVersionText = "tdsview " TDS_VERSION;
 constexpr const char* kDefaultPort = "/dev/ttyS0";
 constexpr int kExitUsage = 64;
 
+// Where the port came from: what wins over a remembered one, and when the chooser may offer
+// another.
+enum class PortFrom { kDefault, kOption, kEnvironment, kRemembered };
+
 struct Options {
   std::string port = kDefaultPort;   // serial device of the instrument
+  PortFrom port_from = PortFrom::kDefault;
   bool sim = false;                  // the built-in simulated instrument instead
   std::string scenario;              // scenario file of the simulated instrument, if any
   bool headless = false;             // no window: the framebuffer only
@@ -31,6 +38,11 @@ struct Options {
   std::vector<std::string> ref_paths;  // saved reads shown as reference traces
   bool repeat = false;               // continuous reads from the first key wait
   unsigned repeat_reads = 0;         // that many, then the program ends; 0: until stopped
+  uint64_t interval_ms = 0;          // --interval: at least this long between read starts
+  bool list_ports = false;           // --list-ports: print the serial ports and exit
+  // How a read relates to the instrument's acquisition: held (stopped for the read, the
+  // default), a fresh single sequence for each read, or free running (no acquisition command).
+  enum class Acquisition { Hold, Single, FreeRun } acquisition = Acquisition::Hold;
 };
 
 struct ParsedCommandLine {

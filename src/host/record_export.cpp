@@ -3,6 +3,8 @@
 // else is changed.
 #include "host/record_export.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -49,7 +51,10 @@ records::ChannelRecord channel_snapshot(uint16_t ch, const records::Stamp& stamp
   r.trig_level = text_of(TrigLevel);
   r.levels.assign(Curve[ch], Curve[ch] + kRecordPoints);
   r.points = CurvePoints[ch];
-  if (watch) forget_what_never_came(*watch, &r);
+  if (watch) {
+    forget_what_never_came(*watch, &r);
+    r.acquisition = watch->acquisition();
+  }
   return r;
 }
 
@@ -70,6 +75,11 @@ void forget_what_never_came(const ReplyWatch& w, records::ChannelRecord* r) {
   if (!t.trigger_source) r->trig_ch = 7;
   if (!t.trigger_level) r->trig_level.clear();
   if (r->points == records::kRecordLength) r->damage = w.block_damage(r->channel);
+  // A saved read stays what its file says: incomplete or damaged as it was.
+  if (const auto& saved = w.served(r->channel)) {
+    r->points = std::min(r->points, saved->points);
+    if (!saved->damage.empty()) r->damage = saved->damage;
+  }
 }
 
 // The note for a record that is not whole; empty for a whole one.
@@ -86,37 +96,47 @@ std::string record_note(const records::ChannelRecord& r) {
 
 bool save_records(const std::string& dir, uint16_t channels, const records::Stamp& stamp,
                   std::string* png_path, std::string* why, const ReplyWatch* watch,
-                  std::vector<std::string>* notes, const SaveSet& set) {
+                  std::vector<std::string>* notes, const SaveSet& formats) {
+  std::vector<records::ChannelRecord> set;
+  for (uint16_t ch = 0; ch < 4; ++ch)
+    if ((channels & (1u << ch)) != 0) set.push_back(channel_snapshot(ch, stamp, watch));
+  return save_record_set(dir, stamp, set, pc::current_platform().screen(), png_path, why, notes,
+                         formats);
+}
+
+bool save_record_set(const std::string& dir, const records::Stamp& stamp,
+                     const std::vector<records::ChannelRecord>& set, const pc::Framebuffer& screen,
+                     std::string* png_path, std::string* why, std::vector<std::string>* notes,
+                     const SaveSet& formats) {
   using records::SaveFormat;
   if (!make_directories(dir, why)) return false;
   StagedFiles files;
   std::vector<std::string> not_whole;
-  std::vector<records::ChannelRecord> read;
-  for (uint16_t ch = 0; ch < 4; ++ch)
-    if (channels & (1u << ch)) read.push_back(channel_snapshot(ch, stamp, watch));
   // Delay and phase are measured against the read's first channel, when it has several.
-  const records::ChannelRecord* reference = read.size() > 1 ? &read.front() : nullptr;
+  const records::ChannelRecord* reference = set.size() > 1 ? &set.front() : nullptr;
   // The file the save is known by: the screen's picture, else the first file of the set.
   std::string named;
   const auto add = [&](const std::string& path, const std::string& content) {
     if (named.empty()) named = path;
     return files.add(path, content, why);
   };
-  for (const records::ChannelRecord& record : read) {
+  uint16_t channels = 0;
+  for (const records::ChannelRecord& record : set) {
+    channels = uint16_t(channels | (1u << record.channel));
     const std::string note = record_note(record);
     if (!note.empty()) not_whole.push_back(note);
-    if (set.formats.has(SaveFormat::kChannelCsv) &&
+    if (formats.formats.has(SaveFormat::kChannelCsv) &&
         !add(records::record_file_path(dir, stamp, record.channel),
              records::csv_text(record, reference)))
       return false;
   }
-  if (set.formats.has(SaveFormat::kReadCsv) &&
-      !add(records::read_csv_path(dir, stamp), records::read_csv_text(read)))
+  if (formats.formats.has(SaveFormat::kReadCsv) &&
+      !add(records::read_csv_path(dir, stamp), records::read_csv_text(set)))
     return false;
-  if (set.formats.has(SaveFormat::kSigrok)) {
+  if (formats.formats.has(SaveFormat::kSigrok)) {
     const std::string path = records::sigrok_path(dir, stamp);
     std::string bytes;
-    if (!records::sigrok_session(read, &bytes, why)) {
+    if (!records::sigrok_session(set, &bytes, why)) {
       *why = path + ": " + *why;
       return false;
     }
@@ -125,26 +145,31 @@ bool save_records(const std::string& dir, uint16_t channels, const records::Stam
   // Further files of the views (the spectrum) beside the records.
   const std::string png = records::screen_file_path(dir, stamp);
   const std::string prefix = png.substr(0, png.size() - 4);
-  if (set.extra)
-    for (const auto& [tail, content] : set.extra())
+  if (formats.extra)
+    for (const auto& [tail, content] : formats.extra())
       if (!add(prefix + tail, content)) return false;
-  if (set.formats.has(SaveFormat::kScreen)) {
+  if (formats.formats.has(SaveFormat::kScreen)) {
     named = png;
-    const pc::Framebuffer& screen = pc::current_platform().screen();
     const auto write_screen = [&screen](const std::string& path, std::string* reason) {
       return write_png_into(screen, path, reason);
     };
     if (!files.add_written(named, write_screen, why)) return false;
   }
-  if (set.formats.has(SaveFormat::kView)) {
+  if (formats.formats.has(SaveFormat::kView)) {
     const std::string path = records::view_file_path(dir, stamp);
-    if (named.empty()) named = path;
-    const auto write_view = [&set, channels, &path](const std::string& temp, std::string* reason) {
-      if (set.view) return set.view(channels, temp, reason);
-      *reason = path + ": no view of the window to save";
-      return false;
-    };
-    if (!files.add_written(path, write_view, why)) return false;
+    if (!formats.view) {
+      not_whole.push_back(path + " not saved: the window shows another read than this one");
+    } else {
+      if (named.empty()) named = path;
+      const auto write_view = [&formats, channels](const std::string& temp, std::string* reason) {
+        return formats.view(channels, temp, reason);
+      };
+      if (!files.add_written(path, write_view, why)) return false;
+    }
+  }
+  if (named.empty()) {
+    *why = dir + ": nothing to save in the formats asked for";
+    return false;
   }
   if (!files.commit(why, sim::incomplete_marker(prefix))) return false;
   if (png_path) *png_path = named;
@@ -158,32 +183,57 @@ std::string save_now_dir(const std::string& save_dir, const char* home) {
 }
 
 SaveAfterRead::SaveAfterRead(std::string dir, const ReplyWatch* watch, Told saved, Told failed,
-                             Told note, SaveSet set)
+                             Told note, LastRead* last, SaveSet set)
     : dir_(std::move(dir)),
       set_(std::move(set)),
       watch_(watch),
       saved_(std::move(saved)),
       failed_(std::move(failed)),
-      note_(std::move(note)) {
+      note_(std::move(note)),
+      last_(last) {
   ChannelReadTakesTimeBase = true;
 }
 
 SaveAfterRead::~SaveAfterRead() { ChannelReadTakesTimeBase = false; }
 
-void SaveAfterRead::after_read(uint16_t channels) const {
-  std::tm now{};
-  int ms = 0;
-  local_time_now(&now, &ms);
+bool no_room_left(const std::string& why) {
+  return why.find(std::strerror(ENOSPC)) != std::string::npos;
+}
+
+void SaveAfterRead::after_read(uint16_t channels) {
+  if (stopped_) return;
+  if (last_ && last_->lost()) {
+    if (note_) note_("read not saved: the line was lost during it");
+    return;
+  }
   std::string png, why;
   std::vector<std::string> notes;
-  if (save_records(dir_, channels, records::stamp_from_tm(now, ms), &png, &why, watch_, &notes,
-                   set_)) {
+  bool ok;
+  if (last_ && last_->last_is_complete()) {
+    const LastRead::Complete& c = *last_->complete();
+    ok = save_record_set(dir_, c.stamp, c.records, c.screen, &png, &why, &notes, set_);
+    if (ok) last_->mark_saved(png);
+  } else {
+    records::Stamp stamp;
+    if (last_) {
+      stamp = last_->stamp();
+    } else {
+      std::tm now{};
+      int ms = 0;
+      local_time_now(&now, &ms);
+      stamp = records::stamp_from_tm(now, ms);
+    }
+    ok = save_records(dir_, channels, stamp, &png, &why, watch_, &notes, set_);
+  }
+  if (ok) {
     if (note_)
       for (const std::string& n : notes) note_(n);
     if (saved_) saved_(png);
-  } else if (failed_) {
-    failed_(why);
+    return;
   }
+  // Every later file would fail the same way: one line, and no more tries.
+  if (no_room_left(why)) stopped_ = true;
+  if (failed_) failed_(why);
 }
 
 }  // namespace host

@@ -2,7 +2,8 @@
 // which settings its replies gave (a keyword missing from every reply so far leaves the
 // system's value a start value, not one read), the channel's position as the instrument
 // wrote it, and the framing of each channel's last waveform block (its 13 header bytes and
-// its last byte). The system's own state keeps only what the screen needs.
+// its last byte). The system's own state keeps only what the screen needs. It also keeps
+// what the host's own queries learned of the read's acquisition (the acquisition hold).
 #pragma once
 
 #include <array>
@@ -10,6 +11,7 @@
 #include <optional>
 #include <string>
 
+#include "export/channel_record.h"
 #include "line/traffic_decoder.h"
 
 namespace host {
@@ -47,6 +49,18 @@ class ReplyWatch final : public serial::TrafficDecoder::Listener {
   // Why the block of channel ch did not frame; empty when it did (or none came whole).
   std::string block_damage(unsigned ch) const;
 
+  // A saved read served again (--open): what its files say of each channel's record holds
+  // for every block of it, however whole the simulated instrument sends it.
+  struct Served {
+    size_t points;
+    std::string damage;
+  };
+  void serve_saved(unsigned ch, Served s) { served_[ch & 3] = std::move(s); }
+  const std::optional<Served>& served(unsigned ch) const { return served_[ch & 3]; }
+  // The acquisition behind the last read (or the read under way), as the host learned it.
+  void set_acquisition(const records::AcquisitionFields& a) { acquisition_ = a; }
+  const records::AcquisitionFields& acquisition() const { return acquisition_; }
+
   void reply_received(const std::string& command, const std::string& reply) override;
   void block_started(unsigned channel) override;
   void block_byte(unsigned channel, size_t index, uint8_t byte) override;
@@ -55,6 +69,8 @@ class ReplyWatch final : public serial::TrafficDecoder::Listener {
   std::array<ChannelReplies, 4> channels_;
   TimeBaseReplies time_base_;
   std::array<Block, 4> blocks_;
+  std::array<std::optional<Served>, 4> served_;
+  records::AcquisitionFields acquisition_;
 };
 
 }  // namespace host

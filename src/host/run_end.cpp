@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "state/viewer_state.h"
+
 namespace host {
 
 namespace {
@@ -19,7 +21,9 @@ void ScriptRunOut::poll(pc::Machine& m, bool waiting_for_key) {
   if (!started_) {
     started_ = true;
     start_ns_ = m.clock().now_ns();
+    key_wait_ns_ = start_ns_;
   }
+  if (waiting_for_key) key_wait_ns_ = m.clock().now_ns();
   if (escaped_ || m.keyboard().waiting() || !m.polling_keyboard()) return;
   if (waiting_for_key) {
     if (!script_.finished()) return;   // the script's next token acts now
@@ -32,25 +36,40 @@ void ScriptRunOut::poll(pc::Machine& m, bool waiting_for_key) {
   }
   // A look at the keyboard between looks at the line: a receiver waits for the instrument.
   // The script gives its next key only once the program waits for one, so no key comes.
-  const uint64_t quiet = m.clock().now_ns() - quiet_since(m);
-  if (quiet < quiet_ns_) return;
+  const uint64_t now = m.clock().now_ns();
+  const uint64_t quiet = now - quiet_since(m);
+  const bool talking = now - key_wait_ns_ >= talk_limit_ns();
+  if (quiet < quiet_ns_ && !talking) return;
   std::string what = activity_.doing();
   if (what.empty() && !activity_.last_command().empty())
     what = "the reply to " + activity_.last_command();
-  char text[80];
-  std::snprintf(text, sizeof text, ", which has sent nothing for %llu s",
-                static_cast<unsigned long long>(quiet_ns_ / 1'000'000'000));
+  char text[96];
+  if (quiet >= quiet_ns_)
+    std::snprintf(text, sizeof text, ", which has sent nothing for %llu s",
+                  static_cast<unsigned long long>(quiet_ns_ / 1'000'000'000));
+  else
+    std::snprintf(text, sizeof text, ", which has kept sending for %llu s without ending it",
+                  static_cast<unsigned long long>((now - key_wait_ns_) / 1'000'000'000));
   end(m, std::string(script_.finished() ? "the key script ran out"
                                         : "the key script cannot go on") +
              " while waiting for the instrument" + (what.empty() ? "" : " (" + what + ")") +
              text);
 }
 
+uint64_t ScriptRunOut::talk_limit_ns() const {
+  const uint64_t char_ns = char_ns_ ? char_ns_() : 0;
+  return char_ns_ ? quiet_ns_ + 5 * uint64_t(kBlockBytes) * char_ns : UINT64_MAX;
+}
+
 uint64_t ScriptRunOut::poll_again_ns(pc::Machine& m, uint64_t now_ns) {
   if (escaped_ || !started_) return kNoDeadline;
   // Once passed, the next look at the keyboard acts; the program makes it in its own time.
   const uint64_t due = quiet_since(m) + quiet_ns_;
-  return due > now_ns ? due : kNoDeadline;
+  const uint64_t limit = talk_limit_ns();
+  const uint64_t talk_due = limit == UINT64_MAX ? kNoDeadline : key_wait_ns_ + limit;
+  const uint64_t next = std::min(due > now_ns ? due : kNoDeadline,
+                                 talk_due > now_ns ? talk_due : kNoDeadline);
+  return next;
 }
 
 void ScriptRunOut::end(pc::Machine& m, const std::string& where) {

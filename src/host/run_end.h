@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "ui/activity_title.h"
@@ -22,9 +23,12 @@ class ScriptRunOut final : public pc::PollHook {
   static constexpr uint64_t kQuietNs = 5'000'000'000;
 
   // `activity` tells what the program was doing when it waited for the instrument.
+  // A line that keeps sending without ever letting the program ask for a key again (text
+  // without the line end it waits for) is given the quiet time and five blocks' worth of
+  // characters at `char_ns` (the line's character time now) before the run ends the same way.
   ScriptRunOut(const KeyScript& script, const ui::ActivityTitle& activity,
-               uint64_t quiet_ns = kQuietNs)
-      : script_(script), activity_(activity), quiet_ns_(quiet_ns) {}
+               uint64_t quiet_ns = kQuietNs, std::function<uint64_t()> char_ns = {})
+      : script_(script), activity_(activity), quiet_ns_(quiet_ns), char_ns_(std::move(char_ns)) {}
 
   void poll(pc::Machine& m, bool waiting_for_key) override;
   uint64_t poll_again_ns(pc::Machine& m, uint64_t now_ns) override;
@@ -36,6 +40,9 @@ class ScriptRunOut final : public pc::PollHook {
   const KeyScript& script_;
   const ui::ActivityTitle& activity_;
   uint64_t quiet_ns_;
+  std::function<uint64_t()> char_ns_;
+  uint64_t talk_limit_ns() const;
+  uint64_t key_wait_ns_ = 0;   // the program last asked for a key (or the run began)
   bool escaped_ = false;   // ESC has been given to the command loop
   bool started_ = false;
   uint64_t start_ns_ = 0;   // the first poll

@@ -80,8 +80,26 @@ void RunReport::note(const std::string& text) {
   if (title_) title_->on_note(text);
 }
 
+void RunReport::line_refused(const std::string& text) {
+  err(" " + text);
+  disp_msg0c(ui::fit_path_text(" " + text, 1, kMessageAppendChars).c_str(), ErrColor);
+}
+
+void RunReport::not_found(const std::string& brief, const std::string& full) {
+  not_found_told_ = true;
+  err(" " + full);
+  if (title_) title_->on_not_found(brief);
+  if (session_) session_->note(full, true);
+}
+
+void RunReport::acquisition_unanswered(const std::string& text) {
+  err(" " + text);
+  show_on_line0(" No acquisition hold: channels may be from other triggers");
+}
+
 int RunReport::end(int code) {
-  if (code == 2 && !line_failure_told_) err(" no answer from the instrument on " + port_);
+  if (code == 2 && !line_failure_told_ && !not_found_told_)
+    err(" no answer from the instrument on " + port_);
   return code == 0 && unwritten_ != 0 ? kExitUnwritten : code;
 }
 

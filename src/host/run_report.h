@@ -47,6 +47,21 @@ class RunReport {
   void line_failed(const std::string& text);
   // A record was saved that is not whole ("CH2 damaged: ...").
   void note(const std::string& text);
+  // The line does something other than asked ("/dev/ttyUSB0 does not take parity mark").
+  void line_refused(const std::string& text);
+
+  // The program gave up its tries at finding the instrument and waits at the Retry/Abort
+  // prompt: `brief` for the title and the strip's line, `full` for stderr and the strip's
+  // note (what the line brought and what to try).
+  void not_found(const std::string& brief, const std::string& full);
+  // The far end changed (a port chosen in the window): what follows is of it.
+  void set_port(std::string port) {
+    port_ = std::move(port);
+    line_failure_told_ = not_found_told_ = false;
+  }
+  // The instrument did not answer the acquisition queries (the acquisition hold): said once;
+  // the strip says it from the hold's own text.
+  void acquisition_unanswered(const std::string& text);
 
   bool any_unwritten() const { return unwritten_ != 0; }
   // The code the run ends with, given the program's own: a clean end after a file not
@@ -64,6 +79,7 @@ class RunReport {
   const pc::Machine* machine_ = nullptr;
   unsigned unwritten_ = 0;
   bool line_failure_told_ = false;
+  bool not_found_told_ = false;
   std::string last_failure_;      // the line failure last said on stderr
   uint64_t failure_keys_ = 0;     // keys the program had taken then
 };

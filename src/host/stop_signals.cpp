@@ -6,8 +6,12 @@ namespace host {
 namespace {
 
 volatile std::sig_atomic_t StopRequested = 0;
+volatile std::sig_atomic_t StopSignal = 0;
 
-void on_stop_signal(int) { StopRequested = 1; }
+void on_stop_signal(int sig) {
+  StopSignal = sig;
+  StopRequested = 1;
+}
 
 }  // namespace
 
@@ -26,5 +30,7 @@ StopSignals::~StopSignals() {
 }
 
 const volatile std::sig_atomic_t* StopSignals::flag() const { return &StopRequested; }
+
+int StopSignals::signal_number() { return StopSignal; }
 
 }  // namespace host

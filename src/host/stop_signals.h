@@ -16,6 +16,8 @@ class StopSignals {
   StopSignals& operator=(const StopSignals&) = delete;
 
   const volatile std::sig_atomic_t* flag() const;
+  // The signal that set the flag (SIGINT or SIGTERM); 0 before one came.
+  static int signal_number();
 
  private:
   struct sigaction old_int_ {}, old_term_ {};

@@ -24,6 +24,8 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "line/host_port.h"
+
 namespace serial {
 
 namespace {
@@ -123,35 +125,29 @@ bool parse_remote_address(const std::string& text, RemoteAddress* out, std::stri
     *why = "'" + text + "' is not rfc2217://HOST:PORT or tcp://HOST:PORT";
     return false;
   }
-  size_t colon;
-  if (!rest.empty() && rest[0] == '[') {   // [IPv6]:PORT
-    const size_t close = rest.find(']');
-    if (close == std::string::npos || close + 1 >= rest.size() || rest[close + 1] != ':') {
-      *why = "bad address '" + text + "'";
-      return false;
-    }
-    a.host = rest.substr(1, close - 1);
-    colon = close + 1;
-  } else {
-    colon = rest.rfind(':');
-    if (colon == std::string::npos) {
+  HostPort hp;
+  switch (parse_host_port(rest, false, &hp)) {
+    case HostPortFault::kNone:
+      break;
+    case HostPortFault::kNoPort:
       *why = "'" + text + "' names no port";
       return false;
-    }
-    a.host = rest.substr(0, colon);
+    case HostPortFault::kBadBrackets:
+      *why = "bad address '" + text + "'";
+      return false;
+    case HostPortFault::kBadHost:
+      *why = "bad host in '" + text + "'";
+      return false;
+    case HostPortFault::kBadPort:
+      *why = "bad port in '" + text + "'";
+      return false;
   }
-  const std::string port = rest.substr(colon + 1);
-  if (a.host.empty() || a.host.find_first_of(",/ ") != std::string::npos ||
-      (rest[0] != '[' && a.host.find(':') != std::string::npos)) {
-    *why = "bad host in '" + text + "'";
-    return false;
-  }
-  if (port.empty() || port.size() > 5 || port.find_first_not_of("0123456789") != std::string::npos ||
-      std::atoi(port.c_str()) < 1 || std::atoi(port.c_str()) > 65535) {
+  if (hp.port == 0) {
     *why = "bad port in '" + text + "'";
     return false;
   }
-  a.port = static_cast<uint16_t>(std::atoi(port.c_str()));
+  a.host = hp.host;
+  a.port = hp.port;
   *out = a;
   return true;
 }
@@ -239,13 +235,13 @@ void RemoteBackend::close_io() {
   closing_ = false;
 }
 
+// What came before the server closed is still handed on, in its time; the loss is told once
+// it has all been taken.
 void RemoteBackend::fail(const std::string& reason) {
   if (!io_) return;
   close_io();
   failure_ = " Lost " + url_ + ": " + reason;
   read_err_ = 0;
-  fresh_.clear();
-  arrived_.clear();
   pending_tx_.clear();
 }
 
@@ -288,10 +284,18 @@ bool RemoteBackend::open(std::string* why) {
     return refuse(error_text(rv));
   }
   const uint64_t deadline = steady_ns() + kConnectTimeoutNs;
-  for (uint64_t now = steady_ns(); opening_ && now < deadline; now = steady_ns())
-    service(deadline - now);
+  bool stopped = false;
+  for (uint64_t now = steady_ns(); opening_ && now < deadline && !stopped; now = steady_ns()) {
+    service(keep_waiting_ ? std::min(deadline - now, kConnectStepNs) : deadline - now);
+    stopped = opening_ && keep_waiting_ && !keep_waiting_();
+  }
   if (opening_ || open_err_) {
     const int err = opening_ ? GE_TIMEDOUT : open_err_;
+    if (stopped) {
+      close_io();
+      opening_ = false;
+      return refuse("connecting stopped by a key");
+    }
     if (opening_) {
       close_io();
     } else {
@@ -391,7 +395,10 @@ void RemoteBackend::take_fresh(uint64_t now_ns) {
 }
 
 bool RemoteBackend::receive(uint64_t now_ns, pc::RxChar* out) {
-  if (!io_) return false;
+  if (!io_) {
+    take_fresh(now_ns);   // the last bytes of a connection the server closed
+    return arrived_.take(now_ns, out);
+  }
   flush_pending();
   if (arrived_.empty()) {
     drain();
@@ -401,7 +408,7 @@ bool RemoteBackend::receive(uint64_t now_ns, pc::RxChar* out) {
 }
 
 bool RemoteBackend::arrivals(uint64_t, uint64_t* next_ns, uint64_t* last_ns) {
-  if (!io_ || arrived_.empty()) return false;
+  if (arrived_.empty()) return false;
   *next_ns = arrived_.next_due_ns();
   *last_ns = kNoArrival;   // more may be on its way behind it
   return true;
@@ -424,7 +431,7 @@ void RemoteBackend::wait(uint64_t now_ns, uint64_t until_ns) {
 }
 
 bool RemoteBackend::take_failure(std::string* why) {
-  if (failure_.empty()) return false;
+  if (failure_.empty() || !fresh_.empty() || !arrived_.empty()) return false;
   if (why) *why = failure_;
   failure_.clear();
   return true;

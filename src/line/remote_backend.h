@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,12 @@ class RemoteBackend final : public pc::SerialBackend {
   RemoteBackend(const RemoteBackend&) = delete;
   RemoteBackend& operator=(const RemoteBackend&) = delete;
 
+  // While a connection is being made, `keep_waiting` is asked every few milliseconds: the
+  // program's window takes its events meanwhile, and false (a key was pressed) stops the
+  // attempt. Without it the attempt waits its time out.
+  void while_connecting(std::function<bool()> keep_waiting) { keep_waiting_ = std::move(keep_waiting); }
+  static constexpr uint64_t kConnectStepNs = 5000000ull;
+
   bool open(std::string* why) override;
   void configure(const pc::LineSettings& line) override;
   void set_break(bool on, uint64_t t_ns) override;
@@ -70,6 +77,7 @@ class RemoteBackend final : public pc::SerialBackend {
   void on_close_done();
 
  private:
+  std::function<bool()> keep_waiting_;
   // Whether anything arrives from the server in a moment (data it sent since it took the
   // connection included).
   bool server_talked();

@@ -23,6 +23,7 @@
 #include <cstring>
 
 #include "line/port_holders.h"
+#include "line/termios_line.h"
 
 namespace serial {
 
@@ -40,45 +41,6 @@ void UniqueFd::reset(int fd) {
 }
 
 namespace {
-
-struct SpeedCode {
-  uint32_t baud;
-  speed_t code;
-};
-constexpr SpeedCode kSpeeds[] = {
-    {50, B50},       {75, B75},       {110, B110},       {134, B134},       {150, B150},
-    {200, B200},     {300, B300},     {600, B600},       {1200, B1200},     {1800, B1800},
-    {2400, B2400},   {4800, B4800},   {9600, B9600},     {19200, B19200},   {38400, B38400},
-    {57600, B57600}, {115200, B115200}, {230400, B230400},
-};
-
-bool speed_code(uint32_t baud, speed_t* code) {
-  for (const SpeedCode& s : kSpeeds)
-    if (s.baud == baud) {
-      *code = s.code;
-      return true;
-    }
-  return false;
-}
-
-tcflag_t size_flag(uint8_t bits) {
-  switch (bits) {
-    case 5: return CS5;
-    case 6: return CS6;
-    case 7: return CS7;
-    default: return CS8;
-  }
-}
-
-tcflag_t parity_flags(pc::Parity p) {
-  switch (p) {
-    case pc::Parity::Odd: return PARENB | PARODD;
-    case pc::Parity::Even: return PARENB;
-    case pc::Parity::Mark: return PARENB | PARODD | CMSPAR;
-    case pc::Parity::Space: return PARENB | CMSPAR;
-    default: return 0;
-  }
-}
 
 const char* parity_name(pc::Parity p) {
   switch (p) {
@@ -99,44 +61,6 @@ unsigned overrun_count(const serial_icounter_struct& ic) {
 
 }  // namespace
 
-// --- PARMRK decoding ------------------------------------------------------------------
-
-void ParmrkDecoder::feed(const uint8_t* data, size_t n, bool parity_on,
-                         std::vector<pc::RxChar>* out) {
-  held_.insert(held_.end(), data, data + n);
-  size_t i = 0;
-  while (i < held_.size()) {
-    pc::RxChar c;
-    c.value = held_[i];
-    if (c.value != 0xFF) {
-      out->push_back(c);
-      i += 1;
-      continue;
-    }
-    if (i + 1 >= held_.size()) break;   // wait for the rest of the mark
-    if (held_[i + 1] != 0x00) {
-      // 0xFF 0xFF is a real 0xFF; 0xFF before anything else cannot come from the driver,
-      // and is taken as itself.
-      out->push_back(c);
-      i += held_[i + 1] == 0xFF ? 2 : 1;
-      continue;
-    }
-    if (i + 2 >= held_.size()) break;
-    c.value = held_[i + 2];
-    if (c.value == 0) {
-      c.framing_error = true;
-      c.line_break = true;
-    } else if (parity_on) {
-      c.parity_error = true;
-    } else {
-      c.framing_error = true;
-    }
-    out->push_back(c);
-    i += 3;
-  }
-  held_.erase(held_.begin(), held_.begin() + static_cast<std::ptrdiff_t>(i));
-}
-
 // --- the device ------------------------------------------------------------------------
 
 TtyBackend::TtyBackend(std::string path) : path_(std::move(path)) {}
@@ -148,6 +72,22 @@ bool TtyBackend::lost_errno(int e) const {
 void TtyBackend::skip(const std::string& what) {
   if (std::find(skipped_.begin(), skipped_.end(), what) == skipped_.end())
     skipped_.push_back(what);
+}
+
+// A setting the data depend on that the device will not take, or output it drops: noted,
+// and said the first time.
+void TtyBackend::refuse(const std::string& what, const std::string& said) {
+  const bool known = std::find(skipped_.begin(), skipped_.end(), what) != skipped_.end();
+  skip(what);
+  if (!known && refused_) refused_(said.empty() ? path_ + " does not take " + what : said);
+}
+
+// A line setting that failed: the device is gone, or it will not take it.
+void TtyBackend::setting_error(const std::string& what, int e) {
+  if (lost_errno(e))
+    fail(std::strerror(e));
+  else
+    refuse(what + " (" + std::strerror(e) + ")");
 }
 
 // A call that failed: the device is gone, or this one setting is not for it.
@@ -223,13 +163,13 @@ void TtyBackend::try_attr(const std::string& what, const std::function<void(term
                           const std::function<bool(const termios&)>& took) {
   if (!fd_) return;
   termios t;
-  if (::tcgetattr(fd_.get(), &t) != 0) return device_error(what, errno);
+  if (::tcgetattr(fd_.get(), &t) != 0) return setting_error(what, errno);
   if (took(t)) return;   // already so
   change(t);
-  if (::tcsetattr(fd_.get(), TCSANOW, &t) != 0) return device_error(what, errno);
+  if (::tcsetattr(fd_.get(), TCSANOW, &t) != 0) return setting_error(what, errno);
   termios back;
-  if (::tcgetattr(fd_.get(), &back) != 0) return device_error(what, errno);
-  if (!took(back)) skip(what);
+  if (::tcgetattr(fd_.get(), &back) != 0) return setting_error(what, errno);
+  if (!took(back)) refuse(what);
 }
 
 void TtyBackend::apply_line() {
@@ -238,16 +178,10 @@ void TtyBackend::apply_line() {
     speed_t code;
     const std::string what = std::to_string(l.baud) + " baud";
     if (!speed_code(l.baud, &code)) {
-      skip(what);
+      refuse(what);
     } else {
-      try_attr(what,
-               [code](termios& t) {
-                 ::cfsetispeed(&t, code);
-                 ::cfsetospeed(&t, code);
-               },
-               [code](const termios& t) {
-                 return ::cfgetospeed(&t) == code && ::cfgetispeed(&t) == code;
-               });
+      try_attr(what, [code](termios& t) { set_speed(&t, code); },
+               [code](const termios& t) { return has_speed(t, code); });
     }
   }
   const tcflag_t size = size_flag(l.data_bits);
@@ -309,7 +243,8 @@ void TtyBackend::flush_pending() {
 void TtyBackend::transmit(uint8_t byte, uint64_t) {
   if (!fd_) return;
   if (pending_tx_.size() >= kMaxPendingTx) {
-    skip("output: device not taking data, bytes dropped");
+    refuse("output: device not taking data, bytes dropped",
+           path_ + " takes no more output: bytes dropped");
     return;
   }
   pending_tx_.push_back(byte);

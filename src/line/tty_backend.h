@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "line/arrival_queue.h"
+#include "line/parmrk.h"
 #include "pc/serial_backend.h"
 
 struct termios;
@@ -32,22 +33,6 @@ class UniqueFd {
 
  private:
   int fd_ = -1;
-};
-
-// Turns the byte stream of a tty with PARMRK set back into characters and their errors:
-// 0xFF 0xFF is a real 0xFF, 0xFF 0x00 c a character c with a parity or framing error, and
-// 0xFF 0x00 0x00 a break (indistinguishable from a bad zero byte, which a break is on the
-// wire). A mark cut off at the end of a read is kept until the rest arrives.
-class ParmrkDecoder {
- public:
-  // `parity_on`: an error mark names a parity error when the line has parity, else a
-  // framing error (the only kind left).
-  void feed(const uint8_t* data, size_t n, bool parity_on, std::vector<pc::RxChar>* out);
-  bool partial() const { return !held_.empty(); }
-  void clear() { held_.clear(); }
-
- private:
-  std::vector<uint8_t> held_;
 };
 
 class TtyBackend final : public pc::SerialBackend {
@@ -74,6 +59,12 @@ class TtyBackend final : public pc::SerialBackend {
   bool is_open() const { return static_cast<bool>(fd_); }
   // Settings the device would not take, as short texts ("parity even"), since opening.
   const std::vector<std::string>& skipped() const { return skipped_; }
+  // Told the first time a line setting the data depend on (speed, word, parity) does not
+  // take, or output is dropped: "/dev/ttyUSB0 does not take parity mark". What a device
+  // simply lacks (a pty's break and modem lines) is only kept in skipped().
+  void on_refused(std::function<void(const std::string& text)> told) {
+    refused_ = std::move(told);
+  }
 
  private:
   void apply_line();
@@ -81,6 +72,9 @@ class TtyBackend final : public pc::SerialBackend {
   void try_attr(const std::string& what, const std::function<void(termios&)>& change,
                 const std::function<bool(const termios&)>& took);
   void skip(const std::string& what);
+  // `said` in place of "<path> does not take <what>".
+  void refuse(const std::string& what, const std::string& said = {});
+  void setting_error(const std::string& what, int e);
   void device_error(const std::string& what, int e);
   bool read_more(uint64_t now_ns);
   void flush_pending();
@@ -92,6 +86,7 @@ class TtyBackend final : public pc::SerialBackend {
   pc::LineSettings line_;               // what the UART asks for
   bool line_known_ = false;
   std::vector<std::string> skipped_;
+  std::function<void(const std::string&)> refused_;
   ParmrkDecoder decoder_;
   ArrivalQueue arrived_;            // decoded, due one character time apart
   std::deque<uint8_t> pending_tx_;  // what the device would not take yet

@@ -13,10 +13,14 @@ constexpr uint16_t kUartFcr = 2;       // FIFO control (write only)
 constexpr uint16_t kUartLcr = 3;       // line control
 constexpr uint16_t kUartMcr = 4;       // modem control
 constexpr uint16_t kUartLsr = 5;       // line status
+constexpr uint16_t kUartMsr = 6;       // modem status
 
 constexpr uint8_t kLsrDataReady = 0x01;   // a received byte waits
 constexpr uint8_t kLsrErrors = 0x0E;      // overrun, parity and framing error
 constexpr uint8_t kLsrTxEmpty = 0x40;     // holding and shift registers both empty
+
+constexpr uint8_t kMsrDsr = 0x20;         // data set ready: the device is there
+constexpr uint8_t kMsrDcd = 0x80;         // data carrier detect
 
 constexpr uint8_t kLcrParityMask = 0x38;  // parity enable, even select, stick parity
 constexpr uint8_t kLcrBreak = 0x40;       // hold the line in the spacing state
@@ -57,6 +61,10 @@ void flush_com_rx(uint16_t base);
 int16_t drain_w_com(uint16_t base, uint16_t ms1);
 // 1 ms units of one character at the speed last programmed (rounded up).
 uint16_t com_char_ms();
+// 1 when the device at the other end is gone (it dropped both DSR and DCD, as a pulled
+// cable or a closed line does), 0 while it is there. Asked only after a receive error: the
+// error that a lost device gives stands for no character.
+uint16_t com_lost(uint16_t base);
 
 // ---- Waits (waits.cpp) ----
 void wait55ms(uint16_t ms55);

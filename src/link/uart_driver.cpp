@@ -131,3 +131,7 @@ int16_t drain_w_com(uint16_t base, uint16_t ms1) {
     wait1ms(1);
   }
 }
+
+uint16_t com_lost(uint16_t base) {
+  return (inportb(base + kUartMsr) & (kMsrDsr | kMsrDcd)) == 0 ? 1 : 0;
+}

@@ -14,19 +14,44 @@ class Keyboard {
     bytes_.push_back(0);
     bytes_.push_back(scan);
   }
+  // Whether a key is in the buffer, the held one included: whoever adds keys waits while
+  // this is true.
   bool waiting() const { return !bytes_.empty(); }
+  // Whether the program may take the next key: one is there and not held.
+  bool ready() const { return !bytes_.empty() && !held_; }
+  // The key at the front held back from the program (the host speaks to the instrument
+  // first) and given back, still in front of any key typed meanwhile.
+  void hold(bool on) { held_ = on && !bytes_.empty(); }
+  bool held() const { return held_; }
+  // The key at the front: its code, or 0x100 + scan code for an extended key; -1 for none.
+  int front_key() const {
+    if (bytes_.empty()) return -1;
+    if (bytes_[0] != 0) return bytes_[0];
+    return bytes_.size() > 1 ? 0x100 + bytes_[1] : -1;
+  }
+  // Drops the key at the front (both bytes of an extended key), held or not.
+  void drop_front() {
+    const bool extended = !bytes_.empty() && bytes_[0] == 0;
+    for (int n = extended ? 2 : 1; n > 0 && !bytes_.empty(); --n) bytes_.pop_front();
+    held_ = false;
+  }
   // The next byte; -1 when none waits (the caller polls).
   int take() {
     if (bytes_.empty()) return -1;
     int b = bytes_.front();
     bytes_.pop_front();
+    held_ = false;
     return b;
   }
-  void clear() { bytes_.clear(); }
+  void clear() {
+    bytes_.clear();
+    held_ = false;
+  }
   size_t size() const { return bytes_.size(); }
 
  private:
   std::deque<uint8_t> bytes_;
+  bool held_ = false;
 };
 
 // PC scan codes of the extended keys the viewer knows.

@@ -167,7 +167,7 @@ bool Machine::key_waiting() {
     const SetWhile keyboard(polling_keyboard_);
     poll(waiting_for_key);
   }
-  key_found_ = keyboard_.waiting();
+  key_found_ = keyboard_.ready();
   if (key_found_) {
     only_polls_ = false;
     return true;

@@ -135,6 +135,7 @@ void Uart8250::open_backend(uint64_t now, bool report) {
   }
   backend_ok_ = true;
   backend_lost_ = false;
+  update_modem_status();
   if (lost_char_) {   // what stood for the lost line is no part of the new one
     rx_.clear();
     lsr_errors_ = 0;
@@ -158,6 +159,7 @@ void Uart8250::check_backend_failure(uint64_t now) {
   backend_ok_ = false;
   backend_lost_ = true;
   last_open_try_ns_ = now;
+  update_modem_status();
   if (failed_) failed_(why.empty() ? std::string(" Lost serial port") : why);
 }
 
@@ -193,7 +195,8 @@ void Uart8250::apply_modem() {
 }
 
 // Modem inputs: in loop-back they are the chip's own outputs; otherwise the back ends
-// carry no modem inputs, and we show a connected device that keeps CTS, DSR and DCD on.
+// carry no modem inputs, and we show a connected device that keeps CTS, DSR and DCD on
+// while it works and drops them all once it is lost, as a pulled cable does.
 void Uart8250::update_modem_status() {
   uint8_t lines;
   if (mcr_ & UART_MCR_LOOP) {
@@ -201,6 +204,8 @@ void Uart8250::update_modem_status() {
                                  ((mcr_ & UART_MCR_DTR) ? UART_MSR_DSR : 0) |
                                  ((mcr_ & UART_MCR_OUT1) ? UART_MSR_RI : 0) |
                                  ((mcr_ & UART_MCR_OUT2) ? UART_MSR_DCD : 0));
+  } else if (backend_lost_ && !backend_ok_) {
+    lines = 0;   // the device that was there is gone: no carrier, no data set
   } else {
     lines = UART_MSR_CTS | UART_MSR_DSR | UART_MSR_DCD;
   }
@@ -311,10 +316,11 @@ void Uart8250::pull_received(uint64_t now) {
 
 // Unlike the chip, whose receiver hears nothing from a line that is gone, the model lets a
 // lost device end every wait for it: while the device is lost, the receiver holds a carriage
-// return with a framing error whenever it is otherwise empty. The CR ends a line receiver's
-// wait and the framing error makes it a receive failure ("Rx Err!"); the block receiver
-// fills its remaining positions with them. A live line's traffic is untouched, and the
-// character goes when the device is opened again.
+// return with a framing error whenever it is otherwise empty. The framing error ends every
+// receiver's wait as a receive error, and the modem status (DSR and DCD off) tells it that
+// the error is the loss and not a character that came: the receivers end with their failure
+// and keep nothing of it. A live line's traffic is untouched, and the character goes when
+// the device is opened again.
 void Uart8250::stand_in_for_lost_line() {
   if (!backend_lost_ || backend_ok_ || !rx_.empty() || (mcr_ & UART_MCR_LOOP)) return;
   store_received(kLostLineChar, UART_LSR_FE);
@@ -426,6 +432,9 @@ uint8_t Uart8250::read_iir() {
 
 uint8_t Uart8250::read_lsr() {
   uint8_t lsr = lsr_errors_;
+  // The character that stands for a lost device is flagged at every reading, so that no
+  // receiver ever takes it for one that came.
+  if (lost_char_) lsr |= UART_LSR_FE;
   if (!rx_.empty()) lsr |= UART_LSR_DR;
   if (tx_.empty()) {
     lsr |= UART_LSR_THRE;

@@ -79,7 +79,8 @@ void read_away_line_end() {
 // Receives one line into RxBuf. Untimed, a receive error is reported and the flagged
 // character taken on the next pass (the status readings have cleared its error bits); timed,
 // the wait also ends when the tick count moves on while a character is awaited, and a receive
-// error ends the reception.
+// error ends the reception. Either way a receive error that a lost device gave ends it as a
+// failure: a line cut by the loss is never taken for a whole one.
 uint16_t receive_line(const Reception& r) {
   uint32_t ref = r.timed ? *Count55mS : 0;
   uint16_t i = 0;
@@ -89,6 +90,16 @@ uint16_t receive_line(const Reception& r) {
     if (await_char(r, ref, i, &lsr) != 0) return 1;
     if (r.timed) ref = *Count55mS;
     if (line_errors(lsr) != 0) {
+      if (com_lost(ComBaseAdr)) {
+        // The device is gone: the error stands for no character, and the line is cut.
+        RxLost = 1;
+        ++RxLostCount;
+        if (r.timed)
+          disp_msg0c(" Rx Err!", ErrColor);
+        else
+          disp_msg1c(" Rx Err!", ErrColor);
+        return 1;
+      }
       if (r.timed) {
         disp_msg0c(" Rx Err!", ErrColor);
         return 1;
@@ -105,6 +116,7 @@ uint16_t receive_line(const Reception& r) {
   }
   RxBuf[i] = 0;
   if (r.lf_ends) read_away_line_end();
+  RxLost = 0;
   return 0;
 }
 

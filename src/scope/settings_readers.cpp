@@ -68,10 +68,16 @@ uint16_t read_horizontal() {
   return 0;
 }
 
+// A query that a key abandons leaves the source not read (7); one that the loss of the
+// device cut leaves it as it was, like every other reader.
 uint16_t read_trig_ch() {
+  const uint16_t before = TrigCH;
   TrigCH = 7;
   req_trig_ch();
-  if (rcv_tds_dat() != 0) return 1;
+  if (rcv_tds_dat() != 0) {
+    if (RxLost) TrigCH = before;
+    return 1;
+  }
   disp_msg2(RxBuf);
   const char* v = find_value(RxBuf, "SOURCE");
   if (v != nullptr) TrigCH = trig_ch_from_text(v);

@@ -21,8 +21,10 @@ constexpr int kMaxDrainBytes = 2 * kBlockBytes;
 // A whole block ends with the line's terminator.
 constexpr char kTerminator = '\r';
 
-// Bytes of the block that the last rcv_wave_dat took before a key ended it.
+// Bytes of the block that the last rcv_wave_dat took before a key or a lost device ended
+// it, and whether the loss did.
 int BlockBytesIn = 0;
+bool BlockLost = false;
 
 void drain_rest_of_block() {
   uint32_t last = *Count55mS;
@@ -45,9 +47,11 @@ void drain_rest_of_block() {
 // of the next reply. A byte flagged with a receive error still takes its position, so the
 // block stays aligned. A block whose last byte is not the terminator did not frame (the
 // instrument started it again, or sent another count): what it still sends is drained too.
-// A whole, framed block is followed by no drain, so its traffic is the block alone.
+// A whole, framed block is followed by no drain, so its traffic is the block alone. A lost
+// device ends the transfer at the first byte that did not come, which no position takes.
 void rcv_wave_dat() {
   int i = 0;
+  bool lost = false;
   for (; i < kBlockBytes; ++i) {
     bool cut = false;
     uint8_t lsr;
@@ -61,27 +65,45 @@ void rcv_wave_dat() {
       }
     }
     if (cut) break;
-    if (line_errors(lsr) != 0) disp_msg1c(" Rx Err!", ErrColor);
+    if (line_errors(lsr) != 0) {
+      disp_msg1c(" Rx Err!", ErrColor);
+      if (com_lost(ComBaseAdr)) {   // the device is gone: this byte never came
+        lost = true;
+        break;
+      }
+    }
     RxBuf[i] = static_cast<char>(inportb(ComBaseAdr + kUartData));
   }
   BlockBytesIn = i;
-  if (i < kBlockBytes) {
+  BlockLost = lost;
+  if (BlockLost) {
+    RxLost = 1;
+    ++RxLostCount;
+    std::memset(RxBuf + i, 0, kBlockBytes - i);   // nothing to drain from a line that is gone
+  } else if (i < kBlockBytes) {
     std::memset(RxBuf + i, 0, kBlockBytes - i);
     drain_rest_of_block();
-  } else if (RxBuf[kBlockBytes - 1] != kTerminator) {
-    drain_rest_of_block();
+  } else {
+    RxLost = 0;
+    if (RxBuf[kBlockBytes - 1] != kTerminator) drain_rest_of_block();
   }
   while (kbhit()) getch();
 }
 
+// A block that the loss of the device ended before its first sample brought nothing: the
+// channel keeps the record it had. Otherwise the record is rewritten, counting only the
+// samples that came.
 uint16_t read_wave(uint16_t ch) {
   if (ch > 3) return 0;
-  clr_wave_buf(ch);
   req_sel_ch(ch);
   req_wave();
   rcv_wave_dat();
-  CurvePoints[ch] = static_cast<uint16_t>(
-      BlockBytesIn <= kHeaderBytes ? 0 : std::min(BlockBytesIn - kHeaderBytes, kRecordPoints));
+  const bool keep = BlockLost && BlockBytesIn <= kHeaderBytes;
+  if (!keep) {
+    clr_wave_buf(ch);
+    CurvePoints[ch] = static_cast<uint16_t>(
+        BlockBytesIn <= kHeaderBytes ? 0 : std::min(BlockBytesIn - kHeaderBytes, kRecordPoints));
+  }
   disp_msg2(" ");
   for (int i = 0; i < kBlockBytes; ++i) {
     signed char b = static_cast<signed char>(RxBuf[i]);
@@ -89,7 +111,7 @@ uint16_t read_wave(uint16_t ch) {
       char one[2];
       std::snprintf(one, sizeof one, "%c", b);
       disp_msg2(one);
-    } else {
+    } else if (!keep) {
       Curve[ch][i - kHeaderBytes] = b;
     }
   }

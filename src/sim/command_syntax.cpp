@@ -16,12 +16,14 @@ std::vector<std::string> split_commands(std::string_view line) {
 
 bool parse_command(std::string_view text, Command* out) {
   text = trim(text);
-  if (!text.empty() && text.front() == ':') text.remove_prefix(1);
+  const bool rooted = !text.empty() && text.front() == ':';
+  if (rooted) text.remove_prefix(1);
   if (text.empty()) return false;
   size_t end = 0;
   while (end < text.size() && !is_blank(text[end])) ++end;
   std::string_view head = text.substr(0, end);
   Command c;
+  c.rooted = rooted;
   c.argument = to_upper(trim(text.substr(end)));
   if (!head.empty() && head.back() == '?') {
     c.query = true;
@@ -33,6 +35,14 @@ bool parse_command(std::string_view text, Command* out) {
   }
   *out = std::move(c);
   return true;
+}
+
+Command in_path(const Command& c, const std::vector<std::string>& path) {
+  if (c.rooted || c.common() || path.empty()) return c;
+  Command r = c;
+  r.header = path;
+  r.header.insert(r.header.end(), c.header.begin(), c.header.end());
+  return r;
 }
 
 bool mnemonic_is(std::string_view word, std::string_view mnemonic) {

@@ -13,10 +13,16 @@ struct Command {
   std::vector<std::string> header;  // mnemonics, upper case
   bool query = false;
   std::string argument;             // upper case, blanks trimmed
+  bool rooted = false;              // written with a leading ":"
+  bool common() const { return !header.empty() && !header[0].empty() && header[0][0] == '*'; }
 };
 
 // One command of a line (the line is split at ";" first). False for an empty or malformed one.
 bool parse_command(std::string_view text, Command* out);
+// The command as a part of a compound line takes it: a part without a leading colon keeps
+// the path of the one before it (`path`: that command's header less its last mnemonic);
+// common (star) commands and rooted ones stand alone.
+Command in_path(const Command& c, const std::vector<std::string>& path);
 // Splits a command line into its commands.
 std::vector<std::string> split_commands(std::string_view line);
 // `word` (upper case) against a mnemonic such as "SELect".

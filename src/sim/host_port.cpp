@@ -6,14 +6,14 @@
 #include <stdlib.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
-#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
 
-#include "sim/termios_line.h"
+#include "line/termios_line.h"
+
 
 namespace sim {
 
@@ -40,9 +40,7 @@ PtyPort::PtyPort() {
   path_ = name;
   // Raw mode on the slave side (the master's termios calls reach it), 19200 8N1 until the
   // viewer sets its own.
-  struct termios t {};
-  if (tcgetattr(master_, &t) == 0 && termios_for_line(pc::LineSettings{19200, 8, 1, pc::Parity::None}, &t))
-    tcsetattr(master_, TCSANOW, &t);
+  serial::set_line(master_, pc::LineSettings{19200, 8, 1, pc::Parity::None}, nullptr);
   // Until the slave has been opened once the master does not report its closing; open and
   // close it, so that "hung up" means "the viewer has not opened it".
   int s = open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
@@ -66,9 +64,8 @@ bool PtyPort::connected() {
 }
 
 pc::LineSettings PtyPort::peer_line(const pc::LineSettings& own) {
-  struct termios t {};
-  if (tcgetattr(master_, &t) != 0) return own;
-  return line_from_termios(t);
+  pc::LineSettings line;
+  return serial::read_line(master_, &line) ? line : own;
 }
 
 bool PtyPort::take_reopened() {
@@ -139,16 +136,14 @@ DevicePort::~DevicePort() {
 }
 
 void DevicePort::configure(const pc::LineSettings& line) {
-  struct termios t {};
-  if (tcgetattr(fd_, &t) != 0) throw std::runtime_error(errno_text(path_ + ": tcgetattr"));
-  if (!termios_for_line(line, &t)) throw std::runtime_error(path_ + ": baud rate not available");
-  if (tcsetattr(fd_, TCSANOW, &t) != 0) throw std::runtime_error(errno_text(path_ + ": tcsetattr"));
+  std::string why;
+  if (!serial::set_line(fd_, line, &why)) throw std::runtime_error(path_ + ": " + why);
   line_ = line;
 }
 
 void DevicePort::follow(const pc::LineSettings& own) {
   if (own == line_) return;
-  tcdrain(fd_);  // what was written at the old settings leaves at them
+  serial::drain_output(fd_);  // what was written at the old settings leaves at them
   configure(own);
 }
 
@@ -172,28 +167,17 @@ bool DevicePort::read(std::vector<PortInput>* out, std::string* why) {
       }
       return true;
     }
-    for (ssize_t i = 0; i < n; ++i) {
-      uint8_t c = buf[i];
-      switch (mark_state_) {
-        case 0:
-          if (c == 0xFF) mark_state_ = 1;
-          else out->push_back(PortInput{PortInput::Byte, c});
-          break;
-        case 1:
-          if (c == 0xFF) {
-            out->push_back(PortInput{PortInput::Byte, 0xFF});
-            mark_state_ = 0;
-          } else {
-            mark_state_ = 2;
-          }
-          break;
-        default:
-          // A NUL after the mark is a break; anything else came with a parity or framing
-          // error, which the instrument would not take.
-          if (c == 0) out->push_back(PortInput{PortInput::Break, 0});
-          mark_state_ = 0;
-          break;
-      }
+    // A character with a parity or framing error stays in the stream, marked: it took its
+    // time on the line, and the instrument ignores it as it ignores any such character.
+    chars_.clear();
+    parmrk_.feed(buf, size_t(n), line_.parity != pc::Parity::None, &chars_);
+    for (const pc::RxChar& c : chars_) {
+      if (c.line_break)
+        out->push_back(PortInput{PortInput::Break, 0});
+      else if (c.parity_error || c.framing_error)
+        out->push_back(PortInput{PortInput::Flawed, c.value});
+      else
+        out->push_back(PortInput{PortInput::Byte, c.value});
     }
   }
   return true;

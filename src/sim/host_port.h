@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "line/parmrk.h"
 #include "pc/serial_backend.h"
 
 namespace sim {
 
 struct PortInput {
-  enum Kind { Byte, Break } kind = Byte;
+  // A byte, a byte that came with a parity or framing error, a break.
+  enum Kind { Byte, Flawed, Break } kind = Byte;
   uint8_t byte = 0;
 };
 
@@ -97,8 +99,8 @@ class DevicePort final : public HostPort {
   int fd_ = -1;
   std::string path_;
   pc::LineSettings line_;
-  // PARMRK decoding: 0xFF 0xFF is 0xFF, 0xFF 0x00 0x00 a break, 0xFF 0x00 c a bad c.
-  int mark_state_ = 0;
+  serial::ParmrkDecoder parmrk_;
+  std::vector<pc::RxChar> chars_;
 };
 
 }  // namespace sim

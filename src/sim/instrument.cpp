@@ -4,12 +4,24 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 #include "sim/command_syntax.h"
 
 namespace sim {
 
 namespace {
+
+// A point of the record as DATa:STARt and DATa:STOP take it: any number form, rounded and
+// held to 1..2500 as the instrument does; nothing for what is not a number.
+std::optional<size_t> record_point(const std::string& a) {
+  if (a.empty() || a.size() > 32) return std::nullopt;
+  char* end = nullptr;
+  const double v = std::strtod(a.c_str(), &end);
+  if (end != a.c_str() + a.size() || !std::isfinite(v)) return std::nullopt;
+  return static_cast<size_t>(std::clamp(std::llround(std::clamp(v, -1e9, 1e9)), 1LL,
+                                        static_cast<long long>(kRecordLength)));
+}
 
 // Receiver frame of a line: start, data, parity and one stop bit.
 uint64_t receive_frame_ns(const pc::LineSettings& l) {
@@ -41,7 +53,8 @@ Instrument::Instrument(const Scenario& s)
       faults_(s.fault, s.seed),
       pc_line_(s.line()),
       reply_delay_ns_(static_cast<uint64_t>(std::llround(s.reply_delay_ms * 1e6))),
-      input_(s.accepted_line_ends) {
+      input_(s.accepted_line_ends),
+      acq_(s) {
   link_.baud = s.baud;
   link_.parity = s.parity;
   link_.terminator = s.terminator;
@@ -50,6 +63,7 @@ Instrument::Instrument(const Scenario& s)
 void Instrument::set_pc_line(const pc::LineSettings& line) { pc_line_ = line; }
 
 void Instrument::advance(uint64_t t_ns) {
+  acq_.running(t_ns);  // its acquisitions go on in time, from the first call on
   // The PC finishes a character before it reports it, so nothing more can appear on the
   // wire earlier than one of its character times before now; during a break nothing can.
   uint64_t known = t_ns;
@@ -114,6 +128,8 @@ void Instrument::pc_port_opened(uint64_t t_ns) {
 
 void Instrument::device_clear(uint64_t t_ns) {
   input_.clear();
+  pending_text_.clear();
+  pending_at_ns_ = 0;
   tx_wire_.cancel_from(std::max(t_ns, tx_.sampled_until()));
 }
 
@@ -150,19 +166,24 @@ void Instrument::send_bytes(const std::vector<OutByte>& bytes, uint64_t t_ns) {
 void Instrument::answer_curve(uint64_t t_ns) {
   const size_t ch = data_source_;
   if (!s_.channel[ch].on) return;  // no block for a channel it does not display
-  SentBlock block{ch, acquisitions_, signals_.record(ch, acquisitions_)};
-  ++acquisitions_;
+  const AcquisitionSystem::Shown shown = acq_.shown(t_ns);
+  SentBlock block{ch, shown.last, signals_.shown_record(ch, acq_.mode(), shown.first, shown.last)};
+  ++blocks_sent_;
+  // The part of the record that DATa:STARt and DATa:STOP name, either way round.
+  block.first = std::min(data_start_, data_stop_) - 1;
+  block.points = std::max(data_start_, data_stop_) - block.first;
   std::string body;
   if (encoding_ == Encoding::ASCII) {
     body = ":CURVE ";
-    for (size_t i = 0; i < kRecordLength; ++i) {
-      if (i) body += ',';
+    for (size_t i = block.first; i < block.first + block.points; ++i) {
+      if (i > block.first) body += ',';
       body += std::to_string(block.samples[i]);
     }
   } else {
-    body = ":CURVE #42500";
-    for (int8_t v : block.samples) {
-      int u = encoding_ == Encoding::RPBinary ? v + 128 : v;
+    const std::string length = std::to_string(block.points);
+    body = ":CURVE #" + std::to_string(length.size()) + length;
+    for (size_t i = block.first; i < block.first + block.points; ++i) {
+      int u = encoding_ == Encoding::RPBinary ? block.samples[i] + 128 : block.samples[i];
       body.push_back(static_cast<char>(static_cast<uint8_t>(u & 0xFF)));
     }
   }
@@ -173,26 +194,68 @@ void Instrument::answer_curve(uint64_t t_ns) {
 void Instrument::run_line(const std::string& line, uint64_t t_ns) {
   std::vector<OutByte> recorded;
   const bool replayed = replay_ && replay_->answer(line, &recorded);
+  Message m;
+  m.at_ns = t_ns;
+  std::vector<std::string> path;
   for (const std::string& part : split_commands(line)) {
-    Command c;
-    if (!parse_command(part, &c)) continue;
-    if (!replay_) run_command(c, t_ns);
-    else if (!c.query) run_set(c);
+    Command written;
+    if (!parse_command(part, &written)) continue;
+    // The path of the part before, or, where that makes no command, the part as written.
+    Command c = in_path(written, path);
+    bool known = replay_ ? (!c.query && run_set(c, t_ns)) : run_command(c, t_ns, &m);
+    if (!known && c.header != written.header) {
+      c = written;
+      known = replay_ ? (!c.query && run_set(c, t_ns)) : run_command(c, t_ns, &m);
+    }
+    if (!c.common()) path.assign(c.header.begin(), c.header.end() - 1);
   }
+  flush(&m, t_ns);
   if (replayed) send_bytes(recorded, t_ns);
 }
 
-void Instrument::run_command(const Command& c, uint64_t t_ns) {
-  if (c.query) run_query(c, t_ns);
-  else run_set(c);
+void Instrument::flush(Message* m, uint64_t t_ns) {
+  if (!m->started) return;
+  if (m->at_ns > t_ns) {
+    // A *OPC? that waits for a single sequence: its answer is on the line for the moment
+    // the sequence ends, unless a stop comes first.
+    pending_text_ = m->text;
+    pending_faulty_ = m->faulty;
+    pending_at_ns_ = m->at_ns;
+  }
+  send_answer(m->text, m->faulty, m->at_ns);
+  *m = Message{};
+  m->at_ns = t_ns;
 }
 
-bool Instrument::run_query(const Command& c, uint64_t t_ns) {
-  // A text reply: whether it is faulty is known before it is built, since faults change
-  // its number forms and fields.
+void Instrument::release_pending(uint64_t t_ns) {
+  if (pending_at_ns_ == 0) return;
+  const uint64_t due = pending_at_ns_;
+  pending_at_ns_ = 0;
+  if (due <= t_ns) return;
+  tx_wire_.cancel_from(std::max(t_ns, tx_.sampled_until()));
+  send_answer(pending_text_, pending_faulty_, t_ns);
+}
+
+bool Instrument::open_part(Message* m) {
+  if (!m->started) {
+    m->started = true;
+    m->faulty = faults_.take(AnswerKind::Reply);
+  } else {
+    m->text += ';';
+  }
+  return m->faulty;
+}
+
+bool Instrument::run_command(const Command& c, uint64_t t_ns, Message* m) {
+  return c.query ? run_query(c, t_ns, m) : run_set(c, t_ns);
+}
+
+bool Instrument::run_query(const Command& c, uint64_t t_ns, Message* m) {
+  // A text reply joins the line's message; whether the message is faulty is known before
+  // its first reply is built, since faults change number forms and fields.
   auto reply = [&](auto build) {
-    bool faulty = faults_.take(AnswerKind::Reply);
-    send_answer(render(build(numbers(faulty)), faults_.missing_keyword(faulty)), faulty, t_ns);
+    const bool faulty = open_part(m);
+    m->text += render(build(numbers(faulty)), faults_.missing_keyword(faulty));
     return true;
   };
   const int ch = c.header.size() == 1 ? channel_word(c.header[0]) : -1;
@@ -222,10 +285,45 @@ bool Instrument::run_query(const Command& c, uint64_t t_ns) {
     return reply([&](const NumberStyle&) {
       return Reply{":DATA", {{"ENCDG", encoding_name(encoding_)}}};
     });
+  if (header_is(c, "DATa:STARt"))
+    return reply([&](const NumberStyle&) {
+      return Reply{":DATA", {{"START", std::to_string(data_start_)}}};
+    });
+  if (header_is(c, "DATa:STOP"))
+    return reply([&](const NumberStyle&) {
+      return Reply{":DATA", {{"STOP", std::to_string(data_stop_)}}};
+    });
   if (header_is(c, "CURVe")) {
+    flush(m, t_ns);  // a block is arbitrary data: it goes out on its own
     answer_curve(t_ns);
     return true;
   }
+  const BlockFormat format{encoding_ == Encoding::ASCII, encoding_ == Encoding::RPBinary};
+  if (header_is(c, "WFMPre"))
+    return reply([&](const NumberStyle& n) {
+      return preamble_reply(s_, data_source_, acq_.mode(), format, n);
+    });
+  if (!c.header.empty() && mnemonic_is(c.header[0], "WFMPre") &&
+      (c.header.size() == 2 || (c.header.size() == 3 && channel_word(c.header[1]) >= 0))) {
+    const bool named = c.header.size() == 3;
+    const size_t source = named ? static_cast<size_t>(channel_word(c.header[1])) : data_source_;
+    const std::string field = c.header.back();
+    const std::pair<const char*, const char*> fields[] = {
+        {"BYT_Nr", "BYT_NR"}, {"BIT_Nr", "BIT_NR"}, {"ENCdg", "ENCDG"},  {"BN_Fmt", "BN_FMT"},
+        {"BYT_Or", "BYT_OR"}, {"NR_Pt", "NR_PT"},   {"WFId", "WFID"},    {"PT_Fmt", "PT_FMT"},
+        {"XINcr", "XINCR"},   {"PT_Off", "PT_OFF"}, {"XZEro", "XZERO"},  {"XUNit", "XUNIT"},
+        {"YMUlt", "YMULT"},   {"YZEro", "YZERO"},   {"YOFf", "YOFF"},    {"YUNit", "YUNIT"}};
+    for (const auto& f : fields) {
+      const char* name = f.second;
+      if (mnemonic_is(field, f.first))
+        return reply([&](const NumberStyle& n) {
+          return preamble_field_reply(s_, source, acq_.mode(), format, n, name,
+                                      named ? c.header[1] + ":" : "");
+        });
+    }
+    return false;
+  }
+  if (run_acquire_query(c, t_ns, m)) return true;
   if (header_is(c, "RS232"))
     return reply([&](const NumberStyle&) { return rs232_reply(link_); });
   const std::pair<const char*, const char*> rs232_fields[] = {
@@ -242,12 +340,89 @@ bool Instrument::run_query(const Command& c, uint64_t t_ns) {
   return false;
 }
 
-bool Instrument::run_set(const Command& c) {
+bool Instrument::run_acquire_query(const Command& c, uint64_t t_ns, Message* m) {
+  if (!s_.acquire.answers) return false;  // an older firmware: no answer at all
+  auto text = [&](const Reply& r) {
+    const bool faulty = open_part(m);
+    m->text += render(r, faults_.missing_keyword(faulty));
+    return true;
+  };
+  if (header_is(c, "*OPC")) {
+    const uint64_t done = acq_.sequence_done_ns(t_ns);
+    m->at_ns = std::max(m->at_ns, done);
+    return text(Reply{"1", {}});
+  }
+  AcquireState a;
+  a.running = acq_.running(t_ns);
+  a.stop_after_sequence = acq_.stop_after_sequence();
+  a.mode = acq_.mode();
+  a.numavg = acq_.numavg();
+  a.numacq = acq_.numacq(t_ns);
+  if (header_is(c, "ACQuire")) return text(acquire_reply(a));
+  const std::pair<const char*, const char*> fields[] = {{"ACQuire:STATE", "STATE"},
+                                                         {"ACQuire:STOPAfter", "STOPAFTER"},
+                                                         {"ACQuire:MODe", "MODE"},
+                                                         {"ACQuire:NUMAVg", "NUMAVG"},
+                                                         {"ACQuire:NUMACq", "NUMACQ"}};
+  for (const auto& [pattern, field] : fields)
+    if (header_is(c, pattern)) return text(acquire_field_reply(a, field));
+  return false;
+}
+
+bool Instrument::run_acquire_set(const Command& c, uint64_t t_ns) {
+  if (!s_.acquire.answers) return false;
+  const std::string& a = c.argument;
+  if (header_is(c, "ACQuire:STATE")) {
+    bool run;
+    if (mnemonic_is(a, "RUN") || a == "ON") run = true;
+    else if (mnemonic_is(a, "STOP") || a == "OFF") run = false;
+    else if (!a.empty() && a.find_first_not_of("0123456789") == std::string::npos)
+      run = a.find_first_not_of('0') != std::string::npos;
+    else return false;
+    acq_.set_running(run, t_ns);
+    if (!run) release_pending(t_ns);
+    return true;
+  }
+  if (header_is(c, "ACQuire:STOPAfter")) {
+    if (mnemonic_is(a, "RUNSTop")) acq_.set_stop_after_sequence(false, t_ns);
+    else if (mnemonic_is(a, "SEQuence")) acq_.set_stop_after_sequence(true, t_ns);
+    else return false;
+    return true;
+  }
+  if (header_is(c, "ACQuire:MODe")) {
+    if (mnemonic_is(a, "SAMple")) acq_.set_mode(AcquireMode::Sample, t_ns);
+    else if (mnemonic_is(a, "PEAKdetect")) acq_.set_mode(AcquireMode::PeakDetect, t_ns);
+    else if (mnemonic_is(a, "AVErage")) acq_.set_mode(AcquireMode::Average, t_ns);
+    else return false;
+    return true;
+  }
+  if (header_is(c, "ACQuire:NUMAVg")) {
+    for (unsigned n : {4u, 16u, 64u, 128u})
+      if (a == std::to_string(n)) {
+        acq_.set_numavg(n, t_ns);
+        return true;
+      }
+    return false;
+  }
+  return false;
+}
+
+bool Instrument::run_set(const Command& c, uint64_t t_ns) {
+  if (run_acquire_set(c, t_ns)) return true;
   const std::string& a = c.argument;
   if (header_is(c, "DATa:SOUrce")) {
     int ch = channel_word(a);
     if (ch < 0) return false;
     data_source_ = static_cast<size_t>(ch);
+    return true;
+  }
+  size_t* bound = header_is(c, "DATa:STARt") ? &data_start_
+                  : header_is(c, "DATa:STOP")  ? &data_stop_
+                                               : nullptr;
+  if (bound) {
+    const auto point = record_point(a);
+    if (!point) return false;
+    *bound = *point;
     return true;
   }
   if (header_is(c, "DATa:ENCdg")) {

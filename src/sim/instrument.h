@@ -14,15 +14,29 @@
 //    terminator, which ends only its own answers); several commands may
 //    share a line, split by ";". Headers are case-insensitive in their short or long forms.
 //  - Queries: *IDN?, SELect?, CH<n>?, HORizontal?, HORizontal:MAIn?, TRIGger?, TRIGger:MAIn?,
-//    TRIGger:MAIn:EDGE:SOUrce?, TRIGger:MAIn:LEVel?, DATa:SOUrce?, DATa:ENCdg?, CURVe?,
+//    TRIGger:MAIn:EDGE:SOUrce?, TRIGger:MAIn:LEVel?, DATa:SOUrce?, DATa:ENCdg?, DATa:STARt?,
+//    DATa:STOP?, CURVe?,
 //    RS232?, RS232:BAUd?, RS232:PARity?, RS232:TRANsmit:TERMinator?, RS232:HARDFlagging?,
 //    RS232:SOFTFlagging?. Each answer is one line ended by the terminator; CURVe? gives
 //    ":CURVE #42500", 2500 samples and the terminator, and nothing for a channel it does
-//    not display.
+//    not display; with a part of the record set (DATa:STARt, DATa:STOP, points 1 to 2500,
+//    either way round) it sends that part only, with its own length: ":CURVE #3250".
+//    In peak detect the points are the pairs' bytes, minimum before maximum.
 //  - Set commands (no reply): DATa:SOUrce CH<n>, DATa:ENCdg RIBinary|RPBinary|ASCIi,
+//    DATa:STARt <n>, DATa:STOP <n> (any number form, rounded and held to 1..2500),
 //    RS232:BAUd <rate>, RS232:PARity NONe|ODD|EVEN, RS232:TRANsmit:TERMinator CR|LF|CRLF|LFCR,
 //    RS232:HARDFlagging ON|OFF, RS232:SOFTFlagging ON|OFF. Line settings take effect from
 //    the character after the line that set them.
+//  - Acquisitions (sim/acquisition.h): ACQuire?, ACQuire:STATE?, :STOPAfter?, :MODe?,
+//    :NUMAVg?, :NUMACq?; ACQuire:STATE RUN|ON|STOP|OFF|<n>, :STOPAfter RUNSTop|SEQuence,
+//    :MODe SAMple|PEAKdetect|AVErage, :NUMAVg 4|16|64|128. CURVe? sends what the display
+//    shows at that moment: the last acquisition complete (an average of the last NUMAVG in
+//    average mode; 1250 minimum, maximum pairs in peak detect). WFMPre? and its fields
+//    (WFMPre:PT_Fmt? says Y, or ENV in peak detect; also as WFMPre:CH<n>:PT_Fmt?). *OPC?
+//    answers "1", after a single sequence under way is complete (or stopped).
+//  - Compound lines: a part without a leading colon keeps the path of the part before it
+//    (ACQ:MODE AVE;NUMAVG 64); the answers of a line's queries go out as one message, joined
+//    by ";" (a block goes out on its own).
 //  - Unknown commands, bad arguments and characters received with errors are ignored.
 #pragma once
 
@@ -31,6 +45,7 @@
 #include <string>
 
 #include "pc/serial_backend.h"
+#include "sim/acquisition.h"
 #include "sim/command_input.h"
 #include "sim/fault_plan.h"
 #include "sim/recording.h"
@@ -47,7 +62,9 @@ struct Command;
 struct SentBlock {
   size_t channel = 0;        // 0 to 3
   uint64_t acquisition = 0;  // the generator's acquisition number
-  Record samples{};
+  Record samples{};          // the whole record shown
+  size_t first = 0;          // the part sent: points [first, first + points)
+  size_t points = kRecordLength;
 };
 
 enum class Encoding { RIBinary, RPBinary, ASCII };
@@ -71,8 +88,10 @@ class Instrument {
   const pc::LineSettings& pc_line() const { return pc_line_; }
   size_t data_source() const { return data_source_; }
   Encoding encoding() const { return encoding_; }
-  // Waveform blocks answered so far; the next one is acquisition number acquisitions().
-  uint64_t acquisitions() const { return acquisitions_; }
+  // Waveform blocks answered so far.
+  uint64_t blocks_sent() const { return blocks_sent_; }
+  // The acquisition system (its state at a time: running, count, what is shown).
+  AcquisitionSystem& acquisition() { return acq_; }
   const SignalGenerator& signals() const { return signals_; }
   const Scenario& scenario() const { return s_; }
   // Answers as `replay` recorded them in place of its own (tdssim --replay); set commands
@@ -91,10 +110,24 @@ class Instrument {
  private:
   void advance(uint64_t t_ns);
   void take_char(const Decoded& d);
+  // The answer of one line's queries, built as they run.
+  struct Message {
+    std::string text;
+    bool started = false;
+    bool faulty = false;
+    uint64_t at_ns = 0;     // not before this (a pending *OPC?)
+  };
   void run_line(const std::string& line, uint64_t t_ns);
-  void run_command(const Command& c, uint64_t t_ns);
-  bool run_query(const Command& c, uint64_t t_ns);
-  bool run_set(const Command& c);
+  bool run_command(const Command& c, uint64_t t_ns, Message* m);
+  bool run_query(const Command& c, uint64_t t_ns, Message* m);
+  bool run_acquire_query(const Command& c, uint64_t t_ns, Message* m);
+  bool run_set(const Command& c, uint64_t t_ns);
+  bool run_acquire_set(const Command& c, uint64_t t_ns);
+  void flush(Message* m, uint64_t t_ns);
+  // Starts the next reply of the message (";" after the first); whether it is faulty.
+  bool open_part(Message* m);
+  // A stop ends the single sequence that a pending *OPC? waits for: its answer goes now.
+  void release_pending(uint64_t t_ns);
   // Puts an answer on the line after the reply delay; false when the faults left nothing.
   bool send_answer(const std::string& body, bool faulty, uint64_t t_ns);
   void send_bytes(const std::vector<OutByte>& bytes, uint64_t t_ns);
@@ -122,7 +155,14 @@ class Instrument {
 
   size_t data_source_ = 0;
   Encoding encoding_ = Encoding::RIBinary;
-  uint64_t acquisitions_ = 0;
+  size_t data_start_ = 1;  // DATa:STARt and DATa:STOP, points counted from 1
+  size_t data_stop_ = kRecordLength;
+  AcquisitionSystem acq_;
+  uint64_t blocks_sent_ = 0;
+  // The answer of a *OPC? put on the line for when a single sequence ends, if still ahead.
+  std::string pending_text_;
+  bool pending_faulty_ = false;
+  uint64_t pending_at_ns_ = 0;
   std::function<void(const SentBlock&)> observer_;
   Replay* replay_ = nullptr;
 };

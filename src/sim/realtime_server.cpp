@@ -15,7 +15,7 @@ namespace {
 
 // Something the viewer did, to be given to the instrument at its time.
 struct Due {
-  enum Kind { Byte, BreakOn, BreakOff } kind;
+  enum Kind { Byte, Flawed, BreakOn, BreakOff } kind;   // Flawed: came with a line error
   uint8_t byte;
   uint64_t t;
   pc::LineSettings line;  // the viewer's settings when it sent the byte
@@ -67,7 +67,7 @@ int RealtimeServer::run(int stop_fd, std::string* why) {
         inst_.set_pc_line(port_.peer_line(inst_.line()));
         if (port_.opening_is_break()) {
           pty_break_.opened(t);
-          blocks_at_open = inst_.acquisitions();
+          blocks_at_open = inst_.blocks_sent();
         }
       } else {
         // The line starts afresh for the next viewer.
@@ -96,7 +96,8 @@ int RealtimeServer::run(int stop_fd, std::string* why) {
           continue;
         }
         last_in = std::max(t, last_in + frame);
-        due.push_back(Due{Due::Byte, in.byte, last_in, sent_at});
+        due.push_back(Due{in.kind == PortInput::Flawed ? Due::Flawed : Due::Byte, in.byte,
+                          last_in, sent_at});
         pty_break_.viewer_sent(last_in);
       }
       const bool behind = inst_.sending() && inst_.sending_until_ns() > t + kMaxAheadNs;
@@ -114,11 +115,13 @@ int RealtimeServer::run(int stop_fd, std::string* why) {
     // While the instrument has more than kMaxAheadNs of output queued, commands wait.
     const uint64_t held_until =
         inst_.sending() && inst_.sending_until_ns() > t + kMaxAheadNs ? inst_.sending_until_ns() - kMaxAheadNs : 0;
-    while (!due.empty() && due.front().t <= t && !(held_until && due.front().kind == Due::Byte)) {
+    while (!due.empty() && due.front().t <= t && !(held_until && due.front().kind != Due::BreakOn &&
+                                                   due.front().kind != Due::BreakOff)) {
       const Due& d = due.front();
       inst_.set_pc_line(d.line);
       switch (d.kind) {
         case Due::Byte: inst_.receive(d.byte, d.t); break;
+        case Due::Flawed: break;   // its time passes; the instrument ignores such characters
         case Due::BreakOn: inst_.line_break(true, d.t); break;
         case Due::BreakOff: inst_.line_break(false, d.t); break;
       }
@@ -130,7 +133,7 @@ int RealtimeServer::run(int stop_fd, std::string* why) {
       if (connected && port_.opening_is_break()) pty_break_.line_changed(t);
     }
     if (connected && port_.opening_is_break()) {
-      if (inst_.acquisitions() != blocks_at_open) pty_break_.viewer_reads();
+      if (inst_.blocks_sent() != blocks_at_open) pty_break_.viewer_reads();
       if (inst_.sending()) pty_break_.instrument_sends_until(inst_.sending_until_ns());
       if (due.empty() && pty_break_.take_due(t)) inst_.pc_port_opened(t);
     }

@@ -24,6 +24,23 @@ const char* parity_name(pc::Parity p) {
   }
 }
 
+// The fields of `all` named `field`, under its header.
+Reply field_reply(const Reply& all, std::string_view field) {
+  Reply r{all.header, {}};
+  for (const auto& f : all.fields)
+    if (f.first == field) r.fields.push_back(f);
+  return r;
+}
+
+const char* mode_name(AcquireMode m) {
+  switch (m) {
+    case AcquireMode::Sample: return "SAMPLE";
+    case AcquireMode::PeakDetect: return "PEAKDETECT";
+    case AcquireMode::Average: return "AVERAGE";
+  }
+  return "SAMPLE";
+}
+
 std::string_view last_keyword(std::string_view key) {
   size_t colon = key.rfind(':');
   return colon == std::string_view::npos ? key : key.substr(colon + 1);
@@ -52,56 +69,70 @@ Reply select_reply(const Scenario& s) {
   return r;
 }
 
+namespace {
+
+// Adds a field unless the setting behind it (`key`) was never read.
+void add(Reply& r, const Scenario& s, const std::string& key, std::string field,
+         std::string value) {
+  if (s.unread.count(key) == 0) r.fields.emplace_back(std::move(field), std::move(value));
+}
+
+}  // namespace
+
 Reply channel_reply(const Scenario& s, size_t ch, const NumberStyle& n) {
   const ChannelSetup& c = s.channel[ch];
+  const std::string k = "ch" + std::to_string(ch + 1) + ".";
   Reply r{":CH" + std::to_string(ch + 1), {}};
   if (s.firmware == Firmware::Old) {
-    r.fields.emplace_back("PROBE", std::to_string(c.probe));
+    add(r, s, k + "probe", "PROBE", std::to_string(c.probe));
   } else {
-    r.fields.emplace_back("PROBE", format_number(c.probe, n));
-    r.fields.emplace_back("CURRENTPROBE", format_number(c.probe, n));
+    add(r, s, k + "probe", "PROBE", format_number(c.probe, n));
+    add(r, s, k + "probe", "CURRENTPROBE", format_number(c.probe, n));
   }
-  r.fields.emplace_back("SCALE", format_number(c.volts_per_div, n));
-  r.fields.emplace_back("POSITION", format_number(c.position, n));
-  r.fields.emplace_back("COUPLING", coupling_name(c.coupling));
-  r.fields.emplace_back("BANDWIDTH", on_off(c.bandwidth_limit));
-  r.fields.emplace_back("INVERT", on_off(c.invert));
+  add(r, s, k + "scale", "SCALE", format_number(c.volts_per_div, n));
+  add(r, s, k + "position", "POSITION", format_number(c.position, n));
+  add(r, s, k + "coupling", "COUPLING", coupling_name(c.coupling));
+  add(r, s, k + "bandwidth", "BANDWIDTH", on_off(c.bandwidth_limit));
+  add(r, s, k + "invert", "INVERT", on_off(c.invert));
   return r;
 }
 
 Reply horizontal_main_reply(const Scenario& s, const NumberStyle& n) {
-  return Reply{":HORIZONTAL:MAIN",
-               {{"SCALE", format_number(s.time_per_div, n)},
-                {"POSITION", format_number(s.horizontal_position, n)}}};
+  Reply r{":HORIZONTAL:MAIN", {}};
+  add(r, s, "horizontal.scale", "SCALE", format_number(s.time_per_div, n));
+  add(r, s, "horizontal.position", "POSITION", format_number(s.horizontal_position, n));
+  return r;
 }
 
 Reply horizontal_reply(const Scenario& s, const NumberStyle& n) {
-  return Reply{":HORIZONTAL",
-               {{"VIEW", "MAIN"},
-                {"RECORDLENGTH", "2500"},
-                {"MAIN:SCALE", format_number(s.time_per_div, n)},
-                {"POSITION", format_number(s.horizontal_position, n)},
-                {":HORIZONTAL:DELAY:SCALE", format_number(s.time_per_div, n)},
-                {"POSITION", format_number(0.0, n)}}};
+  Reply r{":HORIZONTAL", {{"VIEW", "MAIN"}, {"RECORDLENGTH", "2500"}}};
+  add(r, s, "horizontal.scale", "MAIN:SCALE", format_number(s.time_per_div, n));
+  add(r, s, "horizontal.position", "POSITION", format_number(s.horizontal_position, n));
+  r.fields.emplace_back(":HORIZONTAL:DELAY:SCALE", format_number(s.time_per_div, n));
+  r.fields.emplace_back("POSITION", format_number(0.0, n));
+  return r;
 }
 
 Reply trigger_source_reply(const Scenario& s) {
-  return Reply{":TRIGGER:MAIN:EDGE", {{"SOURCE", trigger_source_name(s.trigger_source)}}};
+  Reply r{":TRIGGER:MAIN:EDGE", {}};
+  add(r, s, "trigger.source", "SOURCE", trigger_source_name(s.trigger_source));
+  return r;
 }
 
 Reply trigger_level_reply(const Scenario& s, const NumberStyle& n) {
-  return Reply{":TRIGGER:MAIN", {{"LEVEL", format_number(s.trigger_level, n)}}};
+  Reply r{":TRIGGER:MAIN", {}};
+  add(r, s, "trigger.level", "LEVEL", format_number(s.trigger_level, n));
+  return r;
 }
 
 Reply trigger_reply(const Scenario& s, const NumberStyle& n) {
-  return Reply{":TRIGGER:MAIN",
-               {{"MODE", "AUTO"},
-                {"TYPE", "EDGE"},
-                {"LEVEL", format_number(s.trigger_level, n)},
-                {"HOLDOFF:VALUE", format_number(5.0e-7, n)},
-                {"EDGE:SOURCE", trigger_source_name(s.trigger_source)},
-                {"COUPLING", "DC"},
-                {"SLOPE", "RISING"}}};
+  Reply r{":TRIGGER:MAIN", {{"MODE", "AUTO"}, {"TYPE", "EDGE"}}};
+  add(r, s, "trigger.level", "LEVEL", format_number(s.trigger_level, n));
+  r.fields.emplace_back("HOLDOFF:VALUE", format_number(5.0e-7, n));
+  add(r, s, "trigger.source", "EDGE:SOURCE", trigger_source_name(s.trigger_source));
+  r.fields.emplace_back("COUPLING", "DC");
+  r.fields.emplace_back("SLOPE", "RISING");
+  return r;
 }
 
 Reply rs232_reply(const LinkSettings& l) {
@@ -114,10 +145,56 @@ Reply rs232_reply(const LinkSettings& l) {
 }
 
 Reply rs232_field_reply(const LinkSettings& l, std::string_view field) {
-  Reply all = rs232_reply(l);
-  Reply r{all.header, {}};
-  for (const auto& f : all.fields)
-    if (f.first == field) r.fields.push_back(f);
+  return field_reply(rs232_reply(l), field);
+}
+
+Reply acquire_reply(const AcquireState& a) {
+  return Reply{":ACQUIRE",
+               {{"STOPAFTER", a.stop_after_sequence ? "SEQUENCE" : "RUNSTOP"},
+                {"STATE", a.running ? "1" : "0"},
+                {"MODE", mode_name(a.mode)},
+                {"NUMAVG", std::to_string(a.numavg)}}};
+}
+
+Reply acquire_field_reply(const AcquireState& a, std::string_view field) {
+  if (field == "NUMACQ") return Reply{":ACQUIRE", {{"NUMACQ", std::to_string(a.numacq)}}};
+  return field_reply(acquire_reply(a), field);
+}
+
+Reply preamble_reply(const Scenario& s, size_t ch, AcquireMode mode, const BlockFormat& f,
+                     const NumberStyle& n) {
+  const ChannelSetup& c = s.channel[ch];
+  const double dt = s.time_per_div / 250.0;
+  const char* mode_text = mode == AcquireMode::PeakDetect ? "Peak Detect mode"
+                          : mode == AcquireMode::Average  ? "Average mode"
+                                                          : "Sample mode";
+  const std::string wfid = "\"Ch" + std::to_string(ch + 1) + ", " + coupling_name(c.coupling) +
+                           " coupling, " + format_number(c.volts_per_div, n) + " V/div, " +
+                           format_number(s.time_per_div, n) + " s/div, 2500 points, " +
+                           mode_text + "\"";
+  return Reply{":WFMPRE",
+               {{"BYT_NR", "1"},
+                {"BIT_NR", "8"},
+                {"ENCDG", f.ascii ? "ASC" : "BIN"},
+                {"BN_FMT", f.positive ? "RP" : "RI"},
+                {"BYT_OR", "MSB"},
+                {"NR_PT", "2500"},
+                {"WFID", wfid},
+                {"PT_FMT", mode == AcquireMode::PeakDetect ? "ENV" : "Y"},
+                {"XINCR", format_number(dt, n)},
+                {"PT_OFF", "0"},
+                {"XZERO", format_number(s.horizontal_position - 1250.0 * dt, n)},
+                {"XUNIT", "\"s\""},
+                {"YMULT", format_number(c.volts_per_div / 25.0, n)},
+                {"YZERO", format_number(0.0, n)},
+                {"YOFF", format_number(c.position * 25.0, n)},
+                {"YUNIT", "\"Volts\""}}};
+}
+
+Reply preamble_field_reply(const Scenario& s, size_t ch, AcquireMode mode, const BlockFormat& f,
+                           const NumberStyle& n, std::string_view field, std::string_view path) {
+  Reply r = field_reply(preamble_reply(s, ch, mode, f, n), field);
+  if (!path.empty()) r.header += ":" + std::string(path.substr(0, path.size() - 1));
   return r;
 }
 

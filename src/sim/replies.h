@@ -2,6 +2,7 @@
 // uses: ":SELECT:CH1 1;CH2 1;...", ":CH1:PROBE 1.0E1;CURRENTPROBE 1.0E1;SCALE 1.0E0;...".
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -38,6 +39,31 @@ Reply horizontal_reply(const Scenario& s, const NumberStyle& n);
 Reply trigger_source_reply(const Scenario& s);
 Reply trigger_level_reply(const Scenario& s, const NumberStyle& n);
 Reply trigger_reply(const Scenario& s, const NumberStyle& n);
+// The acquisition system as its queries report it.
+struct AcquireState {
+  bool running = true;
+  bool stop_after_sequence = false;
+  AcquireMode mode = AcquireMode::Sample;
+  unsigned numavg = 16;
+  uint64_t numacq = 0;
+};
+// ":ACQUIRE:STOPAFTER RUNSTOP;STATE 1;MODE SAMPLE;NUMAVG 16"
+Reply acquire_reply(const AcquireState& a);
+// One field: "STOPAFTER", "STATE", "MODE", "NUMAVG" or "NUMACQ" (which ACQuire? leaves out).
+Reply acquire_field_reply(const AcquireState& a, std::string_view field);
+// The waveform preamble of channel ch as the encoding and the mode make it:
+// ":WFMPRE:BYT_NR 1;BIT_NR 8;ENCDG BIN;BN_FMT RI;...;PT_FMT Y;XINCR 2.0E-6;..."
+// (PT_FMT ENV in peak detect).
+struct BlockFormat {
+  bool ascii = false;
+  bool positive = false;   // RPBinary
+};
+Reply preamble_reply(const Scenario& s, size_t ch, AcquireMode mode, const BlockFormat& f,
+                     const NumberStyle& n);
+// One field of it ("PT_FMT", "NR_PT", ...); `path` is "" or the channel's "CH1:".
+Reply preamble_field_reply(const Scenario& s, size_t ch, AcquireMode mode, const BlockFormat& f,
+                           const NumberStyle& n, std::string_view field, std::string_view path);
+
 Reply rs232_reply(const LinkSettings& l);
 // One field of the RS232 reply ("BAUD", "PARITY", "TRANSMIT:TERMINATOR", ...).
 Reply rs232_field_reply(const LinkSettings& l, std::string_view field);

@@ -35,16 +35,6 @@ void check_reachable(const std::string& path) {
     throw ScenarioError(echo_text(path) + ": " + std::strerror(errno));
 }
 
-bool is_directory(const std::string& path) {
-  struct stat st{};
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool exists(const std::string& path) {
-  struct stat st{};
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
-}
-
 // The stamp of the latest read in a directory (names sort by time); empty when none.
 std::string latest_stamp(const std::string& dir) {
   std::string best;
@@ -75,47 +65,126 @@ std::string read_prefix(const std::string& path) {
   return path;
 }
 
-struct SavedFile {
-  std::map<std::string, std::string> fields;
-  std::vector<int8_t> levels;
-};
+// "FILE:LINE: reason".
+[[noreturn]] void refuse(const std::string& path, size_t line, const std::string& why) {
+  throw ScenarioError(path + ":" + std::to_string(line) + ": " + why);
+}
 
-SavedFile read_saved_file(const std::string& path) {
+// A whole number from -128 to 127, written as the viewer writes it.
+bool level_from(const std::string& cell, int8_t* out) {
+  if (cell.empty() || cell.size() > 4) return false;
+  size_t i = cell[0] == '-' ? 1 : 0;
+  if (i == cell.size()) return false;
+  long v = 0;
+  for (; i < cell.size(); ++i) {
+    if (cell[i] < '0' || cell[i] > '9') return false;
+    v = v * 10 + (cell[i] - '0');
+  }
+  if (cell[0] == '-') v = -v;
+  if (v < -128 || v > 127) return false;
+  *out = static_cast<int8_t>(v);
+  return true;
+}
+
+// A count of points from 0 to kRecordLength.
+bool count_from(const std::string& text, size_t* out) {
+  if (text.empty() || text.size() > 4) return false;
+  size_t v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + size_t(c - '0');
+  }
+  if (v > kRecordLength) return false;
+  *out = v;
+  return true;
+}
+
+std::vector<std::string> cells_of(const std::string& row) {
+  std::vector<std::string> cells;
+  size_t from = 0;
+  for (;;) {
+    const size_t comma = row.find(',', from);
+    cells.push_back(row.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
+    if (comma == std::string::npos) return cells;
+    from = comma + 1;
+  }
+}
+
+SavedChannel read_saved_file(const std::string& path, size_t channel) {
   std::string text, why;
   if (!read_small_file(path, kMaxSavedFile, "larger than any record tdsview writes", &text, &why))
     throw ScenarioError(why);
   std::istringstream in(text);
-  SavedFile f;
+  SavedChannel f;
+  f.channel = channel;
+  f.file = path;
+  f.levels.assign(kRecordLength, 0);
   std::string line;
+  size_t at = 0;          // the line number of `line`
   bool header = false;
+  bool pairs = false;     // pair,time_s,min_level,max_level,...: two levels a row
+  size_t rows = 0;
   while (std::getline(in, line)) {
+    ++at;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.rfind("# ", 0) == 0) {
-      const size_t comma = line.find(',');
-      if (comma != std::string::npos) f.fields[line.substr(2, comma - 2)] = line.substr(comma + 1);
-    } else if (!header) {
-      if (line.rfind("index,time_s,level,volts", 0) != 0)
-        throw ScenarioError(path + ": not a saved record");
-      header = true;
-    } else if (f.levels.size() < kRecordLength) {
-      // index,time_s,level,volts: the third cell; an empty one never came and stays 0.
-      std::istringstream row(line);
-      std::string cell;
-      for (int i = 0; i < 3 && std::getline(row, cell, ','); ++i) {
+    if (!header) {
+      if (line.rfind("# ", 0) == 0) {
+        const size_t comma = line.find(',');
+        if (comma != std::string::npos) f.fields[line.substr(2, comma - 2)] = line.substr(comma + 1);
+        continue;
       }
-      long level = cell.empty() ? 0 : std::strtol(cell.c_str(), nullptr, 10);
-      f.levels.push_back(static_cast<int8_t>(std::clamp(level, -128L, 127L)));
+      pairs = line == "pair,time_s,min_level,max_level,min_v,max_v";
+      if (!pairs && line != "index,time_s,level,volts")
+        refuse(path, at, "not a saved record: no header row");
+      header = true;
+      const std::string points = f.field("points");
+      if (f.fields.count("points") && !count_from(points, &f.points))
+        refuse(path, at, "\"# points," + points + "\" is no count of points");
+      f.damage = f.field("damaged");
+      if (f.fields.count("damaged") && f.damage.empty()) f.damage = "damaged";
+      continue;
     }
+    const size_t want_rows = pairs ? kRecordLength / 2 : kRecordLength;
+    const size_t per_row = pairs ? 2 : 1;
+    if (rows == want_rows) refuse(path, at, "more than " + std::to_string(want_rows) + " rows");
+    const std::vector<std::string> cells = cells_of(line);
+    if (cells.size() != 2 + 2 * per_row)
+      refuse(path, at, "a row has " + std::to_string(2 + 2 * per_row) + " cells, this one " +
+                           std::to_string(cells.size()));
+    if (cells[0] != std::to_string(rows))
+      refuse(path, at, "row \"" + cells[0] + "\" where row " + std::to_string(rows) + " belongs");
+    for (size_t k = 0; k < per_row; ++k) {
+      const size_t i = rows * per_row + k;
+      const std::string& cell = cells[2 + k];
+      // A pair is saved only when both of its samples came.
+      const bool came = pairs ? rows * 2 + 1 < f.points : i < f.points;
+      if (came) {
+        if (!level_from(cell, &f.levels[i]))
+          refuse(path, at, "level \"" + cell + "\" is not a whole number from -128 to 127");
+      } else if (!cell.empty()) {
+        refuse(path, at, "a level behind \"# points," + std::to_string(f.points) + "\"");
+      }
+    }
+    ++rows;
   }
-  f.levels.resize(kRecordLength, 0);
+  if (at == 0) refuse(path, 1, "empty file");
+  if (!header) refuse(path, at, "not a saved record: no header row");
+  const size_t want_rows = pairs ? kRecordLength / 2 : kRecordLength;
+  if (rows != want_rows)
+    refuse(path, at, std::to_string(want_rows) + " rows expected, " + std::to_string(rows) +
+                         " found");
   return f;
 }
 
 // Sets scenario `key` from the file's field `name` when the field has a value.
-void take(Scenario& s, const std::map<std::string, std::string>& fields, const std::string& path,
-          const char* name, const std::string& key) {
-  auto it = fields.find(name);
-  if (it == fields.end() || it->second.empty()) return;
+void take(Scenario& s, const SavedChannel& f, const std::string& path, const char* name,
+          const std::string& key) {
+  auto it = f.fields.find(name);
+  if (it == f.fields.end() || it->second.empty()) {
+    s.unread.insert(key);   // never read: the replies leave it out
+    return;
+  }
+  s.unread.erase(key);
   try {
     set_scenario_key(s, key, it->second);
   } catch (const ScenarioError& e) {
@@ -131,7 +200,7 @@ std::vector<std::string> saved_read_files(const std::string& path) {
   std::vector<std::string> files;
   for (int ch = 1; ch <= 4 && !prefix.empty(); ++ch) {
     const std::string file = prefix + "-CH" + std::to_string(ch) + ".csv";
-    if (exists(file)) files.push_back(file);
+    if (present(file)) files.push_back(file);
   }
   if (files.empty()) throw ScenarioError(path + ": no saved read there");
   struct stat st{};
@@ -141,34 +210,51 @@ std::vector<std::string> saved_read_files(const std::string& path) {
   return files;
 }
 
-void apply_saved_channel(Scenario& s, size_t ch, const std::map<std::string, std::string>& fields,
-                         const std::vector<int8_t>& levels, const std::string& file) {
-  const std::string n = "ch" + std::to_string(ch + 1) + ".";
-  take(s, fields, file, "probe", n + "probe");
-  take(s, fields, file, "volts_per_div", n + "scale");
-  take(s, fields, file, "position_div", n + "position");
-  take(s, fields, file, "coupling", n + "coupling");
-  take(s, fields, file, "bandwidth_limit", n + "bandwidth");
-  take(s, fields, file, "invert", n + "invert");
-  take(s, fields, file, "time_per_div_s", "horizontal.scale");
-  take(s, fields, file, "horizontal_position_s", "horizontal.position");
-  take(s, fields, file, "trigger_source", "trigger.source");
-  take(s, fields, file, "trigger_level_v", "trigger.level");
-  s.channel[ch].on = true;
-  s.channel[ch].saved = levels;
-}
-
 std::string incomplete_marker(const std::string& read_prefix) { return read_prefix + ".incomplete"; }
 
-void apply_saved_read(Scenario& s, const std::string& path) {
-  for (ChannelSetup& c : s.channel) c.on = false;
+std::vector<SavedChannel> load_saved_read(const std::string& path) {
+  std::vector<SavedChannel> read;
   for (const std::string& file : saved_read_files(path)) {
-    const SavedFile f = read_saved_file(file);
     std::smatch m;
-    const std::string name = file.substr(file.rfind('/') == std::string::npos ? 0 : file.rfind('/') + 1);
+    const size_t slash = file.rfind('/');
+    const std::string name = file.substr(slash == std::string::npos ? 0 : slash + 1);
     std::regex_match(name, m, kRecordName);
-    const size_t ch = size_t(std::stoi(m[2].str()) - 1);
-    apply_saved_channel(s, ch, f.fields, f.levels, file);
+    read.push_back(read_saved_file(file, size_t(std::stoi(m[2].str()) - 1)));
+  }
+  return read;
+}
+
+void apply_saved_read(Scenario& s, const std::string& path) {
+  apply_saved_read(s, load_saved_read(path));
+}
+
+void apply_saved_read(Scenario& s, const std::vector<SavedChannel>& read) {
+  for (ChannelSetup& c : s.channel) c.on = false;
+  for (const SavedChannel& f : read) {
+    const size_t ch = f.channel;
+    const std::string& file = f.file;
+    const std::string n = "ch" + std::to_string(ch + 1) + ".";
+    take(s, f, file, "probe", n + "probe");
+    take(s, f, file, "volts_per_div", n + "scale");
+    take(s, f, file, "position_div", n + "position");
+    take(s, f, file, "coupling", n + "coupling");
+    take(s, f, file, "bandwidth_limit", n + "bandwidth");
+    take(s, f, file, "invert", n + "invert");
+    take(s, f, file, "time_per_div_s", "horizontal.scale");
+    take(s, f, file, "horizontal_position_s", "horizontal.position");
+    take(s, f, file, "trigger_source", "trigger.source");
+    take(s, f, file, "trigger_level_v", "trigger.level");
+    // The mode the read was made in, so that its preamble says pairs again.
+    auto mode = f.fields.find("acquire_mode");
+    if (mode != f.fields.end() && !mode->second.empty()) {
+      std::string word = mode->second;
+      word.erase(std::remove(word.begin(), word.end(), ' '), word.end());
+      SavedChannel cleaned;
+      cleaned.fields["acquire_mode"] = word;
+      take(s, cleaned, file, "acquire_mode", "acquire.mode");
+    }
+    s.channel[ch].on = true;
+    s.channel[ch].saved = f.levels;
   }
 }
 

@@ -234,6 +234,34 @@ const Key kKeys[] = {
      [](Scenario& s, std::string_view v) {
        s.trigger_level = parse_double(v, -1e4, 1e4, "volts");
      }},
+    {"trigger.jitter", "samples rms", "trigger jitter between acquisitions",
+     [](Scenario& s, std::string_view v) {
+       s.trigger_jitter = parse_double(v, 0, 1000, "sample intervals, 0 to 1000");
+     }},
+    {"acquire.state", "run|stop", "acquiring at power-on, or stopped",
+     [](Scenario& s, std::string_view v) {
+       const std::pair<const char*, bool> w[] = {{"run", true}, {"stop", false}};
+       s.acquire.running = parse_word(v, w, "run or stop");
+     }},
+    {"acquire.stopafter", "runstop|sequence", "stop after one sequence",
+     [](Scenario& s, std::string_view v) {
+       const std::pair<const char*, bool> w[] = {{"runstop", false}, {"sequence", true}};
+       s.acquire.stop_after_sequence = parse_word(v, w, "runstop or sequence");
+     }},
+    {"acquire.mode", "sample|peakdetect|average", "acquisition mode",
+     [](Scenario& s, std::string_view v) {
+       const std::pair<const char*, AcquireMode> w[] = {{"sample", AcquireMode::Sample},
+                                                        {"peakdetect", AcquireMode::PeakDetect},
+                                                        {"average", AcquireMode::Average}};
+       s.acquire.mode = parse_word(v, w, "sample, peakdetect or average");
+     }},
+    {"acquire.numavg", "4|16|64|128", "acquisitions an average takes",
+     [](Scenario& s, std::string_view v) {
+       const std::pair<const char*, unsigned> w[] = {{"4", 4}, {"16", 16}, {"64", 64}, {"128", 128}};
+       s.acquire.numavg = parse_word(v, w, "4, 16, 64 or 128");
+     }},
+    {"acquire.answers", "on|off", "off: ACQuire commands and *OPC? ignored",
+     [](Scenario& s, std::string_view v) { s.acquire.answers = parse_bool(v); }},
     {"line.baud", "300..19200", "the instrument's baud rate",
      [](Scenario& s, std::string_view v) {
        const char* expected = "300, 600, 1200, 2400, 4800, 9600 or 19200";

@@ -26,6 +26,14 @@
 //   horizontal.position seconds              trigger time relative to the record's centre
 //   trigger.source    ch1|ch2|ch3|ch4|ext|ext5|line
 //   trigger.level     volts
+//   trigger.jitter    samples rms            trigger point's jitter from one acquisition to
+//                                            the next, in sample intervals (default 0.2)
+//   acquire.state     run|stop               running or stopped at power-on (default run)
+//   acquire.stopafter runstop|sequence       run until stopped, or stop after one sequence
+//   acquire.mode      sample|peakdetect|average
+//   acquire.numavg    4|16|64|128            acquisitions an average takes
+//   acquire.answers   on|off                 off: an older firmware that ignores every
+//                                            ACQuire command and query and *OPC?
 //   line.baud         300|600|1200|2400|4800|9600|19200      the instrument's own rate
 //   line.parity       none|odd|even
 //   line.terminator   cr|lf|crlf|lfcr        what ends its replies (the factory setting is lf)
@@ -56,6 +64,7 @@
 #include <array>
 #include <cstdint>
 #include <stdexcept>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -70,6 +79,16 @@ enum class TriggerSource { CH1, CH2, CH3, CH4, EXT, EXT5, LINE };
 enum class Terminator { CR, LF, CRLF, LFCR };
 enum class Firmware { New, Old };
 enum class NumberFault { None, NoDot, NoExponent };
+enum class AcquireMode { Sample, PeakDetect, Average };
+
+// The acquisition system's settings at power-on; ACQuire commands change them later.
+struct AcquireSetup {
+  bool running = true;
+  bool stop_after_sequence = false;
+  AcquireMode mode = AcquireMode::Sample;
+  unsigned numavg = 16;
+  bool answers = true;
+};
 
 // Bit masks over Terminator for the line ends accepted on commands.
 constexpr unsigned line_end_bit(Terminator t) { return 1u << static_cast<unsigned>(t); }
@@ -128,6 +147,8 @@ struct Scenario {
   double horizontal_position = 0.0;
   TriggerSource trigger_source = TriggerSource::CH1;
   double trigger_level = 0.2;
+  double trigger_jitter = 0.2;     // sample intervals rms
+  AcquireSetup acquire;
   uint32_t baud = 19200;
   pc::Parity parity = pc::Parity::None;
   Terminator terminator = Terminator::CR;
@@ -137,6 +158,10 @@ struct Scenario {
   int mantissa_decimals = 2;
   uint64_t seed = 1;
   Faults fault;
+  // Settings never read, by scenario key ("ch1.probe", "horizontal.scale", "trigger.level"):
+  // the replies leave their fields out, as a read that never gave them (tdsview --open of a
+  // saved read whose value is empty).
+  std::set<std::string> unread;
 
   // The instrument's word on the wire: 8 data bits, 1 stop bit.
   pc::LineSettings line() const { return pc::LineSettings{baud, 8, 1, parity}; }

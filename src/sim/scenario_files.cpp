@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <system_error>
 
 namespace sim {
@@ -47,14 +48,33 @@ std::string running_program() {
   return std::string(buf, static_cast<size_t>(n));
 }
 
+// A program run from its CMake build tree has the tree's cache beside it, which names the
+// source tree; the scenarios are there, in src/sim/scenarios. Empty when it is not so.
+std::string source_tree_scenarios(const fs::path& exe_dir) {
+  std::ifstream cache(exe_dir / "CMakeCache.txt");
+  if (!cache) return {};
+  const std::string key = "CMAKE_HOME_DIRECTORY:INTERNAL=";
+  std::string line;
+  // The cache is a few hundred lines; a file of this name that is no cache ends the search.
+  for (int n = 0; n < 20000 && std::getline(cache, line); ++n) {
+    if (line.compare(0, key.size(), key) != 0) continue;
+    const fs::path dir = fs::path(line.substr(key.size())) / "src" / "sim" / "scenarios";
+    std::error_code ec;
+    return fs::is_directory(dir, ec) ? dir.lexically_normal().string() : std::string();
+  }
+  return {};
+}
+
 }  // namespace
 
 std::vector<std::string> scenario_dirs(const std::string& exe_path) {
   std::vector<std::string> dirs;
   if (!exe_path.empty()) {
-    const fs::path beside = fs::path(exe_path).parent_path().parent_path() / "share" /
-                            "tdsview" / "scenarios";
+    const fs::path exe_dir = fs::path(exe_path).parent_path();
+    const fs::path beside = exe_dir.parent_path() / "share" / "tdsview" / "scenarios";
     dirs.push_back(beside.lexically_normal().string());
+    const std::string source = source_tree_scenarios(exe_dir);
+    if (!source.empty()) dirs.push_back(source);
   }
 #ifdef TDS_DATA_DIR
   const std::string configured = (fs::path(TDS_DATA_DIR) / "scenarios").lexically_normal().string();

@@ -12,7 +12,8 @@ namespace sim {
 
 // The directories installed scenarios are looked for in, in order: share/tdsview/scenarios
 // beside the bin/ of the program at `exe_path` (an installed tree that is moved or unpacked
-// elsewhere still finds its own), then the data directory the build was configured with.
+// elsewhere still finds its own); for a program in its CMake build tree, the source tree's
+// src/sim/scenarios; then the data directory the build was configured with.
 std::vector<std::string> scenario_dirs(const std::string& exe_path);
 
 // The file `arg` stands for: `arg` itself when it holds a '/' or names an existing file;

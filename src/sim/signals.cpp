@@ -92,8 +92,9 @@ double SignalGenerator::clean_volts(size_t ch, double t) const {
 }
 
 double SignalGenerator::trigger_time(uint64_t acquisition) const {
-  if (crossing_found_) return crossing_;
-  return Random(s_.seed, acquisition, 99).uniform();
+  if (!crossing_found_) return Random(s_.seed, acquisition, 99).uniform();
+  const double dt = s_.time_per_div / 250.0;
+  return crossing_ + s_.trigger_jitter * dt * Random(s_.seed, acquisition, 98).gaussian();
 }
 
 double SignalGenerator::trigger_index() const {
@@ -101,32 +102,105 @@ double SignalGenerator::trigger_index() const {
   return 1250.0 - s_.horizontal_position / dt;
 }
 
-Record SignalGenerator::record(size_t ch, uint64_t acquisition) const {
+double SignalGenerator::sigma(size_t ch) const {
   const ChannelSetup& c = s_.channel[ch];
-  if (c.saved.size() == kRecordLength) {
-    Record saved{};
-    std::copy(c.saved.begin(), c.saved.end(), saved.begin());
-    return saved;
+  if (c.coupling == Coupling::GND) return 0.0;
+  double sigma = c.noise + (c.signal == SignalKind::Noise ? c.amplitude : 0.0);
+  return c.bandwidth_limit ? sigma * 0.5 : sigma;
+}
+
+int8_t SignalGenerator::level(size_t ch, double volts) const {
+  const ChannelSetup& c = s_.channel[ch];
+  double level = std::round(volts / c.volts_per_div * 25.0 + c.position * 25.0);
+  return static_cast<int8_t>(std::clamp(level, -128.0, 127.0));
+}
+
+const std::vector<int8_t>* SignalGenerator::saved(size_t ch) const {
+  const ChannelSetup& c = s_.channel[ch];
+  return c.saved.size() == kRecordLength ? &c.saved : nullptr;
+}
+
+Record SignalGenerator::record(size_t ch, uint64_t acquisition) const {
+  Record r{};
+  if (const std::vector<int8_t>* kept = saved(ch)) {
+    std::copy(kept->begin(), kept->end(), r.begin());
+    return r;
   }
   const double dt = s_.time_per_div / 250.0;
   const double t0 = trigger_time(acquisition);
   const double p = trigger_index();
-  double sigma = 0.0;
-  if (c.coupling != Coupling::GND) {
-    sigma = c.noise + (c.signal == SignalKind::Noise ? c.amplitude : 0.0);
-    if (c.bandwidth_limit) sigma *= 0.5;
-  }
+  const double noise_v = sigma(ch);
   Random noise(s_.seed, acquisition, ch + 1);
-  Record r{};
   for (size_t i = 0; i < kRecordLength; ++i) {
     double v = clean_volts(ch, t0 + (static_cast<double>(i) - p) * dt);
-    if (sigma > 0) v += sigma * noise.gaussian();
-    double level = std::round(v / c.volts_per_div * 25.0 + c.position * 25.0);
-    if (level > 127) level = 127;
-    if (level < -128) level = -128;
-    r[i] = static_cast<int8_t>(level);
+    if (noise_v > 0) v += noise_v * noise.gaussian();
+    r[i] = level(ch, v);
   }
   return r;
+}
+
+Record SignalGenerator::peak_record(size_t ch, uint64_t acquisition) const {
+  Record r{};
+  if (const std::vector<int8_t>* kept = saved(ch)) {
+    std::copy(kept->begin(), kept->end(), r.begin());
+    return r;
+  }
+  // The fast sampler takes 16 samples over each pair's two sample intervals, both ends
+  // included, so that a clean signal lies between the pair's minimum and maximum.
+  constexpr int kSubsamples = 16;
+  const double dt = s_.time_per_div / 250.0;
+  const double t0 = trigger_time(acquisition);
+  const double p = trigger_index();
+  const double noise_v = sigma(ch);
+  Random noise(s_.seed, acquisition, ch + 101);
+  for (size_t k = 0; k < kRecordLength / 2; ++k) {
+    const double start = t0 + (static_cast<double>(2 * k) - p) * dt;
+    double lo = 0, hi = 0;
+    for (int j = 0; j <= kSubsamples; ++j) {
+      double v = clean_volts(ch, start + 2.0 * dt * j / kSubsamples);
+      if (noise_v > 0) v += noise_v * noise.gaussian();
+      if (j == 0 || v < lo) lo = v;
+      if (j == 0 || v > hi) hi = v;
+    }
+    r[2 * k] = level(ch, lo);
+    r[2 * k + 1] = level(ch, hi);
+  }
+  return r;
+}
+
+Record SignalGenerator::average_record(size_t ch, uint64_t first, uint64_t last) const {
+  Record r{};
+  if (const std::vector<int8_t>* kept = saved(ch)) {
+    std::copy(kept->begin(), kept->end(), r.begin());
+    return r;
+  }
+  if (last < first) last = first;
+  const double dt = s_.time_per_div / 250.0;
+  const double p = trigger_index();
+  const double noise_v = sigma(ch);
+  std::vector<double> sum(kRecordLength, 0.0);
+  for (uint64_t a = first; a <= last; ++a) {
+    const double t0 = trigger_time(a);
+    Random noise(s_.seed, a, ch + 1);
+    for (size_t i = 0; i < kRecordLength; ++i) {
+      double v = clean_volts(ch, t0 + (static_cast<double>(i) - p) * dt);
+      if (noise_v > 0) v += noise_v * noise.gaussian();
+      sum[i] += v;
+    }
+  }
+  const double n = static_cast<double>(last - first + 1);
+  for (size_t i = 0; i < kRecordLength; ++i) r[i] = level(ch, sum[i] / n);
+  return r;
+}
+
+Record SignalGenerator::shown_record(size_t ch, AcquireMode mode, uint64_t first,
+                                     uint64_t last) const {
+  switch (mode) {
+    case AcquireMode::PeakDetect: return peak_record(ch, last);
+    case AcquireMode::Average: return average_record(ch, first, last);
+    case AcquireMode::Sample: break;
+  }
+  return record(ch, last);
 }
 
 }  // namespace sim

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "sim/scenario.h"
 
@@ -21,10 +22,19 @@ class SignalGenerator {
   // Channel 0 to 3 in acquisition n: level = volts / (V/div) * 25 + position * 25, rounded
   // and clipped to -128..127 like the ADC; the record spans 10 divisions of the time base.
   Record record(size_t ch, uint64_t acquisition) const;
+  // Peak detect: 1250 (minimum, maximum) pairs, pair k at entries 2k and 2k + 1, each the
+  // extremes of what the fast sampler saw over the two sample intervals from point 2k on.
+  Record peak_record(size_t ch, uint64_t acquisition) const;
+  // Average of acquisitions first to last (inclusive), quantised once at the end.
+  Record average_record(size_t ch, uint64_t first, uint64_t last) const;
+  // What the instrument shows in `mode` with acquisitions first..last behind it (sample and
+  // peak detect show the last alone).
+  Record shown_record(size_t ch, AcquireMode mode, uint64_t first, uint64_t last) const;
 
   // Time (s) of the trigger point in acquisition n: a rising crossing of the trigger level on
-  // the trigger channel, or a random time when the trigger finds none (EXT, LINE, a level the
-  // signal never reaches), as a scope in auto mode would show it.
+  // the trigger channel, moved by the trigger's jitter, or a random time when the trigger
+  // finds none (EXT, LINE, a level the signal never reaches), as a scope in auto mode would
+  // show it.
   double trigger_time(uint64_t acquisition) const;
   bool triggered() const { return crossing_found_; }
   // Index of the trigger point within the record: 1250 - position / sample interval.
@@ -33,6 +43,11 @@ class SignalGenerator {
   double clean_volts(size_t ch, double t) const;
 
  private:
+  // Noise of the channel's samples (V rms) and the ADC's level of a voltage.
+  double sigma(size_t ch) const;
+  int8_t level(size_t ch, double volts) const;
+  const std::vector<int8_t>* saved(size_t ch) const;
+
   Scenario s_;
   bool crossing_found_ = false;
   double crossing_ = 0.0;

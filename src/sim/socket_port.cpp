@@ -15,6 +15,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "line/host_port.h"
+
 namespace sim {
 
 namespace {
@@ -25,21 +27,11 @@ std::string errno_text(const std::string& what) { return what + ": " + std::stre
 
 bool parse_listen_address(const std::string& text, std::string* host, uint16_t* port) {
   if (text.compare(0, 4, "tcp:") != 0) return false;
-  std::string rest = text.substr(4);
-  std::string h;
-  const size_t colon = rest.rfind(':');
-  if (colon != std::string::npos) {
-    h = rest.substr(0, colon);
-    rest = rest.substr(colon + 1);
-    if (h.size() >= 2 && h.front() == '[' && h.back() == ']') h = h.substr(1, h.size() - 2);
-    if (h.empty()) return false;
-  }
-  if (rest.empty() || rest.size() > 5 || rest.find_first_not_of("0123456789") != std::string::npos)
+  serial::HostPort hp;
+  if (serial::parse_host_port(text.substr(4), true, &hp) != serial::HostPortFault::kNone)
     return false;
-  const int p = std::atoi(rest.c_str());
-  if (p > 65535) return false;
-  *host = h;
-  *port = static_cast<uint16_t>(p);
+  *host = hp.host;
+  *port = hp.port;
   return true;
 }
 

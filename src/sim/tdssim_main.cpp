@@ -64,6 +64,9 @@ void help() {
                "                   answered it\n"
                "  --log FILE       append one line per waveform block sent:\n"
                "                   CH<n> <acquisition> <2500 samples, two hex digits each>\n"
+               "                   (acquisition: its number since the start, the newest of an\n"
+               "                   average; blocks of one acquisition share it), and for a part\n"
+               "                   of the record (DATa:STARt, DATa:STOP) \"part <start> <stop>\"\n"
                "  --check          read the scenario and the arguments, then exit\n"
                "  --help           this text\n"
                "\n"
@@ -147,6 +150,9 @@ class BlockLog {
       line.push_back(kHex[u >> 4]);
       line.push_back(kHex[u & 15]);
     }
+    // A part of the record: the points sent, counted from 1 as DATa:STARt and DATa:STOP.
+    if (b.points != sim::kRecordLength)
+      line += " part " + std::to_string(b.first + 1) + " " + std::to_string(b.first + b.points);
     line.push_back('\n');
     std::fwrite(line.data(), 1, line.size(), f_);
     std::fflush(f_);

@@ -33,6 +33,8 @@ uint16_t Speed;
 
 int16_t Curve[4][2502];
 uint16_t CurvePoints[4];
+uint16_t RxLost;
+uint16_t RxLostCount;
 char RxBuf[kRxBufSize];
 char Msg0s[82];
 char Msg1s[82];
@@ -106,6 +108,8 @@ void reset_viewer_state() {
   Speed = 0;
   std::memset(Curve, 0, sizeof Curve);
   std::memset(CurvePoints, 0, sizeof CurvePoints);
+  RxLost = 0;
+  RxLostCount = 0;
   std::memset(RxBuf, 0, sizeof RxBuf);
   std::memset(Msg0s, 0, sizeof Msg0s);
   std::memset(Msg1s, 0, sizeof Msg1s);

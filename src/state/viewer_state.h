@@ -47,6 +47,13 @@ extern int16_t Curve[4][2502];
 // whole block, fewer when a key ended the transfer (the rest are the cleared 0), 0 when the
 // channel has not been read. The screen does not use it; the saved records do.
 extern uint16_t CurvePoints[4];
+// 1 from the moment a receiver found the device at the other end gone (the reply or block
+// it waited for ended there, and nothing of the loss was taken as data) until a reply or a
+// block comes in whole again.
+extern uint16_t RxLost;
+// Receptions that the loss of the device ended, since the start (wraps): a read during which
+// it grew lost something to the line.
+extern uint16_t RxLostCount;
 extern char RxBuf[kRxBufSize];
 extern char Msg0s[82];
 extern char Msg1s[82];

@@ -79,6 +79,14 @@ void ActivityTitle::on_line_failure(const std::string& why) {
   become(Activity::LineFailed);
 }
 
+void ActivityTitle::on_not_found(const std::string& why) {
+  not_found_ = why;
+  for (char& c : not_found_)
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
+  ++generation_;
+  become(Activity::NotFound);
+}
+
 unsigned ActivityTitle::percent() const {
   if (activity_ != Activity::Reading) return 0;
   return unsigned(std::min(traffic_.block_bytes(), kBlockBytes) * 100 / kBlockBytes);
@@ -101,6 +109,8 @@ std::string ActivityTitle::doing() const {
       return "saved " + saved_ + (note_.empty() ? "" : ", " + note_);
     case Activity::LineFailed:
       return failure_;
+    case Activity::NotFound:
+      return "instrument not found: " + not_found_;
     case Activity::Idle:
       break;
   }

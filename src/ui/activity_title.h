@@ -32,6 +32,9 @@ class ActivityTitle final : public serial::TrafficDecoder::Listener {
   // The line could not be had or was lost: `why` as the message line shows it, a leading
   // blank included (" Lost rfc2217://lab:2217: closed by the server").
   void on_line_failure(const std::string& why);
+  // The program gave up its tries and waits at the Retry/Abort prompt; `why` says what the
+  // line brought ("nothing came back"). The next break starts detecting again.
+  void on_not_found(const std::string& why);
 
   std::string title() const;
   // What the title shows after the program's name ("reading CH2: 37%"); empty when idle.
@@ -47,6 +50,8 @@ class ActivityTitle final : public serial::TrafficDecoder::Listener {
   // The same inference for the status strip.
   bool found() const { return found_; }                  // the instrument has answered
   bool detecting() const { return activity_ == Activity::Detecting; }
+  bool not_found() const { return activity_ == Activity::NotFound; }
+  const std::string& not_found_why() const { return not_found_; }
   unsigned reading_channel() const { return activity_ == Activity::Reading ? reading_ : 0; }
   unsigned percent() const;                              // of the block coming in
   uint64_t generation() const { return generation_; }    // grows with every change
@@ -59,7 +64,7 @@ class ActivityTitle final : public serial::TrafficDecoder::Listener {
   void block_byte(unsigned channel, size_t index, uint8_t byte) override;
 
  private:
-  enum class Activity { Idle, Detecting, Reading, Saved, LineFailed };
+  enum class Activity { Idle, Detecting, Reading, Saved, LineFailed, NotFound };
   void become(Activity a);
 
   const serial::TrafficDecoder& traffic_;
@@ -70,6 +75,7 @@ class ActivityTitle final : public serial::TrafficDecoder::Listener {
   std::string saved_;          // name of the file last saved
   std::string note_;           // what was wrong with the records saved with it
   std::string failure_;        // what the line's last failure said
+  std::string not_found_;      // what the detection saw when it gave up
   uint64_t generation_ = 1;
   uint64_t taken_ = 0;
 };

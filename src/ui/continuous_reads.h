@@ -4,6 +4,9 @@
 // stops at it, as always); turning it off lets the read in progress finish. With a limit
 // (--repeat N) it presses ESC once that many reads are done; a stop request (SIGINT,
 // SIGTERM) does the same at the next key wait, so that the current read is saved whole.
+// Elsewhere a stop request ends the program at once with 0: at the Retry/Abort prompt, in
+// a wait for an instrument that has gone quiet, in any wait that outlasts the request by
+// 10 s (a line that talks without end); nothing is saved but at a read's end.
 #pragma once
 
 #include <csignal>
@@ -33,8 +36,22 @@ class ContinuousReads final : public pc::PollHook {
   unsigned count() const { return count_; }
   // A waveform read has ended (AfterWaveformRead).
   void on_read();
+  // At least this long from one press to the next (--interval); 0: none.
+  void set_interval_ns(uint64_t ns) { interval_ns_ = ns; }
+  // While `holding` says true (keys deferred to this key wait), nothing is pressed.
+  void hold_while(std::function<bool()> holding) { holding_ = std::move(holding); }
+  // A read of ours is in progress: pressed and not yet ended.
+  bool reading() const { return pressed_; }
+  // While this says so (live zoom refreshes the magnify window), no W is pressed.
+  void pause_while(std::function<bool()> f) { paused_ = std::move(f); }
   // Called whenever on() or count() change.
   void on_change(std::function<void()> f) { changed_ = std::move(f); }
+  // While `hold` says so, no read is started (a pause before trying a lost line again).
+  void hold_while(std::function<bool(pc::Machine&)> hold) { hold_ = std::move(hold); }
+  // A stop request ends a wait for an instrument that has been quiet this long, or any
+  // wait outside the command loop this long after the request.
+  static constexpr uint64_t kStopQuietNs = 2'000'000'000;
+  static constexpr uint64_t kStopLongestNs = 10'000'000'000;
 
   void poll(pc::Machine& m, bool waiting_for_key) override;
   uint64_t poll_again_ns(pc::Machine& m, uint64_t now_ns) override;
@@ -48,6 +65,9 @@ class ContinuousReads final : public pc::PollHook {
 
   std::function<bool()> ready_;
   std::function<void()> changed_;
+  std::function<bool(pc::Machine&)> hold_;
+  uint64_t stop_seen_ns_ = 0;
+  std::function<bool()> paused_;
   const volatile std::sig_atomic_t* stop_ = nullptr;
   bool on_ = false;
   bool pressed_ = false;      // our W (or 0) was pressed and its read has not ended
@@ -55,6 +75,10 @@ class ContinuousReads final : public pc::PollHook {
   unsigned limit_ = 0;
   unsigned count_ = 0;
   uint64_t taken_target_ = 0;
+  uint64_t interval_ns_ = 0;
+  bool pressed_once_ = false;
+  uint64_t last_press_ns_ = 0;
+  std::function<bool()> holding_;
 };
 
 }  // namespace ui

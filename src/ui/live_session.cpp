@@ -6,6 +6,7 @@
 
 #include "state/viewer_state.h"
 #include "ui/sdl_window.h"
+#include "ui/view_keys.h"
 
 namespace ui {
 
@@ -59,6 +60,14 @@ void LiveSession::attach(SdlWindow& window) {
       if (value) cursors_.place(button, *value);
     }
   });
+  // During a continuous read a view key waits for the next key wait, so that the read is
+  // not cut short; every other key stops it as always.
+  window.defer_keys([this](bool extended, uint8_t code) {
+    return continuous_.on() && continuous_.reading() && is_view_key(extended, code);
+  });
+  continuous_.hold_while([w = &window] { return w->keys_deferred(); });
+  window.take_keys([this](bool extended, uint8_t code) { return chooser_.key(extended, code); });
+  view_.set_chooser(&chooser_);
 }
 
 void LiveSession::host_key(pc::Machine&, HostKey key) {
@@ -111,12 +120,14 @@ void LiveSession::next_cursor_channel() {
 }
 
 void LiveSession::save_now() {
-  const uint16_t channels = strip_.last_read();
-  if (channels == 0) {
-    strip_.set_note("nothing read yet to save: press 0 to read the instrument", true);
-    return;
-  }
-  if (files_.save_now) files_.save_now(channels);
+  std::string png, text;
+  const auto done = files_.save_now ? files_.save_now(&png, &text) : SessionFiles::SaveNow::kFailed;
+  if (done == SessionFiles::SaveNow::kSaved)
+    on_saved(png);
+  else if (done == SessionFiles::SaveNow::kNothing)
+    strip_.set_note(text, false);
+  else
+    strip_.set_note("Save error: " + text, true);
 }
 
 bool LiveSession::write_view(const std::string& path, std::string* why) {

@@ -16,6 +16,7 @@
 #include "ui/help_overlay.h"
 #include "ui/host_keys.h"
 #include "ui/measure_settings.h"
+#include "ui/port_chooser.h"
 #include "ui/status_strip.h"
 #include "ui/view_composer.h"
 #include "ui/views.h"
@@ -28,8 +29,11 @@ class SdlWindow;
 struct SessionFiles {
   // Channel ch's record as the viewer holds it now (the strip's measurements).
   std::function<records::ChannelRecord(uint16_t ch)> record;
-  // F12: saves the channels of the last read now (and tells how that went).
-  std::function<void(uint16_t channels)> save_now;
+  // F12: saves the last complete read as it stood at its end. kSaved with the screen's PNG;
+  // kNothing with what to tell (nothing read whole yet, that read saved already); kFailed
+  // with why.
+  enum class SaveNow { kSaved, kNothing, kFailed };
+  std::function<SaveNow(std::string* png, std::string* text)> save_now;
   // view:: a composed picture of `width` x `height` RGB bytes as a PNG file.
   std::function<bool(const uint8_t* rgb, int width, int height, const std::string& path,
                      std::string* why)>
@@ -48,6 +52,8 @@ class LiveSession final : public HostActions {
   void attach(SdlWindow& window);
   ContinuousReads& continuous() { return continuous_; }
   const StatusStrip& strip() const { return strip_; }
+  StatusStrip& strip() { return strip_; }
+  PortChooser& chooser() { return chooser_; }
   const Cursors& cursors() const { return cursors_; }
   const MeasureSettings& measure_settings() const { return measure_; }
   bool help_shown() const { return help_.shown(); }
@@ -71,6 +77,10 @@ class LiveSession final : public HostActions {
   void note(const std::string& text, bool error) { strip_.set_note(text, error); }
   // The serial line failed (it cannot be opened, it was lost).
   void on_line_failure(const std::string& text) { strip_.set_line_failure(text); }
+  // What the acquisition hold has to show (StatusStrip::set_acquisition).
+  void set_acquisition(const std::string& text, bool busy) { strip_.set_acquisition(text, busy); }
+  // What live zoom has to show (StatusStrip::set_live_zoom).
+  void set_live_zoom(const std::string& text) { strip_.set_live_zoom(text); }
 
  private:
   void save_now();
@@ -85,6 +95,7 @@ class LiveSession final : public HostActions {
   HelpOverlay help_;
   Views views_;
   StatusStrip strip_;
+  PortChooser chooser_;
   ViewComposer view_;
   ContinuousReads continuous_;
   SdlWindow* window_ = nullptr;

@@ -48,13 +48,11 @@ std::optional<Code> code_for(SDL_Keycode sym, uint16_t mod) {
   return std::nullopt;
 }
 
-// The largest whole factor at which the picture of `height` rows and the window frame fit
-// the usable display.
-int fitting_scale(int height) {
-  SDL_Rect r;
-  if (SDL_GetDisplayUsableBounds(0, &r) != 0) return 1;
-  constexpr int kFrameAllowance = 40;   // title bar and borders
-  return std::max(1, std::min(r.w / kW, (r.h - kFrameAllowance) / height));
+// The display's usable area (less panels); 0 x 0 when it cannot be told.
+SDL_Rect usable_area() {
+  SDL_Rect r{0, 0, 0, 0};
+  if (SDL_GetDisplayUsableBounds(0, &r) != 0) r = SDL_Rect{0, 0, 0, 0};
+  return r;
 }
 
 // With Shift held the mouse buttons place the voltage cursors (2 and 3) instead of A and B.
@@ -97,25 +95,45 @@ bool SdlWindow::open(std::string* why) {
     return false;
   }
   const int height = view_height();
-  const int fits = fitting_scale(height);
-  shown_scale_ = scale_ > 0 ? scale_ : fits;
-  if (shown_scale_ > fits) {
-    std::fprintf(stderr, "tdsview: --scale %d does not fit the screen; using %d\n", shown_scale_,
-                 fits);
-    shown_scale_ = fits;
+  const int strip = height - kH;
+  const SDL_Rect area = usable_area();
+  // The frame is not known before there is a window: a fixed factor allows for a title bar
+  // (as a whole factor must fit), the default takes the whole area and shrinks to fit once
+  // the frame is known.
+  constexpr int kFrameAllowance = 40;
+  const int fits = area.w > 0 ? fitting_factor(area.w, area.h - kFrameAllowance, strip) : 1;
+  int w = kW, h = height;
+  if (scale_ > 0) {
+    shown_scale_ = scale_;
+    if (shown_scale_ > fits) {
+      std::fprintf(stderr, "tdsview: --scale %d does not fit the screen; using %d\n",
+                   shown_scale_, fits);
+      shown_scale_ = fits;
+    }
+    w = kW * shown_scale_;
+    h = height * shown_scale_;
+  } else if (area.w > 0) {
+    opening_size(area.w, area.h, strip, Sizing::kWhole, 0, &w, &h);
   }
-  window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                             kW * shown_scale_, height * shown_scale_, SDL_WINDOW_RESIZABLE);
+  window_ = SDL_CreateWindow(title_.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, w,
+                             h, SDL_WINDOW_RESIZABLE);
   if (window_) {
     SDL_SetWindowMinimumSize(window_, kW, height);
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (scale_ <= 0 && area.w > 0 &&
+        SDL_GetWindowBordersSize(window_, &top, &left, &bottom, &right) == 0 &&
+        top + bottom + left + right > 0) {
+      opening_size(area.w - left - right, area.h - top - bottom, strip, Sizing::kWhole, 0, &w, &h);
+      SDL_SetWindowSize(window_, std::max(w, kW), std::max(h, height));
+      SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   }
   if (renderer_) {
-    SDL_RenderSetLogicalSize(renderer_, kW, height);
-    fit_picture();
     texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
                                  kW, height);
+    shown_scale_ = layout().strip_factor;
   }
   if (!texture_) {
     if (why) *why = SDL_GetError();
@@ -145,11 +163,14 @@ uint64_t SdlWindow::generation_of(const pc::Framebuffer& fb) const {
   return view_ ? view_->view_generation(fb) : fb.generation();
 }
 
-// A whole factor, centred in a larger window; filling it with the aspect kept in full
-// screen and with --scale fit.
-void SdlWindow::fit_picture() {
-  const bool fill = full_screen_ || scale_ == kScaleFit;
-  SDL_RenderSetIntegerScale(renderer_, fill ? SDL_FALSE : SDL_TRUE);
+// Where the picture and the strip go in the window as it is now.
+WindowLayout SdlWindow::layout() const {
+  int w = kW, h = view_height();
+  if (renderer_) SDL_GetRendererOutputSize(renderer_, &w, &h);
+  const Sizing sizing = full_screen_ || scale_ == kScaleFit ? Sizing::kFill
+                        : scale_ > 0                      ? Sizing::kFixed
+                                                          : Sizing::kWhole;
+  return layout_window(w, h, view_height() - kH, sizing, shown_scale_);
 }
 
 void SdlWindow::toggle_full_screen() {
@@ -157,7 +178,6 @@ void SdlWindow::toggle_full_screen() {
   const bool on = !full_screen_;
   if (SDL_SetWindowFullscreen(window_, on ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0) != 0) return;
   full_screen_ = on;
-  fit_picture();
   dirty_ = true;
 }
 
@@ -166,7 +186,7 @@ void SdlWindow::set_title(const std::string& title) {
   if (window_) SDL_SetWindowTitle(window_, title_.c_str());
 }
 
-void SdlWindow::poll(pc::Machine& m, bool /*waiting_for_key*/) {
+void SdlWindow::poll(pc::Machine& m, bool waiting_for_key) {
   if (!window_) return;
   // The program polls far more often than anything can change on the screen: take events
   // every millisecond and present at most 60 times a second.
@@ -180,6 +200,11 @@ void SdlWindow::poll(pc::Machine& m, bool /*waiting_for_key*/) {
     deliver(m, held_.front());
     held_.pop_front();
   }
+  // A deferred key at the program's next wait for one, one at a time.
+  if (waiting_for_key && !deferred_.empty() && !m.keyboard().waiting()) {
+    deliver(m, deferred_.front());
+    deferred_.pop_front();
+  }
   const pc::Framebuffer& fb = m.screen();
   if ((dirty_ || generation_of(fb) != shown_generation_) && now - last_frame_ >= kFrameInterval) {
     last_frame_ = now;
@@ -190,6 +215,7 @@ void SdlWindow::poll(pc::Machine& m, bool /*waiting_for_key*/) {
 uint64_t SdlWindow::poll_again_ns(pc::Machine& m, uint64_t now_ns) {
   if (!window_) return kNoDeadline;
   if (!held_.empty() && !(holding_ && holding_())) return now_ns;   // keys to hand over
+  if (!deferred_.empty() && m.polling_keyboard()) return now_ns;
   if (!dirty_ && generation_of(m.screen()) == shown_generation_) return kNoDeadline;
   const auto due = last_frame_ + kFrameInterval;
   const auto now = std::chrono::steady_clock::now();
@@ -237,21 +263,33 @@ void SdlWindow::handle(pc::Machine& m, const SDL_Event& e) {
       break;
     case SDL_MOUSEBUTTONDOWN:
       if (mouse_ && (e.button.button == SDL_BUTTON_LEFT || e.button.button == SDL_BUTTON_RIGHT))
-        mouse_((e.button.button == SDL_BUTTON_LEFT ? 0 : 1) + volts_buttons(), e.button.x,
-               e.button.y);
+        mouse_at((e.button.button == SDL_BUTTON_LEFT ? 0 : 1) + volts_buttons(), e.button.x,
+                 e.button.y);
       break;
     case SDL_MOUSEMOTION:
       if (mouse_ && (e.motion.state & SDL_BUTTON_LMASK))
-        mouse_(0 + volts_buttons(), e.motion.x, e.motion.y);
+        mouse_at(0 + volts_buttons(), e.motion.x, e.motion.y);
       if (mouse_ && (e.motion.state & SDL_BUTTON_RMASK))
-        mouse_(1 + volts_buttons(), e.motion.x, e.motion.y);
+        mouse_at(1 + volts_buttons(), e.motion.x, e.motion.y);
       break;
     default:
       break;
   }
 }
 
+// Window pixels to picture coordinates; outside the picture, nothing.
+void SdlWindow::mouse_at(int button, int x, int y) {
+  const WindowLayout l = layout();
+  if (!l.picture.contains(x, y)) return;
+  mouse_(button, (x - l.picture.x) * kW / l.picture.w, (y - l.picture.y) * kH / l.picture.h);
+}
+
 void SdlWindow::give(pc::Machine& m, Key k) {
+  if (take_ && take_(k.extended, k.code)) return;
+  if (defer_ && defer_(k.extended, k.code)) {
+    deferred_.push_back(k);
+    return;
+  }
   if (!held_.empty() || (holding_ && holding_()))
     held_.push_back(k);   // behind the script's keys, and behind keys already held
   else
@@ -279,7 +317,15 @@ bool SdlWindow::render(const pc::Framebuffer& fb, std::vector<uint8_t>* capture,
   bool ok = SDL_UpdateTexture(texture_, nullptr, picture, kW * 3) == 0;
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
   ok = SDL_RenderClear(renderer_) == 0 && ok;
-  ok = SDL_RenderCopy(renderer_, texture_, nullptr, nullptr) == 0 && ok;
+  const WindowLayout l = layout();
+  const SDL_Rect picture_src{0, 0, kW, kH}, picture_dst{l.picture.x, l.picture.y, l.picture.w,
+                                                        l.picture.h};
+  ok = SDL_RenderCopy(renderer_, texture_, &picture_src, &picture_dst) == 0 && ok;
+  if (l.strip.h > 0) {
+    const SDL_Rect strip_src{0, kH, kW, view_height() - kH},
+        strip_dst{l.strip.x, l.strip.y, l.strip.w, l.strip.h};
+    ok = SDL_RenderCopy(renderer_, texture_, &strip_src, &strip_dst) == 0 && ok;
+  }
   if (capture) {
     int w = 0, h = 0;
     ok = SDL_GetRendererOutputSize(renderer_, &w, &h) == 0 && ok;

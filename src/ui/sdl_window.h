@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ui/host_keys.h"
+#include "ui/window_layout.h"
 #include "pc/framebuffer.h"
 #include "pc/machine.h"
 
@@ -26,8 +27,10 @@ class ViewSource;
 
 class SdlWindow final : public pc::ScreenHost, public pc::PollHook {
  public:
-  // `scale` 0: the largest whole factor at which the window fits the display; kScaleFit:
-  // that size, and the picture fills any window size with its aspect kept.
+  // `scale` 0: the largest size that fits the display (ui/window_layout: a whole factor where
+  // one of 2 or more fits, else the picture scaled to fit), and any window size laid out the
+  // same way; N: picture and strip at N; kScaleFit: the picture fills any window size with
+  // its aspect kept.
   static constexpr int kScaleFit = -1;
   explicit SdlWindow(int scale = 0);
   ~SdlWindow() override;
@@ -59,6 +62,15 @@ class SdlWindow final : public pc::ScreenHost, public pc::PollHook {
   // coordinates.
   // button 0 left, 1 right; 2 and 3 the same with Shift held.
   void on_mouse(std::function<void(int button, int x, int y)> f) { mouse_ = std::move(f); }
+  // A key typed that `take` says is its own (the port chooser's, while shown) goes there and
+  // never to the program.
+  void take_keys(std::function<bool(bool extended, uint8_t code)> take) { take_ = std::move(take); }
+  // A key typed that `defer` says must wait (a view key during a continuous read) is given
+  // to the program at its next wait for a key, before anything else presses one.
+  void defer_keys(std::function<bool(bool extended, uint8_t code)> defer) {
+    defer_ = std::move(defer);
+  }
+  bool keys_deferred() const { return !deferred_.empty(); }
   void toggle_full_screen();
 
   bool is_open() const { return window_ != nullptr; }
@@ -77,11 +89,12 @@ class SdlWindow final : public pc::ScreenHost, public pc::PollHook {
   };
   void handle(pc::Machine& m, const SDL_Event& e);
   void give(pc::Machine& m, Key k);
+  void mouse_at(int button, int x, int y);
   void deliver(pc::Machine& m, Key k);
   bool render(const pc::Framebuffer& fb, std::vector<uint8_t>* capture, int* width, int* height);
   uint64_t generation_of(const pc::Framebuffer& fb) const;
   int view_height() const;
-  void fit_picture();
+  WindowLayout layout() const;
 
   int scale_;
   int shown_scale_ = 0;
@@ -101,6 +114,8 @@ class SdlWindow final : public pc::ScreenHost, public pc::PollHook {
   std::function<void(HostKey)> host_key_;
   std::function<void()> program_key_;
   std::function<void(int, int, int)> mouse_;
+  std::function<bool(bool, uint8_t)> take_, defer_;
+  std::deque<Key> deferred_;
   bool full_screen_ = false;
 };
 

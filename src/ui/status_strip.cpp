@@ -30,7 +30,7 @@ void StatusStrip::on_read(uint16_t channels) {
   }
   last_read_ = channels;
   any_read_ = true;
-  failure_.clear();
+  if (!RxLost) failure_.clear();   // a lost line stays said until a read works again
   ++generation_;
 }
 
@@ -53,6 +53,19 @@ void StatusStrip::set_note(const std::string& text, bool error) {
   ++generation_;
 }
 
+void StatusStrip::set_acquisition(const std::string& text, bool busy) {
+  if (text == acquisition_ && busy == acquisition_busy_) return;
+  acquisition_ = text;
+  acquisition_busy_ = busy;
+  ++generation_;
+}
+
+void StatusStrip::set_live_zoom(const std::string& text) {
+  if (text == live_zoom_) return;
+  live_zoom_ = text;
+  ++generation_;
+}
+
 void StatusStrip::set_line_failure(const std::string& text) {
   failure_ = text;
   ++generation_;
@@ -63,27 +76,48 @@ uint64_t StatusStrip::generation() const {
   return generation_ + activity_.generation() + cursors_.generation() + settings_.generation();
 }
 
+// What the line row says while nothing is going on.
+std::string StatusStrip::idle_text() const {
+  if (RxLost) return "line lost: the last read is not whole";
+  if (!any_read_) return "press 0 to read the instrument, F1 for help";
+  return "ready";
+}
+
 StatusStrip::Row StatusStrip::line_row() const {
   Row row;
   std::string doing;
   if (activity_.detecting()) {
     doing = "detecting the instrument...";
+  } else if (activity_.not_found()) {
+    doing = "not found: " + activity_.not_found_why();
   } else if (activity_.reading_channel()) {
     doing = activity_.reading_text() + "  any key stops";
   } else if (!activity_.found()) {
     doing = "waiting for the instrument";
-  } else if (!any_read_) {
-    doing = "press 0 to read the instrument, F1 for help";
   } else {
-    doing = "ready";
+    doing = idle_text();
   }
+  const bool waiting = activity_.found() && !activity_.detecting() && !activity_.reading_channel();
+  if (waiting && acquisition_busy_) doing = acquisition_;
   std::string cont;
   if (continuous_) cont = "continuous: " + std::to_string(count_) + (count_ == 1 ? " read" : " reads");
-  const size_t room = kColumns - doing.size() - cont.size() - 4;
+  if (continuous_ && !live_zoom_.empty()) cont = live_zoom_;
+  const size_t used = doing.size() + cont.size() + 4;
+  const size_t room = used < size_t(kColumns) ? kColumns - used : 0;
   const std::string port = fit_front(port_, std::min<size_t>(room, 40));
   row.push_back({0, port, ValColor});
   row.push_back({int(port.size()) + 2, doing, TtlColor});
   if (!cont.empty()) row.push_back({kColumns - int(cont.size()), cont, ValColor});
+  // The last read's acquisition after what the program does, where it fits.
+  const int after = int(port.size()) + 2 + int(doing.size()) + 2;
+  const int end = cont.empty() ? kColumns : kColumns - int(cont.size()) - 2;
+  // Its parts go from the end (", acquisition 57", ", sample") where the whole does not fit.
+  std::string acq = acquisition_busy_ ? std::string() : acquisition_;
+  while (!acq.empty() && after + int(acq.size()) > end) {
+    const size_t cut = acq.rfind(", ");
+    acq = cut == std::string::npos ? std::string() : acq.substr(0, cut);
+  }
+  if (!acq.empty()) row.push_back({after, acq, ValColor});
   return row;
 }
 

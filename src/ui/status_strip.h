@@ -42,6 +42,17 @@ class StatusStrip {
   // A note of the host's (where F12 saved, why it could not); an error shows as one.
   void set_note(const std::string& text, bool error);
   void set_line_failure(const std::string& text);
+  // The far end changed (a port chosen in the window).
+  void set_port(std::string port) {
+    port_ = std::move(port);
+    ++generation_;
+  }
+  // The acquisition: `busy` while the host holds it before a read ("waiting for a single
+  // acquisition: 3 s  any key stops"), shown in place of what the program does; otherwise
+  // the last read's ("sample, held by the viewer, acquisition 57"), shown after it.
+  void set_acquisition(const std::string& text, bool busy);
+  // Live zoom under way: said in place of the continuous reads' count ("" when not).
+  void set_live_zoom(const std::string& text);
 
   // Grows whenever anything the strip shows may have changed.
   uint64_t generation() const;
@@ -58,6 +69,7 @@ class StatusStrip {
   using Row = std::vector<Segment>;
   std::array<Row, kRows> rows() const;
   Row line_row() const;
+  std::string idle_text() const;
   Row note_row() const;
   Row cursor_row() const;
   // Measurements (strip_measure_rows.cpp).
@@ -81,6 +93,9 @@ class StatusStrip {
   std::string note_;
   bool note_error_ = false;
   std::string failure_;
+  std::string acquisition_;
+  std::string live_zoom_;
+  bool acquisition_busy_ = false;
   uint64_t generation_ = 0;
 };
 

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "export/measurements.h"
+#include "export/pair_record.h"
 #include "state/viewer_state.h"
 #include "ui/status_strip.h"
 
@@ -143,7 +144,7 @@ std::array<records::Measurements, 4> StatusStrip::measure_gated() const {
     const auto& r = records_[ch];
     if (!r || !r->damage.empty()) continue;
     const size_t came = std::min(r->points, r->levels.size());
-    m[ch] = records::measure(r->levels.data(), came, sound_scale(*r), *gate);
+    m[ch] = records::measure_record(*r, came, sound_scale(*r), *gate);   // pairs as pairs
   }
   return m;
 }

@@ -9,6 +9,7 @@
 
 #include "ui/cursors.h"
 #include "ui/help_overlay.h"
+#include "ui/port_chooser.h"
 #include "ui/rgb_canvas.h"
 #include "ui/status_strip.h"
 #include "ui/views.h"
@@ -33,6 +34,9 @@ class ViewComposer final : public ViewSource {
   ViewComposer(const StatusStrip& strip, const Cursors& cursors, const HelpOverlay& help,
                Views& views);
 
+  // The port chooser, drawn over the picture while it is shown.
+  void set_chooser(const PortChooser* chooser) { chooser_ = chooser; }
+
   int view_height() const override { return kHeight; }
   uint64_t view_generation(const pc::Framebuffer& fb) const override;
   const uint8_t* compose(const pc::Framebuffer& fb) override;
@@ -42,6 +46,7 @@ class ViewComposer final : public ViewSource {
   const Cursors& cursors_;
   const HelpOverlay& help_;
   Views& views_;
+  const PortChooser* chooser_ = nullptr;
   RgbCanvas canvas_;
 };
 

@@ -18,7 +18,7 @@
 
 #include "export/channel_record.h"
 #include "export/measurements.h"
-#include "export/spectrum.h"
+#include "export/frequency_bins.h"
 #include "export/trace_math.h"
 #include "ui/rgb_canvas.h"
 

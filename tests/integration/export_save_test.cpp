@@ -16,6 +16,7 @@
 #include "support/record_csv.h"
 #include "support/scratch_dir.h"
 #include "support/screen_text.h"
+#include "support/sim_acquisitions.h"
 
 namespace {
 
@@ -67,9 +68,11 @@ TEST(ExportSaveRun, EveryChannelReadIsSavedWithTheScreenUnderOneStamp) {
   EXPECT_EQ(saved.height, 480);
   EXPECT_TRUE(saved.rgb == shown.rgb);
 
-  // Key 0 reads CH1 to CH4 in turn: the instrument's acquisitions 0 to 3.
+  // Key 0 reads CH1 to CH4 in turn; each block is an acquisition of the running instrument,
+  // found again by its levels.
   const sim::Scenario scenario;
   const sim::SignalGenerator generator(scenario);
+
   for (size_t ch = 0; ch < 4; ++ch) {
     SCOPED_TRACE("CH" + std::to_string(ch + 1));
     const RecordCsv csv = parse_record_csv(read_text_file(dir + "/" + names[ch]));
@@ -85,10 +88,13 @@ TEST(ExportSaveRun, EveryChannelReadIsSavedWithTheScreenUnderOneStamp) {
     EXPECT_DOUBLE_EQ(*csv.number("trigger_level_v"), scenario.trigger_level);
 
     const double volts_per_level = setup.volts_per_div / 25;
-    const sim::Record sent = generator.record(ch, ch);
-    const double t0 = generator.trigger_time(ch);
-    const double ground = *csv.number("ground_level");
     ASSERT_EQ(csv.rows.size(), sim::kRecordLength);
+    const std::optional<uint64_t> acquisition =
+        testing_sim::acquisition_of(generator, ch, levels_of(csv));
+    ASSERT_TRUE(acquisition) << "no acquisition of the instrument has these levels";
+    const sim::Record sent = generator.record(ch, *acquisition);
+    const double t0 = generator.trigger_time(*acquisition);
+    const double ground = *csv.number("ground_level");
     for (size_t i = 0; i < sim::kRecordLength; ++i) {
       const auto& row = csv.rows[i];
       ASSERT_EQ(row.size(), 4u);

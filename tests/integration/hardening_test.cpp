@@ -100,6 +100,8 @@ TEST(ScriptRunOut, EndsWhereverTheProgramWaits) {
       {"Retry/Abort prompt",
        {"--scenario", scenarios() + "silent.scn", "--keys", "wait:10"},
        3,
+       // What the line brought is said at the prompt first.
+       "tdsview: no answer on the simulated instrument: nothing came back\n"
        "tdsview: the key script ran out at the Retry/Abort prompt"},
       {"a reply",
        {"--scenario", mute, "--keys", "idle 5"},
@@ -124,7 +126,9 @@ TEST(ScriptRunOut, EndsWhereverTheProgramWaits) {
     if (c.said.empty()) {
       EXPECT_EQ(r.err, "");
     } else {
-      EXPECT_EQ(r.err.rfind(c.said, 0), 0u) << r.err;
+      // A mute instrument does not answer the acquisition hold's query either: its note
+      // comes first.
+      EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
     }
   }
 }

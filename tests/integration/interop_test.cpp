@@ -4,6 +4,7 @@
 // viewer opens the read's CSV file and its session file again.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -81,10 +82,8 @@ TEST(InteropRun, AFourChannelReadLoadsInPandasNumpyAndSigrok) {
   EXPECT_TRUE(std::equal(screen.rgb.begin(), screen.rgb.end(), view.rgb.begin()));
 }
 
-// Records that are not whole, written as a save writes them: a read stopped in CH2 and a
-// block of CH3 that did not frame, beside a whole CH1.
-TEST(InteropRun, MissingSamplesStayMissingInEveryClient) {
-  testing_pc::ScratchDir dir;
+// A read stopped in CH2 and a block of CH3 that did not frame, beside a whole CH1.
+std::vector<records::ChannelRecord> uneven_read() {
   std::vector<records::ChannelRecord> read;
   for (unsigned ch : {0u, 1u, 2u}) {
     records::ChannelRecord r;
@@ -107,7 +106,16 @@ TEST(InteropRun, MissingSamplesStayMissingInEveryClient) {
   }
   read[1].points = 1364;
   read[2].damage = "last byte 0x37 is not the terminator";
-  const records::Stamp stamp{2026, 12, 20, 5, 41, 44, 226};
+  return read;
+}
+
+const records::Stamp kUnevenStamp{2026, 12, 20, 5, 41, 44, 226};
+
+// Records that are not whole, written as a save writes them.
+TEST(InteropRun, MissingSamplesStayMissingInEveryClient) {
+  testing_pc::ScratchDir dir;
+  const std::vector<records::ChannelRecord> read = uneven_read();
+  const records::Stamp& stamp = kUnevenStamp;
   for (const records::ChannelRecord& r : read)
     std::ofstream(records::record_file_path(dir.path(), stamp, r.channel)) << records::csv_text(r);
   std::ofstream(records::read_csv_path(dir.path(), stamp)) << records::read_csv_text(read);
@@ -139,6 +147,51 @@ TEST(InteropRun, TheViewerOpensTheReadsCsvAndSessionFile) {
   const auto refused = run({"--open", cut, "--keys", "ESC"});
   EXPECT_EQ(refused.exit_code, 64);
   EXPECT_NE(refused.err.find(cut), std::string::npos) << refused.err;
+}
+
+// A read's CSV file opened alone stays what it says: a cut record is saved again cut; a
+// malformed file is refused with its file, line and reason; a channel without volts in it
+// (a damaged block) is refused rather than given levels.
+TEST(InteropRun, AnOpenedReadsFileStaysWhatItSays) {
+  testing_pc::ScratchDir dir;
+  std::vector<records::ChannelRecord> read = uneven_read();
+  const records::ChannelRecord damaged = read[2];
+  read.pop_back();
+  const std::string file = records::read_csv_path(dir.file("in"), kUnevenStamp);
+  mkdir(dir.file("in").c_str(), 0755);
+  std::ofstream(file) << records::read_csv_text(read);
+
+  // By its directory: the read saved without the channels' files.
+  const auto opened = run({"--open", dir.file("in"), "--save", dir.file("out"), "--keys", "idle ESC"});
+  ASSERT_EQ(opened.exit_code, 0) << opened.err;
+  const std::vector<std::string> names = sorted_names(dir.file("out"));
+  ASSERT_EQ(names.size(), 4u);   // CH1, CH2, the read's CSV, the screen
+  const auto ch1 = testing_records::parse_record_csv(
+      testing_records::read_text_file(dir.file("out/" + names[0])));
+  const auto ch2 = testing_records::parse_record_csv(
+      testing_records::read_text_file(dir.file("out/" + names[1])));
+  EXPECT_EQ(ch1.fields.count("points"), 0u);
+  EXPECT_EQ(ch2.fields.at("points"), "1364");
+  const auto want = testing_records::parse_record_csv(records::csv_text(read[1]));
+  ASSERT_EQ(ch2.rows.size(), want.rows.size());
+  for (size_t i = 0; i < want.rows.size(); ++i)
+    ASSERT_EQ(ch2.rows[i][3], want.rows[i][3]) << "CH2 sample " << i;
+
+  std::string bad = records::read_csv_text(read);
+  const size_t row2 = bad.find('\n', bad.find('\n') + 1) + 1;
+  bad.replace(bad.find(',', row2) + 1, 1, "x");
+  std::ofstream(file) << bad;
+  const auto malformed = run({"--open", file, "--keys", "ESC"});
+  EXPECT_EQ(malformed.exit_code, 64);
+  EXPECT_NE(malformed.err.find(file + ":3: not a number"), std::string::npos) << malformed.err;
+
+  read.push_back(damaged);
+  std::ofstream(file) << records::read_csv_text(read);
+  const auto refused = run({"--open", file, "--keys", "ESC"});
+  EXPECT_EQ(refused.exit_code, 64);
+  EXPECT_NE(refused.err.find(file + ": CH3: its samples are not in this file (damaged"),
+            std::string::npos)
+      << refused.err;
 }
 
 // F12 saves the files of --save-format as a read does.

@@ -268,6 +268,7 @@ TEST_F(LiveWindow, F5ReadsAgainAndAgainUntilF5) {
     EXPECT_EQ(blocks.substr(at, 4), "CH1 ") << "block " << i;   // the reads of W and nothing else
 }
 
+// F12 saves a read once: the one --save saved already is not saved again.
 TEST_F(LiveWindow, F12SavesTheLastReadAndTheStripNamesTheFile) {
   testing_pc::ScratchDir dir;
   start({"--sim", "--save", dir.path()});
@@ -277,14 +278,15 @@ TEST_F(LiveWindow, F12SavesTheLastReadAndTheStripNamesTheFile) {
   view.type("0");
   ASSERT_TRUE(eventually([&] { return saves_in(dir.path()).pngs.size() == 1; }, 60));
   ASSERT_TRUE(strip_shows(0, "ready"));
-  view.type("F12");
-  ASSERT_TRUE(eventually([&] { return saves_in(dir.path()).pngs.size() == 2; }, 30));
-  const Saves s = saves_in(dir.path());
-  expect_whole_records(dir.path(), s, 4);
   // The strip names the screen's file, its directory shortened at the front when long.
-  const std::string name = s.pngs.back();
+  const std::string name = saves_in(dir.path()).pngs.back();
   ASSERT_TRUE(strip_shows(1, name)) << strip_row(view.grab_window(), 1);
   EXPECT_TRUE(contains(strip_row(view.grab_window(), 1), "saved ")) << strip_row(view.grab_window(), 1);
+  view.type("F12");
+  ASSERT_TRUE(strip_shows(1, "saved already")) << strip_row(view.grab_window(), 1);
+  const Saves s = saves_in(dir.path());
+  EXPECT_EQ(s.pngs.size(), 1u);
+  expect_whole_records(dir.path(), s, 4);
   view.type("Escape");
   EXPECT_EQ(view.wait_exit(20).exit_code, 0);
 }

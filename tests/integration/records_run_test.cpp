@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "export/csv_text.h"
 #include "sim/scenario.h"
 #include "sim/signals.h"
 #include "export/csv_text.h"
@@ -15,6 +16,7 @@
 #include "support/record_csv.h"
 #include "support/scratch_dir.h"
 #include "support/screen_text.h"
+#include "support/sim_acquisitions.h"
 
 namespace {
 
@@ -84,8 +86,10 @@ TEST(RecordsRun, AMisframedBlockIsSavedAsDamagedAndTheReadsAfterItAreWhole) {
     EXPECT_EQ(int(csv.comments.size()), records::kCsvCommentLines);
     EXPECT_EQ(*csv.number("volts_per_div"), s.channel[1].volts_per_div);
     EXPECT_EQ(*csv.number("time_per_div_s"), s.time_per_div);
-    const sim::Record sent = generator.record(1, read);
     ASSERT_EQ(csv.rows.size(), sim::kRecordLength);
+    const auto acquisition = testing_sim::acquisition_of(generator, 1, levels_of(csv));
+    ASSERT_TRUE(acquisition) << "no acquisition of the instrument has these levels";
+    const sim::Record sent = generator.record(1, *acquisition);
     for (size_t i = 0; i < sim::kRecordLength; ++i)
       ASSERT_EQ(csv.rows[i][2], std::to_string(sent[i])) << i;
   }

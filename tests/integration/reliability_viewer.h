@@ -118,14 +118,18 @@ inline bool messages_cleared(const Image& img) {
 // The viewer in a real window under Xvfb at scale 1.
 class WindowedViewer {
  public:
-  // False with the reason when there is no X server or xdotool.
-  bool start(const std::vector<std::string>& args, std::string* why) {
+  // False with the reason when there is no X server or xdotool. With a `screen` size
+  // ("1920x1080") on an Xvfb of that screen, at the size the viewer chooses; otherwise at
+  // scale 1. `env` is added to the viewer's environment.
+  bool start(const std::vector<std::string>& args, std::string* why,
+             const std::string& screen = {}, const std::vector<std::string>& env = {}) {
     if (access("/usr/bin/xdotool", X_OK) != 0 || access("/usr/bin/import", X_OK) != 0) {
       *why = "no xdotool or import";
       return false;
     }
-    if (!x_.start(why)) return false;
-    std::vector<std::string> argv = {TDSVIEW_BIN, "--scale", "1"};
+    if (!x_.start(why, screen)) return false;
+    std::vector<std::string> argv = {TDSVIEW_BIN};
+    if (screen.empty()) argv.insert(argv.end(), {"--scale", "1"});
     argv.insert(argv.end(), args.begin(), args.end());
     char tmpl[] = "/tmp/tdsview_stderr_XXXXXX";
     const int fd = mkstemp(tmpl);
@@ -133,6 +137,7 @@ class WindowedViewer {
     err_path_ = tmpl;
     Options o = quiet_env();
     o.err_file = err_path_;
+    o.env.insert(o.env.end(), env.begin(), env.end());
     proc_ = std::make_unique<testing_proc::Background>(argv, o);
     Result r = testing_proc::xdotool({"search", "--sync", "--name", "tdsview"}, 30);
     window_ = r.out.substr(0, r.out.find('\n'));

@@ -169,14 +169,18 @@ TEST(Tdssim, WakesUpOnOpeningAnswersAndSendsTheLoggedRecord) {
   // The log holds the record sent, and the generator makes it again from the scenario.
   std::vector<std::string> lines = log_lines(log);
   ASSERT_EQ(lines.size(), 1u);
-  ASSERT_EQ(lines[0].size(), 6u + 5000u);
-  EXPECT_EQ(lines[0].substr(0, 6), "CH1 0 ");
+  // "CH1 <acquisition> <samples>": the running instrument's acquisition at the moment.
+  ASSERT_EQ(lines[0].substr(0, 4), "CH1 ");
+  const size_t blank = lines[0].find(' ', 4);
+  ASSERT_NE(blank, std::string::npos);
+  const uint64_t acquisition = std::stoull(lines[0].substr(4, blank - 4));
+  ASSERT_EQ(lines[0].size(), blank + 1 + 5000u);
   sim::Scenario s;
   sim::apply_override(s, "seed=7");
   sim::apply_override(s, "ch1.noise=0.02");
-  sim::Record again = sim::SignalGenerator(s).record(0, 0);
+  sim::Record again = sim::SignalGenerator(s).record(0, acquisition);
   for (size_t i = 0; i < sim::kRecordLength; ++i) {
-    auto logged = static_cast<int8_t>(std::stoul(lines[0].substr(6 + 2 * i, 2), nullptr, 16));
+    auto logged = static_cast<int8_t>(std::stoul(lines[0].substr(blank + 1 + 2 * i, 2), nullptr, 16));
     ASSERT_EQ(static_cast<int8_t>(block[13 + i]), logged) << i;
     ASSERT_EQ(logged, again[i]) << i;
   }

@@ -195,12 +195,28 @@ TEST_F(Window, OpensOnTheBlueScreenAndEndsWithEsc) {
 }
 
 TEST_F(Window, NothingAnsweringShowsThePromptAndAEndsWithTwo) {
+  if (access("/usr/bin/import", X_OK) != 0) GTEST_SKIP() << "no import to see the prompt";
   testing_pc::ScratchDir dir;
   Options o;
   o.unset_env = {"TDSVIEW_PORT"};
   testing_proc::Background view({TDSVIEW_BIN, "--port", dir.file("none"), "--scale", "1"}, o);
-  ASSERT_FALSE(find_window().empty());
-  usleep(1500000);  // five detection tries of one tick each, then the prompt
+  const std::string id = find_window();
+  ASSERT_FALSE(id.empty());
+  // Five detection tries of one tick each, then the prompt: seen on the window's line 2.
+  const std::string grab = dir.file("x.png");
+  bool prompted = false;
+  for (int i = 0; i < 600 && !prompted; ++i) {
+    Options o2;
+    o2.timeout_s = 20;
+    if (testing_proc::run({"/usr/bin/import", "-window", id, grab}, o2).exit_code == 0) {
+      Image img;
+      std::string why;
+      prompted = testing_screen::load_png(grab, &img, &why) &&
+                 message_line(img, 2).find("can't found TDS_2024") != std::string::npos;
+    }
+    if (!prompted) usleep(100000);
+  }
+  ASSERT_TRUE(prompted) << "no Retry/Abort prompt";
   xdotool({"type", "a"});
   Result r = view.wait(20);
   EXPECT_EQ(r.exit_code, 2);

@@ -10,6 +10,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 extern char** environ;
 
@@ -22,7 +24,23 @@ double now_s() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
-std::vector<std::string> make_env(const Options& opt) {
+// Every program a test runs gets a settings directory of its own, empty, unless the test
+// gives one: what one run remembers (a port, a colour scheme) must not reach the next, nor
+// may a developer's own settings reach a test. Removed when the program has ended.
+std::string own_config_dir(const Options& opt) {
+  for (const std::string& s : opt.env)
+    if (s.rfind("XDG_CONFIG_HOME=", 0) == 0) return {};
+  const char* tmp = std::getenv("TMPDIR");
+  std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/tdsview_config_XXXXXX";
+  return mkdtemp(&tmpl[0]) ? tmpl : std::string();
+}
+
+void remove_config_dir(const std::string& dir) {
+  std::error_code ec;
+  if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+}
+
+std::vector<std::string> make_env(const Options& opt, const std::string& config_dir) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e) {
     std::string kv = *e;
@@ -30,9 +48,11 @@ std::vector<std::string> make_env(const Options& opt) {
     bool drop = false;
     for (const std::string& u : opt.unset_env) drop |= name == u;
     for (const std::string& s : opt.env) drop |= name == s.substr(0, s.find('='));
+    drop |= !config_dir.empty() && name == "XDG_CONFIG_HOME";
     if (!drop) env.push_back(kv);
   }
   for (const std::string& s : opt.env) env.push_back(s);
+  if (!config_dir.empty()) env.push_back("XDG_CONFIG_HOME=" + config_dir);
   return env;
 }
 
@@ -44,9 +64,10 @@ std::vector<char*> c_strings(std::vector<std::string>& v) {
 }
 
 // Forks and execs; the child's stdout and stderr go to the given pipes' write ends.
-pid_t spawn(const std::vector<std::string>& argv, const Options& opt, int out_w, int err_w) {
+pid_t spawn(const std::vector<std::string>& argv, const Options& opt, int out_w, int err_w,
+            const std::string& config_dir) {
   std::vector<std::string> args = argv;
-  std::vector<std::string> env = make_env(opt);
+  std::vector<std::string> env = make_env(opt, config_dir);
   std::vector<char*> cargs = c_strings(args);
   std::vector<char*> cenv = c_strings(env);
   pid_t pid = fork();
@@ -74,7 +95,8 @@ Result run(const std::vector<std::string>& argv, const Options& opt) {
   Result r;
   int out_p[2], err_p[2];
   if (pipe2(out_p, O_CLOEXEC) != 0 || pipe2(err_p, O_CLOEXEC) != 0) return r;
-  pid_t pid = spawn(argv, opt, out_p[1], err_p[1]);
+  const std::string config_dir = own_config_dir(opt);
+  pid_t pid = spawn(argv, opt, out_p[1], err_p[1], config_dir);
   close(out_p[1]);
   close(err_p[1]);
   double deadline = now_s() + opt.timeout_s;
@@ -105,6 +127,7 @@ Result run(const std::vector<std::string>& argv, const Options& opt) {
     if (f.fd >= 0) close(f.fd);
   int status = 0;
   waitpid(pid, &status, 0);
+  remove_config_dir(config_dir);
   decode_status(status, &r);
   if (r.timed_out) r.exit_code = -1;
   return r;
@@ -116,7 +139,8 @@ Background::Background(const std::vector<std::string>& argv, const Options& opt)
   int err_fd = opt.err_file.empty()
                    ? open("/dev/null", O_WRONLY | O_CLOEXEC)
                    : open(opt.err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  pid_ = spawn(argv, opt, out_p[1], err_fd);
+  config_dir_ = own_config_dir(opt);
+  pid_ = spawn(argv, opt, out_p[1], err_fd, config_dir_);
   close(out_p[1]);
   close(err_fd);
   out_fd_ = out_p[0];
@@ -125,6 +149,7 @@ Background::Background(const std::vector<std::string>& argv, const Options& opt)
 Background::~Background() {
   if (pid_ > 0) stop();
   if (out_fd_ >= 0) close(out_fd_);
+  remove_config_dir(config_dir_);
 }
 
 std::string Background::read_line(double timeout_s) {

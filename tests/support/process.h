@@ -17,6 +17,8 @@ struct Result {
   std::string err;
 };
 
+// Each program run gets XDG_CONFIG_HOME set to an empty directory of its own (removed when it
+// has ended), unless `env` gives one.
 struct Options {
   std::vector<std::string> env;       // "NAME=value" added to (or replacing in) the environment
   std::vector<std::string> unset_env; // names removed from the environment
@@ -48,6 +50,7 @@ class Background {
   pid_t pid_ = -1;
   int out_fd_ = -1;
   std::string pending_;
+  std::string config_dir_;   // its own settings directory, removed at the end
 };
 
 }  // namespace testing_proc

@@ -35,6 +35,14 @@ struct RecordCsv {
   }
 };
 
+// The level column (the third) of every row; an empty cell counts as a level no record has.
+inline std::vector<int> levels_of(const RecordCsv& csv) {
+  std::vector<int> levels;
+  for (const auto& row : csv.rows)
+    levels.push_back(row.size() > 2 && !row[2].empty() ? std::atoi(row[2].c_str()) : 1000);
+  return levels;
+}
+
 inline std::vector<std::string> split_commas(const std::string& line) {
   std::vector<std::string> cells;
   std::string cell;
@@ -63,6 +71,28 @@ inline RecordCsv parse_record_csv(const std::string& text) {
   }
   if (r.header.empty()) r.well_formed = false;
   return r;
+}
+
+// Whether `name` is a channel's own CSV file (STAMP-CHn.csv), not the read's or a view's.
+inline bool is_channel_csv(const std::string& name) {
+  return name.size() > 8 && name.compare(name.size() - 8, 3, "-CH") == 0 &&
+         name[name.size() - 5] >= '1' && name[name.size() - 5] <= '4' &&
+         name.compare(name.size() - 4, 4, ".csv") == 0;
+}
+
+// The names of the files in `dir` that end with `ending`, sorted (by stamp, then channel).
+inline std::vector<std::string> files_in(const std::string& dir, const std::string& ending) {
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      const std::string n = e->d_name;
+      if (n.size() > ending.size() && n.compare(n.size() - ending.size(), ending.size(), ending) == 0)
+        names.push_back(n);
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 inline std::string read_text_file(const std::string& path) {

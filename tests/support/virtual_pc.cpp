@@ -16,6 +16,7 @@ VirtualPc::VirtualPc(uint64_t clock_step_ns, uint32_t start_ticks)
   machine_.bus().attach(pc::Uart8250::kBase, pc::Uart8250::kPorts, uart_);
   reset_viewer_state();
   machine_.set_exit_handler([](int code) { throw ProgramExit{code}; });
+  machine_.set_timer_rest(true);
 }
 
 VirtualPc::~VirtualPc() = default;

@@ -1,7 +1,7 @@
 // A virtual PC for unit tests: a clock that advances as it is read, a framebuffer whose
 // pixels the tests read, scripted keys, a recording port bus, the UART at 0x3F8 with a
 // scripted serial line behind it, and an end of program that throws ProgramExit instead of
-// leaving the process. Constructing one installs it as the current platform and resets the
+// leaving the process. The machine rests in its timer waits as tdsview's does. Constructing one installs it as the current platform and resets the
 // viewer's global state to its load-time values.
 #pragma once
 
@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "line/forwarding_backend.h"
 #include "state/viewer_state.h"
 #include "pc/clock.h"
 #include "pc/framebuffer.h"
@@ -23,21 +24,12 @@ struct ProgramExit {
   int code;
 };
 
-// Forwards to whichever back end the test chose (the scripted line unless told otherwise).
-class SwitchedBackend final : public pc::SerialBackend {
+// Forwards every call to whichever back end the test chose (the scripted line unless told
+// otherwise).
+class SwitchedBackend final : public serial::ForwardingBackend {
  public:
-  explicit SwitchedBackend(pc::SerialBackend& b) : target_(&b) {}
-  void select(pc::SerialBackend& b) { target_ = &b; }
-  bool open(std::string* why) override { return target_->open(why); }
-  void configure(const pc::LineSettings& l) override { target_->configure(l); }
-  void set_break(bool on, uint64_t t) override { target_->set_break(on, t); }
-  void set_modem(bool dtr, bool rts) override { target_->set_modem(dtr, rts); }
-  void transmit(uint8_t b, uint64_t t) override { target_->transmit(b, t); }
-  bool receive(uint64_t t, pc::RxChar* c) override { return target_->receive(t, c); }
-  bool take_failure(std::string* why) override { return target_->take_failure(why); }
-
- private:
-  pc::SerialBackend* target_;
+  explicit SwitchedBackend(pc::SerialBackend& b) : ForwardingBackend(b) {}
+  void select(pc::SerialBackend& b) { retarget(b); }
 };
 
 class VirtualPc {

@@ -11,13 +11,14 @@
 
 namespace testing_pc {
 
-bool XServer::start(std::string* why) {
+bool XServer::start(std::string* why, const std::string& screen) {
   // Windows under the test server render without the GL driver's worker threads (one a core,
   // and a shader cache thread): a process that ends with dozens of them alive was seen to
   // crash the leak checker's stop of every thread at exit, under load.
   setenv("LP_NUM_THREADS", "0", 0);
   setenv("MESA_SHADER_CACHE_DISABLE", "true", 0);
-  if (const char* d = std::getenv("DISPLAY"); d && *d) {
+  const char* d = std::getenv("DISPLAY");
+  if (screen.empty() && d && *d) {
     display_ = d;
     return true;
   }
@@ -35,7 +36,8 @@ bool XServer::start(std::string* why) {
     if (getppid() != parent) _exit(127);
     close(fds[0]);
     const std::string fd = std::to_string(fds[1]);
-    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
+    const std::string size = screen.empty() ? "1280x1024x24" : screen + "x24";
+    execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", size.c_str(), "-nolisten",
            "tcp", static_cast<char*>(nullptr));
     _exit(127);
   }

@@ -14,9 +14,10 @@ class XServer {
   XServer(const XServer&) = delete;
   XServer& operator=(const XServer&) = delete;
 
-  // Uses DISPLAY when it is set; otherwise starts Xvfb and sets DISPLAY to it. False, with
-  // the reason, when there is no X server to be had.
-  bool start(std::string* why);
+  // Uses DISPLAY when it is set; otherwise starts Xvfb and sets DISPLAY to it. With a
+  // `screen` size ("1920x1080") it always starts an Xvfb of that screen. False, with the
+  // reason, when there is no X server to be had.
+  bool start(std::string* why, const std::string& screen = {});
   void stop();
   std::string display() const { return display_; }
 

@@ -9,17 +9,16 @@
 #include "core/core.h"
 #include "state/viewer_state.h"
 #include "host/key_script.h"
+#include "line/forwarding_backend.h"
 #include "support/scripted_serial.h"
 #include "support/virtual_pc.h"
 
 namespace {
 
 // The scripted line, with an instrument that answers "DCL", a NUL and CR 1 ms after a break.
-class WakingLine final : public pc::SerialBackend {
+class WakingLine final : public serial::ForwardingBackend {
  public:
-  explicit WakingLine(testing_pc::ScriptedSerial& s) : s_(s) {}
-  bool open(std::string* why) override { return s_.open(why); }
-  void configure(const pc::LineSettings& l) override { s_.configure(l); }
+  explicit WakingLine(testing_pc::ScriptedSerial& s) : ForwardingBackend(s), s_(s) {}
   void set_break(bool on, uint64_t t) override {
     s_.set_break(on, t);
     if (!on && answers_) {
@@ -27,9 +26,6 @@ class WakingLine final : public pc::SerialBackend {
       if (!stale_.empty()) s_.add_at(stale_, end + 2000000, char_ns());
     }
   }
-  void set_modem(bool dtr, bool rts) override { s_.set_modem(dtr, rts); }
-  void transmit(uint8_t b, uint64_t t) override { s_.transmit(b, t); }
-  bool receive(uint64_t t, pc::RxChar* c) override { return s_.receive(t, c); }
   bool answers_ = true;
   std::string stale_;   // a line the instrument sends soon after its wake-up answer
 

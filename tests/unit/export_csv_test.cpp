@@ -117,6 +117,62 @@ TEST(ExportCsv, RowsHoldIndexTimeFromTheTriggerLevelAndVolts) {
   EXPECT_EQ(csv.rows[2499][1], "0.003498");
 }
 
+TEST(ExportCsv, TheAcquisitionIsTold) {
+  ChannelRecord r = sample_record();
+  EXPECT_EQ(parse_record_csv(csv_text(r)).fields.at("acquisition"), "");  // not known
+  r.acquisition.mode = "average";
+  r.acquisition.average_count = 64;
+  r.acquisition.hold = "held by the viewer";
+  r.acquisition.count = 130;
+  const RecordCsv csv = parse_record_csv(csv_text(r));
+  EXPECT_EQ(int(csv.comments.size()), records::kCsvCommentLines);
+  EXPECT_EQ(csv.fields.at("acquire_mode"), "average");
+  EXPECT_EQ(csv.fields.at("average_count"), "64");
+  EXPECT_EQ(csv.fields.at("acquisition"), "held by the viewer");
+  EXPECT_EQ(csv.fields.at("acquisition_count"), "130");
+  EXPECT_EQ(csv.fields.at("point_format"), "Y");
+}
+
+TEST(ExportCsv, PeakDetectRecordsArePairs) {
+  // Pairs around a sine: the minimum 5 levels under it, the maximum 5 over it.
+  ChannelRecord r = sample_record();
+  r.acquisition.mode = "peak detect";
+  r.acquisition.pairs = true;
+  for (size_t k = 0; k < 1250; ++k) {
+    const double mid = 60 * std::sin(2 * M_PI * double(2 * k) / 250.0);
+    r.levels[2 * k] = int16_t(std::lround(mid - 5));
+    r.levels[2 * k + 1] = int16_t(std::lround(mid + 5));
+  }
+  const RecordCsv csv = parse_record_csv(csv_text(r));
+  ASSERT_TRUE(csv.well_formed);
+  EXPECT_EQ(csv.fields.at("point_format"), "ENV");
+  ASSERT_EQ(csv.header, (std::vector<std::string>{"pair", "time_s", "min_level", "max_level",
+                                                   "min_v", "max_v"}));
+  ASSERT_EQ(csv.rows.size(), 1250u);
+  for (size_t k = 0; k < 1250; ++k) {
+    const auto& row = csv.rows[k];
+    ASSERT_EQ(row.size(), 6u);
+    EXPECT_EQ(row[0], std::to_string(k));
+    EXPECT_NEAR(std::stod(row[1]), (double(2 * k) - 1250) * 2e-6 + 1e-3, 1e-12);  // its start
+    EXPECT_EQ(row[2], std::to_string(r.levels[2 * k]));
+    EXPECT_EQ(row[3], std::to_string(r.levels[2 * k + 1]));
+    EXPECT_NEAR(std::stod(row[4]), (r.levels[2 * k] + 75) / 25.0 * 0.5, 1e-9);
+  }
+  // Measured as pairs: the extremes from the minima and maxima, the frequency from the
+  // midpoints one every two sample intervals (as 2500 samples the record would seem to
+  // swing by 10 levels every sample).
+  EXPECT_NEAR(*csv.number("max_v"), (65 + 75) / 25.0 * 0.5, 1e-9);
+  EXPECT_NEAR(*csv.number("min_v"), (-65 + 75) / 25.0 * 0.5, 1e-9);
+  EXPECT_NEAR(*csv.number("frequency_hz"), 2000, 20);
+  EXPECT_NEAR(*csv.number("mean_v"), 75 / 25.0 * 0.5, 0.02);
+  // A cut read: pairs whose maximum never came are empty.
+  r.points = 1001;
+  const RecordCsv cut = parse_record_csv(csv_text(r));
+  EXPECT_EQ(cut.rows[499][3], std::to_string(r.levels[999]));
+  EXPECT_EQ(cut.rows[500][2], "");
+  EXPECT_EQ(cut.rows[500][5], "");
+}
+
 TEST(ExportCsv, TimeKeepsNeighbouringSamplesApartFarFromTheTrigger) {
   // 2.5 ns a division, 10 ps a sample, the trigger 2.5 ms away.
   ChannelRecord r = sample_record();
@@ -229,14 +285,24 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<NotReadCase>& i) { return std::string(i.param.name); });
 
 // The position is the instrument's own number, not one worked back from the whole-level
-// ground that the screen uses.
-TEST(ExportCsv, PositionIsSavedAsTheInstrumentSentIt) {
+// ground that the screen uses, and the volts and measurements are measured from it: 2.5
+// divisions are 62.5 levels (the screen's 62 would put every volt 4 % of a division off).
+TEST(ExportCsv, PositionIsSavedAsTheInstrumentSentItAndVoltsComeFromIt) {
   ChannelRecord r = sample_record();
   r.position = "2.5E0";
   r.gnd_posi = 62;
+  r.levels[0] = 62;
+  r.levels[1] = 63;
   const RecordCsv csv = parse_record_csv(csv_text(r));
   EXPECT_EQ(csv.fields.at("position_div"), "2.5");
-  EXPECT_EQ(csv.fields.at("ground_level"), "62");
+  EXPECT_EQ(csv.fields.at("ground_level"), "62.5");
+  EXPECT_EQ(csv.rows[0][3], "-0.01");   // half a level at 0.5 V/div
+  EXPECT_EQ(csv.rows[1][3], "0.01");
+  EXPECT_EQ(records::volts_at(r, 1), 0.01);
+  const records::Measurements m =
+      records::measure(r.levels.data(), r.levels.size(), records::record_scale(r));
+  EXPECT_EQ(csv.fields.at("min_v"), records::format_number(m.min_v));
+  EXPECT_NEAR(*m.min_v, (-60 - 62.5) * 0.02, 1e-12);
 }
 
 // A read that a key ended: the samples that never came have empty level and volts, the

@@ -63,10 +63,14 @@ void expect_same_read(const std::vector<ChannelRecord>& want, const std::vector<
     EXPECT_EQ(records::horizontal_position(g), records::horizontal_position(w));
     EXPECT_EQ(g.trig_ch, w.trig_ch);
     EXPECT_EQ(records::trigger_level(g), records::trigger_level(w));
+    EXPECT_EQ(g.acquisition.mode, w.acquisition.mode);
+    EXPECT_EQ(g.acquisition.hold, w.acquisition.hold);
+    EXPECT_EQ(g.acquisition.count, w.acquisition.count);
+    EXPECT_EQ(g.acquisition.pairs, w.acquisition.pairs);
     EXPECT_EQ(g.points, w.points);
     EXPECT_EQ(g.damage, w.damage);
     ASSERT_EQ(g.levels.size(), size_t(records::kRecordLength));
-    const size_t came = w.damage.empty() ? w.points : 0;
+    const size_t came = w.damage.empty() ? records::saved_points(w) : 0;
     for (size_t i = 0; i < came; ++i) ASSERT_EQ(g.levels[i], w.levels[i]) << "sample " << i;
   }
 }
@@ -132,13 +136,34 @@ TEST(ExportReadCsv, MissingSamplesAreNanNeverAValue) {
   }
 }
 
+// A cut record comes back cut; a damaged one has no volts to come back from, so the file
+// is refused instead of giving it levels.
+std::vector<ChannelRecord> cut_only() {
+  std::vector<ChannelRecord> read = cut_and_damaged();
+  read[1].damage.clear();
+  return read;
+}
+
+// A peak-detect read of two channels, the second cut in its 600th pair.
+std::vector<ChannelRecord> peak_detect() {
+  std::vector<ChannelRecord> read = {channel(0, 50), channel(1, 0)};
+  for (ChannelRecord& r : read) r.acquisition = {"peak detect", 0, "held by the viewer", 39, true};
+  read[1].points = 1201;
+  return read;
+}
+
 TEST(ExportReadCsv, ReadsBackWhatItWrote) {
-  for (const auto& read : {four_channels(), cut_and_damaged()}) {
+  for (const auto& read : {four_channels(), cut_only(), peak_detect()}) {
     std::vector<ChannelRecord> back;
     std::string why;
     ASSERT_TRUE(records::parse_read_csv(records::read_csv_text(read), &back, &why)) << why;
     expect_same_read(read, back);
   }
+  std::vector<ChannelRecord> back;
+  std::string why;
+  EXPECT_FALSE(records::parse_read_csv(records::read_csv_text(cut_and_damaged()), &back, &why));
+  EXPECT_NE(why.find("CH3: its samples are not in this file (damaged: last byte"),
+            std::string::npos) << why;
 }
 
 TEST(ExportReadCsv, RefusesWhatItDidNotWriteWithTheLine) {
@@ -146,7 +171,25 @@ TEST(ExportReadCsv, RefusesWhatItDidNotWriteWithTheLine) {
   const std::string cut = good.substr(0, good.find("# tdsview read"));
   std::string bad_number = good;
   bad_number.replace(bad_number.find('\n') + 1, 8, "-0.0025,x");
+  // A row short; a sample with no volts among those that came; volts behind the points.
+  const std::string short_of_a_row = good.substr(0, good.find('\n') + 1) +
+                                     good.substr(good.find('\n', good.find('\n') + 1) + 1);
+  std::string hole = good;
+  hole.replace(hole.find(',', hole.find('\n') + 1), hole.find('\n', hole.find('\n') + 1) -
+                   hole.find(',', hole.find('\n') + 1), ",nan");
+  std::vector<ChannelRecord> cut_read = {channel(0, 50)};
+  cut_read[0].points = 100;
+  std::string behind = records::read_csv_text(cut_read);
+  const size_t row_200 = [&] {
+    size_t at = 0;
+    for (int i = 0; i < 201; ++i) at = behind.find('\n', at) + 1;
+    return at;
+  }();
+  behind.replace(behind.find(",nan", row_200), 4, ",0.5");
   const std::pair<std::string, std::string> cases[] = {
+      {short_of_a_row, "CH1: 2500 samples expected, 2499 found"},
+      {hole, "CH1 sample 0: no volts before the 2500 samples that came"},
+      {behind, "CH1 sample 200: volts behind the 100 samples that came"},
       {"index,time_s,level,volts\n", "line 1: not the CSV file of a read"},
       {"time_s,CH2,CH1\n# tdsview read\n", "line 1: header"},
       {cut, "the comment lines are missing"},
@@ -176,7 +219,7 @@ TEST(ExportSigrokSession, SampleRateInSigroksWords) {
 }
 
 TEST(ExportSigrokSession, ReadsBackWhatItWrote) {
-  for (const auto& read : {four_channels(), cut_and_damaged()}) {
+  for (const auto& read : {four_channels(), cut_only(), peak_detect()}) {
     std::string bytes, why;
     ASSERT_TRUE(records::sigrok_session(read, &bytes, &why)) << why;
     EXPECT_EQ(bytes.compare(0, 4, "PK\x03\x04"), 0);
@@ -184,6 +227,11 @@ TEST(ExportSigrokSession, ReadsBackWhatItWrote) {
     ASSERT_TRUE(records::parse_sigrok_session(bytes, &back, &why)) << why;
     expect_same_read(read, back);
   }
+  std::string bytes, why;
+  ASSERT_TRUE(records::sigrok_session(cut_and_damaged(), &bytes, &why)) << why;
+  std::vector<ChannelRecord> back;
+  EXPECT_FALSE(records::parse_sigrok_session(bytes, &back, &why));
+  EXPECT_NE(why.find("CH3: its samples are not in this file"), std::string::npos) << why;
 }
 
 TEST(ExportSigrokSession, RefusesWhatIsNoSessionOfARead) {

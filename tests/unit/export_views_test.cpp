@@ -9,7 +9,7 @@
 
 #include "export/channel_record.h"
 #include "export/record_volts.h"
-#include "export/spectrum.h"
+#include "export/frequency_bins.h"
 #include "export/trace_math.h"
 #include "sim/scenario.h"
 #include "sim/signals.h"

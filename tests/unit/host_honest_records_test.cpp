@@ -172,7 +172,8 @@ TEST_F(HonestRecords, AOneChannelReadCarriesTheCurrentTimeBase) {
 }
 
 // The trigger level's keyword missing from every reply: saved empty, not 0; the position
-// is the instrument's number (2.5 divisions, not the 2.48 of the whole ground level).
+// is the instrument's number (2.5 divisions, not the 2.48 of the whole ground level), and
+// so is the ground that the volts are measured from.
 TEST_F(HonestRecords, ValuesNoReplyGaveAreEmpty) {
   sim::Scenario s;
   s.channel[0].position = 2.5;
@@ -185,7 +186,7 @@ TEST_F(HonestRecords, ValuesNoReplyGaveAreEmpty) {
   EXPECT_EQ(csv.fields.at("trigger_level_v"), "");
   EXPECT_EQ(csv.fields.at("trigger_source"), "CH1");
   EXPECT_EQ(csv.fields.at("position_div"), "2.5");
-  EXPECT_EQ(csv.fields.at("ground_level"), "62");
+  EXPECT_EQ(csv.fields.at("ground_level"), "62.5");
   EXPECT_TRUE(notes_.empty());
 }
 

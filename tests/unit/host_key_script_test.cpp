@@ -103,11 +103,17 @@ TEST(PcKeyScriptParse, MeasurementKeysAndCursorsAreTheHosts) {
   }
 }
 
+// A host key is timed like any other (at:MS:F12 saves during a read).
+TEST(PcKeyScriptParse, HostKeysCanBeTimed) {
+  std::string error;
+  EXPECT_TRUE(host::parse_key_script("5 at:500:F12 at:5:F11 ESC", &error)) << error;
+}
+
 TEST(PcKeyScriptParse, UnknownTokensAreRejectedByName) {
   for (const char* bad : {"F13", "F0", "F01x", "wait:", "wait:x", "wait:-5", "wait:999999999",
                           "shot:", "CTRL+UP", "ab", "\xC3\xA9", "ESCAPE", "idle:3", "at:",
                           "at:5", "at:5:", "at::x", "at:x:5", "at:5:idle", "at:5:wait:3",
-                          "at:5:shot:f.png", "at:999999999:x", "at:5:F11"}) {
+                          "at:5:shot:f.png", "at:999999999:x"}) {
     std::string error;
     EXPECT_FALSE(host::parse_key_script(std::string("5 ") + bad + " ESC", &error)) << bad;
     EXPECT_NE(error.find(std::string("'") + bad + "'"), std::string::npos) << error;

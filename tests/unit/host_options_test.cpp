@@ -149,7 +149,7 @@ TEST(PcOptions, HelpAndVersionPrintToStdoutAndExitZero) {
   // Every option in the usage line and on a line of its own below it.
   for (const char* opt : {"--port", "--sim", "--headless", "--keys", "--scale", "--help",
                           "--version", "--setup-link", "--save", "--scenario", "--repeat",
-                          "--open", "--record"}) {
+                          "--open", "--record", "--interval", "--list-ports"}) {
     const std::string usage = first_line(help.out) + " ";
     EXPECT_TRUE(usage.find(std::string(opt) + " ") != std::string::npos ||
                 usage.find(std::string(opt) + "]") != std::string::npos) << opt;
@@ -161,7 +161,32 @@ TEST(PcOptions, HelpAndVersionPrintToStdoutAndExitZero) {
   const auto version = parse({"--version"});
   EXPECT_FALSE(version.run);
   EXPECT_EQ(version.exit_code, 0);
-  EXPECT_EQ(version.out, "tdsview 2.00\n");
+  EXPECT_EQ(version.out, "tdsview " TDS_VERSION "\n");   // the project's version
+}
+
+TEST(PcOptions, IntervalSecondsAndWhereThePortCameFrom) {
+  struct Case {
+    const char* value;
+    bool ok;
+    uint64_t ms;
+  };
+  for (const Case& c : std::vector<Case>{{"2", true, 2000}, {"0.5", true, 500},
+                                         {"1.25", true, 1250}, {"0", true, 0},
+                                         {"86400", true, 86400000}, {"86400.001", false, 0},
+                                         {"1.", false, 0}, {".5", false, 0}, {"1.2345", false, 0},
+                                         {"-1", false, 0}, {"2s", false, 0}, {"", false, 0}}) {
+    const auto r = parse({"--repeat", "--interval", c.value});
+    EXPECT_EQ(r.run, c.ok) << c.value << ": " << r.err;
+    if (c.ok) {
+      EXPECT_EQ(r.options.interval_ms, c.ms) << c.value;
+    } else {
+      EXPECT_EQ(r.exit_code, 64) << c.value;
+    }
+  }
+  EXPECT_TRUE(parse({"--list-ports"}).options.list_ports);
+  EXPECT_EQ(parse({}).options.port_from, host::PortFrom::kDefault);
+  EXPECT_EQ(parse({}, "/dev/ttyUSB0").options.port_from, host::PortFrom::kEnvironment);
+  EXPECT_EQ(parse({"--port", "/dev/x"}, "/dev/ttyUSB0").options.port_from, host::PortFrom::kOption);
 }
 
 }  // namespace

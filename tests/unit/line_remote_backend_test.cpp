@@ -201,6 +201,24 @@ TEST_F(RemoteLine, ALostConnectionIsReportedOnceAndTheNextOpeningConnectsAgain) 
   EXPECT_EQ(server_.data().back(), 'Q');
 }
 
+// A server that sends the wake-up answer and closes at once: every byte that came before the
+// close is handed on, and only then is the loss reported.
+TEST_F(RemoteLine, TheBytesBeforeTheServerClosedAreHandedOnBeforeTheLoss) {
+  std::string why;
+  ASSERT_TRUE(line_.open(&why)) << why;
+  line_.configure(LineSettings{19200, 8, 1, Parity::None});
+  ASSERT_TRUE(pump_until([&] { return !server_.commands().empty(); }));
+  server_.send_data({'D', 'C', 'L', 0, '\r'});
+  server_.drop_client();
+  std::vector<RxChar> got;
+  ASSERT_TRUE(pump_until([&] { return !line_.is_open() && got.size() >= 5; }, &got));
+  std::string text;
+  for (const RxChar& c : got) text.push_back(char(c.value));
+  EXPECT_EQ(text, std::string("DCL\0\r", 5));
+  ASSERT_TRUE(line_.take_failure(&why));
+  EXPECT_EQ(why, " Lost " + url_ + ": closed by the server");
+}
+
 // A port where nobody listens, and a server that takes the connection but never answers:
 // clear reasons, in good time. (A server that talks, but no Telnet, is the raw one of the
 // ser2net tests: "no RFC 2217 (try tcp://)".)

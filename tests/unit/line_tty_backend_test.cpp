@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <dirent.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,6 +84,23 @@ class PtyPeer {
 
 pc::RealClock wall;
 
+// Bytes that wait in the driver on this process's descriptor of `path`; -1 when it has none.
+int queued_on(const std::string& path) {
+  DIR* d = ::opendir("/proc/self/fd");
+  if (!d) return -1;
+  int queued = -1;
+  while (dirent* e = ::readdir(d)) {
+    char target[256];
+    const std::string link = std::string("/proc/self/fd/") + e->d_name;
+    const ssize_t n = ::readlink(link.c_str(), target, sizeof target - 1);
+    if (n <= 0 || std::string(target, size_t(n)) != path) continue;
+    int bytes = 0;
+    if (::ioctl(std::atoi(e->d_name), FIONREAD, &bytes) == 0) queued = bytes;
+  }
+  ::closedir(d);
+  return queued;
+}
+
 // Polls until `n` characters have come, or two seconds have passed.
 std::vector<RxChar> receive_n(TtyBackend& tty, size_t n) {
   std::vector<RxChar> got;
@@ -148,8 +167,11 @@ TEST(TtyBackendPty, BytesGoBothWaysAndADoubledFFIsOneByte) {
 TEST(TtyBackendPty, SettingsThePtyRefusesAreSkippedAndTheLineGoesOn) {
   PtyPeer peer("");
   TtyBackend tty(peer.slave());
+  std::vector<std::string> said;
+  tty.on_refused([&](const std::string& text) { said.push_back(text); });
   open_and_start(tty, peer);
   tty.configure(line_19200(pc::Parity::Even, 7));
+  tty.configure(line_19200(pc::Parity::Even, 7));   // said once
   tty.set_break(true, 0);
   tty.set_break(false, 0);
   tty.set_modem(true, true);
@@ -163,6 +185,10 @@ TEST(TtyBackendPty, SettingsThePtyRefusesAreSkippedAndTheLineGoesOn) {
   EXPECT_TRUE(has("parity even"));
   EXPECT_TRUE(has("7 data bits"));
   EXPECT_FALSE(has("19200 baud"));
+  // What the data depend on is said; what a pty lacks (break, modem lines) is not.
+  ASSERT_EQ(said.size(), 2u);
+  EXPECT_EQ(said[0].rfind(peer.slave() + " does not take 7 data bits", 0), 0u) << said[0];
+  EXPECT_EQ(said[1].rfind(peer.slave() + " does not take parity even", 0), 0u) << said[1];
   expect_echo(tty, "ok\r");
 }
 
@@ -222,7 +248,11 @@ TEST(TtyBackendPty, WhatTheDriverHeldComesAtOnceAndCanBeWaitedFor) {
   const uint64_t t0 = clock.now_ns();
   tty.wait(t0, t0 + 5'000'000'000ull);
   EXPECT_LT(clock.now_ns() - t0, 1'000'000'000ull);
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));   // all twenty in the driver
+  // All twenty in the driver: its count says so.
+  const uint64_t end = wall.now_ns() + 5'000'000'000ull;
+  while (queued_on(peer.slave()) < 20 && wall.now_ns() < end)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(queued_on(peer.slave()), 20);
   // The twenty came in one character time apart up to the read: all are due at once (the
   // UART keeps what its FIFO cannot take waiting here).
   const uint64_t now = 1'000'000'000;

@@ -86,7 +86,12 @@ const FineCase kFine[] = {
 
 void PrintTo(const FineCase& c, std::ostream* os) { *os << c.name; }
 
-class FineWait : public WaitTest<FineCase> {};
+// The waits' own exactness, on a machine that does not rest in them (what the rest adds,
+// at most an eighth: MachineRest).
+class FineWait : public WaitTest<FineCase> {
+ protected:
+  FineWait() { pc.machine().set_timer_rest(false); }
+};
 
 TEST_P(FineWait, ZeroReturnsAtOnce) {
   EXPECT_LT(duration_ns(pc, [] { GetParam().wait(0); }), 10000u);

@@ -424,6 +424,23 @@ TEST_F(UartFixture, LostDeviceIsReportedOnceAndLookedForAtMostOnceASecond) {
   EXPECT_EQ(failures.size(), 1u);
 }
 
+// While the device is lost the receiver holds a stand-in that every status reading flags
+// (no receiver may take it for a character that came) and the modem lines are down; both
+// end when the device is opened again.
+TEST_F(UartFixture, ALostDeviceDropsTheModemLinesAndItsStandInIsAlwaysFlagged) {
+  program_19200_8n1();
+  EXPECT_EQ(in(MSR) & 0xB0, 0xB0);   // CTS, DSR, DCD
+  serial.fail_now(" Lost /dev/ttyUSB0: Input/output error");
+  EXPECT_EQ(in(MSR) & 0xF0, 0);
+  for (int n = 0; n < 3; ++n) EXPECT_EQ(lsr() & (DR | 0x08), DR | 0x08) << n;
+  in(RBR);
+  EXPECT_EQ(lsr() & (DR | 0x08), DR | 0x08);   // another stands in at once
+  clock.advance(1000000000);
+  out(RBR, 'a');   // found again
+  EXPECT_EQ(in(MSR) & 0xB0, 0xB0);
+  EXPECT_EQ(lsr() & (DR | 0x08), 0);
+}
+
 TEST_F(UartFixture, FailedQuietRetryDoesNotRepeatTheReport) {
   program_19200_8n1();
   serial.fail_now(" Lost /dev/ttyUSB0: Input/output error");

@@ -3,11 +3,14 @@
 // and after a negotiation the normal start-up and a channel read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <optional>
 #include <string>
 
 #include "core/core.h"
 #include "host/key_script.h"
+#include "line/forwarding_backend.h"
 #include "host/sim_backend.h"
 #include "scope/scope.h"
 #include "sim/instrument.h"
@@ -19,17 +22,14 @@ using testing_link::count_text;
 using testing_link::ends_with;
 
 // The simulated instrument behind the UART, with a record of what the PC sent.
-class SimLine final : public pc::SerialBackend {
+class SimLine final : public serial::ForwardingBackend {
  public:
-  explicit SimLine(const sim::Scenario& s) : inst_(s), backend_(inst_) {}
-  void configure(const pc::LineSettings& l) override { backend_.configure(l); }
-  void set_break(bool on, uint64_t t) override { backend_.set_break(on, t); }
-  void set_modem(bool dtr, bool rts) override { backend_.set_modem(dtr, rts); }
+  explicit SimLine(const sim::Scenario& s)
+      : ForwardingBackend(backend_), inst_(s), backend_(inst_) {}
   void transmit(uint8_t b, uint64_t t) override {
     sent_ += static_cast<char>(b);
-    backend_.transmit(b, t);
+    ForwardingBackend::transmit(b, t);
   }
-  bool receive(uint64_t t, pc::RxChar* c) override { return backend_.receive(t, c); }
 
   sim::Instrument& instrument() { return inst_; }
   const std::string& sent() const { return sent_; }
@@ -199,14 +199,16 @@ TEST(NegotiationTiming, FindsTheInstrumentAtEveryTickPhaseWithLateAnswers) {
         s.accepted_line_ends = sim::line_end_bit(e.taken);
         s.terminator = sim::Terminator::CRLF;
         const Outcome o = negotiate(s, phase_ms * 1000000 % tick_ns);
-        ASSERT_GT(o.probes, (7 - sp.speed) * 16) << o.msg0;
-        ASSERT_LE(o.probes, (7 - sp.speed) * 16 + 4) << o.msg0;
-        ASSERT_EQ(o.link.terminator, sim::Terminator::CR)
+        EXPECT_GT(o.probes, (7 - sp.speed) * 16) << o.msg0;
+        EXPECT_LE(o.probes, (7 - sp.speed) * 16 + 4) << o.msg0;
+        // (substr of npos gives the empty text: a search that never got that far.)
+        const size_t term = std::min(o.sent.find("RS232:TRAN"), o.sent.size());
+        EXPECT_EQ(o.link.terminator, sim::Terminator::CR)
             << "the terminator command went out with a line end it does not take: "
-            << o.sent.substr(o.sent.find("RS232:TRAN"), 21);
+            << o.sent.substr(term, 21);
         // Only an instrument that takes CR hears the commands after it.
         if (e.variant == 0) {
-          ASSERT_EQ(o.result, 0) << o.msg0;
+          EXPECT_EQ(o.result, 0) << o.msg0;
         }
       }
 }
@@ -215,6 +217,8 @@ TEST(StartUpWithLinkSetup, AfterANegotiationFrom4800TheStartUpFindsTheInstrument
   testing_pc::VirtualPc pc;
   SimLine line(at_4800_replies_lf_cr());
   pc.use_serial_backend(line);
+  std::vector<sim::SentBlock> sent;
+  line.instrument().on_block([&sent](const sim::SentBlock& b) { sent.push_back(b); });
   std::string error;
   host::KeyScript script(*host::parse_key_script("5 ESC", &error));
   pc.machine().add_poll_hook(&script);
@@ -230,8 +234,8 @@ TEST(StartUpWithLinkSetup, AfterANegotiationFrom4800TheStartUpFindsTheInstrument
   }
   SetupLinkAtStart = false;
   EXPECT_EQ(code, 0);
-  ASSERT_EQ(line.instrument().acquisitions(), 1u);
-  sim::Record want = line.instrument().signals().record(0, 0);
+  ASSERT_EQ(sent.size(), 1u);
+  sim::Record want = line.instrument().signals().record(0, sent[0].acquisition);
   for (int i = 0; i < 2500; ++i) ASSERT_EQ(Curve[0][i], want[i]) << i;
 }
 

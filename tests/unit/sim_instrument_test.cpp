@@ -6,83 +6,17 @@
 #include <vector>
 
 #include "sim/instrument.h"
+#include "support/sim_pc_end.h"
 
 namespace {
 
 using sim::Instrument;
 using sim::Scenario;
 
-constexpr uint64_t kMs = 1000000;
-
-pc::LineSettings line_8n1(uint32_t baud, pc::Parity p = pc::Parity::None) {
-  return pc::LineSettings{baud, 8, 1, p};
-}
-
-struct Arrival {
-  pc::RxChar ch;
-  uint64_t t;
-};
-
-// The PC end of the line: sends texts character by character with the viewer's pacing and
-// collects what its UART receives, with the time each character was taken.
-class PcEnd {
- public:
-  explicit PcEnd(const Scenario& s, pc::LineSettings line = line_8n1(19200)) : inst(s) {
-    set_line(line);
-  }
-
-  void set_line(const pc::LineSettings& l) {
-    line_ = l;
-    inst.set_pc_line(l);
-  }
-
-  // A break of 180 ms, as the viewer's start-up sends it.
-  void send_break(uint64_t length = 180 * kMs) {
-    inst.line_break(true, now);
-    now += length;
-    inst.line_break(false, now);
-  }
-
-  // Each character 2 ms after the previous one has left, as the viewer's driver paces them.
-  void send(const std::string& text) {
-    for (char c : text) {
-      now += 2 * kMs + sim::frame_ns(line_);
-      inst.receive(static_cast<uint8_t>(c), now);
-    }
-  }
-
-  // What arrives within `span` from now; time moves on to the end of the span.
-  std::vector<Arrival> collect(uint64_t span) {
-    std::vector<Arrival> got;
-    const uint64_t end = now + span;
-    while (true) {
-      pc::RxChar c;
-      while (inst.transmit(now, &c)) got.push_back({c, now});
-      uint64_t next = inst.next_event_ns();
-      if (next > end) break;
-      now = std::max(next, now + 1000);
-    }
-    now = end;
-    return got;
-  }
-
-  static std::string text(const std::vector<Arrival>& got) {
-    std::string s;
-    for (const Arrival& a : got) s.push_back(static_cast<char>(a.ch.value));
-    return s;
-  }
-
-  std::string reply_to(const std::string& command, uint64_t span = 300 * kMs) {
-    send(command);
-    return text(collect(span));
-  }
-
-  Instrument inst;
-  uint64_t now = 10 * kMs;
-
- private:
-  pc::LineSettings line_;
-};
+using testing_sim::Arrival;
+using testing_sim::PcEnd;
+using testing_sim::kMs;
+using testing_sim::line_8n1;
 
 // The settings the replies below describe.
 Scenario reference_scenario() {
@@ -166,37 +100,85 @@ TEST(SimInstrument, SendsTheRecordOfTheSelectedChannelAsABlock) {
   std::string first = pc.reply_to("CURV?\r", 2000 * kMs);
   std::string second = pc.reply_to("CURV?\r", 2000 * kMs);
 
-  for (uint64_t acq : {0u, 1u}) {
-    const std::string& block = acq == 0 ? first : second;
+  ASSERT_EQ(told.size(), 2u);
+  for (size_t k : {0u, 1u}) {
+    const std::string& block = k == 0 ? first : second;
     ASSERT_EQ(block.size(), 2514u);
     EXPECT_EQ(block.substr(0, 13), ":CURVE #42500");
     EXPECT_EQ(block.back(), '\r');
+    const uint64_t acq = told[k].acquisition;
     sim::Record want = pc.inst.signals().record(0, acq);
+    EXPECT_EQ(told[k].samples, want);
     for (size_t i = 0; i < sim::kRecordLength; ++i)
       ASSERT_EQ(static_cast<int8_t>(block[13 + i]), want[i]) << "acquisition " << acq << " at " << i;
   }
+  // A running instrument acquires on: two seconds later the display shows a newer one.
+  EXPECT_GT(told[1].acquisition, told[0].acquisition);
   EXPECT_NE(first, second);  // new noise in every acquisition
-  ASSERT_EQ(told.size(), 2u);
-  EXPECT_EQ(told[1].acquisition, 1u);
-  EXPECT_EQ(told[1].samples, pc.inst.signals().record(0, 1));
 }
 
 TEST(SimInstrument, SendsNoBlockForAChannelItDoesNotDisplay) {
   PcEnd pc(reference_scenario());
   EXPECT_EQ(pc.reply_to("DAT:SOU CH3\rCURV?\r", 500 * kMs), "");
-  EXPECT_EQ(pc.inst.acquisitions(), 0u);
+  EXPECT_EQ(pc.inst.blocks_sent(), 0u);
 }
 
 TEST(SimInstrument, OtherEncodingsOfTheBlock) {
   Scenario s = reference_scenario();
   PcEnd pc(s);
+  std::vector<sim::SentBlock> told;
+  pc.inst.on_block([&](const sim::SentBlock& b) { told.push_back(b); });
   std::string rpb = pc.reply_to("DAT:ENC RPB\rCURV?\r", 2000 * kMs);
   ASSERT_EQ(rpb.size(), 2514u);
-  sim::Record want = pc.inst.signals().record(0, 0);
-  EXPECT_EQ(static_cast<uint8_t>(rpb[13 + 7]), static_cast<uint8_t>(want[7] + 128));
+  ASSERT_EQ(told.size(), 1u);
+  EXPECT_EQ(static_cast<uint8_t>(rpb[13 + 7]), static_cast<uint8_t>(told[0].samples[7] + 128));
   std::string ascii = pc.reply_to("DATA:ENCDG ASCII\rCURVE?\r", 10000 * kMs);
-  EXPECT_EQ(ascii.substr(0, 7 + std::to_string(want[0]).size() + 1),
-            ":CURVE " + std::to_string(pc.inst.signals().record(0, 1)[0]) + ",");
+  ASSERT_EQ(told.size(), 2u);
+  EXPECT_EQ(ascii.substr(0, 7 + std::to_string(told[1].samples[0]).size() + 1),
+            ":CURVE " + std::to_string(told[1].samples[0]) + ",");
+}
+
+// DATa:STARt and DATa:STOP in their forms: the block carries that part of the record, with
+// its own length in the header, and the bounds are held to the record.
+TEST(SimInstrument, SendsThePartOfTheRecordThatTheDataRangeNames) {
+  PcEnd pc(reference_scenario());
+  std::vector<sim::SentBlock> told;
+  pc.inst.on_block([&](const sim::SentBlock& b) { told.push_back(b); });
+  struct Case {
+    const char* commands;
+    size_t first, points;  // first counted from 0
+    const char* header;
+  } cases[] = {
+      {"DAT:STAR 1001;STOP 1250", 1000, 250, ":CURVE #3250"},
+      {"data:start 2500;:data:stop 2500", 2499, 1, ":CURVE #11"},
+      {"DATA:START 1;DATA:STOP 2500", 0, 2500, ":CURVE #42500"},
+      {"Dat:Star 0;Stop 99999", 0, 2500, ":CURVE #42500"},     // held to the record
+      {"DAT:STAR -5;STOP 10", 0, 10, ":CURVE #210"},
+      {"DAT:STAR 2.6E2;STOP 1.5E2", 149, 111, ":CURVE #3111"},  // either way round
+      {"DAT:STAR 1;STOP 2500;STAR ten;STOP", 0, 2500, ":CURVE #42500"},  // not numbers: kept
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.commands);
+    told.clear();
+    const std::string block = pc.reply_to(std::string(c.commands) + "\rCURV?\r", 2000 * kMs);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0].first, c.first);
+    EXPECT_EQ(told[0].points, c.points);
+    const size_t head = std::string(c.header).size();
+    ASSERT_EQ(block.size(), head + c.points + 1);
+    EXPECT_EQ(block.substr(0, head), c.header);
+    EXPECT_EQ(block.back(), '\r');
+    for (size_t i = 0; i < c.points; ++i)
+      ASSERT_EQ(static_cast<int8_t>(block[head + i]), told[0].samples[c.first + i]) << i;
+  }
+  EXPECT_EQ(pc.reply_to("DAT:STAR 7;STOP 3\rDAT:STAR?;STOP?\r", 500 * kMs),
+            ":DATA:START 7;:DATA:STOP 3\r");
+  told.clear();
+  const std::string ascii = pc.reply_to("DAT:ENC ASCI;STAR 11;STOP 13\rCURV?\r", 2000 * kMs);
+  ASSERT_EQ(told.size(), 1u);
+  const sim::Record& r = told[0].samples;
+  EXPECT_EQ(ascii, ":CURVE " + std::to_string(r[10]) + "," + std::to_string(r[11]) + "," +
+                       std::to_string(r[12]) + "\r");
 }
 
 TEST(SimInstrument, CharactersTakeTenOrElevenBitTimes) {

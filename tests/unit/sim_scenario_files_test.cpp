@@ -120,3 +120,22 @@ TEST_F(InstalledTree, LoadingByNameReadsTheFileFound) {
 }
 
 }  // namespace
+
+// A program in its CMake build tree: the cache beside it names the source tree, whose
+// src/sim/scenarios serve names; a cache that names no source tree adds nothing.
+TEST_F(InstalledTree, AProgramInItsBuildTreeFindsTheSourceTreesScenarios) {
+  const fs::path source = root_ / "source", build = root_ / "source" / "build";
+  fs::create_directories(source / "src" / "sim" / "scenarios");
+  fs::create_directories(build);
+  write(source / "src" / "sim" / "scenarios" / "factory.scn");
+  write(build / "CMakeCache.txt", "# This is the CMakeCache file.\n"
+                                  "CMAKE_BUILD_TYPE:STRING=RelWithDebInfo\n"
+                                  "CMAKE_HOME_DIRECTORY:INTERNAL=" + source.string() + "\n");
+  const auto d = sim::scenario_dirs((build / "tdsview").string());
+  ASSERT_EQ(d.size(), 3u);
+  EXPECT_EQ(d[1], (source / "src" / "sim" / "scenarios").string());
+  EXPECT_EQ(find_scenario("factory", d), (source / "src" / "sim" / "scenarios" / "factory.scn").string());
+
+  write(build / "CMakeCache.txt", "CMAKE_HOME_DIRECTORY:INTERNAL=" + (root_ / "gone").string() + "\n");
+  EXPECT_EQ(sim::scenario_dirs((build / "tdsview").string()).size(), 2u);
+}

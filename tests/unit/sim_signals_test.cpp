@@ -92,8 +92,38 @@ TEST(SimSignals, SameAcquisitionSameRecordNewAcquisitionNewNoise) {
   EXPECT_NE(a.record(0, 3), a.record(0, 4));
   s.seed = 43;
   EXPECT_NE(SignalGenerator(s).record(0, 3), a.record(0, 3));
-  // A channel without noise is the same in every triggered acquisition.
-  EXPECT_EQ(a.record(1, 0), a.record(1, 9));
+  // Without noise and trigger jitter a channel is the same in every triggered acquisition;
+  // the jitter moves the trigger point by a fraction of a sample from one to the next.
+  s.trigger_jitter = 0;
+  EXPECT_EQ(SignalGenerator(s).record(1, 0), SignalGenerator(s).record(1, 9));
+  s.trigger_jitter = 0.2;
+  const SignalGenerator j(s);
+  const double dt = s.time_per_div / 250;
+  double spread = 0;
+  for (uint64_t n = 0; n < 200; ++n) spread = std::max(spread, std::fabs(j.trigger_time(n) - j.trigger_time(0)));
+  EXPECT_GT(spread, 0.05 * dt);
+  EXPECT_LT(spread, 2 * dt);
+}
+
+TEST(SimSignals, PeakDetectPairsBracketTheSignal) {
+  Scenario s = sine_on_ch1();
+  s.channel[0].frequency = 20000;  // 25 periods a record: steep enough to open every pair
+  const SignalGenerator g(s);
+  const Record r = g.peak_record(0, 7);
+  const double dt = s.time_per_div / 250, t0 = g.trigger_time(7);
+  const sim::ChannelSetup& c = s.channel[0];
+  double widest = 0;
+  for (size_t k = 0; k < 1250; ++k) {
+    ASSERT_LE(r[2 * k], r[2 * k + 1]) << "pair " << k;
+    widest = std::max(widest, double(r[2 * k + 1] - r[2 * k]));
+    for (int j = 0; j <= 20; ++j) {
+      const double t = t0 + (2.0 * k + j / 10.0 - g.trigger_index()) * dt;
+      const double level = g.clean_volts(0, t) / c.volts_per_div * 25 + c.position * 25;
+      ASSERT_GE(level, r[2 * k] - 0.5) << "pair " << k;
+      ASSERT_LE(level, r[2 * k + 1] + 0.5) << "pair " << k;
+    }
+  }
+  EXPECT_GT(widest, 5);
 }
 
 TEST(SimSignals, NoCrossingMeansAFreeRunningRecord) {

@@ -41,8 +41,9 @@ TEST(DeviceLoss, TheLossEndsTheReadAndTheViewerReadsAgainWhenTheDeviceIsBack) {
   if (!view.start({"--port", link, "--keys", "idle 0"}, &why)) GTEST_SKIP() << why;
 
   // Key 0 reads the four channels: pull the device out while the second block comes in.
-  ASSERT_TRUE(eventually([&] { return lines_in(log_a) >= 1; }, 60)) << "no block was sent";
-  usleep(600000);
+  // tdssim logs a block as it starts sending it.
+  ASSERT_TRUE(eventually([&] { return lines_in(log_a) >= 2; }, 60, 0.05))
+      << "no second block was sent";
   first->stop();
   first.reset();
   // The loss ends the transfer and the reads after it at once, without a key, as receive

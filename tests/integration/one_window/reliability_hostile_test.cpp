@@ -83,7 +83,9 @@ TEST_P(HostileInstrument, KeysEndTheWaitAndTheReadoutsKeepTheirValues) {
 
   reliability::WindowedViewer view;
   std::string why;
-  if (!view.start({"--port", sim.pty(), "--keys",
+  // --free-run: the faults count the system's own answers (the acquisition hold's queries
+  // would be answers in scope too, and move the fault to another reply).
+  if (!view.start({"--port", sim.pty(), "--free-run", "--keys",
                    "idle 0 idle shot:" + before + " " + c.second_key},
                   &why))
     GTEST_SKIP() << why;

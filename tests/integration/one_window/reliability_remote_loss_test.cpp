@@ -33,8 +33,9 @@ void lose_and_find_again(Ser2net::Mode mode) {
   if (!view.start({"--port", server.url(), "--keys", "idle 0"}, &why)) GTEST_SKIP() << why;
 
   // Key 0 reads the four channels: stop the server while the second block comes in.
-  ASSERT_TRUE(eventually([&] { return lines_in(log_a) >= 1; }, 60)) << "no block was sent";
-  usleep(600000);
+  // tdssim logs a block as it starts sending it.
+  ASSERT_TRUE(eventually([&] { return lines_in(log_a) >= 2; }, 60, 0.05))
+      << "no second block was sent";
   server.stop();
   // The viewer says so on line 0 and on stderr; line 0 is cleared again at once when the
   // lost line ends the read, so stderr is where the test looks.

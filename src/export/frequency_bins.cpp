@@ -1,6 +1,6 @@
 // Windowed real FFT of a record through KissFFT's real transform (single precision, ample
 // for 8-bit samples: its rounding lies far below the samples' quantisation).
-#include "export/spectrum.h"
+#include "export/frequency_bins.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,0 +1,124 @@
+// What holding the acquisition costs a read: continuous four-channel reads (W at every key
+// wait) from the simulated instrument on the real clock at 19200 baud, once with the viewer
+// holding the acquisition for every read (its query, stop and start again at the key waits
+// around the read) and once free running (no acquisition command). Each repeat runs from the
+// end of one read to the end of the next, key wait included, and is set against the line's
+// floor of the program's own traffic; the row gives the held read's time against the free
+// one and the difference, which must stay within 0.1 s a read.
+//
+// Usage: hold_bench [--runs N]. Prints rows for bench/run: figure, measured, reference,
+// ratio, goal, 1 when met (tab-separated).
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "bench_line.h"
+#include "core/core.h"
+#include "host/sim_backend.h"
+#include "line/host_channel.h"
+#include "pc/clock.h"
+#include "pc/framebuffer.h"
+#include "pc/machine.h"
+#include "pc/uart8250.h"
+#include "sim/instrument.h"
+#include "sim/scenario.h"
+#include "state/viewer_state.h"
+#include "ui/acquisition_hold.h"
+#include "ui/continuous_reads.h"
+
+using bench::CountingLine;
+
+namespace {
+
+struct ReadEnd {
+  uint64_t t_ns;
+  double floor_ns;
+};
+
+std::vector<ReadEnd>* Ends = nullptr;
+ui::ContinuousReads* Continuous = nullptr;
+CountingLine* Line = nullptr;
+pc::Clock* Clock = nullptr;
+
+void on_read_end(uint16_t) {
+  Ends->push_back({Clock->now_ns(), bench::line_floor_ns(*Line)});
+  Line->reset_counts();
+  Continuous->on_read();
+}
+
+struct Result {
+  double repeat_s = 0;   // median time from one read's end to the next one's
+  double floor_s = 0;
+  bool one_acquisition = true;   // every held read's four blocks shared one acquisition
+};
+
+Result continuous_reads(ui::AcquisitionHold::Policy policy, int runs) {
+  pc::RealClock clock;
+  auto screen = std::make_unique<pc::Framebuffer>();
+  pc::Machine machine(clock, *screen);
+  machine.set_timer_rest(true);   // as tdsview runs it
+  sim::Scenario scenario;
+  scenario.reply_delay_ms = 0;
+  sim::Instrument instrument(scenario);
+  std::vector<uint64_t> blocks;
+  instrument.on_block([&](const sim::SentBlock& b) { blocks.push_back(b.acquisition); });
+  host::SimBackend sim_line(instrument);
+  serial::HostChannel channel(sim_line);
+  CountingLine line(channel);   // the program's traffic alone: its floor
+  pc::Uart8250 uart(clock, line, {}, [&machine] { machine.note_serial_activity(); });
+  machine.bus().attach(pc::Uart8250::kBase, pc::Uart8250::kPorts, uart);
+  bench::Watchdog watchdog;
+  machine.add_poll_hook(&watchdog);
+  pc::ScopedPlatform installed(machine);
+  start_up();
+
+  ui::ContinuousReads continuous([] { return true; });
+  ui::AcquisitionHold hold(channel, policy, [] { return true; });
+  std::vector<ReadEnd> ends;
+  Ends = &ends;
+  Continuous = &continuous;
+  Line = &line;
+  Clock = &clock;
+  AfterWaveformRead = on_read_end;
+  machine.add_poll_hook(&continuous);
+  machine.add_poll_hook(&hold);
+  continuous.set_limit(unsigned(runs) + 1);
+  continuous.set_on(true);
+  watchdog.arm(clock.now_ns() + uint64_t(runs + 1) * 60'000'000'000ull);
+  command_loop();
+  AfterWaveformRead = nullptr;
+
+  Result r;
+  std::vector<double> repeats, floors;
+  for (size_t i = 1; i < ends.size(); ++i) {
+    repeats.push_back(double(ends[i].t_ns - ends[i - 1].t_ns));
+    floors.push_back(ends[i].floor_ns);
+  }
+  r.repeat_s = bench::median(repeats) / 1e9;
+  r.floor_s = bench::median(floors) / 1e9;
+  for (size_t i = 0; i + 3 < blocks.size(); i += 4)
+    for (size_t k = 1; k < 4; ++k) r.one_acquisition = r.one_acquisition && blocks[i + k] == blocks[i];
+  return r;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int runs = bench::runs_option(argc, argv);
+
+  const Result free = continuous_reads(ui::AcquisitionHold::Policy::FreeRun, runs);
+  const Result held = continuous_reads(ui::AcquisitionHold::Policy::Hold, runs);
+  const double extra = held.repeat_s - free.repeat_s;
+  if (!held.one_acquisition) std::fprintf(stderr, "a held read's blocks came from several acquisitions\n");
+  std::printf("four-channel read, free running\t%.3f s\tline floor %.3f s\t%.4f\t<= 1.01\t%d\n",
+              free.repeat_s, free.floor_s, free.repeat_s / free.floor_s,
+              free.repeat_s / free.floor_s <= 1.01);
+  std::printf("four-channel read, acquisition held\t%.3f s\tline floor %.3f s\t%.4f\t-\t1\n",
+              held.repeat_s, held.floor_s, held.repeat_s / held.floor_s);
+  std::printf("holding the acquisition, extra a read\t%+.3f s\tfree run %.3f s\t%+.3f s\t<= +0.1 s\t%d\n",
+              extra, free.repeat_s, extra, extra <= 0.1 && held.one_acquisition);
+  return 0;
+}

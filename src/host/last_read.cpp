@@ -1,0 +1,36 @@
+// Keeping the last read at its end.
+#include "host/last_read.h"
+
+#include "host/record_files.h"
+#include "state/viewer_state.h"
+
+namespace host {
+
+void LastRead::poll(pc::Machine&, bool waiting_for_key) {
+  if (waiting_for_key) lost_base_ = RxLostCount;
+}
+
+void LastRead::read_ended(uint16_t channels, const pc::Framebuffer& screen) {
+  std::tm now{};
+  int ms = 0;
+  local_time_now(&now, &ms);
+  stamp_ = records::stamp_from_tm(now, ms);
+  lost_ = RxLostCount != lost_base_;
+  lost_base_ = RxLostCount;
+  last_complete_ = false;
+  if (lost_ || channels == 0) return;
+  Complete c;
+  c.channels = channels;
+  c.stamp = stamp_;
+  for (uint16_t ch = 0; ch < 4; ++ch) {
+    if ((channels & (1u << ch)) == 0) continue;
+    c.records.push_back(snapshot_(ch, stamp_));
+    const records::ChannelRecord& r = c.records.back();
+    if (r.points < r.levels.size() || !r.damage.empty()) return;   // not whole
+  }
+  c.screen = screen;
+  complete_ = std::move(c);
+  last_complete_ = true;
+}
+
+}  // namespace host

@@ -1,0 +1,60 @@
+// The last read as it stood when it ended: whether the line was lost during it, its time,
+// and, when every record of it came whole, a copy of its records and its screen, taken at
+// its end, so that saving it later (F12) saves that read and not what the viewer holds at
+// the press (another read half done, settings cleared by a key since).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "export/channel_record.h"
+#include "export/file_names.h"
+#include "pc/framebuffer.h"
+#include "pc/machine.h"
+
+namespace host {
+
+class LastRead final : public pc::PollHook {
+ public:
+  // Channel ch's record as the viewer holds it now, stamped.
+  using Snapshot = std::function<records::ChannelRecord(uint16_t ch, const records::Stamp&)>;
+  explicit LastRead(Snapshot snapshot) : snapshot_(std::move(snapshot)) {}
+
+  struct Complete {
+    uint16_t channels = 0;   // bit 0 = CH1
+    records::Stamp stamp;
+    std::vector<records::ChannelRecord> records;
+    pc::Framebuffer screen;
+    std::string saved_png;   // where it was saved; empty while it is not
+  };
+
+  // A read of `channels` has ended, its screen drawn: it is stamped now.
+  void read_ended(uint16_t channels, const pc::Framebuffer& screen);
+  // The read that ended last lost something to the line (a receiver ended on the loss).
+  bool lost() const { return lost_; }
+  const records::Stamp& stamp() const { return stamp_; }
+  // The last read that came whole; null before the first.
+  const Complete* complete() const { return complete_ ? &*complete_ : nullptr; }
+  // Whether the read that ended last is the complete one.
+  bool last_is_complete() const { return last_complete_; }
+  void mark_saved(const std::string& png) {
+    if (complete_) complete_->saved_png = png;
+  }
+
+  // At every key wait: the receptions of the next read start from here.
+  void poll(pc::Machine& m, bool waiting_for_key) override;
+  uint64_t poll_again_ns(pc::Machine&, uint64_t) override { return kNoDeadline; }
+
+ private:
+  Snapshot snapshot_;
+  uint16_t lost_base_ = 0;
+  bool lost_ = false;
+  bool last_complete_ = false;
+  records::Stamp stamp_;
+  std::optional<Complete> complete_;
+};
+
+}  // namespace host

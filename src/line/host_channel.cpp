@@ -1,0 +1,147 @@
+// The host's commands and their replies on the system's line, kept apart from the system.
+#include "line/host_channel.h"
+
+#include <algorithm>
+
+namespace serial {
+
+bool HostChannel::open(std::string* why) {
+  const bool ok = line_.open(why);
+  if (ok) lost_ = false;
+  return ok;
+}
+
+void HostChannel::configure(const pc::LineSettings& line) {
+  settings_ = line;
+  configured_ = true;
+  line_.configure(line);
+}
+
+void HostChannel::transmit(uint8_t byte, uint64_t start_ns) { line_.transmit(byte, start_ns); }
+
+bool HostChannel::receive(uint64_t now_ns, pc::RxChar* out) {
+  if (!diverting_) return line_.receive(now_ns, out);
+  take_arrived(now_ns);
+  return false;
+}
+
+bool HostChannel::take_failure(std::string* why) {
+  if (!line_.take_failure(why)) return false;
+  lost_ = true;
+  return true;
+}
+
+bool HostChannel::reopen(std::string* why) {
+  if (!open(why)) return false;
+  if (configured_) line_.configure(settings_);
+  return true;
+}
+
+void HostChannel::take_arrived(uint64_t now_ns) {
+  pc::RxChar c;
+  while (line_.receive(now_ns, &c)) {
+    if (c.parity_error || c.framing_error || c.overrun) ++errors_;
+    for (LineObserver* o : observers_) o->line_received(c, now_ns);
+    rx_.push_back(static_cast<char>(c.value));
+    last_rx_ns_ = now_ns;
+  }
+}
+
+void HostChannel::begin(uint64_t now_ns) {
+  speaking_ = true;
+  diverting_ = true;
+  queue_.clear();
+  rx_.clear();
+  errors_ = 0;
+  next_tx_ns_ = now_ns;
+  last_rx_ns_ = now_ns;
+}
+
+void HostChannel::send(std::string_view command) {
+  queue_.insert(queue_.end(), command.begin(), command.end());
+  queue_.push_back('\r');
+}
+
+void HostChannel::pump(uint64_t now_ns) {
+  if (!diverting_) return;
+  take_arrived(now_ns);
+  if (lost_) {
+    queue_.clear();   // nothing goes out on a lost line; the host's deadline tells
+    return;
+  }
+  // One character a character time, each when its time has come, as the UART sends them.
+  const uint64_t char_ns = std::max<uint64_t>(settings_.char_ns(), 1);
+  while (!queue_.empty() && now_ns >= next_tx_ns_) {
+    const uint64_t start = std::max(next_tx_ns_, now_ns > char_ns ? now_ns - char_ns : 0);
+    line_.transmit(queue_.front(), start);
+    for (LineObserver* o : observers_) o->line_sent(queue_.front(), start);
+    queue_.pop_front();
+    next_tx_ns_ = start + char_ns;
+    last_rx_ns_ = std::max(last_rx_ns_, next_tx_ns_);
+  }
+}
+
+bool HostChannel::take_line(std::string* line) {
+  for (;;) {
+    const size_t end = rx_.find_first_of("\r\n");
+    if (end == std::string::npos) return false;
+    std::string text = rx_.substr(0, end);
+    rx_.erase(0, end + 1);
+    if (text.empty()) continue;   // the second character of a two-character line end
+    *line = std::move(text);
+    return true;
+  }
+}
+
+bool HostChannel::take_block(std::string* data) {
+  const size_t hash = rx_.find('#');
+  if (hash == std::string::npos || hash + 2 > rx_.size()) return false;
+  const int digits = rx_[hash + 1] - '0';
+  if (digits < 1 || digits > 9) {
+    rx_.erase(0, hash + 1);   // not a block header: look further on
+    return false;
+  }
+  const size_t at = hash + 2 + static_cast<size_t>(digits);
+  if (rx_.size() < at) return false;
+  size_t len = 0;
+  for (size_t i = hash + 2; i < at; ++i) {
+    if (rx_[i] < '0' || rx_[i] > '9') {
+      rx_.erase(0, hash + 1);
+      return false;
+    }
+    len = len * 10 + static_cast<size_t>(rx_[i] - '0');
+  }
+  if (rx_.size() < at + len + 1) return false;   // the data and the line end
+  *data = rx_.substr(at, len);
+  size_t after = at + len;
+  while (after < rx_.size() && (rx_[after] == '\r' || rx_[after] == '\n')) ++after;
+  rx_.erase(0, after);
+  return true;
+}
+
+void HostChannel::end(uint64_t now_ns, uint64_t quiet_ns) {
+  if (!speaking_) return;
+  speaking_ = false;   // what is queued still goes out
+  quiet_ns_ = quiet_ns;
+  last_rx_ns_ = std::max(last_rx_ns_, now_ns);
+}
+
+bool HostChannel::settled(uint64_t now_ns) {
+  if (speaking_) return false;
+  if (!diverting_) return true;
+  pump(now_ns);
+  if (!queue_.empty()) return false;
+  if (now_ns < last_rx_ns_ + quiet_ns_) return false;
+  diverting_ = false;
+  rx_.clear();
+  return true;
+}
+
+uint64_t HostChannel::next_due_ns(uint64_t now_ns) const {
+  if (!diverting_) return UINT64_MAX;
+  if (!queue_.empty()) return std::max(now_ns, next_tx_ns_);
+  if (!speaking_) return std::max(now_ns, last_rx_ns_ + quiet_ns_);
+  return now_ns + 1'000'000;   // replies come as they come: look each millisecond
+}
+
+}  // namespace serial

@@ -1,0 +1,102 @@
+// Run, stop and single sequence of the simulated acquisitions, counted in time.
+#include "sim/acquisition.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace sim {
+
+namespace {
+constexpr uint64_t kDeadTimeNs = 10000000;  // between the end of a record and the next trigger
+}  // namespace
+
+uint64_t AcquisitionSystem::period_ns(double seconds_per_div) {
+  return static_cast<uint64_t>(std::llround(seconds_per_div * 10.0 * 1e9)) + kDeadTimeNs;
+}
+
+AcquisitionSystem::AcquisitionSystem(const Scenario& s)
+    : period_ns_(period_ns(s.time_per_div)),
+      scan_mode_(s.time_per_div >= 0.1 * (1 - 1e-6)),
+      running_(s.acquire.running),
+      stop_after_sequence_(s.acquire.stop_after_sequence),
+      mode_(s.acquire.mode),
+      numavg_(s.acquire.numavg) {}
+
+uint64_t AcquisitionSystem::sequence_length() const {
+  return mode_ == AcquireMode::Average ? numavg_ : 1;
+}
+
+void AcquisitionSystem::settle(uint64_t t_ns) {
+  if (!clock_started_) {
+    clock_started_ = true;
+    run_start_ns_ = t_ns;
+  }
+  if (!running_) return;
+  uint64_t n = t_ns > run_start_ns_ ? (t_ns - run_start_ns_) / period_ns_ : 0;
+  if (stop_after_sequence_ && n >= sequence_length()) {
+    n = sequence_length();
+    running_ = false;
+  }
+  run_count_ = n;
+  if (n == 0) return;
+  shown_.last = run_first_ + n - 1;
+  shown_.first = mode_ == AcquireMode::Average && n > numavg_ ? shown_.last + 1 - numavg_
+                 : mode_ == AcquireMode::Average                ? run_first_
+                                                                : shown_.last;
+}
+
+void AcquisitionSystem::start_run(uint64_t t_ns) {
+  run_first_ += run_count_;
+  run_count_ = 0;
+  run_start_ns_ = t_ns;
+}
+
+void AcquisitionSystem::set_running(bool run, uint64_t t_ns) {
+  settle(t_ns);
+  if (run) start_run(t_ns);
+  running_ = run;
+}
+
+void AcquisitionSystem::set_stop_after_sequence(bool sequence, uint64_t t_ns) {
+  settle(t_ns);
+  if (sequence == stop_after_sequence_) return;
+  stop_after_sequence_ = sequence;
+  if (running_ && sequence) start_run(t_ns);
+}
+
+void AcquisitionSystem::set_mode(AcquireMode mode, uint64_t t_ns) {
+  settle(t_ns);
+  if (mode == mode_) return;
+  mode_ = mode;
+  if (running_) start_run(t_ns);   // a change that alters the waveform starts the count again
+}
+
+void AcquisitionSystem::set_numavg(unsigned n, uint64_t t_ns) {
+  settle(t_ns);
+  if (n == numavg_) return;
+  numavg_ = n;
+  if (running_) start_run(t_ns);
+}
+
+bool AcquisitionSystem::running(uint64_t t_ns) {
+  settle(t_ns);
+  return running_;
+}
+
+uint64_t AcquisitionSystem::numacq(uint64_t t_ns) {
+  settle(t_ns);
+  return scan_mode_ ? 0 : run_count_;
+}
+
+AcquisitionSystem::Shown AcquisitionSystem::shown(uint64_t t_ns) {
+  settle(t_ns);
+  return shown_;
+}
+
+uint64_t AcquisitionSystem::sequence_done_ns(uint64_t t_ns) {
+  settle(t_ns);
+  if (!running_ || !stop_after_sequence_) return 0;
+  return run_start_ns_ + sequence_length() * period_ns_;
+}
+
+}  // namespace sim

@@ -1,0 +1,67 @@
+// The instrument's acquisition system in time. While it runs it completes one acquisition
+// every period (the record's ten divisions of the time base and a dead time, so a slow time
+// base acquires slowly); acquisitions are numbered from 0 since power-on, acquisition 0 being
+// what the display shows at power-on. Stopped, it keeps showing the last one. With "stop after
+// sequence" a run ends by itself after one acquisition (after NUMAVG in average mode).
+//
+// Every call carries the time it happens at, in non-decreasing order; the clock of the
+// acquisitions starts at the first call.
+#pragma once
+
+#include <cstdint>
+
+#include "sim/scenario.h"
+
+namespace sim {
+
+class AcquisitionSystem {
+ public:
+  explicit AcquisitionSystem(const Scenario& s);
+
+  // Time of one acquisition at a time base.
+  static uint64_t period_ns(double seconds_per_div);
+
+  // ACQuire:STATE RUN starts a new run (its count from 0) even while one is under way;
+  // STOP freezes the last acquisition complete.
+  void set_running(bool run, uint64_t t_ns);
+  void set_stop_after_sequence(bool sequence, uint64_t t_ns);
+  void set_mode(AcquireMode mode, uint64_t t_ns);
+  void set_numavg(unsigned n, uint64_t t_ns);
+
+  bool running(uint64_t t_ns);
+  bool stop_after_sequence() const { return stop_after_sequence_; }
+  AcquireMode mode() const { return mode_; }
+  unsigned numavg() const { return numavg_; }
+  // ACQuire:NUMACq?: acquisitions since the run began (always 0 in scan mode, from 100 ms
+  // a division on).
+  uint64_t numacq(uint64_t t_ns);
+  // The acquisitions behind what the display shows: the newest, and the first of the
+  // average (the same as the newest outside average mode).
+  struct Shown {
+    uint64_t first = 0;
+    uint64_t last = 0;
+  };
+  Shown shown(uint64_t t_ns);
+  // When the single sequence under way will be complete; 0 when none is under way.
+  uint64_t sequence_done_ns(uint64_t t_ns);
+
+ private:
+  void settle(uint64_t t_ns);
+  void start_run(uint64_t t_ns);
+  uint64_t sequence_length() const;
+
+  uint64_t period_ns_;
+  bool scan_mode_;
+  bool running_;
+  bool stop_after_sequence_;
+  AcquireMode mode_;
+  unsigned numavg_;
+
+  bool clock_started_ = false;
+  uint64_t run_start_ns_ = 0;
+  uint64_t run_first_ = 1;      // number of the run's first acquisition
+  uint64_t run_count_ = 0;      // acquisitions complete in the run (the last run, stopped)
+  Shown shown_{};
+};
+
+}  // namespace sim

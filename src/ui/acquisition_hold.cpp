@@ -1,0 +1,359 @@
+// Stopping the instrument's acquisition for a read and starting it again after it.
+#include "ui/acquisition_hold.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+namespace ui {
+
+namespace {
+
+bool is_read_key(int k) {
+  return k == '0' || (k >= '5' && k <= '8') || k == 'W' || k == 'w';
+}
+
+}  // namespace
+
+AcquisitionHold::AcquisitionHold(serial::HostChannel& channel, Policy policy,
+                                 std::function<bool()> ready)
+    : channel_(channel), policy_(policy), ready_(std::move(ready)) {
+  if (policy_ == Policy::FreeRun) {
+    step_ = Step::Off;
+    info_.hold = HoldKind::FreeRunning;
+  }
+}
+
+void AcquisitionHold::send(const std::string& command, uint64_t now) {
+  (void)now;
+  channel_.send(command);
+  answer_due_ = 0;
+}
+
+bool AcquisitionHold::answered(uint64_t now) {
+  bool any = false;
+  std::string line;
+  while (channel_.take_line(&line)) {
+    AcquireAnswer a;
+    if (!parse_acquire_answer(line, &a)) continue;
+    if (a.running) got_.running = a.running;
+    if (a.stop_after_sequence) got_.stop_after_sequence = a.stop_after_sequence;
+    if (a.mode != AcquireMode::Unknown) got_.mode = a.mode;
+    if (a.numavg) got_.numavg = a.numavg;
+    if (a.numacq) got_.numacq = a.numacq;
+    if (a.pairs) got_.pairs = a.pairs;
+    got_.done = got_.done || a.done;
+    any = true;
+  }
+  // The time for the answer counts from when the query has gone out whole.
+  if (answer_due_ == 0 && channel_.sent()) answer_due_ = now + kAnswerNs;
+  return any;
+}
+
+void AcquisitionHold::start(pc::Machine& m, uint64_t now, bool with_key) {
+  (void)m;
+  (void)with_key;
+  channel_.begin(now);
+  got_ = AcquireAnswer{};
+  pending_ = AcquisitionInfo{};
+  stopped_by_us_ = false;
+  drop_key_ = false;
+  status_.clear();
+  send("ACQ?", now);
+  step_ = Step::Ask;
+  changed();
+}
+
+void AcquisitionHold::restart_commands() {
+  if (restart_ == Restart::Run) {
+    channel_.send("ACQ:STATE RUN");
+  } else if (restart_ == Restart::Single) {
+    if (!was_sequence_) channel_.send("ACQ:STOPAFTER RUNSTOP");
+    if (was_running_) channel_.send("ACQ:STATE RUN");
+  }
+}
+
+void AcquisitionHold::finish_speaking(pc::Machine& m, uint64_t now, bool give_key) {
+  (void)m;
+  // Every answer asked for has come, unless a time-out or a stop cut the exchange short.
+  const bool complete = !(answer_due_ && now >= answer_due_) && status_.empty();
+  channel_.end(now, complete ? serial::HostChannel::kSettledNs : serial::HostChannel::kQuietNs);
+  drop_key_ = !give_key;
+  step_ = Step::GiveBack;
+}
+
+void AcquisitionHold::not_answered(pc::Machine& m, uint64_t now) {
+  const bool first = step_ != Step::Off && !(info_.hold == HoldKind::NotAnswered);
+  pending_ = AcquisitionInfo{};
+  pending_.hold = HoldKind::NotAnswered;
+  policy_ = Policy::FreeRun;   // no acquisition command again in this run
+  if (first && note_)
+    note_("the instrument did not answer the acquisition queries: the channels of a read may "
+          "come from different triggers");
+  finish_speaking(m, now, true);
+}
+
+bool AcquisitionHold::busy() const {
+  return step_ == Step::Ask || step_ == Step::Stop || step_ == Step::Preamble ||
+         step_ == Step::Single || step_ == Step::Count || !status_.empty();
+}
+
+void AcquisitionHold::poll(pc::Machine& m, bool waiting_for_key) {
+  if (stop_ && *stop_ && end_) {
+    release_at_exit(m);
+    end_();
+    return;
+  }
+  if (step_ == Step::Off) return;
+  const uint64_t now = m.clock().now_ns();
+  pc::Keyboard& keys = m.keyboard();
+  channel_.pump(now);
+  // While the host speaks nothing goes to the program: the front key waits.
+  const bool speaking = step_ != Step::Idle && step_ != Step::Reading;
+  if (speaking && keys.waiting() && !keys.held()) keys.hold(true);
+
+  switch (step_) {
+    case Step::Idle: {
+      if (!waiting_for_key || (ready_ && !ready_())) return;
+      if (channel_.in_use()) return;   // another of the host's speaks (live zoom): after it
+      if (restart_ != Restart::None) {
+        // An acquisition the viewer stopped runs again first thing, once the line is back.
+        if (channel_.lost()) {
+          if (now < next_reopen_) return;
+          next_reopen_ = now + kReopenNs;
+          std::string why;
+          if (!channel_.reopen(&why)) return;
+        }
+        channel_.begin(now);
+        restart_commands();
+        if (keys.waiting()) keys.hold(true);
+        step_ = Step::Restart;
+        return;
+      }
+      if (policy_ == Policy::FreeRun) {
+        step_ = Step::Off;
+        return;
+      }
+      if (!is_read_key(keys.front_key()) || keys.held()) return;
+      keys.hold(true);
+      start(m, now, true);
+      return;
+    }
+    case Step::Ask: {
+      if (answered(now) && got_.running) {
+        pending_.mode = got_.mode;
+        pending_.numavg = got_.numavg.value_or(0);
+        const bool running = *got_.running;
+        const bool sequence = got_.stop_after_sequence.value_or(false);
+        got_ = AcquireAnswer{};
+        if (policy_ == Policy::Single) {
+          was_running_ = running;
+          was_sequence_ = sequence;
+          send("ACQ:STOPAFTER SEQUENCE", now);
+          send("ACQ:STATE RUN;*OPC?", now);
+          restart_ = Restart::Single;
+          single_since_ = now;
+          single_until_ = now + kSingleNs;
+          shown_second_ = 0;
+          step_ = Step::Single;
+          changed();
+          return;
+        }
+        if (running) {
+          send("ACQ:STATE STOP;NUMACQ?;*OPC?", now);
+          stopped_by_us_ = true;
+          pending_.hold = HoldKind::Held;
+        } else {
+          send("ACQ:NUMACQ?", now);
+          pending_.hold = HoldKind::AlreadyStopped;
+        }
+        step_ = Step::Stop;
+        return;
+      }
+      if (answer_due_ && now >= answer_due_) not_answered(m, now);
+      return;
+    }
+    case Step::Stop: {
+      if (answered(now) && got_.numacq && (!stopped_by_us_ || got_.done)) {
+        pending_.count = got_.numacq;
+        if (stopped_by_us_) restart_ = Restart::Run;
+        got_ = AcquireAnswer{};
+        if (pending_.mode == AcquireMode::PeakDetect) {
+          send("WFMPRE:PT_FMT?", now);
+          step_ = Step::Preamble;
+          return;
+        }
+        finish_speaking(m, now, true);
+        return;
+      }
+      if (answer_due_ && now >= answer_due_) {
+        if (stopped_by_us_) restart_ = Restart::Run;   // it may have stopped
+        not_answered(m, now);
+      }
+      return;
+    }
+    case Step::Preamble: {
+      if (answered(now) && got_.pairs) {
+        pending_.pairs = *got_.pairs;
+        finish_speaking(m, now, true);
+        return;
+      }
+      if (answer_due_ && now >= answer_due_) not_answered(m, now);
+      return;
+    }
+    case Step::Single: {
+      // A key typed meanwhile (behind the held read key) stops the wait; both go.
+      const size_t read_key_bytes = keys.front_key() >= 0x100 ? 2 : 1;
+      const bool key_stops = keys.size() > read_key_bytes;
+      const bool too_long = now >= single_until_;
+      if (!key_stops && !too_long) {
+        if (answered(now) && got_.done) {
+          got_ = AcquireAnswer{};
+          send("ACQ:NUMACQ?", now);
+          step_ = Step::Count;
+        }
+        const uint64_t second = (now - single_since_) / 1'000'000'000;
+        if (second != shown_second_) {
+          shown_second_ = second;
+          changed();   // the strip counts the seconds
+        }
+        return;
+      }
+      if (key_stops) {
+        keys.drop_front();
+        keys.drop_front();
+      }
+      channel_.send("ACQ:STATE STOP");
+      restart_commands();
+      restart_ = Restart::None;
+      status_ = key_stops ? "single sequence stopped by a key: nothing read"
+                          : "no acquisition came in 30 s: nothing read";
+      finish_speaking(m, now, false);
+      changed();
+      return;
+    }
+    case Step::Count: {
+      if (answered(now) && got_.numacq) {
+        pending_.count = got_.numacq;
+        pending_.hold = HoldKind::Single;
+        got_ = AcquireAnswer{};
+        if (pending_.mode == AcquireMode::PeakDetect) {
+          send("WFMPRE:PT_FMT?", now);
+          step_ = Step::Preamble;
+          return;
+        }
+        finish_speaking(m, now, true);
+        return;
+      }
+      if (answer_due_ && now >= answer_due_) not_answered(m, now);
+      return;
+    }
+    case Step::GiveBack: {
+      if (!channel_.settled(now)) return;
+      if (drop_key_) {
+        if (keys.held()) keys.hold(false);
+        step_ = Step::Idle;
+        changed();
+        return;
+      }
+      keys.hold(false);
+      taken_at_give_ = m.keys_taken();
+      info_ = pending_;
+      step_ = Step::Reading;
+      changed();
+      return;
+    }
+    case Step::Reading: {
+      // The program took the key, read, and waits for a key in its command loop again
+      // (however the read ended: done, stopped by a key, a channel that is off).
+      if (!waiting_for_key || m.keys_taken() <= taken_at_give_ || (ready_ && !ready_())) return;
+      step_ = Step::Idle;
+      poll(m, waiting_for_key);
+      return;
+    }
+    case Step::Restart: {
+      // Set commands: nothing comes back.
+      if (channel_.speaking()) channel_.end(now, serial::HostChannel::kSettledNs);
+      if (!channel_.settled(now)) return;
+      restart_ = Restart::None;
+      if (policy_ != Policy::FreeRun && keys.held() && is_read_key(keys.front_key())) {
+        start(m, now, true);   // a read key came meanwhile (continuous reads): held for it
+        return;
+      }
+      if (keys.held()) keys.hold(false);
+      step_ = policy_ == Policy::FreeRun ? Step::Off : Step::Idle;
+      changed();
+      return;
+    }
+    case Step::Off: return;
+  }
+}
+
+uint64_t AcquisitionHold::poll_again_ns(pc::Machine& m, uint64_t now_ns) {
+  (void)m;
+  // A stop request comes from outside: looked for while the machine rests.
+  const uint64_t stop_check = stop_ ? now_ns + 50'000'000 : kNoDeadline;
+  switch (step_) {
+    case Step::Off:
+    case Step::Reading: return stop_check;
+    case Step::Idle:
+      return std::min(stop_check,
+                      restart_ != Restart::None && channel_.lost() ? next_reopen_ : kNoDeadline);
+    case Step::Single: {
+      const uint64_t next_second = now_ns + 250'000'000;
+      return std::min({channel_.next_due_ns(now_ns), single_until_, next_second});
+    }
+    default: {
+      uint64_t due = channel_.next_due_ns(now_ns);
+      if (answer_due_) due = std::min(due, answer_due_);
+      return due;
+    }
+  }
+}
+
+std::string AcquisitionHold::strip_text(uint64_t now_ns) const {
+  char text[96];
+  switch (step_) {
+    case Step::Single: {
+      const auto waited = static_cast<unsigned long long>((now_ns - single_since_) / 1'000'000'000);
+      std::snprintf(text, sizeof text, "waiting for a single acquisition: %llu s  any key stops",
+                    waited);
+      return text;
+    }
+    case Step::Ask:
+    case Step::Stop:
+    case Step::Preamble:
+    case Step::Count: return "holding the acquisition";
+    default: break;
+  }
+  if (!status_.empty()) return status_;
+  if (info_.hold == HoldKind::FreeRunning || info_.hold == HoldKind::NotAnswered)
+    return std::string(info_.hold == HoldKind::FreeRunning ? "free running"
+                                                           : "acquisition not answered") +
+           ": channels may come from different triggers";
+  if (info_.hold == HoldKind::Unknown) return "";
+  // The most telling first: the strip cuts from the end what does not fit.
+  std::string s = hold_text(info_.hold);
+  const std::string mode = mode_text(info_);
+  if (!mode.empty()) s += ", " + mode + (info_.pairs ? " pairs" : "");
+  if (info_.count) s += ", acquisition " + std::to_string(*info_.count);
+  return s;
+}
+
+void AcquisitionHold::release_at_exit(pc::Machine& m) {
+  if (restart_ == Restart::None) return;
+  std::string why;
+  if (channel_.lost() && !channel_.reopen(&why)) return;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  channel_.begin(m.clock().now_ns());
+  restart_commands();
+  while (!channel_.sent() && std::chrono::steady_clock::now() < deadline) {
+    channel_.pump(m.clock().now_ns());
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  channel_.end(m.clock().now_ns());
+  restart_ = Restart::None;
+}
+
+}  // namespace ui

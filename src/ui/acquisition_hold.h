@@ -1,0 +1,129 @@
+// One trigger for every read: at the program's key wait, before a read key (5 to 8, 0, W,
+// and continuous reads' W) reaches the program, the host asks the instrument's acquisition
+// state and, if it runs, stops it, so that every channel of the read comes from the one
+// acquisition the instrument shows; after the read (at the next key wait in the command
+// loop, however the read ended) it starts it again. An instrument already stopped is left
+// as it is. With the single policy it takes one fresh acquisition for the read instead
+// (stop after sequence, run, wait until done; a key stops the wait) and puts "stop after"
+// and the run state back afterwards. The free-run policy sends nothing at all.
+//
+// The read key is held in the keyboard while the host speaks (pc::Keyboard::hold), so the
+// program sees it only once the instrument has confirmed; every command goes through the
+// HostChannel, so no reply reaches the system's receive buffer.
+//
+// An instrument that does not answer (older firmware, a line that drops the queries): after
+// one time-out the read goes on as before, the note is said once, and no acquisition
+// command goes out again in the run (except the one that starts again an acquisition the
+// viewer may have stopped).
+#pragma once
+
+#include <csignal>
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "line/host_channel.h"
+#include "pc/machine.h"
+#include "ui/acquisition_info.h"
+
+namespace ui {
+
+class AcquisitionHold final : public pc::PollHook {
+ public:
+  enum class Policy { Hold, Single, FreeRun };
+  // How long an answer may take once its query has gone out.
+  static constexpr uint64_t kAnswerNs = 500'000'000;
+  // The longest wait for a single sequence.
+  static constexpr uint64_t kSingleNs = 30'000'000'000;
+  // How often a lost line is tried again while an acquisition the viewer stopped waits to
+  // run again.
+  static constexpr uint64_t kReopenNs = 1'000'000'000;
+
+  // `ready`: the program is in its command loop (the instrument was found).
+  AcquisitionHold(serial::HostChannel& channel, Policy policy, std::function<bool()> ready);
+
+  // The instrument does not answer: said once (line 0, strip, stderr are the caller's).
+  void on_note(std::function<void(const std::string&)> f) { note_ = std::move(f); }
+  // Whenever what the strip shows changes.
+  void on_change(std::function<void()> f) { changed_ = std::move(f); }
+
+  void poll(pc::Machine& m, bool waiting_for_key) override;
+  uint64_t poll_again_ns(pc::Machine& m, uint64_t now_ns) override;
+
+  Policy policy() const { return policy_; }
+  // The acquisition of the read in progress, or of the last read.
+  const AcquisitionInfo& info() const { return info_; }
+  // What the strip says now: a wait under way ("waiting for a single acquisition: 3 s  any
+  // key stops"), else the last read's acquisition ("held by the viewer, sample,
+  // acquisition 57"); "" before the first read.
+  std::string strip_text(uint64_t now_ns) const;
+  // The acquisition is stopped by the viewer and not yet started again.
+  bool holding() const { return restart_ != Restart::None; }
+  // Nothing of its own under way on the line: another of the host's may speak.
+  bool idle() const { return step_ == Step::Idle || step_ == Step::Off; }
+  // The host speaks before a read (holding, waiting for a single acquisition), or says what
+  // became of a single sequence it stopped: what the strip shows then stands for what the
+  // program does.
+  bool busy() const;
+  // A flag set asynchronously (SIGINT, SIGTERM) ends the program at once, even in a read:
+  // the acquisition is started again first, then `end` is called.
+  void watch_stop(const volatile std::sig_atomic_t* flag, std::function<void()> end) {
+    stop_ = flag;
+    end_ = std::move(end);
+  }
+  // The program ends (ESC, a signal, the window closed, an exit): an acquisition the
+  // viewer stopped runs again, as far as the line lets it.
+  void release_at_exit(pc::Machine& m);
+
+ private:
+  enum class Step {
+    Idle,       // nothing under way
+    Ask,        // ACQ? sent
+    Stop,       // the stop (or the count) sent; its answer awaited
+    Preamble,   // WFMPRE:PT_FMT? sent (peak detect)
+    Single,     // a single sequence under way, *OPC? awaited
+    Count,      // the count after a single sequence
+    GiveBack,   // done speaking; the key goes to the program once the line is quiet
+    Reading,    // the program has the key; the read runs
+    Restart,    // the acquisition's start sent; the line to grow quiet
+    Off,        // not answered, or free running: nothing more
+  };
+  enum class Restart { None, Run, Single };
+
+  void start(pc::Machine& m, uint64_t now, bool with_key);
+  void send(const std::string& command, uint64_t now);
+  bool answered(uint64_t now);   // a line came and parsed into got_
+  void finish_speaking(pc::Machine& m, uint64_t now, bool give_key);
+  void not_answered(pc::Machine& m, uint64_t now);
+  void restart_commands();
+  void changed() {
+    if (changed_) changed_();
+  }
+
+  serial::HostChannel& channel_;
+  Policy policy_;
+  std::function<bool()> ready_;
+  std::function<void(const std::string&)> note_;
+  std::function<void()> changed_;
+  const volatile std::sig_atomic_t* stop_ = nullptr;
+  std::function<void()> end_;
+
+  Step step_ = Step::Idle;
+  Restart restart_ = Restart::None;   // what the instrument needs after the read
+  bool was_running_ = false;          // before a single sequence
+  bool was_sequence_ = false;
+  bool stopped_by_us_ = false;        // this read's stop went out
+  bool drop_key_ = false;             // the held key goes, not to the program
+  uint64_t answer_due_ = 0;           // 0: the query is still going out
+  uint64_t single_until_ = 0;
+  uint64_t single_since_ = 0;
+  uint64_t shown_second_ = 0;
+  uint64_t taken_at_give_ = 0;        // the machine's keys taken when the key went back
+  uint64_t next_reopen_ = 0;
+  AcquireAnswer got_;
+  AcquisitionInfo info_;
+  AcquisitionInfo pending_;           // the read being prepared
+  std::string status_;                // a stopped single sequence, said on the strip
+};
+
+}  // namespace ui

@@ -1,0 +1,62 @@
+// What a read was as far as the instrument's acquisition goes, and the instrument's answers
+// to the acquisition queries it is learned from.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "export/channel_record.h"
+
+namespace ui {
+
+enum class AcquireMode { Unknown, Sample, PeakDetect, Average };
+
+// How the channels of a read relate to the instrument's acquisitions.
+enum class HoldKind {
+  Unknown,         // nothing known (no read yet)
+  Held,            // the viewer stopped the running instrument for the read: one acquisition
+  AlreadyStopped,  // the instrument was stopped already: one acquisition
+  Single,          // the viewer took one fresh acquisition (single sequence) for the read
+  FreeRunning,     // --free-run: the instrument ran on; channels may come from different triggers
+  NotAnswered,     // the instrument does not answer the acquisition queries: the same
+};
+
+struct AcquisitionInfo {
+  HoldKind hold = HoldKind::Unknown;
+  AcquireMode mode = AcquireMode::Unknown;
+  unsigned numavg = 0;                // acquisitions an average takes (average mode)
+  std::optional<uint64_t> count;      // acquisitions since the run began (ACQuire:NUMACq?)
+  bool pairs = false;                 // the record is 1250 (minimum, maximum) pairs
+  // Whether every channel of the read comes from one acquisition.
+  bool one_acquisition() const {
+    return hold == HoldKind::Held || hold == HoldKind::AlreadyStopped || hold == HoldKind::Single;
+  }
+};
+
+// Fields of an answer to ACQuire?, its parts, *OPC? and WFMPre:PT_Fmt?, in any order and
+// with or without headers: ":ACQUIRE:STOPAFTER RUNSTOP;STATE 1;MODE SAMPLE;NUMAVG 16",
+// ":ACQUIRE:NUMACQ 57;1", ":WFMPRE:PT_FMT ENV". Fields not in the answer stay empty.
+struct AcquireAnswer {
+  std::optional<bool> running;
+  std::optional<bool> stop_after_sequence;
+  AcquireMode mode = AcquireMode::Unknown;
+  std::optional<unsigned> numavg;
+  std::optional<uint64_t> numacq;
+  std::optional<bool> pairs;          // PT_FMT ENV (true) or Y
+  bool done = false;                  // a bare "1": *OPC?
+};
+// False when the text holds none of these fields: not an answer to the host's queries.
+bool parse_acquire_answer(std::string_view text, AcquireAnswer* out);
+
+// "sample", "peak detect", "average" (with its count: "average of 16"), "" when unknown.
+std::string mode_text(const AcquisitionInfo& a);
+// "held by the viewer", "already stopped", "single sequence", "free running",
+// "not answered", "".
+const char* hold_text(HoldKind h);
+
+// The same for the saved records.
+records::AcquisitionFields record_fields(const AcquisitionInfo& a);
+
+}  // namespace ui

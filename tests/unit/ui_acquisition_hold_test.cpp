@@ -1,0 +1,173 @@
+// Holding the acquisition for a read, on the virtual PC with the simulated instrument: the
+// host's queries at the key wait and their answers kept from the system, the read of one
+// acquisition, the start again after it, and after a line that was lost while it was held;
+// the instrument's answers as the host reads them.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/core.h"
+#include "host/key_script.h"
+#include "host/sim_backend.h"
+#include "line/host_channel.h"
+#include "sim/instrument.h"
+#include "state/viewer_state.h"
+#include "support/virtual_pc.h"
+#include "ui/acquisition_hold.h"
+#include "ui/acquisition_info.h"
+
+namespace {
+
+// The simulated instrument on a line that can be lost and come back: while lost nothing
+// passes, the loss is told once and opening fails until `back_ns` on the machine's clock.
+class LosableLine final : public pc::SerialBackend {
+ public:
+  LosableLine(const sim::Scenario& s, pc::Clock& clock) : inst(s), sim_(inst), clock_(clock) {}
+  bool open(std::string* why) override {
+    if (lost && clock_.now_ns() >= back_ns) lost = told = false;
+    if (lost) *why = " Can't open sim: gone";
+    return !lost;
+  }
+  void configure(const pc::LineSettings& l) override { sim_.configure(l); }
+  void set_break(bool on, uint64_t t) override { sim_.set_break(on, t); }
+  void set_modem(bool dtr, bool rts) override { sim_.set_modem(dtr, rts); }
+  void transmit(uint8_t b, uint64_t t) override {
+    if (lost) return;
+    sent += static_cast<char>(b);
+    sim_.transmit(b, t);
+  }
+  bool receive(uint64_t t, pc::RxChar* c) override { return !lost && sim_.receive(t, c); }
+  bool take_failure(std::string* why) override {
+    if (!lost || told) return false;
+    told = true;
+    *why = " Lost sim";
+    return true;
+  }
+
+  sim::Instrument inst;
+  std::string sent;   // everything that went out on the line, system's and host's
+  bool lost = false, told = false;
+  uint64_t back_ns = UINT64_MAX;
+
+ private:
+  host::SimBackend sim_;
+  pc::Clock& clock_;
+};
+
+struct HeldLine {
+  testing_pc::VirtualPc pc;
+  LosableLine line;
+  serial::HostChannel channel;
+  std::vector<sim::SentBlock> blocks;
+  explicit HeldLine(const sim::Scenario& s = {}) : line(s, pc.clock()), channel(line) {
+    pc.use_serial_backend(channel);
+    line.inst.on_block([this](const sim::SentBlock& b) { blocks.push_back(b); });
+  }
+  int main_with(const std::string& keys, ui::AcquisitionHold& hold) {
+    std::string error;
+    host::KeyScript script(*host::parse_key_script(keys, &error));
+    pc.machine().add_poll_hook(&script);
+    pc.machine().add_poll_hook(&hold);
+    try {
+      return tdsview_main();
+    } catch (const testing_pc::ProgramExit& e) {
+      return e.code;
+    }
+  }
+};
+
+TEST(AcquisitionHold, AHeldReadIsOneAcquisitionAndNoAnswerReachesTheSystem) {
+  HeldLine run;
+  ui::AcquisitionHold hold(run.channel, ui::AcquisitionHold::Policy::Hold, [] { return true; });
+  ASSERT_EQ(run.main_with("0 5 ESC", hold), 0);
+  ASSERT_EQ(run.blocks.size(), 5u);
+  for (size_t i = 0; i < 4; ++i) EXPECT_EQ(run.blocks[i].acquisition, run.blocks[0].acquisition);
+  EXPECT_GT(run.blocks[4].acquisition, run.blocks[0].acquisition);
+  // The system's records are the blocks sent, byte for byte: none of the host's answers
+  // came in between.
+  for (int i = 0; i < kRecordPoints; ++i) ASSERT_EQ(Curve[0][i], run.blocks[4].samples[size_t(i)]) << i;
+  for (int i = 0; i < kRecordPoints; ++i) ASSERT_EQ(Curve[3][i], run.blocks[3].samples[size_t(i)]) << i;
+  // On the wire: the hold before each read's first command, the start again after its last.
+  const std::string& sent = run.line.sent;
+  EXPECT_EQ(sent.rfind("DAT:ENC RIB\rACQ?\rACQ:STATE STOP;NUMACQ?;*OPC?\rSEL?\r", 0), 0u) << sent;
+  const size_t second = sent.find("ACQ:STATE RUN\rACQ?\rACQ:STATE STOP;NUMACQ?;*OPC?\rSEL?\r");
+  EXPECT_NE(second, std::string::npos) << sent;
+  EXPECT_EQ(sent.substr(sent.size() - 14), "ACQ:STATE RUN\r");
+  EXPECT_TRUE(run.line.inst.acquisition().running(run.pc.clock().now_ns()));
+  EXPECT_EQ(hold.info().hold, ui::HoldKind::Held);
+  EXPECT_EQ(hold.info().mode, ui::AcquireMode::Sample);
+}
+
+TEST(AcquisitionHold, ALineLostWhileHeldGetsTheStartAgainFirstThingWhenItComesBack) {
+  HeldLine run;
+  ui::AcquisitionHold hold(run.channel, ui::AcquisitionHold::Policy::Hold, [] { return true; });
+  size_t sent_at_loss = 0;
+  run.line.inst.on_block([&](const sim::SentBlock&) {
+    if (run.line.lost) return;
+    run.line.lost = true;   // pulled out as the block starts; back 3 s later
+    run.line.back_ns = run.pc.clock().now_ns() + 3'000'000'000ull;
+    sent_at_loss = run.line.sent.size();
+  });
+  ASSERT_EQ(run.main_with("5 wait:6000 ESC", hold), 0);
+  ASSERT_FALSE(run.line.lost);
+  EXPECT_EQ(run.line.sent.substr(sent_at_loss), "ACQ:STATE RUN\r");
+  EXPECT_TRUE(run.line.inst.acquisition().running(run.pc.clock().now_ns()));
+  EXPECT_FALSE(hold.holding());
+}
+
+TEST(AcquisitionHold, AnInstrumentThatDoesNotAnswerIsAskedOnce) {
+  sim::Scenario s;
+  s.acquire.answers = false;
+  HeldLine run(s);
+  std::vector<std::string> notes;
+  ui::AcquisitionHold hold(run.channel, ui::AcquisitionHold::Policy::Hold, [] { return true; });
+  hold.on_note([&](const std::string& n) { notes.push_back(n); });
+  ASSERT_EQ(run.main_with("5 5 ESC", hold), 0);
+  EXPECT_EQ(run.blocks.size(), 2u);
+  EXPECT_EQ(notes.size(), 1u);
+  const std::string& sent = run.line.sent;
+  EXPECT_EQ(sent.find("ACQ"), sent.rfind("ACQ"));   // one query in the run
+  EXPECT_EQ(hold.info().hold, ui::HoldKind::NotAnswered);
+}
+
+TEST(AcquireAnswer, FieldsInAnyFormAndOrder) {
+  struct Case {
+    const char* text;
+    bool ok;
+    int running;      // -1 not given
+    int sequence;
+    ui::AcquireMode mode;
+    int numavg, numacq, pairs;
+    bool done;
+  } cases[] = {
+      {":ACQUIRE:STOPAFTER RUNSTOP;STATE 1;MODE SAMPLE;NUMAVG 16", true, 1, 0,
+       ui::AcquireMode::Sample, 16, -1, -1, false},
+      {":ACQUIRE:STOPAFTER SEQUENCE;STATE 0;MODE PEAKDETECT;NUMAVG 4", true, 0, 1,
+       ui::AcquireMode::PeakDetect, 4, -1, -1, false},
+      {":ACQUIRE:NUMACQ 57;1", true, -1, -1, ui::AcquireMode::Unknown, -1, 57, -1, true},
+      {":acquire:mode average;:ACQUIRE:NUMAVG 128", true, -1, -1, ui::AcquireMode::Average, 128,
+       -1, -1, false},
+      {":WFMPRE:PT_FMT ENV", true, -1, -1, ui::AcquireMode::Unknown, -1, -1, 1, false},
+      {"PT_FMT Y", true, -1, -1, ui::AcquireMode::Unknown, -1, -1, 0, false},
+      {"1", true, -1, -1, ui::AcquireMode::Unknown, -1, -1, -1, true},
+      {":SELECT:CH1 1;CH2 1", false, -1, -1, ui::AcquireMode::Unknown, -1, -1, -1, false},
+      {":ACQUIRE:STATE MAYBE;NUMACQ 12x", false, -1, -1, ui::AcquireMode::Unknown, -1, -1, -1, false},
+      {"", false, -1, -1, ui::AcquireMode::Unknown, -1, -1, -1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    ui::AcquireAnswer a;
+    ASSERT_EQ(ui::parse_acquire_answer(c.text, &a), c.ok);
+    if (!c.ok) continue;
+    EXPECT_EQ(a.running ? int(*a.running) : -1, c.running);
+    EXPECT_EQ(a.stop_after_sequence ? int(*a.stop_after_sequence) : -1, c.sequence);
+    EXPECT_EQ(a.mode, c.mode);
+    EXPECT_EQ(a.numavg ? int(*a.numavg) : -1, c.numavg);
+    EXPECT_EQ(a.numacq ? int(*a.numacq) : -1, c.numacq);
+    EXPECT_EQ(a.pairs ? int(*a.pairs) : -1, c.pairs);
+    EXPECT_EQ(a.done, c.done);
+  }
+}
+
+}  // namespace

@@ -1,0 +1,136 @@
+// Live zoom on the virtual PC with the simulated instrument: the part of the record it reads
+// for a magnify window (whole peak-detect pairs, never past the record), and a stopped
+// instrument that is read again only once its count moves.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/core.h"
+#include "host/key_script.h"
+#include "host/sim_backend.h"
+#include "line/host_channel.h"
+#include "sim/instrument.h"
+#include "state/viewer_state.h"
+#include "support/virtual_pc.h"
+#include "ui/acquisition_hold.h"
+#include "ui/continuous_reads.h"
+#include "ui/live_zoom.h"
+
+namespace {
+
+TEST(LiveZoomPart, TheWindowInWholePairsInsideTheRecord) {
+  struct Case {
+    int top, end, first, points;
+  } cases[] = {
+      {0, 250, 0, 250},        // x10 at the start
+      {1, 251, 0, 252},        // moved by one: both ends widened to a pair
+      {2249, 2499, 2248, 252},
+      {2250, 2500, 2250, 250},  // at the end
+      {1000, 2000, 1000, 1000},  // x2.5
+      {-5, 100, 0, 100},       // a stray window held to the record
+      {2400, 2600, 2400, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.top) + ".." + std::to_string(c.end));
+    const ui::LiveZoom::Part p = ui::LiveZoom::part_for(c.top, c.end);
+    EXPECT_EQ(p.first, c.first);
+    EXPECT_EQ(p.points, c.points);
+    EXPECT_EQ(p.first % 2, 0);
+    EXPECT_EQ(p.points % 2, 0);
+  }
+}
+
+// Runs the instrument for a moment at `at_ns` on the machine's clock, then stops it again:
+// its count moves.
+class RunOnce final : public pc::PollHook {
+ public:
+  RunOnce(sim::Instrument& inst, uint64_t at_ns) : inst_(inst), at_ns_(at_ns) {}
+  void poll(pc::Machine& m, bool) override {
+    const uint64_t now = m.clock().now_ns();
+    if (step_ == 0 && now >= at_ns_) {
+      inst_.acquisition().set_running(true, now);
+      step_ = 1;
+    } else if (step_ == 1 && now >= at_ns_ + 100'000'000) {
+      inst_.acquisition().set_running(false, now);
+      moved_at_ns = now;
+      step_ = 2;
+    }
+  }
+  uint64_t poll_again_ns(pc::Machine&, uint64_t) override {
+    return step_ == 0 ? at_ns_ : step_ == 1 ? at_ns_ + 100'000'000 : kNoDeadline;
+  }
+  uint64_t moved_at_ns = 0;
+
+ private:
+  sim::Instrument& inst_;
+  uint64_t at_ns_;
+  int step_ = 0;
+};
+
+TEST(LiveZoom, AStoppedInstrumentIsReadAgainOnlyOnceItsCountMoves) {
+  testing_pc::VirtualPc pc;
+  sim::Scenario s;
+  s.acquire.running = false;
+  s.channel[2].on = s.channel[3].on = false;
+  sim::Instrument inst(s);
+  host::SimBackend sim_line(inst);
+  serial::HostChannel channel(sim_line);
+  pc.use_serial_backend(channel);
+  struct Block {
+    uint64_t at_ns;
+    sim::SentBlock b;
+  };
+  std::vector<Block> blocks;
+  inst.on_block([&](const sim::SentBlock& b) { blocks.push_back({pc.clock().now_ns(), b}); });
+
+  ui::ContinuousReads continuous([] { return true; });
+  ui::AcquisitionHold hold(channel, ui::AcquisitionHold::Policy::Hold, [] { return true; });
+  ui::LiveZoom::Hooks hooks;
+  hooks.continuous = [&continuous] { return continuous.on(); };
+  hooks.line_free = [&hold] { return hold.idle() && !hold.holding(); };
+  ui::LiveZoom zoom(channel, hooks);
+  continuous.pause_while([&zoom] { return zoom.paused(); });
+  AfterWaveformRead = nullptr;
+  static ui::LiveZoom* z = nullptr;
+  static pc::Clock* clock = nullptr;
+  static ui::ContinuousReads* c = nullptr;
+  z = &zoom, clock = &pc.clock(), c = &continuous;
+  AfterWaveformRead = [](uint16_t channels) {
+    c->on_read();
+    z->on_whole_read(channels, clock->now_ns());
+  };
+  std::string error;
+  host::KeyScript script(*host::parse_key_script("M + + + wait:12000 ESC", &error));
+  RunOnce run(inst, 8'000'000'000ull);
+  pc.machine().add_poll_hook(&script);
+  pc.machine().add_poll_hook(&continuous);
+  pc.machine().add_poll_hook(&hold);
+  pc.machine().add_poll_hook(&zoom);
+  pc.machine().add_poll_hook(&run);
+  continuous.set_on(true);
+  try {
+    tdsview_main();
+  } catch (const testing_pc::ProgramExit&) {
+  }
+  AfterWaveformRead = nullptr;
+
+  // Whole reads of CH1 and CH2 (W, the first press), one zoomed refresh, then nothing until
+  // the count moved, and one zoomed refresh after it.
+  std::vector<Block> zoomed;
+  for (const Block& k : blocks)
+    if (k.b.points != sim::kRecordLength) zoomed.push_back(k);
+  ASSERT_EQ(zoomed.size(), 4u);
+  EXPECT_EQ(zoomed[0].b.points, 250u);
+  EXPECT_LT(zoomed[1].at_ns, run.moved_at_ns);
+  EXPECT_GT(zoomed[2].at_ns, run.moved_at_ns);
+  EXPECT_LT(zoomed[2].at_ns, run.moved_at_ns + 1'500'000'000ull);   // at the next ask
+  EXPECT_EQ(zoomed[2].b.channel, 0u);
+  EXPECT_EQ(zoomed[3].b.channel, 1u);
+  EXPECT_GT(zoomed[2].b.acquisition, zoomed[0].b.acquisition);   // a newer one shown
+  // The newer acquisition is in the records at the window's place, the rest as it was.
+  for (size_t i = 0; i < 250; ++i) ASSERT_EQ(Curve[0][i], zoomed[2].b.samples[i]) << i;
+  EXPECT_EQ(zoom.damaged(), 0u);
+}
+
+}  // namespace
