@@ -298,9 +298,10 @@ int main(int argc, char** argv) {
       return SaveNow::kNothing;
     }
     std::vector<std::string> notes;
-    // The window shows the saved read only while it is the one that ended last.
+    // The window shows the saved read only while it is the one that ended last and no
+    // other is being read (a host key can come during a read).
     host::SaveSet now_set = save_set;
-    if (!last_read.last_is_complete()) now_set.view = nullptr;
+    if (!last_read.last_is_complete() || !last_read.at_key_wait()) now_set.view = nullptr;
     if (!host::save_record_set(host::save_now_dir_of(opt, remembered, std::getenv("HOME")), c->stamp,
                                c->records, c->screen, png, text, &notes, now_set)) {
       report.not_written(*text);

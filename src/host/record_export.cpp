@@ -155,10 +155,12 @@ bool save_record_set(const std::string& dir, const records::Stamp& stamp,
     };
     if (!files.add_written(named, write_screen, why)) return false;
   }
+  std::string view_left_out;
   if (formats.formats.has(SaveFormat::kView)) {
     const std::string path = records::view_file_path(dir, stamp);
     if (!formats.view) {
-      not_whole.push_back(path + " not saved: the window shows another read than this one");
+      view_left_out = path + " not saved: the window shows another read than this one";
+      not_whole.push_back(view_left_out);
     } else {
       if (named.empty()) named = path;
       const auto write_view = [&formats, channels](const std::string& temp, std::string* reason) {
@@ -168,7 +170,8 @@ bool save_record_set(const std::string& dir, const records::Stamp& stamp,
     }
   }
   if (named.empty()) {
-    *why = dir + ": nothing to save in the formats asked for";
+    *why = view_left_out.empty() ? dir + ": nothing to save in the formats asked for"
+                                 : view_left_out;
     return false;
   }
   if (!files.commit(why, sim::incomplete_marker(prefix))) return false;
