@@ -18,6 +18,7 @@
 #include "reliability_viewer.h"
 #include "support/process.h"
 #include "support/record_csv.h"
+#include "support/sample_record.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -79,7 +80,7 @@ Sets sets_in(const std::string& dir) {
   Sets s;
   for (const std::string& name : testing_records::sorted_names(dir)) {
     if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0) s.pngs.push_back(name);
-    if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".csv") != 0) continue;
+    if (!testing_records::is_channel_csv(name)) continue;
     ++s.csvs;
     const auto r = testing_records::parse_record_csv(testing_records::read_text_file(dir + "/" + name));
     const bool whole = r.well_formed && r.rows.size() == 2500 && !r.fields.count("points") &&
@@ -202,21 +203,9 @@ TEST(ScriptRunOutTalking, ALineThatNeverEndsALineEndsTheRunWith3) {
 // file, the line and the reason.
 TEST(OpenedRead, StaysIncompleteOrDamagedAndAMalformedFileIsRefused) {
   testing_pc::ScratchDir dir;
-  records::ChannelRecord r;
-  r.read_at = records::Stamp{2026, 12, 20, 10, 15, 0, 0};
-  r.probe = 10;
-  r.vscale = 50000;
-  r.position = "0.0E0";
-  r.coupling = 0;
-  r.bandwidth = 0;
-  r.invert = 0;
-  r.time_scale = "5.0E-4";
-  r.main_posi = "0.0E0";
-  r.trig_ch = 0;
-  r.trig_level = "2.0E-1";
+  records::ChannelRecord r = testing_records::sample_record(987);
   r.levels.assign(2500, 0);
   for (int i = 0; i < 987; ++i) r.levels[size_t(i)] = int16_t(i % 40 - 20);
-  r.points = 987;
   const std::string cut = dir.file("20261220-101500-000-CH1.csv");
   {
     FILE* f = std::fopen(cut.c_str(), "w");
@@ -230,7 +219,7 @@ TEST(OpenedRead, StaysIncompleteOrDamagedAndAMalformedFileIsRefused) {
   EXPECT_EQ(run.exit_code, 0) << run.err;
   std::vector<std::string> csvs;
   for (const std::string& n : testing_records::sorted_names(out))
-    if (n.size() > 4 && n.compare(n.size() - 4, 4, ".csv") == 0) csvs.push_back(n);
+    if (testing_records::is_channel_csv(n)) csvs.push_back(n);
   ASSERT_EQ(csvs.size(), 1u);
   const auto saved = testing_records::parse_record_csv(testing_records::read_text_file(out + "/" + csvs[0]));
   EXPECT_EQ(saved.fields.at("points"), "987");
