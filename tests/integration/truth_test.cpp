@@ -18,6 +18,7 @@
 #include "reliability_viewer.h"
 #include "support/process.h"
 #include "support/record_csv.h"
+#include "support/sample_record.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -202,21 +203,9 @@ TEST(ScriptRunOutTalking, ALineThatNeverEndsALineEndsTheRunWith3) {
 // file, the line and the reason.
 TEST(OpenedRead, StaysIncompleteOrDamagedAndAMalformedFileIsRefused) {
   testing_pc::ScratchDir dir;
-  records::ChannelRecord r;
-  r.read_at = records::Stamp{2026, 12, 20, 10, 15, 0, 0};
-  r.probe = 10;
-  r.vscale = 50000;
-  r.position = "0.0E0";
-  r.coupling = 0;
-  r.bandwidth = 0;
-  r.invert = 0;
-  r.time_scale = "5.0E-4";
-  r.main_posi = "0.0E0";
-  r.trig_ch = 0;
-  r.trig_level = "2.0E-1";
+  records::ChannelRecord r = testing_records::sample_record(987);
   r.levels.assign(2500, 0);
   for (int i = 0; i < 987; ++i) r.levels[size_t(i)] = int16_t(i % 40 - 20);
-  r.points = 987;
   const std::string cut = dir.file("20261220-101500-000-CH1.csv");
   {
     FILE* f = std::fopen(cut.c_str(), "w");
