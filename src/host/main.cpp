@@ -99,6 +99,8 @@ SerialLine make_line(const host::Options& opt, KeepWaiting keep) {
     sim::apply_saved_read(scenario, line.opened);
   }
   line.instrument = std::make_unique<sim::Instrument>(scenario);
+  // A read served from its files has no cable to pace it: its characters come at once.
+  if (!line.opened.empty()) line.instrument->set_line_pace(sim::Instrument::kMaxLinePace);
   line.backend = std::make_unique<host::SimBackend>(*line.instrument);
   return line;
 }
