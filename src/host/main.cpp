@@ -16,6 +16,7 @@
 #include "host/key_script.h"
 #include "host/last_read.h"
 #include "host/lost_line.h"
+#include "host/opened_read.h"
 #include "host/options.h"
 #include "host/png_writer.h"
 #include "host/read_ends.h"
@@ -163,12 +164,8 @@ int main(int argc, char** argv) {
   // The strip names what the viewer shows: the port, the simulated instrument, or the saved
   // read it serves (by its stamp, the time it was read).
   std::string port_label = opt.sim ? "simulated TDS2024" : opt.port;
-  if (!line.opened.empty()) {
-    const std::string& file = line.opened.front().file;
-    const size_t slash = file.rfind('/');
-    const std::string name = file.substr(slash == std::string::npos ? 0 : slash + 1);
-    port_label = "saved read " + name.substr(0, name.rfind("-CH"));
-  }
+  const host::OpenedReadName opened_name = host::opened_read_name(line.opened);
+  if (!line.opened.empty()) port_label = host::strip_label(opened_name);
   // Every outcome of the run is told through the report.
   host::RunReport report(opt.sim ? "the simulated instrument" : opt.port);
   report.count_attempts_by(&machine);
@@ -188,6 +185,7 @@ int main(int argc, char** argv) {
   serial::TrafficDecoder traffic;
   tap.add_observer(&traffic);
   ui::ActivityTitle activity(traffic);
+  if (!line.opened.empty()) activity.set_shown(host::title_label(opened_name));
   host::ReplyWatch replies(traffic);
   for (const sim::SavedChannel& c : line.opened)
     replies.serve_saved(unsigned(c.channel), host::ReplyWatch::Served{c.points, c.damage});
