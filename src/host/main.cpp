@@ -262,6 +262,9 @@ int main(int argc, char** argv) {
         },
         &last_read);
     save->set_extra_files(view_files);
+    save->on_skipped([&read_log](const std::string& why) {
+      if (read_log) read_log->on_failed(why);
+    });
     read_ends.add(host::ReadEnds::Stage::kSave, [&save](uint16_t c) { save->after_read(c); });
   }
   host::KeyScript script(opt.keys, not_written);
