@@ -4,7 +4,7 @@
 tds_install_deps() {
   local want=(cmake g++ make pkg-config libsdl2-dev libpng-dev zlib1g-dev libgtest-dev
               libbenchmark-dev console-setup-linux libgensio-dev
-              libkissfft-dev "$@")
+              libkissfft-dev libzip-dev "$@")
   local missing=()
   local p
   for p in "${want[@]}"; do

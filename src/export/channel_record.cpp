@@ -15,6 +15,8 @@ std::optional<double> value_of(const std::string& text) {
 
 }  // namespace
 
+std::string channel_name(unsigned ch) { return "CH" + std::to_string(ch + 1); }
+
 std::optional<double> volts_per_div(const ChannelRecord& r) {
   if (r.vscale == 0) return std::nullopt;
   return double(r.vscale) / 100000.0;

@@ -49,6 +49,9 @@ struct ChannelRecord {
   AcquisitionFields acquisition;
 };
 
+// "CH1" to "CH4" for channel index 0 to 3.
+std::string channel_name(unsigned ch);
+
 // The settings of the record as numbers; nothing for those not read or not readable.
 std::optional<double> volts_per_div(const ChannelRecord& r);
 std::optional<double> time_per_div(const ChannelRecord& r);

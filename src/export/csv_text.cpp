@@ -11,8 +11,6 @@
 namespace records {
 namespace {
 
-constexpr int kTimeDigits = 9;   // enough to tell neighbouring samples apart far from t = 0
-
 const char* label(uint16_t code, std::initializer_list<const char*> names) {
   return code < names.size() ? names.begin()[code] : "";
 }
@@ -20,28 +18,6 @@ const char* label(uint16_t code, std::initializer_list<const char*> names) {
 std::string probe_text(uint16_t probe) {
   return probe == 0 ? std::string() : std::to_string(probe);
 }
-
-std::string channel_name(unsigned ch) { return "CH" + std::to_string(ch + 1); }
-
-class Lines {
- public:
-  explicit Lines(const char* title) {
-    text_ += "# ";
-    text_ += title;
-    text_ += '\n';
-  }
-  void field(const char* name, const std::string& value) {
-    text_ += "# ";
-    text_ += name;
-    text_ += ',';
-    text_ += value;
-    text_ += '\n';
-  }
-  std::string& text() { return text_; }
-
- private:
-  std::string text_;
-};
 
 // The scale the files measure with: no volts without a sound ground or for a damaged block.
 RecordScale sound_scale(const ChannelRecord& r) {
@@ -58,75 +34,102 @@ Measurements whole_record(const ChannelRecord& r) {
 
 }  // namespace
 
-std::string csv_text(const ChannelRecord& r, const ChannelRecord* reference) {
+std::vector<RecordField> record_fields(const ChannelRecord& r, const ChannelRecord* reference) {
   const bool damaged = !r.damage.empty();
   const size_t came = std::min(r.points, r.levels.size());
   const auto ground = ground_level(r);
   const RecordScale scale = sound_scale(r);
   const Measurements m = whole_record(r);
   const bool pairs = r.acquisition.pairs;
-  const auto vdiv = volts_per_div(r);
-  const bool volts = scale.volts_per_div.has_value();
-  const auto tdiv = time_per_div(r);
-  const auto hpos = horizontal_position(r);
 
-  Lines c("tdsview record of one channel");
-  c.field("instrument", kInstrumentName);
-  c.field("channel", channel_name(r.channel));
-  c.field("read_at", stamp_iso_text(r.read_at));
-  c.field("probe", probe_text(r.probe));
-  c.field("volts_per_div", format_number(vdiv));
-  c.field("position_div", format_number(position_div(r)));
-  c.field("ground_level", format_number(ground));
-  c.field("coupling", label(r.coupling, {"DC", "AC", "GND"}));
-  c.field("bandwidth_limit", label(r.bandwidth, {"OFF", "ON"}));
-  c.field("invert", label(r.invert, {"OFF", "ON"}));
-  c.field("time_per_div_s", format_number(tdiv));
-  c.field("horizontal_position_s", format_number(hpos));
-  c.field("sample_interval_s", format_number(scale.sample_interval_s));
-  c.field("trigger_source",
-          label(r.trig_ch, {"CH1", "CH2", "CH3", "CH4", "EXT", "EXT5", "LINE"}));
-  c.field("trigger_level_v", format_number(trigger_level(r)));
+  std::vector<RecordField> f;
+  f.reserve(kCsvCommentLines + 2);
+  auto add = [&f](const char* name, std::string value, bool shared = false) {
+    f.push_back(RecordField{name, std::move(value), shared});
+  };
+  add("instrument", kInstrumentName, true);
+  add("channel", channel_name(r.channel));
+  add("read_at", stamp_iso_text(r.read_at), true);
+  add("probe", probe_text(r.probe));
+  add("volts_per_div", format_number(volts_per_div(r)));
+  add("position_div", format_number(position_div(r)));
+  add("ground_level", format_number(ground));
+  add("coupling", label(r.coupling, {"DC", "AC", "GND"}));
+  add("bandwidth_limit", label(r.bandwidth, {"OFF", "ON"}));
+  add("invert", label(r.invert, {"OFF", "ON"}));
+  add("time_per_div_s", format_number(time_per_div(r)), true);
+  add("horizontal_position_s", format_number(horizontal_position(r)), true);
+  add("sample_interval_s", format_number(scale.sample_interval_s), true);
+  add("trigger_source", label(r.trig_ch, {"CH1", "CH2", "CH3", "CH4", "EXT", "EXT5", "LINE"}),
+      true);
+  add("trigger_level_v", format_number(trigger_level(r)), true);
+  // The acquisition is the instrument's, one for every channel of a read.
   const AcquisitionFields& a = r.acquisition;
-  c.field("acquire_mode", a.mode);
-  c.field("average_count", a.average_count ? std::to_string(a.average_count) : std::string());
-  c.field("acquisition", a.hold);
-  c.field("acquisition_count", a.count ? std::to_string(*a.count) : std::string());
-  c.field("point_format", a.mode.empty() && !pairs ? "" : pairs ? "ENV" : "Y");
-  for (const MeasurementField& f : kMeasurementTable) c.field(f.name, format_number(m.*f.value));
+  add("acquire_mode", a.mode, true);
+  add("average_count", a.average_count ? std::to_string(a.average_count) : std::string(), true);
+  add("acquisition", a.hold, true);
+  add("acquisition_count", a.count ? std::to_string(*a.count) : std::string(), true);
+  add("point_format", a.mode.empty() && !pairs ? "" : pairs ? "ENV" : "Y", true);
+  for (const MeasurementField& field : kMeasurementTable)
+    add(field.name, format_number(m.*field.value));
   BetweenChannels rising, falling;
   if (reference) {
     const Measurements ref = whole_record(*reference);
     rising = measure_between(ref, m, Edge::Rising, scale.sample_interval_s);
     falling = measure_between(ref, m, Edge::Falling, scale.sample_interval_s);
   }
-  c.field("delay_reference", reference ? channel_name(reference->channel) : std::string());
-  c.field("delay_rising_s", format_number(rising.delay_s));
-  c.field("phase_rising_deg", format_number(rising.phase_deg));
-  c.field("delay_falling_s", format_number(falling.delay_s));
-  c.field("phase_falling_deg", format_number(falling.phase_deg));
-  if (came < r.levels.size()) c.field("points", std::to_string(came));
-  if (damaged) c.field("damaged", r.damage);
+  add("delay_reference", reference ? channel_name(reference->channel) : std::string());
+  add("delay_rising_s", format_number(rising.delay_s));
+  add("phase_rising_deg", format_number(rising.phase_deg));
+  add("delay_falling_s", format_number(falling.delay_s));
+  add("phase_falling_deg", format_number(falling.phase_deg));
+  if (came < r.levels.size()) add("points", std::to_string(came));
+  if (damaged) add("damaged", r.damage);
+  return f;
+}
 
-  std::string& out = c.text();
-  out.reserve(out.size() + r.levels.size() * 40 + 32);
+size_t saved_points(const ChannelRecord& r) {
+  const size_t came = std::min(r.points, r.levels.size());
+  // A pair is saved only when both of its samples came.
+  return r.acquisition.pairs ? came & ~size_t(1) : came;
+}
+
+std::optional<double> saved_volts(const ChannelRecord& r, size_t i) {
+  if (!r.damage.empty() || !position_div(r) || i >= saved_points(r)) return std::nullopt;
   // Measured from the exact ground, with one rounding (level_volts).
-  auto volts_text = [&](int level) { return format_number(level_volts(r, level)); };
-  if (pairs) {
+  return level_volts(r, r.levels[i]);
+}
+
+std::optional<double> sample_time(const ChannelRecord& r, size_t i) {
+  return time_at(r, double(i));
+}
+
+std::string csv_text(const ChannelRecord& r, const ChannelRecord* reference) {
+  std::string out = "# tdsview record of one channel\n";
+  for (const RecordField& f : record_fields(r, reference)) {
+    out += "# ";
+    out += f.name;
+    out += ',';
+    out += f.value;
+    out += '\n';
+  }
+  const size_t came = saved_points(r);
+  out.reserve(out.size() + r.levels.size() * 40 + 32);
+  if (r.acquisition.pairs) {
     out += kCsvPairHeader;
     out += '\n';
     for (size_t k = 0; 2 * k + 1 < r.levels.size(); ++k) {
       const bool whole = 2 * k + 1 < came;
       out += std::to_string(k);
       out += ',';
-      if (const auto t = time_at(r, double(2 * k))) out += format_number(*t, kTimeDigits);
+      out += format_number(sample_time(r, 2 * k), kTimeDigits);
       for (size_t j : {2 * k, 2 * k + 1}) {
         out += ',';
         if (whole) out += std::to_string(r.levels[j]);
       }
       for (size_t j : {2 * k, 2 * k + 1}) {
         out += ',';
-        if (whole && volts) out += volts_text(r.levels[j]);
+        out += format_number(saved_volts(r, j));
       }
       out += '\n';
     }
@@ -135,14 +138,13 @@ std::string csv_text(const ChannelRecord& r, const ChannelRecord* reference) {
   out += kCsvHeader;
   out += '\n';
   for (size_t i = 0; i < r.levels.size(); ++i) {
-    const int level = r.levels[i];
     out += std::to_string(i);
     out += ',';
-    if (const auto t = time_at(r, double(i))) out += format_number(*t, kTimeDigits);
+    out += format_number(sample_time(r, i), kTimeDigits);
     out += ',';
-    if (i < came) out += std::to_string(level);
+    if (i < came) out += std::to_string(r.levels[i]);
     out += ',';
-    if (volts && i < came) out += volts_text(level);
+    out += format_number(saved_volts(r, i));
     out += '\n';
   }
   return out;

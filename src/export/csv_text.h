@@ -19,7 +19,9 @@
 // timed at the start of the two sample intervals it covers.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <vector>
 
 #include "export/channel_record.h"
 
@@ -36,8 +38,33 @@ constexpr int kCsvAcquisitionLines = 5;
 constexpr int kCsvCommentLines =
     16 + kCsvAcquisitionLines + int(kMeasurementFields) + kCsvBetweenLines;
 
+// Significant digits of the time column: enough to tell neighbouring samples apart far from
+// t = 0.
+constexpr int kTimeDigits = 9;
+
+// One "# name,value" line of a saved record. `shared` fields belong to the whole read (the
+// instrument, the time base, the trigger), the others to the channel.
+struct RecordField {
+  const char* name;
+  std::string value;
+  bool shared = false;
+};
+
 // `reference`: the first channel of the same read, against which delay and phase are
-// measured; without one (a read of a single channel) those lines are left empty.
+// measured; without one (a read of a single channel) those fields are left empty.
+
+// The record's comment fields in the order the CSV file gives them.
+std::vector<RecordField> record_fields(const ChannelRecord& r,
+                                       const ChannelRecord* reference = nullptr);
+
+// How many samples a file saves: those that came, of a pair record its whole pairs.
+size_t saved_points(const ChannelRecord& r);
+// Sample i's volts as saved: nothing for a sample that never came, for a block that did not
+// frame and when the scale or the ground was not read.
+std::optional<double> saved_volts(const ChannelRecord& r, size_t i);
+// Sample i's time from the trigger point; nothing when the time base was not read.
+std::optional<double> sample_time(const ChannelRecord& r, size_t i);
+
 std::string csv_text(const ChannelRecord& r, const ChannelRecord* reference = nullptr);
 
 }  // namespace records

@@ -51,4 +51,16 @@ std::string screen_file_path(const std::string& dir, const Stamp& s) {
   return join(dir, stamp_text(s) + ".png");
 }
 
+std::string read_csv_path(const std::string& dir, const Stamp& s) {
+  return join(dir, stamp_text(s) + ".csv");
+}
+
+std::string sigrok_path(const std::string& dir, const Stamp& s) {
+  return join(dir, stamp_text(s) + ".sr");
+}
+
+std::string view_file_path(const std::string& dir, const Stamp& s) {
+  return join(dir, stamp_text(s) + "-view.png");
+}
+
 }  // namespace records

@@ -27,5 +27,10 @@ std::string stamp_iso_text(const Stamp& s);
 // DIR/STAMP-CHn.csv for channel index ch (0 = CH1); DIR/STAMP.png.
 std::string record_file_path(const std::string& dir, const Stamp& s, unsigned ch);
 std::string screen_file_path(const std::string& dir, const Stamp& s);
+// DIR/STAMP.csv (the whole read), DIR/STAMP.sr (its sigrok session), DIR/STAMP-view.png (the
+// window as it was seen).
+std::string read_csv_path(const std::string& dir, const Stamp& s);
+std::string sigrok_path(const std::string& dir, const Stamp& s);
+std::string view_file_path(const std::string& dir, const Stamp& s);
 
 }  // namespace records

@@ -4,11 +4,6 @@
 #include <algorithm>
 
 namespace records {
-namespace {
-
-std::string channel_name(unsigned ch) { return "CH" + std::to_string(ch + 1); }
-
-}  // namespace
 
 bool math_uses_b(MathOp op) { return op != MathOp::Negate; }
 

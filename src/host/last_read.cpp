@@ -7,6 +7,7 @@
 namespace host {
 
 void LastRead::poll(pc::Machine&, bool waiting_for_key) {
+  at_key_wait_ = waiting_for_key;
   if (waiting_for_key) lost_base_ = RxLostCount;
 }
 

@@ -44,6 +44,9 @@ class LastRead final : public pc::PollHook {
     if (complete_) complete_->saved_png = png;
   }
 
+  // Whether the program was at its key wait at the latest poll: no read is being drawn.
+  bool at_key_wait() const { return at_key_wait_; }
+
   // At every key wait: the receptions of the next read start from here.
   void poll(pc::Machine& m, bool waiting_for_key) override;
   uint64_t poll_again_ns(pc::Machine&, uint64_t) override { return kNoDeadline; }
@@ -53,6 +56,7 @@ class LastRead final : public pc::PollHook {
   uint16_t lost_base_ = 0;
   bool lost_ = false;
   bool last_complete_ = false;
+  bool at_key_wait_ = false;
   records::Stamp stamp_;
   std::optional<Complete> complete_;
 };

@@ -19,6 +19,7 @@
 #include "host/opened_read.h"
 #include "host/options.h"
 #include "host/png_writer.h"
+#include "host/open_read.h"
 #include "host/read_ends.h"
 #include "host/record_export.h"
 #include "host/read_log.h"
@@ -44,7 +45,6 @@
 #include "pc/machine.h"
 #include "pc/uart8250.h"
 #include "sim/instrument.h"
-#include "sim/saved_read.h"
 #include "sim/scenario.h"
 #include "sim/scenario_files.h"
 #include "state/viewer_state.h"
@@ -96,7 +96,7 @@ SerialLine make_line(const host::Options& opt, KeepWaiting keep) {
   sim::Scenario scenario;
   if (!opt.scenario.empty()) scenario = sim::load_scenario(opt.scenario);
   if (!opt.open_path.empty()) {
-    line.opened = sim::load_saved_read(opt.open_path);
+    line.opened = host::load_opened_read(opt.open_path);
     sim::apply_saved_read(scenario, line.opened);
   }
   line.instrument = std::make_unique<sim::Instrument>(scenario);
@@ -241,6 +241,18 @@ int main(int argc, char** argv) {
         files.emplace_back("-spectrum.csv", std::move(*csv));
     return files;
   };
+  // The files of a save; the view is the session's picture once it shows the read.
+  host::SaveSet save_set;
+  save_set.formats = opt.save_formats;
+  save_set.extra = view_files;
+  save_set.view = [&views](uint16_t channels, const std::string& path, std::string* why) {
+    if (!views) {
+      *why = path + ": no view of the window yet";
+      return false;
+    }
+    views->show_read(channels);
+    return views->write_view(path, why);
+  };
   // The logger's line per read (--repeat), on stdout.
   std::unique_ptr<host::ReadLog> read_log;
   if (opt.repeat) read_log = std::make_unique<host::ReadLog>(stdout, !opt.save_dir.empty());
@@ -260,8 +272,7 @@ int main(int argc, char** argv) {
           note(text);
           if (read_log) read_log->on_note(text);
         },
-        &last_read);
-    save->set_extra_files(view_files);
+        &last_read, save_set);
     save->on_skipped([&read_log](const std::string& why) {
       if (read_log) read_log->on_failed(why);
     });
@@ -288,8 +299,12 @@ int main(int argc, char** argv) {
       return SaveNow::kNothing;
     }
     std::vector<std::string> notes;
+    // The window shows the saved read only while it is the one that ended last and no
+    // other is being read (a host key can come during a read).
+    host::SaveSet now_set = save_set;
+    if (!last_read.last_is_complete() || !last_read.at_key_wait()) now_set.view = nullptr;
     if (!host::save_record_set(host::save_now_dir_of(opt, remembered, std::getenv("HOME")), c->stamp,
-                               c->records, c->screen, png, text, &notes, view_files)) {
+                               c->records, c->screen, png, text, &notes, now_set)) {
       report.not_written(*text);
       return SaveNow::kFailed;
     }

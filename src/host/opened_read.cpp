@@ -6,7 +6,8 @@
 namespace host {
 namespace {
 
-const std::regex kStampedFile(R"((\d{8}-\d{6}-\d{3})-CH[1-4]\.csv)");
+// A channel's file, the read's CSV file or its session file, named by the read's stamp.
+const std::regex kStampedFile(R"((\d{8}-\d{6}-\d{3})(-CH[1-4])?\.(csv|sr))");
 
 }  // namespace
 

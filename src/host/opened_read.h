@@ -10,8 +10,8 @@
 namespace host {
 
 struct OpenedReadName {
-  // The stamp that the read's files share ("20261220-054144-226"), or the file's own name
-  // where it carries none.
+  // The stamp that the read's files share ("20261220-054144-226": its channels' files, its
+  // CSV file or its session file), or the file's own name where it carries none.
   std::string name;
   bool stamped = false;
   // When it was read, as its files say ("2026-12-20 05:41:44.226"); empty when they do not.

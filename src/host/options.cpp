@@ -60,9 +60,9 @@ bool all_digits(const std::string& s) {
 
 std::string usage_text() {
   return "usage: tdsview [--port DEVICE | --sim | --scenario FILE | --open PATH] [--headless] "
-         "[--keys SCRIPT] [--repeat [N]] [--interval SECONDS] [--save DIR] [--record FILE] "
-         "[--ref PATH] [--scale N|fit] [--setup-link] [--single | --free-run] [--list-ports] "
-         "[--help] [--version]\n"
+         "[--keys SCRIPT] [--repeat [N]] [--interval SECONDS] [--save DIR] [--save-format LIST] "
+         "[--record FILE] [--ref PATH] [--scale N|fit] [--setup-link] [--single | --free-run] "
+         "[--list-ports] [--help] [--version]\n"
          "  --port DEVICE    serial device of the instrument (default: the one last chosen, else\n"
          "                   /dev/ttyS0; also TDSVIEW_PORT), or a serial server:\n"
          "                   rfc2217://HOST:PORT, tcp://HOST:PORT\n"
@@ -83,6 +83,9 @@ std::string usage_text() {
          "                   fits the screen); fit: the picture fills the window, aspect kept\n"
          "  --setup-link     set the instrument's serial settings at start-up\n"
          "  --save DIR       save the records and the screen to DIR after each read\n"
+         "  --save-format LIST  the files of a save (F12's too), separated by commas:\n"
+         "                   channel-csv, read-csv, sr (sigrok session), screen, view (the\n"
+         "                   window as seen), or all (default channel-csv,read-csv,screen)\n"
          "  --open PATH      show a saved read again (its stamp, one of its files, or a\n"
          "                   directory for its latest read) without the instrument\n"
          "  --record FILE    record the serial line's traffic to FILE (tdssim --replay)\n"
@@ -127,7 +130,8 @@ ParsedCommandLine parse_options(int argc, const char* const* argv, const char* e
     }
     const bool takes_value = arg == "--port" || arg == "--keys" || arg == "--scale" ||
                              arg == "--save" || arg == "--scenario" || arg == "--open" ||
-                             arg == "--record" || arg == "--interval" || arg == "--ref";
+                             arg == "--record" || arg == "--interval" || arg == "--ref" ||
+                             arg == "--save-format";
     if (arg == "--repeat") {
       o.repeat = true;
       o.repeat_reads = 0;
@@ -176,6 +180,10 @@ ParsedCommandLine parse_options(int argc, const char* const* argv, const char* e
     } else if (arg == "--save") {
       if (value.empty()) return bad("option '--save' needs a directory");
       o.save_dir = value;
+    } else if (arg == "--save-format") {
+      std::string why;
+      if (!records::SaveFormats::parse(value, &o.save_formats, &why))
+        return bad("option '--save-format': " + sim::echo_text(why));
     } else if (arg == "--open") {
       if (value.empty()) return bad("option '--open' needs a path");
       o.open_path = value;

@@ -14,6 +14,8 @@
 #include "export/channel_record.h"
 #include "export/csv_text.h"
 #include "export/number_text.h"
+#include "export/read_csv.h"
+#include "export/sigrok_session.h"
 #include "sim/saved_read.h"
 #include "pc/platform.h"
 #include "host/png_writer.h"
@@ -94,40 +96,86 @@ std::string record_note(const records::ChannelRecord& r) {
 
 bool save_records(const std::string& dir, uint16_t channels, const records::Stamp& stamp,
                   std::string* png_path, std::string* why, const ReplyWatch* watch,
-                  std::vector<std::string>* notes, const ExtraSaveFiles& extra) {
+                  std::vector<std::string>* notes, const SaveSet& formats) {
   std::vector<records::ChannelRecord> set;
   for (uint16_t ch = 0; ch < 4; ++ch)
     if ((channels & (1u << ch)) != 0) set.push_back(channel_snapshot(ch, stamp, watch));
   return save_record_set(dir, stamp, set, pc::current_platform().screen(), png_path, why, notes,
-                         extra);
+                         formats);
 }
 
 bool save_record_set(const std::string& dir, const records::Stamp& stamp,
                      const std::vector<records::ChannelRecord>& set, const pc::Framebuffer& screen,
                      std::string* png_path, std::string* why, std::vector<std::string>* notes,
-                     const ExtraSaveFiles& extra) {
+                     const SaveSet& formats) {
+  using records::SaveFormat;
   if (!make_directories(dir, why)) return false;
   StagedFiles files;
   std::vector<std::string> not_whole;
   // Delay and phase are measured against the read's first channel, when it has several.
   const records::ChannelRecord* reference = set.size() > 1 ? &set.front() : nullptr;
+  // The file the save is known by: the screen's picture, else the first file of the set.
+  std::string named;
+  const auto add = [&](const std::string& path, const std::string& content) {
+    if (named.empty()) named = path;
+    return files.add(path, content, why);
+  };
+  uint16_t channels = 0;
   for (const records::ChannelRecord& record : set) {
+    channels = uint16_t(channels | (1u << record.channel));
     const std::string note = record_note(record);
     if (!note.empty()) not_whole.push_back(note);
-    if (!files.add(records::record_file_path(dir, stamp, record.channel),
-                   records::csv_text(record, reference), why))
+    if (formats.formats.has(SaveFormat::kChannelCsv) &&
+        !add(records::record_file_path(dir, stamp, record.channel),
+             records::csv_text(record, reference)))
       return false;
   }
+  if (formats.formats.has(SaveFormat::kReadCsv) &&
+      !add(records::read_csv_path(dir, stamp), records::read_csv_text(set)))
+    return false;
+  if (formats.formats.has(SaveFormat::kSigrok)) {
+    const std::string path = records::sigrok_path(dir, stamp);
+    std::string bytes;
+    if (!records::sigrok_session(set, &bytes, why)) {
+      *why = path + ": " + *why;
+      return false;
+    }
+    if (!add(path, bytes)) return false;
+  }
+  // Further files of the views (the spectrum) beside the records.
   const std::string png = records::screen_file_path(dir, stamp);
-  if (extra)
-    for (const auto& [tail, content] : extra())
-      if (!files.add(png.substr(0, png.size() - 4) + tail, content, why)) return false;
-  const auto write_screen = [&screen](const std::string& path, std::string* reason) {
-    return write_png_into(screen, path, reason);
-  };
-  if (!files.add_written(png, write_screen, why)) return false;
-  if (!files.commit(why, sim::incomplete_marker(png.substr(0, png.size() - 4)))) return false;
-  if (png_path) *png_path = png;
+  const std::string prefix = png.substr(0, png.size() - 4);
+  if (formats.extra)
+    for (const auto& [tail, content] : formats.extra())
+      if (!add(prefix + tail, content)) return false;
+  if (formats.formats.has(SaveFormat::kScreen)) {
+    named = png;
+    const auto write_screen = [&screen](const std::string& path, std::string* reason) {
+      return write_png_into(screen, path, reason);
+    };
+    if (!files.add_written(named, write_screen, why)) return false;
+  }
+  std::string view_left_out;
+  if (formats.formats.has(SaveFormat::kView)) {
+    const std::string path = records::view_file_path(dir, stamp);
+    if (!formats.view) {
+      view_left_out = path + " not saved: the window shows another read than this one";
+      not_whole.push_back(view_left_out);
+    } else {
+      if (named.empty()) named = path;
+      const auto write_view = [&formats, channels](const std::string& temp, std::string* reason) {
+        return formats.view(channels, temp, reason);
+      };
+      if (!files.add_written(path, write_view, why)) return false;
+    }
+  }
+  if (named.empty()) {
+    *why = view_left_out.empty() ? dir + ": nothing to save in the formats asked for"
+                                 : view_left_out;
+    return false;
+  }
+  if (!files.commit(why, sim::incomplete_marker(prefix))) return false;
+  if (png_path) *png_path = named;
   if (notes) notes->insert(notes->end(), not_whole.begin(), not_whole.end());
   return true;
 }
@@ -138,8 +186,9 @@ std::string save_now_dir(const std::string& save_dir, const char* home) {
 }
 
 SaveAfterRead::SaveAfterRead(std::string dir, const ReplyWatch* watch, Told saved, Told failed,
-                             Told note, LastRead* last)
+                             Told note, LastRead* last, SaveSet set)
     : dir_(std::move(dir)),
+      set_(std::move(set)),
       watch_(watch),
       saved_(std::move(saved)),
       failed_(std::move(failed)),
@@ -168,7 +217,7 @@ void SaveAfterRead::after_read(uint16_t channels) {
   bool ok;
   if (last_ && last_->last_is_complete()) {
     const LastRead::Complete& c = *last_->complete();
-    ok = save_record_set(dir_, c.stamp, c.records, c.screen, &png, &why, &notes, extra_);
+    ok = save_record_set(dir_, c.stamp, c.records, c.screen, &png, &why, &notes, set_);
     if (ok) last_->mark_saved(png);
   } else {
     records::Stamp stamp;
@@ -180,7 +229,7 @@ void SaveAfterRead::after_read(uint16_t channels) {
       local_time_now(&now, &ms);
       stamp = records::stamp_from_tm(now, ms);
     }
-    ok = save_records(dir_, channels, stamp, &png, &why, watch_, &notes, extra_);
+    ok = save_records(dir_, channels, stamp, &png, &why, watch_, &notes, set_);
   }
   if (ok) {
     if (note_)

@@ -11,6 +11,7 @@
 
 #include "export/channel_record.h"
 #include "export/file_names.h"
+#include "export/save_formats.h"
 #include "host/last_read.h"
 #include "host/reply_watch.h"
 #include "pc/framebuffer.h"
@@ -29,20 +30,30 @@ records::ChannelRecord channel_snapshot(uint16_t ch, const records::Stamp& stamp
 // DIR/STAMP<tail> in the same set of files ("-spectrum.csv" in the spectrum view).
 using ExtraSaveFiles = std::function<std::vector<std::pair<std::string, std::string>>()>;
 
+// Which files a save writes (--save-format), and how the window as seen is written for the
+// view format: into a PNG at `path`, once the picture shows the read of `channels`. Without
+// `view` (the window shows another read than the one saved) the view is left out, with a note.
+struct SaveSet {
+  records::SaveFormats formats;
+  std::function<bool(uint16_t channels, const std::string& path, std::string* why)> view;
+  ExtraSaveFiles extra;   // the views' files, whatever the formats
+};
+
 // One save of the channels in `channels` (bit 0 = CH1) and the current screen under
-// `stamp`. False, with "path: reason" in *why, when a file could not be written; then no
-// file of the save is left in `dir`.
+// `stamp`, in the formats of `set`; *png_path is given the screen's picture (or, without
+// it, the first file saved). False, with "path: reason" in *why, when a file could not be
+// written; then no file of the save is left in `dir`.
 // `notes` is given, for each record saved that is not whole, the channel and why ("CH2
 // damaged: ...", "CH1 incomplete: 1364 of 2500 points").
 bool save_records(const std::string& dir, uint16_t channels, const records::Stamp& stamp,
                   std::string* png_path, std::string* why, const ReplyWatch* watch = nullptr,
-                  std::vector<std::string>* notes = nullptr, const ExtraSaveFiles& extra = {});
+                  std::vector<std::string>* notes = nullptr, const SaveSet& set = {});
 
 // The same for records taken earlier (the end of a read) and the screen as it was then.
 bool save_record_set(const std::string& dir, const records::Stamp& stamp,
                      const std::vector<records::ChannelRecord>& set, const pc::Framebuffer& screen,
                      std::string* png_path, std::string* why,
-                     std::vector<std::string>* notes = nullptr, const ExtraSaveFiles& extra = {});
+                     std::vector<std::string>* notes = nullptr, const SaveSet& formats = {});
 
 // Where F12 saves: the --save directory, else $HOME/tdsview (or ./tdsview without HOME).
 std::string save_now_dir(const std::string& save_dir, const char* home);
@@ -62,24 +73,24 @@ class SaveAfterRead {
  public:
   using Told = std::function<void(const std::string& text)>;
   SaveAfterRead(std::string dir, const ReplyWatch* watch, Told saved = {}, Told failed = {},
-                Told note = {}, LastRead* last = nullptr);
+                Told note = {}, LastRead* last = nullptr, SaveSet set = {});
   ~SaveAfterRead();
   SaveAfterRead(const SaveAfterRead&) = delete;
   SaveAfterRead& operator=(const SaveAfterRead&) = delete;
 
   void after_read(uint16_t channels);
   bool stopped() const { return stopped_; }
-  void set_extra_files(ExtraSaveFiles extra) { extra_ = std::move(extra); }
+  void set_extra_files(ExtraSaveFiles extra) { set_.extra = std::move(extra); }
   // Told, for each read after saving stopped, why it was not saved.
   void on_skipped(Told skipped) { skipped_ = std::move(skipped); }
 
  private:
   std::string dir_;
+  SaveSet set_;
   const ReplyWatch* watch_;
   Told saved_, failed_, note_, skipped_;
   LastRead* last_;
   bool stopped_ = false;
-  ExtraSaveFiles extra_;
 };
 
 // Whether a failed write's reason is a lack of room (ENOSPC).

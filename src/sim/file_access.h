@@ -34,6 +34,12 @@ class InputFile {
   std::string why_;
 };
 
+// Whether `path` is a directory (links followed).
+bool is_directory(const std::string& path);
+// Whether something stands at `path`, even a link to nothing: a file of a read that is there
+// but cannot be read is an error, not a file that was never saved.
+bool present(const std::string& path);
+
 // The whole of a regular file of at most max_bytes (`what` names what it should be, for the
 // message: "larger than 1 MiB, not a scenario"). False with *why ("PATH: reason") when it
 // cannot be opened or read, is not a regular file, is larger, or memory runs out.

@@ -35,18 +35,6 @@ void check_reachable(const std::string& path) {
     throw ScenarioError(echo_text(path) + ": " + std::strerror(errno));
 }
 
-bool is_directory(const std::string& path) {
-  struct stat st{};
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// Something stands at `path`, even a link to nothing: a file of the read that is there but
-// cannot be read is an error, not a channel that was off.
-bool present(const std::string& path) {
-  struct stat st{};
-  return lstat(path.c_str(), &st) == 0;
-}
-
 // The stamp of the latest read in a directory (names sort by time); empty when none.
 std::string latest_stamp(const std::string& dir) {
   std::string best;

@@ -23,7 +23,7 @@ LiveSession::LiveSession(pc::Machine& m, std::string port, const ActivityTitle& 
 }
 
 void LiveSession::on_read(uint16_t channels) {
-  strip_.on_read(channels);
+  show_read(channels);
   continuous_.on_read();
 }
 

@@ -67,6 +67,8 @@ class LiveSession final : public HostActions {
 
   // A waveform read of `channels` (bit 0 = CH1) has ended.
   void on_read(uint16_t channels);
+  // The strip shows that read (on_read does it too; a save of the view needs it before).
+  void show_read(uint16_t channels) { strip_.on_read(channels); }
   // The views take the read's records: before a save, which may write the spectrum.
   void views_read(uint16_t channels);
   // The files of a read were saved; the screen's PNG.

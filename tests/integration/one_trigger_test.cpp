@@ -32,7 +32,8 @@ using testing_records::RecordCsv;
 std::vector<RecordCsv> saved_csvs(const std::string& dir) {
   std::vector<RecordCsv> csvs;
   std::vector<std::string> names = testing_records::files_in(dir, ".csv");
-  for (const std::string& n : names) csvs.push_back(parse_record_csv(read_text_file(dir + "/" + n)));
+  for (const std::string& n : names)
+    if (testing_records::is_channel_csv(n)) csvs.push_back(parse_record_csv(read_text_file(dir + "/" + n)));
   return csvs;
 }
 

@@ -25,7 +25,6 @@ using testing_records::read_text_file;
 using testing_records::RecordCsv;
 using testing_records::sorted_names;
 
-constexpr int kMessageLinesTop = 432;   // message lines 0 to 2 and the key line below
 
 testing_proc::Result run(const std::vector<std::string>& args) {
   std::vector<std::string> argv = {TDSVIEW_BIN, "--headless"};
@@ -50,10 +49,6 @@ testing_screen::Image picture(const std::string& png) {
   return img;
 }
 
-// The rows above the message lines.
-std::vector<uint8_t> above_messages(const testing_screen::Image& img) {
-  return std::vector<uint8_t>(img.rgb.begin(), img.rgb.begin() + kMessageLinesTop * img.width * 3);
-}
 
 // A CSV text without its read_at line, which names the time of the read.
 std::string without_read_time(const std::string& text) {
@@ -109,13 +104,13 @@ TEST(RecordsRun, AnOpenedReadShowsTheSavedPicture) {
   const std::vector<std::string> pngs = with_ending(saves, ".png");
   ASSERT_EQ(pngs.size(), 1u);
   const std::string stamp = pngs[0].substr(0, pngs[0].size() - 4);
-  const std::vector<uint8_t> saved = above_messages(picture(pngs[0]));
+  const std::vector<uint8_t> saved = testing_screen::above_message_lines(pngs[0]);
   for (const std::string& path : {saves, stamp, stamp + "-CH3.csv"}) {
     SCOPED_TRACE(path);
     const std::string shot = dir.file("open.png");
     const auto r = run({"--open", path, "--keys", "idle shot:" + shot + " ESC"});
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_TRUE(above_messages(picture(shot)) == saved);
+    EXPECT_TRUE(testing_screen::above_message_lines(shot) == saved);
   }
   const auto none = run({"--open", dir.file("nothing"), "--keys", "ESC"});
   EXPECT_EQ(none.exit_code, 64);
@@ -144,11 +139,11 @@ TEST(RecordsRun, AReplayedSessionGivesTheSameRecordsAndScreen) {
 
   const std::vector<std::string> a = with_ending(dir.file("a"), ".csv");
   const std::vector<std::string> b = with_ending(dir.file("b"), ".csv");
-  ASSERT_EQ(a.size(), 4u);
-  ASSERT_EQ(b.size(), 4u);
-  for (size_t ch = 0; ch < 4; ++ch)
-    EXPECT_EQ(without_read_time(read_text_file(a[ch])), without_read_time(read_text_file(b[ch])))
-        << "CH" << ch + 1;
+  ASSERT_EQ(a.size(), 5u);   // the channels' files and the read's
+  ASSERT_EQ(b.size(), 5u);
+  for (size_t i = 0; i < a.size(); ++i)
+    EXPECT_EQ(without_read_time(read_text_file(a[i])), without_read_time(read_text_file(b[i])))
+        << a[i];
   EXPECT_TRUE(picture(dir.file("a.png")).rgb == picture(dir.file("b.png")).rgb);
 }
 

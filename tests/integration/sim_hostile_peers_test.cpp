@@ -36,7 +36,9 @@ using testing_records::sorted_names;
 std::vector<std::string> records_in(const std::string& dir) {
   std::vector<std::string> out;
   for (const std::string& n : sorted_names(dir)) {
-    if (n.size() < 4 || n.compare(n.size() - 4, 4, ".csv") != 0) continue;
+    if (n.size() < 8 || n.compare(n.size() - 4, 4, ".csv") != 0 ||
+        n.compare(n.size() - 8, 3, "-CH") != 0)
+      continue;   // the channels' own files, not the read's
     std::istringstream in(read_text_file(dir + "/" + n));
     std::string line, text;
     while (std::getline(in, line))

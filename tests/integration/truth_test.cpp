@@ -79,7 +79,7 @@ Sets sets_in(const std::string& dir) {
   Sets s;
   for (const std::string& name : testing_records::sorted_names(dir)) {
     if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0) s.pngs.push_back(name);
-    if (name.size() <= 4 || name.compare(name.size() - 4, 4, ".csv") != 0) continue;
+    if (!testing_records::is_channel_csv(name)) continue;
     ++s.csvs;
     const auto r = testing_records::parse_record_csv(testing_records::read_text_file(dir + "/" + name));
     const bool whole = r.well_formed && r.rows.size() == 2500 && !r.fields.count("points") &&
@@ -234,7 +234,7 @@ TEST(OpenedRead, StaysIncompleteOrDamagedAndAMalformedFileIsRefused) {
   EXPECT_EQ(run.exit_code, 0) << run.err;
   std::vector<std::string> csvs;
   for (const std::string& n : testing_records::sorted_names(out))
-    if (n.size() > 4 && n.compare(n.size() - 4, 4, ".csv") == 0) csvs.push_back(n);
+    if (testing_records::is_channel_csv(n)) csvs.push_back(n);
   ASSERT_EQ(csvs.size(), 1u);
   const auto saved = testing_records::parse_record_csv(testing_records::read_text_file(out + "/" + csvs[0]));
   EXPECT_EQ(saved.fields.at("points"), "987");

@@ -48,7 +48,7 @@ TEST(ViewsRun, ASaveInTheSpectrumViewWritesTheSpectrumOfTheSine) {
   ASSERT_FALSE(stamp.empty());
   EXPECT_EQ(sorted_names(dir), (std::vector<std::string>{stamp + "-CH1.csv",
                                                           stamp + "-spectrum.csv",
-                                                          stamp + ".png"}));
+                                                          stamp + ".csv", stamp + ".png"}));
   const auto csv = parse_record_csv(read_text_file(dir + "/" + stamp + "-spectrum.csv"));
   ASSERT_TRUE(csv.well_formed);
   EXPECT_EQ(csv.fields.at("source"), "CH1");

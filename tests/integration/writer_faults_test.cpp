@@ -63,7 +63,7 @@ TEST(WriterFaults, TheRecorderOnTargetsThatCannotTakeIt) {
 }
 
 // Reads saved until the disk is full: each stamp in the folder is a whole set (four
-// channels and the picture), no temporary file or marker is left, the failure is said.
+// channels, the read's CSV and the picture), no temporary file or marker is left, the failure is said.
 TEST(WriterFaults, SavedReadsOnADiskThatFillsUpAreWholeOrAbsent) {
   testing_pc::ScratchDir dir;
   testing_pc::SmallTmpfs small(dir.file("small"), "size=900k");
@@ -79,7 +79,7 @@ TEST(WriterFaults, SavedReadsOnADiskThatFillsUpAreWholeOrAbsent) {
     ++per_stamp[n.substr(0, 19)];
   }
   EXPECT_FALSE(per_stamp.empty());
-  for (const auto& [stamp, files] : per_stamp) EXPECT_EQ(files, 5) << stamp;
+  for (const auto& [stamp, files] : per_stamp) EXPECT_EQ(files, 6) << stamp;   // and the read's CSV
 }
 
 }  // namespace

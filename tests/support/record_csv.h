@@ -73,6 +73,13 @@ inline RecordCsv parse_record_csv(const std::string& text) {
   return r;
 }
 
+// Whether `name` is a channel's own CSV file (STAMP-CHn.csv), not the read's or a view's.
+inline bool is_channel_csv(const std::string& name) {
+  return name.size() > 8 && name.compare(name.size() - 8, 3, "-CH") == 0 &&
+         name[name.size() - 5] >= '1' && name[name.size() - 5] <= '4' &&
+         name.compare(name.size() - 4, 4, ".csv") == 0;
+}
+
 // The names of the files in `dir` that end with `ending`, sorted (by stamp, then channel).
 inline std::vector<std::string> files_in(const std::string& dir, const std::string& ending) {
   std::vector<std::string> names;

@@ -1,6 +1,7 @@
 // Text recognition over the viewer's own 8 x 8 font.
 #include "support/screen_text.h"
 
+#include <gtest/gtest.h>
 #include <png.h>
 
 #include <algorithm>
@@ -131,6 +132,15 @@ uint32_t text_colour(const Image& img, int x, int y) {
 uint32_t scheme1_rgb(uint8_t index) {
   static const uint8_t kScheme1[16] = {0, 1, 2, 3, 0, 5, 20, 7, 56, 57, 58, 59, 60, 61, 62, 63};
   return pc::Framebuffer::ega_to_rgb(kScheme1[index & 15]);
+}
+
+std::vector<uint8_t> above_message_lines(const std::string& png) {
+  constexpr int kMessageLinesTop = 432;
+  Image img;
+  std::string why;
+  EXPECT_TRUE(load_png(png, &img, &why)) << why;
+  if (img.height < kMessageLinesTop) return {};
+  return std::vector<uint8_t>(img.rgb.begin(), img.rgb.begin() + kMessageLinesTop * img.width * 3);
 }
 
 }  // namespace testing_screen

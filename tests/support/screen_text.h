@@ -26,6 +26,11 @@ struct Image {
 bool load_png(const std::string& path, Image* out, std::string* why = nullptr);
 Image from_framebuffer(const pc::Framebuffer& fb);
 
+// The rows of a picture above its message lines (y 432 on: lines 0 to 2 and the key line),
+// where a saved read shown again must equal the saved picture; empty when the PNG cannot be
+// loaded (a test failure then).
+std::vector<uint8_t> above_message_lines(const std::string& png);
+
 // The system's 640 x 480 picture at the top of a grab of the window at scale 1 (the host's
 // status strip lies below it); any other image as it is.
 Image picture_part(const Image& img);

@@ -13,12 +13,14 @@
 
 namespace testing_records {
 
-// Compares the CSV files in `saved` (in name order) with the blocks sent, one failure per
+// Compares the channels' CSV files in `saved` (in name order) with the blocks sent, one failure per
 // record that differs; returns how many differ, or -1 when the files are not the blocks.
 inline int records_differing(const std::string& saved, const std::vector<SentBlock>& sent) {
   std::vector<std::string> csv_files;
   for (const std::string& name : sorted_names(saved))
-    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".csv") == 0) csv_files.push_back(name);
+    if (name.size() > 8 && name.compare(name.size() - 8, 3, "-CH") == 0 &&
+        name.compare(name.size() - 4, 4, ".csv") == 0)
+      csv_files.push_back(name);   // the channels' own files, not the read's
   EXPECT_EQ(csv_files.size(), sent.size());
   if (csv_files.size() != sent.size()) return -1;
   int wrong_records = 0;

@@ -31,6 +31,14 @@ TEST(HostOpenedRead, NamedByItsStampOrFileAndItsReadTime) {
         channel("20261220-054144-226-CH3.csv", "2026-12-20T05:41:44.226")},
        "saved read 20261220-054144-226",
        "saved read 20261220-054144-226, read 2026-12-20 05:41:44.226"},
+      // The read's CSV file and its session file carry the stamp as well.
+      {{channel("/data/20261220-054144-226.csv", "2026-12-20T05:41:44.226"),
+        channel("/data/20261220-054144-226.csv", "2026-12-20T05:41:44.226")},
+       "saved read 20261220-054144-226",
+       "saved read 20261220-054144-226, read 2026-12-20 05:41:44.226"},
+      {{channel("20261220-054144-226.sr", "2026-12-20T05:41:44.226")},
+       "saved read 20261220-054144-226",
+       "saved read 20261220-054144-226, read 2026-12-20 05:41:44.226"},
       // A file of another name: the strip adds the time that no stamp tells.
       {{channel("/data/bench run.csv", "2026-12-20T05:41:44.226")},
        "saved read bench run.csv, 2026-12-20 05:41:44.226",

@@ -36,7 +36,8 @@ TEST(PcOptions, PortComesFromTheOptionBeforeTheEnvironment) {
 
 TEST(PcOptions, EveryOptionSetsItsField) {
   const auto r = parse({"--sim", "--headless", "--keys", "5 idle shot:a.png ESC", "--scale", "3",
-                        "--setup-link", "--save", "out", "--scenario", "faults.txt"});
+                        "--setup-link", "--save", "out", "--scenario", "faults.txt",
+                        "--save-format", "sr,view"});
   ASSERT_TRUE(r.run) << r.err;
   const host::Options& o = r.options;
   EXPECT_TRUE(o.sim);
@@ -48,6 +49,8 @@ TEST(PcOptions, EveryOptionSetsItsField) {
   EXPECT_TRUE(o.setup_link);
   EXPECT_EQ(o.save_dir, "out");
   EXPECT_EQ(o.scenario, "faults.txt");
+  EXPECT_EQ(o.save_formats.text(), "sr,view");
+  EXPECT_EQ(parse({}).options.save_formats.text(), "channel-csv,read-csv,screen");
   EXPECT_TRUE(parse({"--scenario", "s"}).options.sim);   // a scenario means the simulator
   EXPECT_TRUE(parse({"--keys", ""}).options.has_keys);
 }
@@ -82,6 +85,9 @@ TEST(PcOptions, BadCommandLinesNameTheirFaultThenShowUsageAndExit64) {
       {{"--repeat=0"}, "0"},
       {{"--repeat=x"}, "x"},
       {{"--scale", "fits"}, "fits"},
+      {{"--save-format"}, "--save-format"},
+      {{"--save-format", "csv"}, "unknown format \"csv\""},
+      {{"--save-format=sr,"}, "an empty name"},
   };
   for (const Case& c : cases) {
     const auto r = parse(c.args);

@@ -92,6 +92,7 @@ TEST_F(RecordSave, WritesTheChannelsReadAndTheScreenUnderOneStamp) {
   EXPECT_EQ(png, dir.file("20240517-140321-457.png"));
   EXPECT_EQ(sorted_names(dir.path()), (std::vector<std::string>{"20240517-140321-457-CH1.csv",
                                                          "20240517-140321-457-CH3.csv",
+                                                         "20240517-140321-457.csv",
                                                          "20240517-140321-457.png"}));
   for (int ch : {0, 2}) {
     const RecordCsv csv = parse_record_csv(
@@ -128,6 +129,32 @@ TEST_F(RecordSave, WritesTheChannelsReadAndTheScreenUnderOneStamp) {
   EXPECT_TRUE(image.rgb == screen);
 }
 
+// The formats chosen are the files written; the save is known by its first file without the
+// screen; a view that cannot be written leaves no file of the save.
+TEST_F(RecordSave, WritesTheChosenFormatsOnly) {
+  ScratchDir dir;
+  host::SaveSet set;
+  std::string png, why;
+  ASSERT_TRUE(records::SaveFormats::parse("sr,read-csv", &set.formats, &why));
+  ASSERT_TRUE(host::save_records(dir.path(), 0x3, stamp_, &png, &why, nullptr, nullptr, set)) << why;
+  EXPECT_EQ(sorted_names(dir.path()),
+            (std::vector<std::string>{"20240517-140321-457.csv", "20240517-140321-457.sr"}));
+  EXPECT_EQ(png, dir.file("20240517-140321-457.csv"));
+
+  ScratchDir other;
+  ASSERT_TRUE(records::SaveFormats::parse("channel-csv,view", &set.formats, &why));
+  uint16_t viewed = 0;
+  set.view = [&viewed](uint16_t channels, const std::string& path, std::string* reason) {
+    viewed = channels;
+    *reason = path + ": no room";
+    return false;
+  };
+  EXPECT_FALSE(host::save_records(other.path(), 0x4, stamp_, &png, &why, nullptr, nullptr, set));
+  EXPECT_EQ(viewed, 0x4);
+  EXPECT_NE(why.find("no room"), std::string::npos) << why;
+  EXPECT_TRUE(sorted_names(other.path()).empty());
+}
+
 TEST_F(RecordSave, TheHookMakesTheDirectoryAndReportsThePicture) {
   ScratchDir scratch;
   const std::string dir = scratch.file("records/today");
@@ -142,18 +169,19 @@ TEST_F(RecordSave, TheHookMakesTheDirectoryAndReportsThePicture) {
   AfterWaveformRead(0x2);
   ASSERT_EQ(saved.size(), 1u);
   const std::vector<std::string> names = sorted_names(scratch.file("records/today"));
-  ASSERT_EQ(names.size(), 2u);
+  ASSERT_EQ(names.size(), 3u);
   const std::regex stamp_re(R"((\d{8}-\d{6}-\d{3})-CH2\.csv)");
   std::smatch m;
   ASSERT_TRUE(std::regex_match(names[0], m, stamp_re)) << names[0];
-  EXPECT_EQ(names[1], m[1].str() + ".png");
-  EXPECT_EQ(saved[0], dir + "/" + names[1]);
+  EXPECT_EQ(names[1], m[1].str() + ".csv");
+  EXPECT_EQ(names[2], m[1].str() + ".png");
+  EXPECT_EQ(saved[0], dir + "/" + names[2]);
   EXPECT_EQ(std::string(Msg0s, sizeof Msg0s), before);   // a save says nothing on the screen
 
   usleep(2000);   // a later read has a later stamp
   AfterWaveformRead(kAll);
   ASSERT_EQ(saved.size(), 2u);
-  EXPECT_EQ(sorted_names(scratch.file("records/today")).size(), 2u + 5u);
+  EXPECT_EQ(sorted_names(scratch.file("records/today")).size(), 3u + 6u);
 
   ends.reset();
   save.reset();

@@ -1,0 +1,117 @@
+// Opening a read's CSV or session file: read whole through the bounded file reader, parsed
+// by the export's readers into records, whose fields and levels become the channels a
+// simulated instrument serves, as a channel's own file does.
+#include "host/open_read.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <regex>
+
+#include "export/csv_text.h"
+#include "export/read_csv.h"
+#include "export/sigrok_session.h"
+#include "sim/file_access.h"
+#include "sim/text.h"
+
+namespace host {
+namespace {
+
+// Far more than a read's largest file (four channels of 2500 samples as text).
+constexpr size_t kLargestFile = 4u << 20;
+
+const std::regex kStampName(R"((\d{8}-\d{6}-\d{3})(-CH[1-4]\.csv|-view\.png|\.csv|\.sr|\.png))");
+// The other CSV files of a save: the channels' own and the frequency view's.
+const std::regex kOtherCsvName(R"(.*-(CH[1-4]|spectrum)\.csv)");
+
+bool ends_with(const std::string& s, const std::string& tail) {
+  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// "DIR/STAMP" of a stamp, a file of the read or a directory (its latest read of any file);
+// empty for a directory without one.
+std::string read_prefix(const std::string& path) {
+  if (sim::is_directory(path)) {
+    std::string latest;
+    DIR* d = opendir(path.c_str());
+    if (d == nullptr) throw sim::ScenarioError(sim::echo_text(path) + ": " + std::strerror(errno));
+    while (dirent* e = readdir(d)) {
+      std::cmatch m;
+      if (std::regex_match(e->d_name, m, kStampName) && m[1].str() > latest) latest = m[1].str();
+    }
+    closedir(d);
+    return latest.empty() ? std::string() : path + "/" + latest;
+  }
+  const size_t slash = path.rfind('/');
+  const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+  std::smatch m;
+  if (std::regex_match(name, m, kStampName))
+    return path.substr(0, path.size() - name.size()) + m[1].str();
+  return path;
+}
+
+bool has_channel_files(const std::string& prefix) {
+  for (int ch = 1; ch <= 4; ++ch)
+    if (sim::present(prefix + "-CH" + std::to_string(ch) + ".csv")) return true;
+  return false;
+}
+
+// "FILE:LINE: reason" of the CSV parser's "line N: reason"; "FILE: reason" else.
+std::string refusal(const std::string& file, const std::string& why) {
+  const std::string line = "line ";
+  if (why.compare(0, line.size(), line) == 0) {
+    const size_t colon = why.find(':');
+    if (colon != std::string::npos)
+      return file + ":" + why.substr(line.size(), colon - line.size()) + why.substr(colon);
+  }
+  return file + ": " + why;
+}
+
+std::vector<sim::SavedChannel> load_whole_read_file(const std::string& file) {
+  const std::string shown = sim::echo_text(file);
+  // A save cut before all its files were in place leaves its marker.
+  const std::string prefix = file.substr(0, file.rfind('.'));
+  if (sim::present(sim::incomplete_marker(prefix)))
+    throw sim::ScenarioError(shown + ": the save of this read was cut before all its files "
+                             "were in place (" + sim::echo_text(sim::incomplete_marker(prefix)) +
+                             ")");
+  std::string text, why;
+  if (!sim::read_small_file(file, kLargestFile, "larger than any read tdsview writes", &text,
+                            &why))
+    throw sim::ScenarioError(why);
+  std::vector<records::ChannelRecord> read;
+  const bool ok = ends_with(file, ".sr") ? records::parse_sigrok_session(text, &read, &why)
+                                         : records::parse_read_csv(text, &read, &why);
+  if (!ok) throw sim::ScenarioError(refusal(shown, sim::echo_text(why)));
+  if (read.empty()) throw sim::ScenarioError(shown + ": no channel in it");
+  std::vector<sim::SavedChannel> opened;
+  for (const records::ChannelRecord& r : read) {
+    sim::SavedChannel c;
+    c.channel = r.channel;
+    c.file = file;
+    for (const records::RecordField& f : records::record_fields(r)) c.fields[f.name] = f.value;
+    for (int16_t level : r.levels) c.levels.push_back(int8_t(level));
+    c.points = r.points;
+    c.damage = r.damage;
+    opened.push_back(std::move(c));
+  }
+  return opened;
+}
+
+}  // namespace
+
+std::vector<sim::SavedChannel> load_opened_read(const std::string& path) {
+  if (ends_with(path, ".sr") || (ends_with(path, ".csv") && !std::regex_match(path, kOtherCsvName)))
+    return load_whole_read_file(path);
+  // A read saved without the channels' files: its CSV file, else its session file.
+  const std::string prefix = read_prefix(path);
+  if (!prefix.empty() && !has_channel_files(prefix))
+    for (const char* tail : {".csv", ".sr"})
+      if (sim::present(prefix + tail)) return load_whole_read_file(prefix + tail);
+  return sim::load_saved_read(path);
+}
+
+}  // namespace host
