@@ -89,7 +89,7 @@ TEST(WriterFaults, SavedReadsOnADiskThatFillsUpAreWholeOrAbsent) {
 // and their lines on stdout say why; nothing partial is left under any name.
 TEST(WriterFaults, TheLoggerStopsSavingOnceTheDiskIsFull) {
   testing_pc::ScratchDir dir;
-  // Room for one read of one channel (a CSV of about 56 kB and the picture), not two.
+  // Room for one read of one channel (its CSV of about 56 kB and the picture), not two.
   testing_pc::SmallTmpfs small(dir.file("small"), "size=100k");
   if (!small.mounted()) GTEST_SKIP() << "cannot mount a tmpfs: " << small.why();
   const std::string scenario = dir.file("one.scn"), err = dir.file("err");
@@ -103,7 +103,8 @@ TEST(WriterFaults, TheLoggerStopsSavingOnceTheDiskIsFull) {
   o.unset_env.push_back("DISPLAY");
   o.err_file = err;
   testing_proc::Background logger({TDSVIEW_BIN, "--headless", "--scenario", scenario, "--save",
-                                   small.path(), "--repeat", "4"},
+                                   small.path(), "--save-format", "channel-csv,screen",
+                                   "--repeat", "4"},
                                   o);
   std::vector<std::string> lines;
   for (std::string l; lines.size() < 4 && !(l = logger.read_line(90)).empty();) {
