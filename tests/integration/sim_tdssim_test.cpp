@@ -7,7 +7,6 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <time.h>
@@ -20,69 +19,18 @@
 #include <string>
 #include <vector>
 
+#include "reliability_viewer.h"
 #include "sim/replies.h"
 #include "sim/scenario.h"
 #include "sim/signals.h"
-
-extern char** environ;
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// tdssim running in the background, once it has printed the path it serves; stopped with
-// SIGTERM at the end, which must end it cleanly.
-class Tdssim {
- public:
-  explicit Tdssim(std::vector<std::string> args) {
-    int out[2];
-    if (pipe(out) != 0) throw std::runtime_error("pipe");
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_adddup2(&fa, out[1], 1);
-    posix_spawn_file_actions_addclose(&fa, out[0]);
-    args.insert(args.begin(), TDSSIM_BIN);
-    std::vector<char*> argv;
-    for (std::string& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    int rc = posix_spawn(&pid_, TDSSIM_BIN, &fa, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&fa);
-    close(out[1]);
-    if (rc != 0) {
-      close(out[0]);
-      throw std::runtime_error("posix_spawn tdssim");
-    }
-    // The first line on stdout is the pty's path.
-    auto deadline = Clock::now() + std::chrono::seconds(5);
-    char c;
-    while (Clock::now() < deadline) {
-      struct pollfd p {out[0], POLLIN, 0};
-      if (poll(&p, 1, 100) <= 0) continue;
-      if (::read(out[0], &c, 1) != 1 || c == '\n') break;
-      path_.push_back(c);
-    }
-    close(out[0]);
-  }
-
-  ~Tdssim() {
-    if (pid_ > 0) stop();
-  }
-
-  // SIGTERM; returns the exit status.
-  int stop() {
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return status;
-  }
-
-  const std::string& path() const { return path_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string path_;
-};
+// tdssim in the background on a pty of its own, its path printed; stopped with SIGTERM at
+// the end, which must end it cleanly.
+using Tdssim = reliability::SimOnPty;
 
 // The slave side, opened and set up as the viewer's tty back end does.
 class ViewerPort {
@@ -148,8 +96,8 @@ std::vector<std::string> log_lines(const std::string& path) {
 TEST(Tdssim, WakesUpOnOpeningAnswersAndSendsTheLoggedRecord) {
   const std::string log = temp_log();
   Tdssim sim({"--log", log, "seed=7", "ch1.noise=0.02"});
-  ASSERT_EQ(sim.path().compare(0, 5, "/dev/"), 0) << sim.path();
-  ViewerPort port(sim.path());
+  ASSERT_EQ(sim.pty().compare(0, 5, "/dev/"), 0) << sim.pty();
+  ViewerPort port(sim.pty());
 
   EXPECT_EQ(port.read(kWakeup.size(), 1000), kWakeup);
   port.send("SEL?\r");
@@ -184,21 +132,21 @@ TEST(Tdssim, WakesUpOnOpeningAnswersAndSendsTheLoggedRecord) {
     ASSERT_EQ(static_cast<int8_t>(block[13 + i]), logged) << i;
     ASSERT_EQ(logged, again[i]) << i;
   }
-  EXPECT_EQ(sim.stop(), 0);  // SIGTERM ends it cleanly
+  EXPECT_EQ(sim.stop().exit_code, 0);  // SIGTERM ends it cleanly
   std::remove(log.c_str());
 }
 
 TEST(Tdssim, EveryOpeningIsAWakeUp) {
   Tdssim sim({});
   for (int i = 0; i < 2; ++i) {
-    ViewerPort port(sim.path());
+    ViewerPort port(sim.pty());
     EXPECT_EQ(port.read(kWakeup.size(), 1000), kWakeup) << "opening " << i;
   }
 }
 
 TEST(Tdssim, AViewerAtTheWrongBaudRateGetsNoAnswer) {
   Tdssim sim({"line.baud=9600"});
-  ViewerPort port(sim.path(), B19200);
+  ViewerPort port(sim.pty(), B19200);
   port.read(100, 300);  // whatever the wake-up became at 19200
   port.send("SEL?\r");
   std::string wrong = port.read(200, 300, '\r');
@@ -234,7 +182,7 @@ TEST(Tdssim, ServesASerialDeviceAndFollowsItsOwnBaudRate) {
     tcgetattr(master, &t);
     return cfgetospeed(&t);
   };
-  ASSERT_EQ(sim.path(), name);  // printed once the device is set up
+  ASSERT_EQ(sim.pty(), name);  // printed once the device is set up
   EXPECT_EQ(speed_of_device(), B19200);
   ASSERT_EQ(::write(master, "TRIG:MAI:LEV?\r", 14), 14);
   EXPECT_EQ(read_line(1000), ":TRIGGER:MAIN:LEVEL 2.0E-1\r");
@@ -245,7 +193,7 @@ TEST(Tdssim, ServesASerialDeviceAndFollowsItsOwnBaudRate) {
   EXPECT_EQ(speed_of_device(), B9600);
   ASSERT_EQ(::write(master, "RS232:BAUD?\r", 12), 12);
   EXPECT_EQ(read_line(1000), ":RS232:BAUD 9600\r");
-  EXPECT_EQ(sim.stop(), 0);
+  EXPECT_EQ(sim.stop().exit_code, 0);
   close(master);
 }
 
@@ -272,11 +220,7 @@ TEST(Tdssim, TheDefaultScenarioFileWritesOutTheDefaults) {
 TEST(Tdssim, ChecksScenarioFilesAndRejectsBadKeys) {
   auto run = [](std::vector<std::string> args) {
     args.insert(args.begin(), TDSSIM_BIN);
-    std::string cmd;
-    for (const std::string& a : args) cmd += "'" + a + "' ";
-    cmd += ">/dev/null 2>&1";
-    int status = std::system(cmd.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return testing_proc::run(args, reliability::quiet_env()).exit_code;
   };
   const std::string dir = std::string(TDS_SOURCE_DIR) + "/src/sim/scenarios";
   DIR* d = opendir(dir.c_str());

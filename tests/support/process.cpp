@@ -4,14 +4,18 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 extern char** environ;
 
@@ -63,15 +67,15 @@ std::vector<char*> c_strings(std::vector<std::string>& v) {
   return out;
 }
 
-// Forks and execs; the child's stdout and stderr go to the given pipes' write ends.
-pid_t spawn(const std::vector<std::string>& argv, const Options& opt, int out_w, int err_w,
+// Forks and execs; the child's stdout and stderr go to the given pipes' write ends. It leads a
+// process group of its own, so that a time-out ends whatever it started too.
+Child spawn(const std::vector<std::string>& argv, const Options& opt, int out_w, int err_w,
             const std::string& config_dir) {
   std::vector<std::string> args = argv;
   std::vector<std::string> env = make_env(opt, config_dir);
   std::vector<char*> cargs = c_strings(args);
   std::vector<char*> cenv = c_strings(env);
-  pid_t pid = fork();
-  if (pid == 0) {
+  return Child([&] {
     setpgid(0, 0);
     int devnull = open("/dev/null", O_RDONLY);
     dup2(devnull, 0);
@@ -80,8 +84,7 @@ pid_t spawn(const std::vector<std::string>& argv, const Options& opt, int out_w,
     if (!opt.cwd.empty() && chdir(opt.cwd.c_str()) != 0) _exit(126);
     execve(cargs[0], cargs.data(), cenv.data());
     _exit(127);
-  }
-  return pid;
+  });
 }
 
 void decode_status(int status, Result* r) {
@@ -91,12 +94,67 @@ void decode_status(int status, Result* r) {
 
 }  // namespace
 
+Child::Child(const std::function<void()>& body, int death_signal) {
+  const pid_t parent = getpid();
+  pid_ = fork();
+  if (pid_ != 0) return;
+  prctl(PR_SET_PDEATHSIG, death_signal);
+  // The parent may have died before the line above, and then nothing would send the signal.
+  if (getppid() != parent) _exit(127);
+  body();
+  _exit(0);
+}
+
+Child::Child(Child&& other) noexcept : pid_(std::exchange(other.pid_, -1)) {}
+
+Child& Child::operator=(Child&& other) noexcept {
+  if (this != &other) {
+    stop();
+    pid_ = std::exchange(other.pid_, -1);
+  }
+  return *this;
+}
+
+std::optional<int> Child::wait(double timeout_s) {
+  if (pid_ <= 0) return std::nullopt;
+  int status = 0;
+  if (timeout_s >= 0) {
+    // A pidfd becomes readable when the process ends; without one, a look every 10 ms.
+    const int fd = static_cast<int>(syscall(SYS_pidfd_open, pid_, 0));
+    const double deadline = now_s() + timeout_s;
+    for (;;) {
+      if (waitpid(pid_, &status, WNOHANG) == pid_) break;
+      const double left = deadline - now_s();
+      if (left <= 0) {
+        if (fd >= 0) close(fd);
+        return std::nullopt;
+      }
+      pollfd p = {fd, POLLIN, 0};
+      if (fd < 0 || poll(&p, 1, static_cast<int>(left * 1000) + 1) < 0) usleep(10000);
+    }
+    if (fd >= 0) close(fd);
+  } else {
+    while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  pid_ = -1;
+  return status;
+}
+
+int Child::stop(int sig, double grace_s) {
+  if (pid_ <= 0) return 0;
+  kill(pid_, sig);
+  if (std::optional<int> status = wait(grace_s)) return *status;
+  kill(pid_, SIGKILL);
+  return wait().value_or(0);
+}
+
 Result run(const std::vector<std::string>& argv, const Options& opt) {
   Result r;
   int out_p[2], err_p[2];
   if (pipe2(out_p, O_CLOEXEC) != 0 || pipe2(err_p, O_CLOEXEC) != 0) return r;
   const std::string config_dir = own_config_dir(opt);
-  pid_t pid = spawn(argv, opt, out_p[1], err_p[1], config_dir);
+  Child child = spawn(argv, opt, out_p[1], err_p[1], config_dir);
   close(out_p[1]);
   close(err_p[1]);
   double deadline = now_s() + opt.timeout_s;
@@ -106,7 +164,7 @@ Result run(const std::vector<std::string>& argv, const Options& opt) {
     double left = deadline - now_s();
     if (left <= 0) {
       r.timed_out = true;
-      kill(-pid, SIGKILL);
+      if (child.pid() > 0) kill(-child.pid(), SIGKILL);
       break;
     }
     if (poll(fds, 2, static_cast<int>(left * 1000) + 1) < 0) break;
@@ -125,8 +183,7 @@ Result run(const std::vector<std::string>& argv, const Options& opt) {
   }
   for (pollfd& f : fds)
     if (f.fd >= 0) close(f.fd);
-  int status = 0;
-  waitpid(pid, &status, 0);
+  const int status = child.wait().value_or(0);
   remove_config_dir(config_dir);
   decode_status(status, &r);
   if (r.timed_out) r.exit_code = -1;
@@ -140,14 +197,14 @@ Background::Background(const std::vector<std::string>& argv, const Options& opt)
                    ? open("/dev/null", O_WRONLY | O_CLOEXEC)
                    : open(opt.err_file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   config_dir_ = own_config_dir(opt);
-  pid_ = spawn(argv, opt, out_p[1], err_fd, config_dir_);
+  child_ = spawn(argv, opt, out_p[1], err_fd, config_dir_);
   close(out_p[1]);
   close(err_fd);
   out_fd_ = out_p[0];
 }
 
 Background::~Background() {
-  if (pid_ > 0) stop();
+  stop();
   if (out_fd_ >= 0) close(out_fd_);
   remove_config_dir(config_dir_);
 }
@@ -174,16 +231,10 @@ std::string Background::read_line(double timeout_s) {
 
 Result Background::wait(double timeout_s) {
   Result r;
-  if (pid_ <= 0) return r;
-  double deadline = now_s() + timeout_s;
-  int status = 0;
-  while (now_s() < deadline) {
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      decode_status(status, &r);
-      pid_ = -1;
-      return r;
-    }
-    usleep(10000);
+  if (child_.pid() <= 0) return r;
+  if (std::optional<int> status = child_.wait(timeout_s)) {
+    decode_status(*status, &r);
+    return r;
   }
   r = stop();
   r.timed_out = true;
@@ -193,21 +244,7 @@ Result Background::wait(double timeout_s) {
 
 Result Background::stop() {
   Result r;
-  if (pid_ <= 0) return r;
-  kill(pid_, SIGTERM);
-  int status = 0;
-  for (int i = 0; i < 500; ++i) {
-    if (waitpid(pid_, &status, WNOHANG) == pid_) {
-      decode_status(status, &r);
-      pid_ = -1;
-      return r;
-    }
-    usleep(10000);
-  }
-  kill(pid_, SIGKILL);
-  waitpid(pid_, &status, 0);
-  decode_status(status, &r);
-  pid_ = -1;
+  if (child_.pid() > 0) decode_status(child_.stop(SIGTERM, 5), &r);
   return r;
 }
 

@@ -2,9 +2,7 @@
 #include "support/x_server.h"
 
 #include <poll.h>
-#include <sys/prctl.h>
 #include <signal.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -27,26 +25,24 @@ bool XServer::start(std::string* why, const std::string& screen) {
     *why = "pipe";
     return false;
   }
-  const pid_t parent = getpid();
-  pid_ = fork();
-  if (pid_ == 0) {
-    // The server ends with the test that started it: a test that crashed must not leave it
-    // running, holding the test runner's output pipes open (the runner would wait for ever).
-    prctl(PR_SET_PDEATHSIG, SIGTERM);
-    if (getppid() != parent) _exit(127);
+  // The server ends with the test that started it: a test that crashed must not leave it
+  // running, holding the test runner's output pipes open (the runner would wait for ever).
+  // SIGTERM lets it remove its lock file.
+  server_ = testing_proc::Child([&] {
     close(fds[0]);
     const std::string fd = std::to_string(fds[1]);
     const std::string size = screen.empty() ? "1280x1024x24" : screen + "x24";
     execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", size.c_str(), "-nolisten",
            "tcp", static_cast<char*>(nullptr));
     _exit(127);
-  }
+  }, SIGTERM);
   close(fds[1]);
-  // Xvfb writes its display number once it accepts clients.
+  // Xvfb writes its display number once it accepts clients (it can take long on a loaded
+  // machine; a server that failed closes the pipe).
   std::string number;
   pollfd p{fds[0], POLLIN, 0};
   char c;
-  while (poll(&p, 1, 10000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  while (poll(&p, 1, 60000) > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
   close(fds[0]);
   if (number.empty()) {
     stop();
@@ -59,10 +55,8 @@ bool XServer::start(std::string* why, const std::string& screen) {
 }
 
 void XServer::stop() {
-  if (pid_ <= 0) return;
-  kill(pid_, SIGTERM);
-  waitpid(pid_, nullptr, 0);
-  pid_ = -1;
+  if (server_.pid() <= 0) return;
+  server_.stop(SIGTERM);
   unsetenv("DISPLAY");
 }
 

@@ -1,9 +1,9 @@
 // An Xvfb of a test's own, for tests of the real window when DISPLAY names no X server.
 #pragma once
 
-#include <sys/types.h>
-
 #include <string>
+
+#include "support/process.h"
 
 namespace testing_pc {
 
@@ -22,7 +22,7 @@ class XServer {
   std::string display() const { return display_; }
 
  private:
-  pid_t pid_ = -1;
+  testing_proc::Child server_;
   std::string display_;
 };
 

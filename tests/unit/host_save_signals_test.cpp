@@ -14,6 +14,7 @@
 #include "host/record_files.h"
 #include "sim/saved_read.h"
 #include "sim/scenario.h"
+#include "support/process.h"
 #include "support/record_csv.h"
 #include "support/scratch_dir.h"
 
@@ -41,11 +42,7 @@ void save_set(const std::string& dir, const std::function<void(size_t)>& cut) {
 
 // Runs save_set in a child; its wait status.
 int in_child(const std::string& dir, const std::function<void(size_t)>& cut) {
-  const pid_t pid = fork();
-  if (pid == 0) save_set(dir, cut);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return status;
+  return testing_proc::Child([&] { save_set(dir, cut); }).wait().value_or(-1);
 }
 
 TEST(SaveSignals, ASignalDuringASaveTakesEffectOnceTheWholeSetIsInPlace) {

@@ -21,6 +21,7 @@
 #include "pc/machine.h"
 #include "pc/uart8250.h"
 #include "line/tty_backend.h"
+#include "support/process.h"
 
 namespace {
 
@@ -38,20 +39,15 @@ class PtyPeer {
     slave_ = ::ptsname(master);
     int go[2];
     if (::pipe(go) != 0) std::abort();
-    pid_ = ::fork();
-    if (pid_ == 0) {
+    peer_ = testing_proc::Child([&] {
       ::close(go[1]);
       serve(master, go[0], greeting);
-    }
+    });
     ::close(master);
     ::close(go[0]);
     go_ = go[1];
   }
-  ~PtyPeer() {
-    ::close(go_);
-    ::kill(pid_, SIGTERM);
-    ::waitpid(pid_, nullptr, 0);
-  }
+  ~PtyPeer() { ::close(go_); }
   const std::string& slave() const { return slave_; }
   // Called once the slave side is open and raw, so that the greeting meets raw settings.
   void start() {
@@ -78,8 +74,8 @@ class PtyPeer {
     }
   }
   std::string slave_;
-  pid_t pid_ = -1;
   int go_ = -1;
+  testing_proc::Child peer_;
 };
 
 pc::RealClock wall;

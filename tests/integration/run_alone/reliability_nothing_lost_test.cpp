@@ -14,36 +14,32 @@
 #include <vector>
 
 #include "../reliability_viewer.h"
+#include "support/process.h"
 #include "support/scratch_dir.h"
 #include "support/sent_blocks.h"
 
 namespace {
 
-// One busy loop per core, each ending by itself after `limit_s` at the latest, all killed
+// One busy loop per core, each ending by itself after `limit_s` at the latest, all ended
 // when this goes out of scope.
 class BusyCores {
  public:
   explicit BusyCores(unsigned limit_s, unsigned after_ms = 0) {
     const long n = sysconf(_SC_NPROCESSORS_ONLN);
     for (long i = 0; i < (n > 0 ? n : 1); ++i) {
-      const pid_t pid = fork();
-      if (pid == 0) {
+      testing_proc::Child spinner([&] {
         alarm(limit_s);
         if (after_ms != 0) usleep(after_ms * 1000);
         volatile unsigned long spin = 0;
         for (;;) spin = spin + 1;
-      }
-      if (pid > 0) pids_.push_back(pid);
+      });
+      if (spinner.pid() > 0) spinners_.push_back(std::move(spinner));
     }
   }
-  ~BusyCores() {
-    for (pid_t pid : pids_) kill(pid, SIGKILL);
-    for (pid_t pid : pids_) waitpid(pid, nullptr, 0);
-  }
-  size_t count() const { return pids_.size(); }
+  size_t count() const { return spinners_.size(); }
 
  private:
-  std::vector<pid_t> pids_;
+  std::vector<testing_proc::Child> spinners_;
 };
 
 TEST(NothingLost, EveryRecordArrivesBitForBitWithEveryCoreBusy) {
