@@ -1,6 +1,6 @@
 // Fuzz target: the reader of saved reads (tdsview --open, tdssim --open) given any file as a
-// channel's CSV, or a record that the viewer's own writer wrote from any levels: that one is
-// read back with exactly its levels.
+// channel's CSV, or a record that the viewer's own writer wrote from any levels (one level a
+// row, or peak detect's pairs): that one is read back with exactly its levels.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -13,18 +13,39 @@
 #include "fuzz_targets.h"
 #include "sim/saved_read.h"
 #include "sim/scenario.h"
+#include "support/sample_record.h"
 
 namespace fuzzing {
 namespace {
 
-// A directory of this process's own for the file, made once.
-const std::string& scratch() {
-  static const std::string dir = [] {
-    char name[] = "/tmp/tds-fuzz-saved-XXXXXX";
-    const char* made = mkdtemp(name);
-    return std::string(made ? made : "/tmp");
-  }();
-  return dir;
+// The file every input is written to, in a directory of this process's own, made once (in
+// memory where the machine has /dev/shm: each input is a file write and a read) and removed
+// when the process ends.
+const char* kFileName = "20261220-101500-000-CH1.csv";
+
+struct Scratch {
+  std::string dir;
+  std::string file;
+  Scratch() {
+    for (const char* base : {"/dev/shm", "/tmp"}) {
+      std::string name = std::string(base) + "/tds-fuzz-saved-XXXXXX";
+      if (mkdtemp(&name[0])) {
+        dir = name;
+        break;
+      }
+    }
+    if (dir.empty()) dir = ".";
+    file = dir + "/" + kFileName;
+  }
+  ~Scratch() {
+    unlink(file.c_str());
+    if (dir != ".") rmdir(dir.c_str());
+  }
+};
+
+const std::string& scratch_file() {
+  static Scratch scratch;
+  return scratch.file;
 }
 
 void write_file(const std::string& path, const std::string& text) {
@@ -38,23 +59,18 @@ void write_file(const std::string& path, const std::string& text) {
 
 void fuzz_saved_read(const uint8_t* data, size_t size) {
   ByteReader in(data, size);
-  const std::string path = scratch() + "/20260101-000000-000-CH1.csv";
-  const bool written = (in.byte() & 1) != 0;
-  records::ChannelRecord r;
+  const std::string& path = scratch_file();
+  const uint8_t how = in.byte();
+  const bool written = (how & 1) != 0;
+  records::ChannelRecord r = testing_records::sample_record();
   if (written) {
-    r.probe = 10;
-    r.vscale = 100000;
-    r.position = "0.0E0";
-    r.coupling = 0;
-    r.bandwidth = 0;
-    r.invert = 0;
-    r.time_scale = "5.0E-4";
-    r.main_posi = "0.0E0";
-    r.trig_ch = 0;
-    r.trig_level = "2.0E-1";
+    if (how & 2) {
+      r.acquisition.mode = "peak detect";
+      r.acquisition.pairs = true;
+    }
     const std::string levels = in.rest();
-    for (int i = 0; i < records::kRecordLength; ++i)
-      r.levels.push_back(levels.empty() ? 0 : int8_t(uint8_t(levels[size_t(i) % levels.size()])));
+    for (size_t i = 0; i < r.levels.size(); ++i)
+      r.levels[i] = levels.empty() ? 0 : int8_t(uint8_t(levels[i % levels.size()]));
     write_file(path, records::csv_text(r));
   } else {
     write_file(path, in.rest());
@@ -64,13 +80,13 @@ void fuzz_saved_read(const uint8_t* data, size_t size) {
     sim::apply_saved_read(s, path);
   } catch (const sim::ScenarioError& e) {
     fuzz_expect(!written, "a record the viewer wrote is refused");
-    fuzz_expect(std::string(e.what()).find("CH1.csv") != std::string::npos, "an error without its file");
+    fuzz_expect(std::string(e.what()).find(kFileName) != std::string::npos, "an error without its file");
     return;
   }
   fuzz_expect(s.channel[0].on && !s.channel[1].on, "the channels of one file");
   if (written) {
-    for (int i = 0; i < records::kRecordLength; ++i)
-      fuzz_expect(s.channel[0].saved[size_t(i)] == r.levels[size_t(i)], "levels read are not the levels saved");
+    for (size_t i = 0; i < r.levels.size(); ++i)
+      fuzz_expect(s.channel[0].saved[i] == r.levels[i], "levels read are not the levels saved");
   }
 }
 

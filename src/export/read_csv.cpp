@@ -155,7 +155,9 @@ bool records_from_fields(const ReadFields& f, std::vector<ChannelRecord>* read,
       shared[name] = value;
   }
   read->clear();
-  for (auto& [ch, fields] : own) {
+  for (auto& entry : own) {
+    const unsigned ch = entry.first;
+    const auto& fields = entry.second;   // a lambda may not take a structured binding (C++17)
     auto get = [&](const char* name) {
       auto it = fields.find(name);
       if (it != fields.end()) return it->second;

@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -95,6 +96,25 @@ int GuardDepth = 0;
 struct sigaction GuardOld[3];
 
 void hold_signal(int sig) { HeldSignal = sig; }
+
+// The tests' pause point between two renames: with TDSVIEW_PAUSE_BETWEEN_RENAMES in the
+// environment, a save says "tdsview: paused between renames" on standard output once its first
+// file is in place, and waits there until a signal comes (held, or SIGKILL), so that a test
+// sends it at exactly that moment. Without the variable it costs one getenv a save.
+void pause_between_renames() {
+  if (std::getenv("TDSVIEW_PAUSE_BETWEEN_RENAMES") == nullptr) return;
+  sigset_t held, before;
+  sigemptyset(&held);
+  for (int sig : kHeldSignals) sigaddset(&held, sig);
+  sigprocmask(SIG_BLOCK, &held, &before);
+  static const char kSaid[] = "tdsview: paused between renames\n";
+  if (::write(STDOUT_FILENO, kSaid, sizeof kSaid - 1) < 0) {
+    // Nobody is told, so nobody will signal: go on.
+  } else {
+    while (HeldSignal == 0) sigsuspend(&before);
+  }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+}
 
 }  // namespace
 
@@ -270,6 +290,7 @@ bool StagedFiles::commit(std::string* why, const std::string& marker) {
       return fail(why, named, err);
     }
     if (on_renamed_) on_renamed_(i);
+    if (i == 0 && staged_.size() > 1) pause_between_renames();
   }
   // The renames on the disk before the marker goes.
   std::vector<std::string> dirs;

@@ -13,7 +13,6 @@
 #include <fstream>
 #include <map>
 #include <regex>
-#include <sstream>
 
 #include "sim/file_access.h"
 #include "sim/signals.h"
@@ -99,32 +98,39 @@ bool count_from(const std::string& text, size_t* out) {
   return true;
 }
 
-std::vector<std::string> cells_of(const std::string& row) {
-  std::vector<std::string> cells;
+// The cells of a row into `cells`, which keeps its room from row to row: a file's 2500 rows
+// cost no allocation each.
+void cells_of(const std::string& row, std::vector<std::string>& cells) {
+  size_t n = 0;
   size_t from = 0;
   for (;;) {
     const size_t comma = row.find(',', from);
-    cells.push_back(row.substr(from, comma == std::string::npos ? std::string::npos : comma - from));
-    if (comma == std::string::npos) return cells;
+    if (n == cells.size()) cells.emplace_back();
+    cells[n++].assign(row, from, comma == std::string::npos ? std::string::npos : comma - from);
+    if (comma == std::string::npos) break;
     from = comma + 1;
   }
+  cells.resize(n);
 }
 
 SavedChannel read_saved_file(const std::string& path, size_t channel) {
   std::string text, why;
   if (!read_small_file(path, kMaxSavedFile, "larger than any record tdsview writes", &text, &why))
     throw ScenarioError(why);
-  std::istringstream in(text);
   SavedChannel f;
   f.channel = channel;
   f.file = path;
   f.levels.assign(kRecordLength, 0);
   std::string line;
+  std::vector<std::string> cells;
   size_t at = 0;          // the line number of `line`
   bool header = false;
   bool pairs = false;     // pair,time_s,min_level,max_level,...: two levels a row
   size_t rows = 0;
-  while (std::getline(in, line)) {
+  for (size_t from = 0; from < text.size();) {
+    const size_t end = std::min(text.find('\n', from), text.size());
+    line.assign(text, from, end - from);
+    from = end + 1;
     ++at;
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (!header) {
@@ -147,7 +153,7 @@ SavedChannel read_saved_file(const std::string& path, size_t channel) {
     const size_t want_rows = pairs ? kRecordLength / 2 : kRecordLength;
     const size_t per_row = pairs ? 2 : 1;
     if (rows == want_rows) refuse(path, at, "more than " + std::to_string(want_rows) + " rows");
-    const std::vector<std::string> cells = cells_of(line);
+    cells_of(line, cells);
     if (cells.size() != 2 + 2 * per_row)
       refuse(path, at, "a row has " + std::to_string(2 + 2 * per_row) + " cells, this one " +
                            std::to_string(cells.size()));

@@ -10,6 +10,7 @@
 
 #include "export/csv_text.h"
 #include "support/process.h"
+#include "support/sample_record.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -46,21 +47,14 @@ std::string first_version_file() {
   return t;
 }
 
+// The sample record at 1 V/div, its ground 2.5 divisions up, a sine about the ground.
 records::ChannelRecord sample_record(size_t points) {
-  records::ChannelRecord r;
-  r.probe = 10;
+  records::ChannelRecord r = testing_records::sample_record(points);
   r.vscale = 100000;
   r.gnd_posi = 62;
   r.position = "2.5E0";
-  r.coupling = 0;
-  r.time_scale = "5.0E-4";
-  r.main_posi = "0.0E0";
-  r.trig_ch = 0;
-  r.trig_level = "2.0E-1";
-  r.levels.resize(records::kRecordLength);
   for (int i = 0; i < records::kRecordLength; ++i)
     r.levels[size_t(i)] = int16_t(62 + std::lround(20 * std::sin(i / 40.0)));
-  r.points = points;
   return r;
 }
 

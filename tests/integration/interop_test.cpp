@@ -19,6 +19,7 @@
 #include "export/sigrok_session.h"
 #include "support/process.h"
 #include "support/record_csv.h"
+#include "support/sample_record.h"
 #include "support/scratch_dir.h"
 #include "support/screen_text.h"
 #include "support/x_server.h"
@@ -86,22 +87,15 @@ TEST(InteropRun, AFourChannelReadLoadsInPandasNumpyAndSigrok) {
 std::vector<records::ChannelRecord> uneven_read() {
   std::vector<records::ChannelRecord> read;
   for (unsigned ch : {0u, 1u, 2u}) {
-    records::ChannelRecord r;
+    records::ChannelRecord r = testing_records::sample_record();
     r.channel = ch;
     r.read_at = records::Stamp{2026, 12, 20, 5, 41, 44, 226};
-    r.probe = 10;
     r.vscale = ch == 1 ? 50000 : 100000;
     r.gnd_posi = int16_t(25 * ch);
     r.position = std::to_string(ch);
-    r.coupling = 0;
-    r.bandwidth = 0;
-    r.invert = 0;
-    r.time_scale = "5.0E-4";
     r.main_posi = "1.0E-4";
-    r.trig_ch = 0;
-    r.trig_level = "2.0E-1";
     for (int i = 0; i < records::kRecordLength; ++i)
-      r.levels.push_back(int16_t((i * 3 + 40 * ch) % 180 - 90));
+      r.levels[size_t(i)] = int16_t((i * 3 + 40 * ch) % 180 - 90);
     read.push_back(r);
   }
   read[1].points = 1364;

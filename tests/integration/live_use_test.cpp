@@ -91,12 +91,8 @@ Options no_display() {
 
 TEST(DataLogger, RepeatFiveWithSaveWritesFiveReadsAndEndsWithZero) {
   testing_pc::ScratchDir dir;
-  // One channel shown, so that a read takes a second and a half.
   const std::string scenario = dir.file("one.scn");
-  FILE* f = std::fopen(scenario.c_str(), "w");
-  ASSERT_NE(f, nullptr);
-  std::fputs("ch2.on = off\nch3.on = off\nch4.on = off\n", f);
-  std::fclose(f);
+  ASSERT_TRUE(reliability::write_ch1_alone_scenario(scenario));
   const std::string out = dir.file("out");
   Result r = headless({"--scenario", scenario, "--repeat", "5", "--save", out}, no_display());
   ASSERT_EQ(r.exit_code, 0) << r.err;

@@ -58,6 +58,15 @@ inline Result run_headless(const std::vector<std::string>& args, double timeout_
   return testing_proc::run(argv, o);
 }
 
+// Writes at `path` a scenario with CH1 alone on, so that a read takes a second and a half;
+// false when it cannot.
+inline bool write_ch1_alone_scenario(const std::string& path) {
+  FILE* f = std::fopen(path.c_str(), "w");
+  if (f == nullptr) return false;
+  std::fputs("ch2.on = off\nch3.on = off\nch4.on = off\n", f);
+  return std::fclose(f) == 0;
+}
+
 inline Image load_shot(const std::string& path) {
   Image img;
   std::string why;

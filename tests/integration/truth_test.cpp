@@ -18,6 +18,7 @@
 #include "reliability_viewer.h"
 #include "support/process.h"
 #include "support/record_csv.h"
+#include "support/sample_record.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -200,21 +201,9 @@ TEST(ScriptRunOutTalking, ALineThatNeverEndsALineEndsTheRunWith3) {
 // A record of CH1 as the viewer saves it, read on 2026-12-20 at 10:15:00.000, with its
 // first `points` samples come, written to `path`.
 void write_saved_record(const std::string& path, size_t points) {
-  records::ChannelRecord r;
-  r.read_at = records::Stamp{2026, 12, 20, 10, 15, 0, 0};
-  r.probe = 10;
-  r.vscale = 50000;
-  r.position = "0.0E0";
-  r.coupling = 0;
-  r.bandwidth = 0;
-  r.invert = 0;
-  r.time_scale = "5.0E-4";
-  r.main_posi = "0.0E0";
-  r.trig_ch = 0;
-  r.trig_level = "2.0E-1";
+  records::ChannelRecord r = testing_records::sample_record(points);
   r.levels.assign(2500, 0);
   for (size_t i = 0; i < points; ++i) r.levels[i] = int16_t(int(i % 40) - 20);
-  r.points = points;
   FILE* f = std::fopen(path.c_str(), "w");
   ASSERT_NE(f, nullptr);
   const std::string text = records::csv_text(r);

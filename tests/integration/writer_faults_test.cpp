@@ -1,11 +1,14 @@
 // Both writers of the viewer against the targets and faults a lab meets: the recorder
-// (--record) and the saved reads (--save) on /dev/full, a FIFO and a disk that fills up
-// during the run. A failure is said once and ends the run with 73; what was written stays
-// whole: a recording ends at a line boundary and replays, a read is saved whole or not at all.
+// (--record) and the saved reads (--save) on /dev/full, a FIFO, a disk that fills up during
+// the run and a signal between the renames of a read's files. A failure is said once and ends
+// the run with 73; what was written stays whole: a recording ends at a line boundary and
+// replays, a read is saved whole or not at all, or told as cut where SIGKILL cut it.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -80,6 +83,122 @@ TEST(WriterFaults, SavedReadsOnADiskThatFillsUpAreWholeOrAbsent) {
   }
   EXPECT_FALSE(per_stamp.empty());
   for (const auto& [stamp, files] : per_stamp) EXPECT_EQ(files, 6) << stamp;   // and the read's CSV
+}
+
+// The names of a folder's files, each with its read's stamp cut off ("-CH1.csv", ".png",
+// ".incomplete"); hidden ones (temporaries) left out.
+std::multiset<std::string> tails_of(const std::string& dir) {
+  std::multiset<std::string> tails;
+  for (const std::string& n : sorted_names(dir))
+    if (n[0] != '.') tails.insert(n.size() < 19 ? n : n.substr(19));
+  return tails;
+}
+
+size_t hidden_in(const std::string& dir) {
+  size_t hidden = 0;
+  for (const std::string& n : sorted_names(dir)) hidden += n[0] == '.';
+  return hidden;
+}
+
+std::set<std::string> stamps_of(const std::string& dir) {
+  std::set<std::string> stamps;
+  for (const std::string& n : sorted_names(dir))
+    if (n[0] != '.') stamps.insert(n.substr(0, 19));
+  return stamps;
+}
+
+// A live viewer saving a read meets a signal after the first of the read's files is renamed
+// into place (it says so, and waits there, with TDSVIEW_PAUSE_BETWEEN_RENAMES). A signal it
+// holds waits until the whole set is in place, then takes effect: the folder holds what an
+// undisturbed save writes, and --open takes it. SIGKILL leaves a cut set that --open refuses
+// as cut; the next save into the folder removes the killed run's temporaries.
+TEST(WriterFaults, ASignalBetweenTheRenamesOfASaveLeavesTheWholeSetOrOneToldAsCut) {
+  testing_pc::ScratchDir dir;
+  // CH1 alone on, so that each read is short: its CSV and the picture are the set.
+  const std::string scenario = dir.file("ch1.scenario");
+  ASSERT_TRUE(reliability::write_ch1_alone_scenario(scenario));
+  const std::vector<std::string> one_read = {"--keys", "idle 0 idle ESC"};
+  const std::vector<std::string> logger = {"--repeat", "3"};
+  const auto save_args = [&scenario](const std::string& into, const std::vector<std::string>& how) {
+    std::vector<std::string> a = {"--scenario", scenario, "--save", into};
+    a.insert(a.end(), how.begin(), how.end());
+    return a;
+  };
+  // What one undisturbed save writes, whatever the formats are.
+  const auto ref = reliability::run_headless(save_args(dir.file("undisturbed"), one_read), 120);
+  ASSERT_EQ(ref.exit_code, 0) << ref.err;
+  const std::multiset<std::string> whole = tails_of(dir.file("undisturbed"));
+  ASSERT_GE(whole.size(), 2u) << "a set of one file has no renames between";
+
+  const struct {
+    const char* name;
+    int sig;
+    std::vector<std::string> how;
+    int exit_code;   // -1: ended by `sig` itself
+  } cases[] = {
+      {"SIGTERM, one read", SIGTERM, one_read, -1},
+      {"SIGINT, one read", SIGINT, one_read, -1},
+      {"SIGHUP, one read", SIGHUP, one_read, -1},
+      {"SIGTERM, the logger", SIGTERM, logger, 0},   // it ends between reads
+      {"SIGINT, the logger", SIGINT, logger, 0},
+      {"SIGKILL, one read", SIGKILL, one_read, -1},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string into = dir.file("save" + std::to_string(n++));
+    std::vector<std::string> argv = {TDSVIEW_BIN, "--headless"};
+    for (const std::string& a : save_args(into, c.how)) argv.push_back(a);
+    testing_proc::Options o = reliability::quiet_env(120);
+    o.unset_env.push_back("DISPLAY");
+    o.env.push_back("TDSVIEW_PAUSE_BETWEEN_RENAMES=1");
+    o.err_file = dir.file("err" + std::to_string(n));
+    testing_proc::Background viewer(argv, o);
+    std::string line;
+    do line = viewer.read_line(120);
+    while (!line.empty() && line != "tdsview: paused between renames");
+    ASSERT_FALSE(line.empty()) << "no save paused between its renames: "
+                               << read_text_file(o.err_file);
+    ASSERT_EQ(kill(viewer.pid(), c.sig), 0);
+    const auto r = viewer.wait(120);
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code, c.exit_code) << read_text_file(o.err_file);
+    if (c.exit_code < 0) {
+      EXPECT_EQ(r.signal, c.sig);
+    }
+    const auto open = reliability::run_headless({"--open", into, "--keys", "idle"}, 90);
+    if (c.sig != SIGKILL) {
+      EXPECT_EQ(tails_of(into), whole);
+      EXPECT_EQ(hidden_in(into), 0u);
+      EXPECT_EQ(stamps_of(into).size(), 1u);
+      EXPECT_EQ(open.exit_code, 0) << open.err;
+      continue;
+    }
+    // Cut: the first file in place, the others still temporaries, the marker beside them.
+    const std::multiset<std::string> cut = tails_of(into);
+    EXPECT_EQ(cut.size(), 2u);
+    EXPECT_EQ(cut.count(".incomplete"), 1u);
+    EXPECT_EQ(hidden_in(into), whole.size() - 1);
+    EXPECT_NE(open.exit_code, 0);
+    EXPECT_NE(open.err.find("was cut before all its files were in place"), std::string::npos)
+        << open.err;
+    ASSERT_EQ(stamps_of(into).size(), 1u);
+    const std::string cut_stamp = *stamps_of(into).begin();
+    // The next save: a whole set beside the cut one, the killed run's temporaries gone.
+    const auto next = reliability::run_headless(save_args(into, one_read), 120);
+    EXPECT_EQ(next.exit_code, 0) << next.err;
+    std::multiset<std::string> after = whole;
+    after.insert(cut.begin(), cut.end());
+    EXPECT_EQ(tails_of(into), after) << "a file of the cut set gone";
+    EXPECT_EQ(hidden_in(into), 0u) << "a temporary left";
+    EXPECT_EQ(stamps_of(into).size(), 2u);
+    const auto latest = reliability::run_headless({"--open", into, "--keys", "idle"}, 90);
+    EXPECT_EQ(latest.exit_code, 0) << latest.err;
+    const auto again =
+        reliability::run_headless({"--open", into + "/" + cut_stamp, "--keys", "idle"}, 90);
+    EXPECT_NE(again.exit_code, 0);
+    EXPECT_NE(again.err.find("was cut"), std::string::npos) << again.err;
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "support/serial_server.h"
 
 #include <arpa/inet.h>
+#include <dirent.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -51,19 +52,44 @@ uint16_t free_loopback_port() {
   return port;
 }
 
-bool listening(uint16_t port) {
+namespace {
+
+// The inode of the socket that listens on 127.0.0.1:port (as /proc/net/tcp tells); empty
+// when none does.
+std::string listener_inode(uint16_t port) {
   std::ifstream f("/proc/net/tcp");
   std::string line;
   char want[16];
   std::snprintf(want, sizeof want, "0100007F:%04X", port);
   while (std::getline(f, line)) {
     std::istringstream in(line);
-    std::string slot, local, remote, state;
-    in >> slot >> local >> remote >> state;
-    if (local == want && state == "0A") return true;   // TCP_LISTEN
+    std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+    in >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >>
+        inode;
+    if (local == want && state == "0A") return inode;   // TCP_LISTEN
   }
-  return false;
+  return "";
 }
+
+// Whether process `pid` holds the socket with that inode.
+bool holds_socket(pid_t pid, const std::string& inode) {
+  const std::string fds = "/proc/" + std::to_string(pid) + "/fd";
+  DIR* d = opendir(fds.c_str());
+  if (d == nullptr) return false;
+  const std::string want = "socket:[" + inode + "]";
+  bool found = false;
+  while (dirent* e = readdir(d)) {
+    char to[64];
+    const ssize_t n = readlink((fds + "/" + e->d_name).c_str(), to, sizeof to - 1);
+    if (n > 0 && std::string(to, size_t(n)) == want) found = true;
+  }
+  closedir(d);
+  return found;
+}
+
+}  // namespace
+
+bool listening(uint16_t port) { return !listener_inode(port).empty(); }
 
 bool Ser2net::start(const std::string& dir, const std::string& device, Mode mode,
                     std::string* why, uint16_t port) {
@@ -72,30 +98,41 @@ bool Ser2net::start(const std::string& dir, const std::string& device, Mode mode
     return false;
   }
   mode_ = mode;
-  port_ = port != 0 ? port : free_loopback_port();
-  const std::string conf = dir + "/ser2net.yaml";
-  {
-    std::ofstream f(conf);
-    f << "connection: &tdssim\n"
-      << "  accepter: " << (mode == Mode::Rfc2217 ? "telnet(rfc2217),tcp(nodelay)" : "tcp(nodelay)")
-      << ",127.0.0.1," << port_ << "\n"
-      << "  connector: serialdev," << device << ",19200n81,local\n"
-      << "  options:\n"
-      << "    kickolduser: true\n";
-  }
-  testing_proc::Options o;
-  o.timeout_s = 3600;
-  proc_ = std::make_unique<testing_proc::Background>(
-      std::vector<std::string>{kBinary, "-n", "-u", "-c", conf, "-P", dir + "/ser2net.pid"}, o);
-  const auto deadline = Steady::now() + std::chrono::seconds(20);
-  while (!listening(port_)) {
-    if (Steady::now() > deadline) {
-      *why = "ser2net does not listen on port " + std::to_string(port_);
-      return false;
+  // A free port is free only until someone takes it: another test on the machine may bind
+  // it between our look and ser2net's bind. Then the listener is not ser2net's, and a
+  // viewer would reach someone else's instrument: try another port.
+  for (int attempt = 0; attempt < 5; ++attempt) {
+    port_ = port != 0 ? port : free_loopback_port();
+    const std::string conf = dir + "/ser2net.yaml";
+    {
+      std::ofstream f(conf);
+      f << "connection: &tdssim\n"
+        << "  accepter: " << (mode == Mode::Rfc2217 ? "telnet(rfc2217),tcp(nodelay)" : "tcp(nodelay)")
+        << ",127.0.0.1," << port_ << "\n"
+        << "  connector: serialdev," << device << ",19200n81,local\n"
+        << "  options:\n"
+        << "    kickolduser: true\n";
     }
-    usleep(20000);
+    testing_proc::Options o;
+    o.timeout_s = 3600;
+    proc_ = std::make_unique<testing_proc::Background>(
+        std::vector<std::string>{kBinary, "-n", "-u", "-c", conf, "-P", dir + "/ser2net.pid"}, o);
+    const auto deadline = Steady::now() + std::chrono::seconds(20);
+    std::string inode;
+    while ((inode = listener_inode(port_)).empty() || !holds_socket(proc_->pid(), inode)) {
+      if (!inode.empty() && Steady::now() > deadline - std::chrono::seconds(15)) break;  // not ours
+      if (Steady::now() > deadline) {
+        *why = "ser2net does not listen on port " + std::to_string(port_);
+        return false;
+      }
+      usleep(20000);
+    }
+    if (!inode.empty() && holds_socket(proc_->pid(), inode)) return true;
+    stop();
+    if (port != 0) break;
   }
-  return true;
+  *why = "another program listens on port " + std::to_string(port_);
+  return false;
 }
 
 void Ser2net::stop() {

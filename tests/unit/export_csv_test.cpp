@@ -15,6 +15,7 @@
 #include "export/number_text.h"
 #include "support/process.h"
 #include "support/record_csv.h"
+#include "support/sample_record.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -28,21 +29,15 @@ using testing_records::RecordCsv;
 
 // CH2 at 0.5 V/div, ground at -3 divisions, 0.5 ms/div, position 1 ms, trigger CH1 at 0.2 V.
 ChannelRecord sample_record() {
-  ChannelRecord r;
+  ChannelRecord r = testing_records::sample_record();
   r.channel = 1;
   r.read_at = records::Stamp{2024, 5, 17, 14, 3, 21, 457};
-  r.probe = 10;
-  r.vscale = 50000;
   r.gnd_posi = -75;
   r.position = "-3.0E0";
   r.coupling = 1;
   r.bandwidth = 1;
-  r.invert = 0;
-  r.time_scale = "5.0E-4";
-  r.main_posi = "1.0E-3\r";
-  r.trig_ch = 0;
+  r.main_posi = "1.0E-3\r";   // as the instrument's replies end
   r.trig_level = "2.0E-1\r";
-  r.levels.resize(records::kRecordLength);
   for (int i = 0; i < records::kRecordLength; ++i)
     r.levels[size_t(i)] = int16_t(std::lround(60 * std::sin(2 * M_PI * i / 250.0)));
   return r;

@@ -12,6 +12,7 @@
 #include "export/save_formats.h"
 #include "export/sigrok_session.h"
 #include "support/record_csv.h"
+#include "support/sample_record.h"
 
 namespace {
 
@@ -19,21 +20,13 @@ using records::ChannelRecord;
 
 // Channel ch at 1 V/div (10x probe), ground at `ground` levels; 0.5 ms/div; a ramp.
 ChannelRecord channel(unsigned ch, int16_t ground) {
-  ChannelRecord r;
+  ChannelRecord r = testing_records::sample_record();
   r.channel = ch;
   r.read_at = records::Stamp{2026, 12, 20, 5, 41, 44, 226};
-  r.probe = 10;
   r.vscale = 100000;
   r.gnd_posi = ground;
   r.position = ground == 0 ? "0.0E0" : ground == 50 ? "2.0E0" : "-1.0E0";
-  r.coupling = 0;
-  r.bandwidth = 0;
   r.invert = ch == 2 ? 1 : 0;
-  r.time_scale = "5.0E-4";
-  r.main_posi = "0.0E0";
-  r.trig_ch = 0;
-  r.trig_level = "2.0E-1";
-  r.levels.resize(records::kRecordLength);
   for (int i = 0; i < records::kRecordLength; ++i)
     r.levels[size_t(i)] = int16_t((i * 7 + ch * 30) % 200 - 100);
   return r;

@@ -13,29 +13,18 @@
 #include "export/csv_text.h"
 #include "sim/replies.h"
 #include "sim/saved_read.h"
+#include "support/sample_record.h"
 #include "support/scratch_dir.h"
 
 namespace {
 
 const char* kName = "20261220-101500-000-CH1.csv";
 
+// The sample record with its ground a division below the centre.
 records::ChannelRecord sample(size_t points = records::kRecordLength) {
-  records::ChannelRecord r;
-  r.read_at = records::Stamp{2026, 12, 20, 10, 15, 0, 0};
-  r.probe = 10;
-  r.vscale = 50000;
+  records::ChannelRecord r = testing_records::sample_record(points);
   r.position = "-1.0E0";
   r.gnd_posi = -25;
-  r.coupling = 0;
-  r.bandwidth = 0;
-  r.invert = 0;
-  r.time_scale = "5.0E-4";
-  r.main_posi = "0.0E0";
-  r.trig_ch = 0;
-  r.trig_level = "2.0E-1";
-  r.levels.resize(records::kRecordLength);
-  for (int i = 0; i < records::kRecordLength; ++i) r.levels[size_t(i)] = int16_t(i % 100 - 50);
-  r.points = points;
   return r;
 }
 
