@@ -1,8 +1,8 @@
 // Figures of whole runs of the built tdsview on its simulated instrument: processor time
 // while it waits for a key (headless, in a window under Xvfb, and with tdssim on a pty as
 // its serial port), the processor time of a four-channel read over that pty, the time from
-// exec to the first screen against what the break and the detection need, and peak
-// resident memory of a four-channel read. Each figure is the median of several runs.
+// exec to the first screen against what the break and the detection need, exec to the
+// picture of an opened saved read, and peak resident memory of a four-channel read. Each figure is the median of several runs.
 //
 // Usage: whole_run --tdsview PATH [--tdssim PATH] [--runs N]. Prints rows for bench/run:
 // figure, measured, reference, ratio, goal, 1 when met (tab-separated).
@@ -207,6 +207,27 @@ int main(int argc, char** argv) {
   const double start_s = median(start);
   row("exec to first screen", fmt("%.3f s", start_s), fmt("break+detection %.3f s", need_s),
       fmt("+%.3f s", start_s - need_s), "<= +0.15 s", start_s - need_s <= 0.15);
+
+  // Exec to the picture of an opened read of four channels (the key 0 that --open presses,
+  // then ESC): its line is no cable, so the read takes the system's own pacing of its
+  // commands and not the 5.2 s that four blocks need at 19200 baud.
+  char saves[] = "/tmp/whole_run_open_XXXXXX";
+  if (mkdtemp(saves) != nullptr) {
+    wait_for(spawn(tdsview, {"--sim", "--headless", "--save", saves, "--keys", "idle 0 idle ESC"}));
+    std::vector<double> open;
+    for (int r = 0; r < runs; ++r)
+      open.push_back(wait_for(spawn(tdsview, {"--open", saves, "--headless", "--keys", "ESC"})).wall_s);
+    const double open_s = median(open), line_s = 4 * 2514 * 10.0 / 19200;
+    row("exec to an opened four-channel read", fmt("%.3f s", open_s),
+        fmt("blocks at 19200 baud %.2f s", line_s), fmt("%.3f", open_s / line_s), "<= 1 s",
+        open_s <= 1);
+    if (DIR* d = opendir(saves)) {
+      while (dirent* e = readdir(d))
+        if (e->d_name[0] != '.') unlink((std::string(saves) + "/" + e->d_name).c_str());
+      closedir(d);
+    }
+    rmdir(saves);
+  }
 
   // Peak resident memory of a headless four-channel read.
   std::vector<double> rss;

@@ -17,6 +17,7 @@
 #include "host/key_script.h"
 #include "host/last_read.h"
 #include "host/lost_line.h"
+#include "host/opened_read.h"
 #include "host/options.h"
 #include "host/png_writer.h"
 #include "host/open_read.h"
@@ -100,6 +101,8 @@ SerialLine make_line(const host::Options& opt, KeepWaiting keep) {
     sim::apply_saved_read(scenario, line.opened);
   }
   line.instrument = std::make_unique<sim::Instrument>(scenario);
+  // A read served from its files has no cable to pace it: its characters come at once.
+  if (!line.opened.empty()) line.instrument->set_line_pace(sim::Instrument::kMaxLinePace);
   line.backend = std::make_unique<host::SimBackend>(*line.instrument);
   return line;
 }
@@ -162,14 +165,8 @@ int main(int argc, char** argv) {
   // The strip names what the viewer shows: the port, the simulated instrument, or the saved
   // read it serves (by its stamp, the time it was read).
   std::string port_label = opt.sim ? "simulated TDS2024" : opt.port;
-  if (!line.opened.empty()) {
-    const std::string& file = line.opened.front().file;
-    const size_t slash = file.rfind('/');
-    const std::string name = file.substr(slash == std::string::npos ? 0 : slash + 1);
-    const size_t channel_part = name.rfind("-CH");
-    port_label = "saved read " +
-                 name.substr(0, channel_part != std::string::npos ? channel_part : name.rfind('.'));
-  }
+  const host::OpenedReadName opened_name = host::opened_read_name(line.opened);
+  if (!line.opened.empty()) port_label = host::strip_label(opened_name);
   // Every outcome of the run is told through the report.
   host::RunReport report(opt.sim ? "the simulated instrument" : opt.port);
   report.count_attempts_by(&machine);
@@ -189,6 +186,7 @@ int main(int argc, char** argv) {
   serial::TrafficDecoder traffic;
   tap.add_observer(&traffic);
   ui::ActivityTitle activity(traffic);
+  if (!line.opened.empty()) activity.set_shown(host::title_label(opened_name));
   host::ReplyWatch replies(traffic);
   for (const sim::SavedChannel& c : line.opened)
     replies.serve_saved(unsigned(c.channel), host::ReplyWatch::Served{c.points, c.damage});
@@ -276,6 +274,9 @@ int main(int argc, char** argv) {
           if (read_log) read_log->on_note(text);
         },
         &last_read, save_set);
+    save->on_skipped([&read_log](const std::string& why) {
+      if (read_log) read_log->on_failed(why);
+    });
     read_ends.add(host::ReadEnds::Stage::kSave, [&save](uint16_t c) { save->after_read(c); });
   }
   host::KeyScript script(opt.keys, not_written);

@@ -204,7 +204,10 @@ bool no_room_left(const std::string& why) {
 }
 
 void SaveAfterRead::after_read(uint16_t channels) {
-  if (stopped_) return;
+  if (stopped_) {
+    if (skipped_) skipped_(std::string("saving stopped: ") + std::strerror(ENOSPC));
+    return;
+  }
   if (last_ && last_->lost()) {
     if (note_) note_("read not saved: the line was lost during it");
     return;
@@ -234,8 +237,11 @@ void SaveAfterRead::after_read(uint16_t channels) {
     if (saved_) saved_(png);
     return;
   }
-  // Every later file would fail the same way: one line, and no more tries.
-  if (no_room_left(why)) stopped_ = true;
+  // Every later file would fail the same way: one line that says so, and no more tries.
+  if (no_room_left(why)) {
+    stopped_ = true;
+    why += "; saving stopped";
+  }
   if (failed_) failed_(why);
 }
 

@@ -67,7 +67,8 @@ std::string save_now_dir(const std::string& save_dir, const char* home);
 //
 // With `last` (the read as it stood at its end), a read during which the line was lost
 // saves nothing and `note` says so; a whole read saves the copy taken at its end, stamped
-// by its time; a write that failed for lack of room stops every later save.
+// by its time; a write that failed for lack of room stops every later save (its failure
+// says so, and `on_skipped` is told for each read after it).
 class SaveAfterRead {
  public:
   using Told = std::function<void(const std::string& text)>;
@@ -80,12 +81,14 @@ class SaveAfterRead {
   void after_read(uint16_t channels);
   bool stopped() const { return stopped_; }
   void set_extra_files(ExtraSaveFiles extra) { set_.extra = std::move(extra); }
+  // Told, for each read after saving stopped, why it was not saved.
+  void on_skipped(Told skipped) { skipped_ = std::move(skipped); }
 
  private:
   std::string dir_;
   SaveSet set_;
   const ReplyWatch* watch_;
-  Told saved_, failed_, note_;
+  Told saved_, failed_, note_, skipped_;
   LastRead* last_;
   bool stopped_ = false;
 };

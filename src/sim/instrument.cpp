@@ -62,18 +62,25 @@ Instrument::Instrument(const Scenario& s)
 
 void Instrument::set_pc_line(const pc::LineSettings& line) { pc_line_ = line; }
 
+void Instrument::set_line_pace(uint32_t pace) { pace_ = std::clamp<uint32_t>(pace, 1, kMaxLinePace); }
+
+pc::LineSettings Instrument::on_wire(pc::LineSettings l) const {
+  l.baud *= pace_;
+  return l;
+}
+
 void Instrument::advance(uint64_t t_ns) {
   acq_.running(t_ns);  // its acquisitions go on in time, from the first call on
   // The PC finishes a character before it reports it, so nothing more can appear on the
   // wire earlier than one of its character times before now; during a break nothing can.
   uint64_t known = t_ns;
   if (!break_on_) {
-    uint64_t f = frame_ns(pc_line_);
+    uint64_t f = frame_ns(pc_wire());
     known = t_ns > f ? t_ns - f : 0;
   }
   rx_horizon_ = std::max(rx_horizon_, known);
   Decoded d;
-  while (rx_.next(rx_wire_, line(), rx_horizon_, &d)) take_char(d);
+  while (rx_.next(rx_wire_, own_wire(), rx_horizon_, &d)) take_char(d);
   rx_wire_.drop_before(rx_.cursor());
 }
 
@@ -86,9 +93,9 @@ void Instrument::take_char(const Decoded& d) {
 void Instrument::receive(uint8_t byte, uint64_t t_ns) {
   advance(t_ns);
   if (break_on_ || pc_line_.baud == 0) return;
-  uint64_t f = frame_ns(pc_line_);
+  uint64_t f = frame_ns(pc_wire());
   uint64_t start = std::max(t_ns > f ? t_ns - f : 0, rx_.sampled_until());
-  uint64_t s = rx_wire_.send(byte, pc_line_, start);
+  uint64_t s = rx_wire_.send(byte, pc_wire(), start);
   rx_horizon_ = std::max(rx_horizon_, s + f);
   advance(t_ns);
 }
@@ -96,7 +103,7 @@ void Instrument::receive(uint8_t byte, uint64_t t_ns) {
 bool Instrument::transmit(uint64_t t_ns, pc::RxChar* out) {
   advance(t_ns);
   Decoded d;
-  if (!tx_.next(tx_wire_, pc_line_, t_ns, &d)) return false;
+  if (!tx_.next(tx_wire_, pc_wire(), t_ns, &d)) return false;
   tx_wire_.drop_before(tx_.cursor());
   *out = d.ch;
   return true;
@@ -110,7 +117,7 @@ void Instrument::line_break(bool on, uint64_t t_ns) {
     break_start_ = t_ns;
     rx_wire_.begin_space(t_ns);
     // Its UART reports the break one character time later; output stops there.
-    tx_wire_.cancel_from(std::max(t_ns + frame_ns(line()), tx_.sampled_until()));
+    tx_wire_.cancel_from(std::max(t_ns + frame_ns(own_wire()), tx_.sampled_until()));
     return;
   }
   if (!break_on_) return;
@@ -118,7 +125,7 @@ void Instrument::line_break(bool on, uint64_t t_ns) {
   rx_wire_.end_space(t_ns);
   advance(t_ns);
   // A space shorter than a character is a garbled character, not a break.
-  if (t_ns - break_start_ >= frame_ns(line())) wake_up(t_ns);
+  if (t_ns - break_start_ >= frame_ns(own_wire())) wake_up(t_ns);
 }
 
 void Instrument::pc_port_opened(uint64_t t_ns) {
@@ -155,7 +162,7 @@ bool Instrument::send_answer(const std::string& body, bool faulty, uint64_t t_ns
 }
 
 void Instrument::send_bytes(const std::vector<OutByte>& bytes, uint64_t t_ns) {
-  const pc::LineSettings own = line();
+  const pc::LineSettings own = own_wire();
   uint64_t at = std::max(t_ns + reply_delay_ns_, tx_.sampled_until());
   for (const OutByte& b : bytes) {
     at = std::max(at, tx_wire_.busy_until()) + b.pause_ns;
@@ -477,10 +484,10 @@ uint64_t Instrument::next_event_ns() const {
   uint64_t best = kNever;
   if (pc_line_.baud != 0) {
     uint64_t e = tx_wire_.next_falling_edge(tx_.cursor());
-    if (e != kNever) best = e + receive_frame_ns(pc_line_);
+    if (e != kNever) best = e + receive_frame_ns(pc_wire());
   }
   uint64_t e = rx_wire_.next_falling_edge(rx_.cursor());
-  if (e != kNever) best = std::min(best, e + receive_frame_ns(line()) + frame_ns(pc_line_));
+  if (e != kNever) best = std::min(best, e + receive_frame_ns(own_wire()) + frame_ns(pc_wire()));
   return best;
 }
 

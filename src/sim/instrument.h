@@ -84,6 +84,11 @@ class Instrument {
 
   // Its own line settings now (8 data bits, 1 stop bit).
   pc::LineSettings line() const { return pc::LineSettings{link_.baud, 8, 1, link_.parity}; }
+  // The line carries every character `pace` times faster than the baud rates say, in both
+  // directions, with the settings, replies and faults as they are: a line in memory that
+  // no cable paces (a saved read served from its files). 1, a cable's pace, unless set.
+  static constexpr uint32_t kMaxLinePace = 1000;
+  void set_line_pace(uint32_t pace);
   const LinkSettings& link() const { return link_; }
   const pc::LineSettings& pc_line() const { return pc_line_; }
   size_t data_source() const { return data_source_; }
@@ -108,6 +113,10 @@ class Instrument {
   uint64_t sending_until_ns() const;
 
  private:
+  // The settings as the wire carries them, at the line's pace.
+  pc::LineSettings on_wire(pc::LineSettings l) const;
+  pc::LineSettings own_wire() const { return on_wire(line()); }
+  pc::LineSettings pc_wire() const { return on_wire(pc_line_); }
   void advance(uint64_t t_ns);
   void take_char(const Decoded& d);
   // The answer of one line's queries, built as they run.
@@ -142,6 +151,7 @@ class Instrument {
   LinkSettings link_;
   pc::LineSettings pc_line_;
   uint64_t reply_delay_ns_;
+  uint32_t pace_ = 1;
 
   Wire rx_wire_;            // PC to instrument
   WireReceiver rx_;         // the instrument's UART

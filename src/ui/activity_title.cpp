@@ -9,8 +9,14 @@
 namespace ui {
 namespace {
 
-constexpr const char* kInstrument = "TDS2024";
 constexpr const char* kDash = " - ";
+
+// Titles keep to ASCII: anything else becomes "?".
+std::string ascii_only(std::string text) {
+  for (char& c : text)
+    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
+  return text;
+}
 
 std::string name_of(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -20,7 +26,7 @@ std::string name_of(const std::string& path) {
 }  // namespace
 
 ActivityTitle::ActivityTitle(serial::TrafficDecoder& traffic, std::string program)
-    : traffic_(traffic), program_(std::move(program)) {
+    : traffic_(traffic), program_(std::move(program)), shown_(kInstrument) {
   traffic.add_listener(this);
 }
 
@@ -71,20 +77,21 @@ void ActivityTitle::on_note(const std::string& text) {
 }
 
 void ActivityTitle::on_line_failure(const std::string& why) {
-  failure_ = why.compare(0, 1, " ") == 0 ? why.substr(1) : why;
   // ASCII only, as every title (a host name is, a device path nearly always).
-  for (char& c : failure_)
-    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
+  failure_ = ascii_only(why.compare(0, 1, " ") == 0 ? why.substr(1) : why);
   ++generation_;
   become(Activity::LineFailed);
 }
 
 void ActivityTitle::on_not_found(const std::string& why) {
-  not_found_ = why;
-  for (char& c : not_found_)
-    if (static_cast<unsigned char>(c) < 0x20 || static_cast<unsigned char>(c) > 0x7E) c = '?';
+  not_found_ = ascii_only(why);
   ++generation_;
   become(Activity::NotFound);
+}
+
+void ActivityTitle::set_shown(const std::string& name) {
+  shown_ = ascii_only(name);
+  ++generation_;
 }
 
 unsigned ActivityTitle::percent() const {
@@ -120,7 +127,7 @@ std::string ActivityTitle::doing() const {
 std::string ActivityTitle::title() const {
   const std::string now = doing();
   if (!now.empty()) return program_ + kDash + now;
-  return found_ ? program_ + kDash + kInstrument : program_;
+  return found_ ? program_ + kDash + shown_ : program_;
 }
 
 std::string ActivityTitle::take_title() {

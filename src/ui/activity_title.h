@@ -1,7 +1,8 @@
 // The window title as a display of what the program is doing, worked out from the serial
 // traffic as the decoder tells it: "detecting the instrument..." from a break until the
 // instrument's "DCL", "reading CH2: 37%" from "DAT:SOU CH2" and "CURV?" until the 2514 bytes
-// of the block are in, "saved <file>" after a save, otherwise the instrument's name.
+// of the block are in, "saved <file>" after a save, otherwise the instrument's name (or the
+// saved read's that the viewer shows again).
 // TitlePresenter puts the result in the window.
 #pragma once
 
@@ -25,6 +26,12 @@ class ActivityTitle final : public serial::TrafficDecoder::Listener {
   explicit ActivityTitle(serial::TrafficDecoder& traffic, std::string program = "tdsview");
   ActivityTitle(const ActivityTitle&) = delete;
   ActivityTitle& operator=(const ActivityTitle&) = delete;
+
+  static constexpr const char* kInstrument = "TDS2024";
+  // What the title names once the instrument has answered and nothing else is under way:
+  // the instrument (kInstrument), or the saved read that the simulated instrument serves
+  // ("saved read 20261220-054144-226, read 2026-12-20 05:41:44.226").
+  void set_shown(const std::string& name);
 
   void on_saved(const std::string& path);   // the files of a read were saved; the screen's
   // What the saved records have wrong ("CH2 damaged: ..."), shown with the next "saved".
@@ -69,6 +76,7 @@ class ActivityTitle final : public serial::TrafficDecoder::Listener {
 
   const serial::TrafficDecoder& traffic_;
   std::string program_;
+  std::string shown_;          // the instrument's name, or the saved read's
   Activity activity_ = Activity::Idle;
   bool found_ = false;         // the instrument has answered a break
   unsigned reading_ = 0;       // channel whose block is coming in

@@ -105,12 +105,22 @@ TEST(DataLogger, RepeatFiveWithSaveWritesFiveReadsAndEndsWithZero) {
 }
 
 TEST(DataLogger, SigtermInTheMiddleOfAReadLeavesOnlyWholeFilesAndEndsWithZero) {
-  testing_pc::ScratchDir dir;
+  testing_pc::ScratchDir dir, elsewhere;
   Options o = no_display();
+  const std::string rec = elsewhere.file("line.rec");
   testing_proc::Background logger(
-      {TDSVIEW_BIN, "--headless", "--sim", "--repeat", "--save", dir.path()}, o);
-  // The first read's files are there: the second read has begun (four channels, ~6 s).
-  ASSERT_TRUE(eventually([&] { return !saves_in(dir.path()).pngs.empty(); }, 60, 0.05));
+      {TDSVIEW_BIN, "--headless", "--sim", "--repeat", "--save", dir.path(), "--record", rec}, o);
+  // The first read's files are there and the second read has asked for its first block
+  // (the fifth CURV? on the line; four channels, ~6 s a read).
+  const auto curves_asked = [&] {
+    const std::string text = testing_records::read_text_file(rec);
+    size_t n = 0;
+    for (size_t at = text.find(" tx CURV?"); at != std::string::npos; at = text.find(" tx CURV?", at + 1))
+      ++n;
+    return n;
+  };
+  ASSERT_TRUE(eventually(
+      [&] { return !saves_in(dir.path()).pngs.empty() && curves_asked() >= 5; }, 60, 0.05));
   kill(logger.pid(), SIGTERM);
   Result r = logger.wait(60);
   EXPECT_FALSE(r.timed_out);

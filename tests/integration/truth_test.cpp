@@ -198,22 +198,26 @@ TEST(ScriptRunOutTalking, ALineThatNeverEndsALineEndsTheRunWith3) {
 }
 
 
+// A record of CH1 as the viewer saves it, read on 2026-12-20 at 10:15:00.000, with its
+// first `points` samples come, written to `path`.
+void write_saved_record(const std::string& path, size_t points) {
+  records::ChannelRecord r = testing_records::sample_record(points);
+  r.levels.assign(2500, 0);
+  for (size_t i = 0; i < points; ++i) r.levels[i] = int16_t(int(i % 40) - 20);
+  FILE* f = std::fopen(path.c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  const std::string text = records::csv_text(r);
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+}
+
 // A saved read opened again stays what its files say: an incomplete record is saved again
 // with its points, a damaged one as damaged; a file that is no record is refused with the
 // file, the line and the reason.
 TEST(OpenedRead, StaysIncompleteOrDamagedAndAMalformedFileIsRefused) {
   testing_pc::ScratchDir dir;
-  records::ChannelRecord r = testing_records::sample_record(987);
-  r.levels.assign(2500, 0);
-  for (int i = 0; i < 987; ++i) r.levels[size_t(i)] = int16_t(i % 40 - 20);
   const std::string cut = dir.file("20261220-101500-000-CH1.csv");
-  {
-    FILE* f = std::fopen(cut.c_str(), "w");
-    ASSERT_NE(f, nullptr);
-    const std::string text = records::csv_text(r);
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-  }
+  write_saved_record(cut, 987);
   const std::string out = dir.file("out");
   Result run = reliability::run_headless({"--open", cut, "--save", out, "--keys", "idle"}, 90);
   EXPECT_EQ(run.exit_code, 0) << run.err;
@@ -239,6 +243,45 @@ TEST(OpenedRead, StaysIncompleteOrDamagedAndAMalformedFileIsRefused) {
   EXPECT_NE(run.err.find(cut + ":"), std::string::npos) << run.err;
   EXPECT_NE(run.err.find(": level \"abc\" is not a whole number from -128 to 127"),
             std::string::npos) << run.err;
+}
+
+// In a window, the opened read is named where the instrument would be: the title gives its
+// stamp and read time, the strip its stamp, beside its picture.
+TEST(OpenedRead, TheWindowTitleAndTheStripNameTheRead) {
+  testing_pc::ScratchDir dir;
+  write_saved_record(dir.file("20261220-101500-000-CH1.csv"), 2500);
+  reliability::WindowedViewer view;
+  std::string why;
+  if (!view.start({"--open", dir.file("20261220-101500-000")}, &why)) GTEST_SKIP() << why;
+  const std::string title = "tdsview - saved read 20261220-101500-000, read 2026-12-20 10:15:00.000";
+  std::string seen;
+  // The read's picture, then the strip's "ready" after it: the read is over.
+  EXPECT_TRUE(reliability::eventually(
+      [&] {
+        const Panel p = Panel::of(view.grab());
+        seen = p.text();
+        return p.rows.size() > 2 && p.rows[2] == "CH1  500mV /div";
+      },
+      60))
+      << seen;
+  EXPECT_TRUE(reliability::eventually(
+      [&] {
+        seen = testing_proc::xdotool({"getwindowname", view.id()}).out;
+        return seen == title + "\n";
+      },
+      60))
+      << seen;
+  const auto strip_says = [&](const std::string& text) {
+    const testing_screen::Image img = view.grab_window();
+    seen = img.width == 640 ? testing_screen::read_text(img, 0, 483, 80) : "";
+    return seen.rfind(text, 0) == 0;
+  };
+  // Once the read is in, the strip names it beside the program's state.
+  EXPECT_TRUE(reliability::eventually(
+      [&] { return strip_says("saved read 20261220-101500-000  ready"); }, 60))
+      << seen;
+  view.type("Escape");
+  EXPECT_EQ(view.wait_exit(30).exit_code, 0);
 }
 
 }  // namespace

@@ -202,3 +202,54 @@ TEST(WriterFaults, ASignalBetweenTheRenamesOfASaveLeavesTheWholeSetOrOneToldAsCu
 }
 
 }  // namespace
+
+// The logger on a disk that is full: the first save that finds no room is said once, on
+// stderr, as the end of saving; later reads save nothing, even once room is made again,
+// and their lines on stdout say why; nothing partial is left under any name.
+TEST(WriterFaults, TheLoggerStopsSavingOnceTheDiskIsFull) {
+  testing_pc::ScratchDir dir;
+  // Room for one read of one channel (its CSV of about 56 kB and the picture), not two.
+  testing_pc::SmallTmpfs small(dir.file("small"), "size=100k");
+  if (!small.mounted()) GTEST_SKIP() << "cannot mount a tmpfs: " << small.why();
+  const std::string scenario = dir.file("one.scn"), err = dir.file("err");
+  {
+    FILE* f = std::fopen(scenario.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("ch2.on = off\nch3.on = off\nch4.on = off\n", f);
+    std::fclose(f);
+  }
+  testing_proc::Options o = reliability::quiet_env(180);
+  o.unset_env.push_back("DISPLAY");
+  o.err_file = err;
+  testing_proc::Background logger({TDSVIEW_BIN, "--headless", "--scenario", scenario, "--save",
+                                   small.path(), "--save-format", "channel-csv,screen",
+                                   "--repeat", "4"},
+                                  o);
+  std::vector<std::string> lines;
+  for (std::string l; lines.size() < 4 && !(l = logger.read_line(90)).empty();) {
+    lines.push_back(l);
+    // Room again once saving has failed: a save that still tried would now work.
+    if (l.find("not saved:") != std::string::npos)
+      for (const std::string& n : sorted_names(small.path()))
+        std::remove((small.path() + "/" + n).c_str());
+  }
+  const testing_proc::Result r = logger.wait(90);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.exit_code, 73);
+  std::string seen;
+  for (const std::string& l : lines) seen += "\n  " + l;
+  ASSERT_EQ(lines.size(), 4u) << seen;
+  EXPECT_NE(lines[0].find(", saved "), std::string::npos) << seen;
+  EXPECT_NE(lines[1].find("not saved: " + small.path() + "/"), std::string::npos) << seen;
+  EXPECT_NE(lines[1].find(": No space left on device; saving stopped"), std::string::npos) << seen;
+  for (size_t i = 2; i < lines.size(); ++i)
+    EXPECT_NE(lines[i].find("not saved: saving stopped: No space left on device"), std::string::npos)
+        << seen;
+  const std::string said = read_text_file(err);
+  EXPECT_EQ(count_of(said, "\n"), 1u) << said;
+  EXPECT_NE(said.find("tdsview: cannot write " + small.path() + "/"), std::string::npos) << said;
+  EXPECT_NE(said.find(": No space left on device; saving stopped\n"), std::string::npos) << said;
+  // Nothing written after the failure: no read of later, no temporary, no marker.
+  const std::vector<std::string> left = sorted_names(small.path());
+  EXPECT_TRUE(left.empty()) << left.front();
+}

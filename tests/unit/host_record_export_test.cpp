@@ -274,7 +274,7 @@ TEST_P(RecordSaveFailure, ShowsTheReasonOnLineZeroAndChangesNothingElse) {
 INSTANTIATE_TEST_SUITE_P(
     Export, RecordSaveFailure,
     testing::Values(FailureCase{"under_a_file", nullptr, 0, "Not a directory"},
-                    FailureCase{"full", "size=64k", 0, "No space left on device"},
+                    FailureCase{"full", "size=64k", 0, "No space left on device; saving stopped"},
                     FailureCase{"read_only", "size=64k", MS_RDONLY, "Read-only file system"}),
     [](const testing::TestParamInfo<FailureCase>& i) { return std::string(i.param.name); });
 

@@ -197,6 +197,49 @@ TEST(SimInstrument, CharactersTakeTenOrElevenBitTimes) {
   }
 }
 
+// A line that no cable paces (a saved read served from its files) carries the same
+// characters in both directions, at a thousandth of their time; a PC at other settings still
+// gets garbage from it.
+TEST(SimInstrument, APacedLineCarriesTheSameCharactersFaster) {
+  struct Case {
+    uint32_t pace;
+    // From the command's end to the block's last character: at a cable's pace its 25140
+    // bits take 1.31 s at 19200 baud.
+    uint64_t block_from, block_to;
+  };
+  for (const Case c :
+       {Case{1, 1300 * kMs, 1400 * kMs}, Case{Instrument::kMaxLinePace, 0, 3 * kMs}}) {
+    PcEnd pc(reference_scenario());
+    pc.inst.set_line_pace(c.pace);
+    pc.send_break();
+    EXPECT_EQ(PcEnd::text(pc.collect(50 * kMs)), kWakeup) << c.pace;
+    EXPECT_EQ(pc.reply_to("TRIG:MAI:LEV?\r", 100 * kMs), ":TRIGGER:MAIN:LEVEL 2.0E-1\r") << c.pace;
+    std::vector<sim::SentBlock> told;
+    pc.inst.on_block([&](const sim::SentBlock& b) { told.push_back(b); });
+    pc.send("DAT:SOU CH1\rCURV?\r");
+    const uint64_t asked = pc.now;
+    const std::vector<Arrival> got = pc.collect(2000 * kMs);
+    ASSERT_EQ(got.size(), 2514u) << c.pace;
+    ASSERT_EQ(told.size(), 1u);
+    const std::string block = PcEnd::text(got);
+    EXPECT_EQ(block.substr(0, 13), ":CURVE #42500");
+    for (size_t i = 0; i < sim::kRecordLength; ++i)
+      ASSERT_EQ(static_cast<int8_t>(block[13 + i]), told[0].samples[i]) << c.pace << " at " << i;
+    for (const Arrival& a : got) ASSERT_FALSE(a.ch.framing_error || a.ch.parity_error) << c.pace;
+    const uint64_t took = got.back().t - asked;
+    EXPECT_GE(took, c.block_from) << c.pace;
+    EXPECT_LE(took, c.block_to) << c.pace;
+
+    PcEnd other(reference_scenario(), line_8n1(9600));
+    other.inst.set_line_pace(c.pace);
+    other.send_break();
+    const std::string garbled = PcEnd::text(other.collect(50 * kMs));
+    EXPECT_FALSE(garbled.empty()) << c.pace;
+    EXPECT_NE(garbled, kWakeup) << c.pace;
+    EXPECT_EQ(other.reply_to("SEL?\r"), "") << c.pace;
+  }
+}
+
 TEST(SimInstrument, ReplyDelayComesFromTheScenario) {
   Scenario s = reference_scenario();
   s.reply_delay_ms = 7;

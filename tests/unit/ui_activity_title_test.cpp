@@ -153,6 +153,28 @@ TEST(UiActivityTitle, SavedShowsTheFileUntilTheNextCommand) {
   EXPECT_EQ(a.title(), "tdsview" + kDash + "saved x.png");
 }
 
+// A saved read shown again is named where the instrument would be, once found; what the
+// program does still comes first; the name keeps to ASCII.
+TEST(UiActivityTitle, AnOpenedReadIsNamedInPlaceOfTheInstrument) {
+  Title a;
+  a.a.set_shown("saved read 20261220-054144-226, read 2026-12-20 05:41:44.226");
+  EXPECT_EQ(a.title(), "tdsview");
+  detected(a);
+  EXPECT_EQ(a.take_title(),
+            "tdsview" + kDash + "saved read 20261220-054144-226, read 2026-12-20 05:41:44.226");
+  send(a, "DAT:SOU CH1");
+  send(a, "CURV?");
+  receive(a, ":CURVE #42500");
+  receive_n(a, 25);
+  EXPECT_EQ(a.title(), "tdsview" + kDash + "reading CH1: 1%");
+  receive_n(a, 2500 - 25 + 1);
+  EXPECT_EQ(a.title(),
+            "tdsview" + kDash + "saved read 20261220-054144-226, read 2026-12-20 05:41:44.226");
+  a.a.set_shown("saved read Messung-\xc3\xbc.sr");
+  EXPECT_TRUE(a.changed());
+  EXPECT_EQ(a.title(), "tdsview" + kDash + "saved read Messung-??.sr");
+}
+
 TEST(UiActivityTitle, ChangedOnlyWhenTheTitleWouldReadDifferently) {
   Title a;
   EXPECT_TRUE(a.changed());

@@ -1,0 +1,47 @@
+// The names of an opened read, from its files.
+#include "host/opened_read.h"
+
+#include <regex>
+
+namespace host {
+namespace {
+
+// A channel's file, the read's CSV file or its session file, named by the read's stamp.
+const std::regex kStampedFile(R"((\d{8}-\d{6}-\d{3})(-CH[1-4])?\.(csv|sr))");
+
+}  // namespace
+
+OpenedReadName opened_read_name(const std::vector<sim::SavedChannel>& read) {
+  OpenedReadName n;
+  if (read.empty()) return n;
+  const std::string& file = read.front().file;
+  const size_t slash = file.rfind('/');
+  n.name = file.substr(slash == std::string::npos ? 0 : slash + 1);
+  std::smatch m;
+  if (std::regex_match(n.name, m, kStampedFile)) {
+    n.name = m[1].str();
+    n.stamped = true;
+  }
+  // The read's time as the CSV writes it ("2026-12-20T05:41:44.226"), shown with a blank.
+  for (const sim::SavedChannel& c : read) {
+    n.read_at = c.field("read_at");
+    if (!n.read_at.empty()) break;
+  }
+  const size_t t = n.read_at.find('T');
+  if (t != std::string::npos) n.read_at[t] = ' ';
+  return n;
+}
+
+std::string strip_label(const OpenedReadName& n) {
+  std::string label = "saved read " + n.name;
+  if (!n.stamped && !n.read_at.empty()) label += ", " + n.read_at;
+  return label;
+}
+
+std::string title_label(const OpenedReadName& n) {
+  std::string label = "saved read " + n.name;
+  if (!n.read_at.empty()) label += ", read " + n.read_at;
+  return label;
+}
+
+}  // namespace host

@@ -1,0 +1,29 @@
+// How the viewer names a saved read that it shows again (--open), in the status strip and
+// the window title, in place of the simulated instrument.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "sim/saved_read.h"
+
+namespace host {
+
+struct OpenedReadName {
+  // The stamp that the read's files share ("20261220-054144-226": its channels' files, its
+  // CSV file or its session file), or the file's own name where it carries none.
+  std::string name;
+  bool stamped = false;
+  // When it was read, as its files say ("2026-12-20 05:41:44.226"); empty when they do not.
+  std::string read_at;
+};
+
+OpenedReadName opened_read_name(const std::vector<sim::SavedChannel>& read);
+
+// "saved read 20261220-054144-226": in the strip's few columns the stamp alone tells the
+// time of the read; a name that is no stamp gets the time after it.
+std::string strip_label(const OpenedReadName& n);
+// "saved read 20261220-054144-226, read 2026-12-20 05:41:44.226".
+std::string title_label(const OpenedReadName& n);
+
+}  // namespace host
