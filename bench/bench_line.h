@@ -1,5 +1,6 @@
 // What the read benchmarks share: the line that counts what crosses it, the watchdog that
-// ends a read that lost a byte, the floor of a read, processor time and medians.
+// ends a read that lost a byte, the machine as tdsview builds it, the floor of a read,
+// processor time and medians.
 #pragma once
 
 #include <sys/resource.h>
@@ -10,9 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "pc/machine.h"
+#include <functional>
+#include <memory>
+
+#include "core/core.h"
 #include "line/forwarding_backend.h"
+#include "link/link.h"
+#include "pc/clock.h"
+#include "pc/framebuffer.h"
+#include "pc/machine.h"
 #include "pc/serial_backend.h"
+#include "pc/uart8250.h"
 
 namespace bench {
 
@@ -68,6 +77,29 @@ class Watchdog final : public pc::PollHook {
 
  private:
   uint64_t deadline_ns_ = kNoDeadline;
+};
+
+// The machine as tdsview builds it, on the real clock, resting in fine waits as tdsview
+// does, its UART over `line` (the bench's chain of back ends to the instrument), the
+// watchdog polled, installed as the platform and started up. Made after the line, so that
+// it goes first.
+struct BenchMachine {
+  explicit BenchMachine(pc::SerialBackend& line,
+                        std::function<void(const std::string&)> failure = nullptr)
+      : machine(clock, *screen),
+        uart(clock, line, std::move(failure), [this] { machine.note_serial_activity(); }) {
+    machine.rest_in_fine_waits(kTimerCounts1ms);
+    machine.bus().attach(pc::Uart8250::kBase, pc::Uart8250::kPorts, uart);
+    machine.add_poll_hook(&watchdog);
+    installed = std::make_unique<pc::ScopedPlatform>(machine);
+    start_up();
+  }
+  pc::RealClock clock;
+  std::unique_ptr<pc::Framebuffer> screen = std::make_unique<pc::Framebuffer>();
+  pc::Machine machine;
+  pc::Uart8250 uart;
+  Watchdog watchdog;
+  std::unique_ptr<pc::ScopedPlatform> installed;
 };
 
 inline double cpu_seconds() {

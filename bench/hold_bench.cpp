@@ -57,10 +57,6 @@ struct Result {
 };
 
 Result continuous_reads(ui::AcquisitionHold::Policy policy, int runs) {
-  pc::RealClock clock;
-  auto screen = std::make_unique<pc::Framebuffer>();
-  pc::Machine machine(clock, *screen);
-  machine.rest_in_fine_waits(kTimerCounts1ms);   // as tdsview runs it
   sim::Scenario scenario;
   scenario.reply_delay_ms = 0;
   sim::Instrument instrument(scenario);
@@ -69,12 +65,9 @@ Result continuous_reads(ui::AcquisitionHold::Policy policy, int runs) {
   host::SimBackend sim_line(instrument);
   serial::HostChannel channel(sim_line);
   CountingLine line(channel);   // the program's traffic alone: its floor
-  pc::Uart8250 uart(clock, line, {}, [&machine] { machine.note_serial_activity(); });
-  machine.bus().attach(pc::Uart8250::kBase, pc::Uart8250::kPorts, uart);
-  bench::Watchdog watchdog;
-  machine.add_poll_hook(&watchdog);
-  pc::ScopedPlatform installed(machine);
-  start_up();
+  bench::BenchMachine pc(line);
+  pc::Machine& machine = pc.machine;
+  pc::Clock& clock = pc.clock;
 
   ui::ContinuousReads continuous([] { return true; });
   ui::AcquisitionHold hold(channel, policy, [] { return true; });
@@ -88,7 +81,7 @@ Result continuous_reads(ui::AcquisitionHold::Policy policy, int runs) {
   machine.add_poll_hook(&hold);
   continuous.set_limit(unsigned(runs) + 1);
   continuous.set_on(true);
-  watchdog.arm(clock.now_ns() + uint64_t(runs + 1) * 60'000'000'000ull);
+  pc.watchdog.arm(clock.now_ns() + uint64_t(runs + 1) * 60'000'000'000ull);
   command_loop();
   AfterWaveformRead = nullptr;
 

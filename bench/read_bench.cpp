@@ -61,10 +61,6 @@ void on_read_end(uint16_t) {
 int main(int argc, char** argv) {
   const int runs = bench::runs_option(argc, argv);
 
-  pc::RealClock clock;
-  auto screen = std::make_unique<pc::Framebuffer>();
-  pc::Machine machine(clock, *screen);
-  machine.rest_in_fine_waits(kTimerCounts1ms);   // as tdsview runs it
   sim::Scenario scenario;
   scenario.reply_delay_ms = 0;
   sim::Instrument instrument(scenario);
@@ -77,12 +73,10 @@ int main(int argc, char** argv) {
   });
   host::SimBackend sim_line(instrument);
   CountingLine line(sim_line);
-  pc::Uart8250 uart(clock, line, {}, [&machine] { machine.note_serial_activity(); });
-  machine.bus().attach(pc::Uart8250::kBase, pc::Uart8250::kPorts, uart);
-  Watchdog watchdog;
-  machine.add_poll_hook(&watchdog);
-  pc::ScopedPlatform installed(machine);
-  start_up();
+  bench::BenchMachine pc(line);
+  pc::Machine& machine = pc.machine;
+  pc::Clock& clock = pc.clock;
+  bench::Watchdog& watchdog = pc.watchdog;
 
   struct Key {
     uint16_t code;

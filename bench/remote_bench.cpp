@@ -77,22 +77,14 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  pc::RealClock clock;
-  auto screen = std::make_unique<pc::Framebuffer>();
-  pc::Machine machine(clock, *screen);
-  machine.rest_in_fine_waits(kTimerCounts1ms);   // as tdsview runs it
   serial::RemoteAddress address{serial::RemoteAddress::Kind::Rfc2217, "127.0.0.1", server.port()};
   serial::RemoteBackend remote(server.url(), address);
   CountingLine line(remote);
-  pc::Uart8250 uart(
-      clock, line,
-      [](const std::string& text) { std::fprintf(stderr, "remote_bench:%s\n", text.c_str()); },
-      [&machine] { machine.note_serial_activity(); });
-  machine.bus().attach(pc::Uart8250::kBase, pc::Uart8250::kPorts, uart);
-  Watchdog watchdog;
-  machine.add_poll_hook(&watchdog);
-  pc::ScopedPlatform installed(machine);
-  start_up();
+  bench::BenchMachine pc(
+      line, [](const std::string& text) { std::fprintf(stderr, "remote_bench:%s\n", text.c_str()); });
+  pc::Clock& clock = pc.clock;
+  pc::Machine& machine = pc.machine;
+  Watchdog& watchdog = pc.watchdog;
 
   struct Key {
     uint16_t code;

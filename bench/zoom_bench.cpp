@@ -4,7 +4,8 @@
 // against that refresh's own line floor (the wire time of every character it sent and
 // received: the count query, the range commands, the blocks, the range set back); the
 // refresh rate at x10 against that of whole four-channel reads; and a stopped instrument
-// under continuous reads, whose line must stay quiet and whose processor time must stay low.
+// under continuous reads, in the magnify view and with whole reads, whose line must stay
+// quiet and whose processor time must stay low.
 // A zoomed refresh whose block differs from the instrument's record there counts as missed.
 //
 // Usage: zoom_bench [--runs N]. Prints rows for bench/run: figure, measured, reference,
@@ -13,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -31,6 +33,7 @@
 #include "ui/acquisition_hold.h"
 #include "ui/continuous_reads.h"
 #include "ui/live_zoom.h"
+#include "ui/still_reads.h"
 
 using bench::CountingLine;
 
@@ -40,27 +43,30 @@ namespace {
 std::vector<uint64_t>* WholeEnds = nullptr;
 ui::ContinuousReads* Continuous = nullptr;
 ui::LiveZoom* Zoom = nullptr;
+ui::StillReads* Still = nullptr;
+const ui::AcquisitionHold* Hold = nullptr;
 pc::Clock* Clock = nullptr;
 
 void on_read_end(uint16_t channels) {
   if (WholeEnds) WholeEnds->push_back(Clock->now_ns());
   Continuous->on_read();
   if (Zoom) Zoom->on_whole_read(channels, Clock->now_ns());
+  if (Still && channels != 0) Still->on_whole_read(Hold->info(), Clock->now_ns());
 }
 
-// Notes the end of every zoomed refresh with the line's counts since the one before and
-// checks its samples against the blocks the instrument sent; ends the run (ESC) after
-// `limit` refreshes, or, for a stopped instrument, `quiet_s` after the first refresh, with
-// the line's traffic and the processor time over that time.
+// Notes the end of every refresh (zoomed, or a whole read) with the line's counts since the
+// one before and checks the zoomed samples against the blocks the instrument sent; ends the
+// run (ESC) after `limit` refreshes, or, for a stopped instrument, `quiet_s` after the first
+// refresh, with the line's traffic and the processor time over that time.
 class RefreshWatch final : public pc::PollHook {
  public:
-  RefreshWatch(const ui::LiveZoom& zoom, CountingLine& line, const std::vector<sim::SentBlock>& sent,
-               unsigned limit, double quiet_s)
-      : zoom_(zoom), line_(line), sent_(sent), limit_(limit), quiet_s_(quiet_s) {}
+  RefreshWatch(std::function<unsigned()> refreshes, CountingLine& line,
+               const std::vector<sim::SentBlock>& sent, unsigned limit, double quiet_s)
+      : refreshes_(std::move(refreshes)), line_(line), sent_(sent), limit_(limit), quiet_s_(quiet_s) {}
   void poll(pc::Machine& m, bool waiting_for_key) override {
     const uint64_t now = m.clock().now_ns();
-    if (zoom_.refreshes() != seen_) {
-      seen_ = zoom_.refreshes();
+    if (refreshes_() != seen_) {
+      seen_ = refreshes_();
       ends.push_back(now);
       floors.push_back(double(line_.char_ns()) * double(line_.sent + line_.received));
       line_.reset_counts();
@@ -98,7 +104,7 @@ class RefreshWatch final : public pc::PollHook {
   unsigned quiet_refreshes = 0;
 
  private:
-  const ui::LiveZoom& zoom_;
+  std::function<unsigned()> refreshes_;   // zoomed refreshes, or whole reads
   CountingLine& line_;
   const std::vector<sim::SentBlock>& sent_;
   unsigned limit_;
@@ -129,24 +135,18 @@ sim::Scenario scenario_of(int channels, bool running) {
 }
 
 // mag: the magnification step (1 x2.5, 2 x5, 3 x10), 0 for whole reads; quiet_s > 0: a
-// stopped instrument watched that long after the first zoomed refresh.
+// stopped instrument watched that long after the first refresh (zoomed, or whole read).
 Result run(int mag, int channels, int runs, double quiet_s = 0) {
   sim::Instrument instrument(scenario_of(channels, quiet_s <= 0));
-  pc::RealClock clock;
-  auto screen = std::make_unique<pc::Framebuffer>();
-  pc::Machine machine(clock, *screen);
-  machine.rest_in_fine_waits(kTimerCounts1ms);   // as tdsview runs it
   std::vector<sim::SentBlock> sent;
   instrument.on_block([&sent](const sim::SentBlock& b) { sent.push_back(b); });
   host::SimBackend sim_line(instrument);
   CountingLine line(sim_line);   // everything on the line, the host's traffic too
   serial::HostChannel channel(line);
-  pc::Uart8250 uart(clock, channel, {}, [&machine] { machine.note_serial_activity(); });
-  machine.bus().attach(pc::Uart8250::kBase, pc::Uart8250::kPorts, uart);
-  bench::Watchdog watchdog;
-  machine.add_poll_hook(&watchdog);
-  pc::ScopedPlatform installed(machine);
-  start_up();
+  bench::BenchMachine pc(channel);
+  pc::Machine& machine = pc.machine;
+  pc::Clock& clock = pc.clock;
+  bench::Watchdog& watchdog = pc.watchdog;
 
   ui::ContinuousReads continuous([] { return true; });
   ui::AcquisitionHold hold(channel, ui::AcquisitionHold::Policy::Hold, [] { return true; });
@@ -155,22 +155,34 @@ Result run(int mag, int channels, int runs, double quiet_s = 0) {
   hooks.line_free = [&hold] { return hold.idle() && !hold.holding(); };
   hooks.one_trigger = [] { return true; };
   ui::LiveZoom zoom(channel, hooks);
+  // Nothing changed, nothing read, for whole reads too, as tdsview has it.
+  ui::StillReads::Hooks still_hooks;
+  still_hooks.continuous = hooks.continuous;
+  still_hooks.line_free = [&hold, &zoom] { return hold.idle() && !hold.holding() && !zoom.paused(); };
+  ui::StillReads still(channel, still_hooks);
+  Still = &still;
+  Hold = &hold;
   std::vector<uint64_t> whole_ends;
   Continuous = &continuous;
   Clock = &clock;
   Zoom = mag ? &zoom : nullptr;
   WholeEnds = mag ? nullptr : &whole_ends;
   AfterWaveformRead = on_read_end;
-  continuous.pause_while([&zoom] { return zoom.paused(); });
+  continuous.read_nothing_while([&zoom](pc::Machine&) { return zoom.paused(); });
+  continuous.read_nothing_while([&still](pc::Machine&) { return still.unchanged(); });
   machine.add_poll_hook(&continuous);
   machine.add_poll_hook(&hold);
   machine.add_poll_hook(&zoom);
-  RefreshWatch watch(zoom, line, sent, unsigned(runs) + 1, quiet_s);
+  machine.add_poll_hook(&still);
+  RefreshWatch watch(
+      mag ? std::function<unsigned()>([&zoom] { return zoom.refreshes(); })
+          : std::function<unsigned()>([&continuous] { return continuous.count(); }),
+      line, sent, unsigned(runs) + 1, quiet_s);
+  if (mag || quiet_s > 0) machine.add_poll_hook(&watch);
   if (mag) {
-    machine.add_poll_hook(&watch);
     machine.keyboard().press('M');
     for (int k = 0; k < mag; ++k) machine.keyboard().press('+');
-  } else {
+  } else if (quiet_s <= 0) {
     continuous.set_limit(unsigned(runs) + 1);
   }
   continuous.set_on(true);
@@ -179,6 +191,7 @@ Result run(int mag, int channels, int runs, double quiet_s = 0) {
   AfterWaveformRead = nullptr;
   Zoom = nullptr;
   WholeEnds = nullptr;
+  Still = nullptr;
 
   Result r;
   std::vector<double> repeats, floors;
@@ -218,11 +231,17 @@ int main(int argc, char** argv) {
   std::printf("refresh rate x10 against whole reads, 4 channels\t%.2f /s\twhole %.2f /s\t%.1f\t>= 7\t%d\n",
               x10_four > 0 ? 1 / x10_four : 0, whole.repeat_s > 0 ? 1 / whole.repeat_s : 0, rate,
               rate >= 7);
-  const Result still = run(3, 4, 1, 10.0);
-  if (still.quiet_refreshes) std::fprintf(stderr, "a stopped instrument was read again\n");
-  std::printf("continuous reads of a stopped instrument: line busy\t%.2f %%\tof the time\t%.4f\t<= 0.02\t%d\n",
-              still.busy * 100, still.busy, still.busy <= 0.02 && still.quiet_refreshes == 0);
-  std::printf("continuous reads of a stopped instrument: CPU\t%.2f %%\tof a core\t%.4f\t<= 0.01\t%d\n",
-              still.cpu * 100, still.cpu, still.cpu <= 0.01);
+  const struct {
+    int mag;
+    const char* label;
+  } stills[] = {{3, "live zoom"}, {0, "whole reads"}};
+  for (const auto& k : stills) {
+    const Result still = run(k.mag, 4, 1, 10.0);
+    if (still.quiet_refreshes) std::fprintf(stderr, "a stopped instrument was read again (%s)\n", k.label);
+    std::printf("continuous reads of a stopped instrument, %s: line busy\t%.2f %%\tof the time\t%.4f\t<= 0.02\t%d\n",
+                k.label, still.busy * 100, still.busy, still.busy <= 0.02 && still.quiet_refreshes == 0);
+    std::printf("continuous reads of a stopped instrument, %s: CPU\t%.2f %%\tof a core\t%.4f\t<= 0.01\t%d\n",
+                k.label, still.cpu * 100, still.cpu, still.cpu <= 0.01);
+  }
   return 0;
 }

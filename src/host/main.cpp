@@ -55,6 +55,7 @@
 #include "ui/live_session.h"
 #include "ui/not_found_report.h"
 #include "ui/live_zoom.h"
+#include "ui/still_reads.h"
 #include "ui/sdl_window.h"
 #include "ui/text_fit.h"
 
@@ -341,7 +342,7 @@ int main(int argc, char** argv) {
   read_ends.add(host::ReadEnds::Stage::kFollow,
                 [&lost_line, &machine](uint16_t) { lost_line.after_read(machine); });
   machine.add_poll_hook(&lost_line);
-  session->continuous().hold_while([&lost_line](pc::Machine& m) { return lost_line.holding(m); });
+  session->continuous().read_nothing_while([&lost_line](pc::Machine& m) { return lost_line.holding(m); });
   script.set_host(session.get());
   views = session.get();
   for (host::ReferenceRead& ref : references)
@@ -456,10 +457,23 @@ int main(int argc, char** argv) {
   zoom_hooks.note = note;
   zoom_hooks.changed = [&] { session->set_live_zoom(zoom->strip_text(clock.now_ns())); };
   zoom = std::make_unique<ui::LiveZoom>(channel, std::move(zoom_hooks));
-  session->continuous().pause_while([&zoom] { return zoom->paused(); });
+  session->continuous().read_nothing_while([&zoom](pc::Machine&) { return zoom->paused(); });
   read_ends.add(host::ReadEnds::Stage::kFollow,
                 [&zoom, &clock](uint16_t c) { zoom->on_whole_read(c, clock.now_ns()); });
   machine.add_poll_hook(zoom.get());
+
+  // Nothing changed, nothing read: the whole record of an instrument that stands still is
+  // read again only once its acquisition count moves (live zoom sees to its own refreshes).
+  ui::StillReads::Hooks still_hooks;
+  still_hooks.ready = [&activity] { return activity.found() && !activity.detecting(); };
+  still_hooks.continuous = [&session] { return session->continuous().on(); };
+  still_hooks.line_free = [&hold, &zoom] { return hold.idle() && !hold.holding() && !zoom->paused(); };
+  ui::StillReads still(channel, std::move(still_hooks));
+  session->continuous().read_nothing_while([&still](pc::Machine&) { return still.unchanged(); });
+  read_ends.add(host::ReadEnds::Stage::kFollow, [&still, &hold, &clock](uint16_t c) {
+    if (c != 0) still.on_whole_read(hold.info(), clock.now_ns());
+  });
+  machine.add_poll_hook(&still);
 
   // Every way the program ends goes through the report, once a held acquisition runs again.
   // The recording's last line is ended (and a failure to do so reported) before the end.

@@ -42,7 +42,9 @@ void ContinuousReads::poll(pc::Machine& m, bool waiting_for_key) {
     m.keyboard().press(0x1B);
     return;
   }
-  if (!on_ || (hold_ && hold_(m)) || (paused_ && paused_())) return;
+  if (!on_) return;
+  for (const auto& hold : holds_)
+    if (hold(m)) return;
   const uint64_t now = m.clock().now_ns();
   if (interval_ns_ && pressed_once_ && now - last_press_ns_ < interval_ns_) return;
   // W reads the channels the viewer shows; with none shown yet (a first read) the

@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "pc/machine.h"
 
@@ -38,16 +39,16 @@ class ContinuousReads final : public pc::PollHook {
   void on_read();
   // At least this long from one press to the next (--interval); 0: none.
   void set_interval_ns(uint64_t ns) { interval_ns_ = ns; }
-  // While `holding` says true (keys deferred to this key wait), nothing is pressed.
-  void hold_while(std::function<bool()> holding) { holding_ = std::move(holding); }
+  // While `holding` says true (keys deferred to this key wait), nothing is pressed, not
+  // even the ESC that ends a run.
+  void press_nothing_while(std::function<bool()> holding) { holding_ = std::move(holding); }
   // A read of ours is in progress: pressed and not yet ended.
   bool reading() const { return pressed_; }
-  // While this says so (live zoom refreshes the magnify window), no W is pressed.
-  void pause_while(std::function<bool()> f) { paused_ = std::move(f); }
   // Called whenever on() or count() change.
   void on_change(std::function<void()> f) { changed_ = std::move(f); }
-  // While `hold` says so, no read is started (a pause before trying a lost line again).
-  void hold_while(std::function<bool(pc::Machine&)> hold) { hold_ = std::move(hold); }
+  // While any of these says so, no read is started: a pause before trying a lost line
+  // again, live zoom refreshing the magnify window, a still instrument's count unchanged.
+  void read_nothing_while(std::function<bool(pc::Machine&)> hold) { holds_.push_back(std::move(hold)); }
   // A stop request ends a wait for an instrument that has been quiet this long, or any
   // wait outside the command loop this long after the request.
   static constexpr uint64_t kStopQuietNs = 2'000'000'000;
@@ -65,9 +66,8 @@ class ContinuousReads final : public pc::PollHook {
 
   std::function<bool()> ready_;
   std::function<void()> changed_;
-  std::function<bool(pc::Machine&)> hold_;
+  std::vector<std::function<bool(pc::Machine&)>> holds_;
   uint64_t stop_seen_ns_ = 0;
-  std::function<bool()> paused_;
   const volatile std::sig_atomic_t* stop_ = nullptr;
   bool on_ = false;
   bool pressed_ = false;      // our W (or 0) was pressed and its read has not ended

@@ -65,7 +65,7 @@ void LiveSession::attach(SdlWindow& window) {
   window.defer_keys([this](bool extended, uint8_t code) {
     return continuous_.on() && continuous_.reading() && is_view_key(extended, code);
   });
-  continuous_.hold_while([w = &window] { return w->keys_deferred(); });
+  continuous_.press_nothing_while([w = &window] { return w->keys_deferred(); });
   window.take_keys([this](bool extended, uint8_t code) { return chooser_.key(extended, code); });
   view_.set_chooser(&chooser_);
 }

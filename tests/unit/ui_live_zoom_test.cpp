@@ -1,8 +1,10 @@
 // Live zoom on the virtual PC with the simulated instrument: the part of the record it reads
 // for a magnify window (whole peak-detect pairs, never past the record), and a stopped
-// instrument that is read again only once its count moves.
+// instrument that is read again only once its count moves, by live zoom as by continuous
+// whole reads.
 #include <gtest/gtest.h>
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "ui/acquisition_hold.h"
 #include "ui/continuous_reads.h"
 #include "ui/live_zoom.h"
+#include "ui/still_reads.h"
 
 namespace {
 
@@ -68,15 +71,31 @@ class RunOnce final : public pc::PollHook {
   int step_ = 0;
 };
 
-TEST(LiveZoom, AStoppedInstrumentIsReadAgainOnlyOnceItsCountMoves) {
+// The virtual PC with a stopped simulated instrument (CH1 and CH2 on) behind the host's
+// channel, with the continuous reads and the acquisition hold.
+struct StoppedInstrument {
+  StoppedInstrument() : inst(scenario()), sim_line(inst), channel(sim_line) {
+    pc.use_serial_backend(channel);
+  }
+  static sim::Scenario scenario() {
+    sim::Scenario s;
+    s.acquire.running = false;
+    s.channel[2].on = s.channel[3].on = false;
+    return s;
+  }
   testing_pc::VirtualPc pc;
-  sim::Scenario s;
-  s.acquire.running = false;
-  s.channel[2].on = s.channel[3].on = false;
-  sim::Instrument inst(s);
-  host::SimBackend sim_line(inst);
-  serial::HostChannel channel(sim_line);
-  pc.use_serial_backend(channel);
+  sim::Instrument inst;
+  host::SimBackend sim_line;
+  serial::HostChannel channel;
+  ui::ContinuousReads continuous{[] { return true; }};
+  ui::AcquisitionHold hold{channel, ui::AcquisitionHold::Policy::Hold, [] { return true; }};
+};
+
+TEST(LiveZoom, AStoppedInstrumentIsReadAgainOnlyOnceItsCountMoves) {
+  StoppedInstrument f;
+  testing_pc::VirtualPc& pc = f.pc;
+  sim::Instrument& inst = f.inst;
+  serial::HostChannel& channel = f.channel;
   struct Block {
     uint64_t at_ns;
     sim::SentBlock b;
@@ -84,13 +103,13 @@ TEST(LiveZoom, AStoppedInstrumentIsReadAgainOnlyOnceItsCountMoves) {
   std::vector<Block> blocks;
   inst.on_block([&](const sim::SentBlock& b) { blocks.push_back({pc.clock().now_ns(), b}); });
 
-  ui::ContinuousReads continuous([] { return true; });
-  ui::AcquisitionHold hold(channel, ui::AcquisitionHold::Policy::Hold, [] { return true; });
+  ui::ContinuousReads& continuous = f.continuous;
+  ui::AcquisitionHold& hold = f.hold;
   ui::LiveZoom::Hooks hooks;
   hooks.continuous = [&continuous] { return continuous.on(); };
   hooks.line_free = [&hold] { return hold.idle() && !hold.holding(); };
   ui::LiveZoom zoom(channel, hooks);
-  continuous.pause_while([&zoom] { return zoom.paused(); });
+  continuous.read_nothing_while([&zoom](pc::Machine&) { return zoom.paused(); });
   AfterWaveformRead = nullptr;
   static ui::LiveZoom* z = nullptr;
   static pc::Clock* clock = nullptr;
@@ -131,6 +150,56 @@ TEST(LiveZoom, AStoppedInstrumentIsReadAgainOnlyOnceItsCountMoves) {
   // The newer acquisition is in the records at the window's place, the rest as it was.
   for (size_t i = 0; i < 250; ++i) ASSERT_EQ(Curve[0][i], zoomed[2].b.samples[i]) << i;
   EXPECT_EQ(zoom.damaged(), 0u);
+}
+
+// Outside the magnify view the continuous whole reads of a stopped instrument stop too: its
+// count is asked about once a second, and its record read again once the count moved.
+TEST(StillReads, AStoppedInstrumentsRecordIsReadAgainOnlyOnceItsCountMoves) {
+  StoppedInstrument f;
+  testing_pc::VirtualPc& pc = f.pc;
+  sim::Instrument& inst = f.inst;
+  serial::HostChannel& channel = f.channel;
+  std::vector<uint64_t> ch1_at;   // when each whole block of CH1 was sent
+  inst.on_block([&](const sim::SentBlock& b) {
+    if (b.channel == 0 && b.points == sim::kRecordLength) ch1_at.push_back(pc.clock().now_ns());
+  });
+
+  ui::ContinuousReads& continuous = f.continuous;
+  ui::AcquisitionHold& hold = f.hold;
+  ui::StillReads::Hooks hooks;
+  hooks.continuous = [&continuous] { return continuous.on(); };
+  hooks.line_free = [&hold] { return hold.idle() && !hold.holding(); };
+  ui::StillReads still(channel, hooks);
+  continuous.read_nothing_while([&still](pc::Machine&) { return still.unchanged(); });
+  static ui::StillReads* st = nullptr;
+  static ui::AcquisitionHold* h = nullptr;
+  static pc::Clock* clock = nullptr;
+  static ui::ContinuousReads* c = nullptr;
+  st = &still, h = &hold, clock = &pc.clock(), c = &continuous;
+  AfterWaveformRead = [](uint16_t channels) {
+    c->on_read();
+    if (channels != 0) st->on_whole_read(h->info(), clock->now_ns());
+  };
+  std::string error;
+  host::KeyScript script(*host::parse_key_script("wait:14000 ESC", &error));
+  RunOnce run(inst, 8'000'000'000ull);
+  for (pc::PollHook* k : std::initializer_list<pc::PollHook*>{&script, &continuous, &hold, &still, &run})
+    pc.machine().add_poll_hook(k);
+  continuous.set_on(true);
+  try {
+    tdsview_main();
+  } catch (const testing_pc::ProgramExit&) {
+  }
+  AfterWaveformRead = nullptr;
+
+  // The first read, then none while the count stood (asked about once a second), then one
+  // read of the newer acquisition at the next ask, and none after it.
+  ASSERT_EQ(ch1_at.size(), 2u);
+  EXPECT_LT(ch1_at[0], run.moved_at_ns);
+  EXPECT_GT(ch1_at[1], run.moved_at_ns);
+  EXPECT_LT(ch1_at[1], run.moved_at_ns + 3'000'000'000ull);
+  EXPECT_GE(still.asked(), 6u);
+  EXPECT_LE(still.asked(), 12u);
 }
 
 }  // namespace

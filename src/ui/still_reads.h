@@ -1,0 +1,64 @@
+// Nothing changed, nothing read: continuous whole reads of an instrument that stands still
+// (stopped before the read, so that the viewer leaves it stopped) and whose acquisition
+// count has not moved since do not fetch the same record again. Between them it asks the
+// count alone (ACQ:NUMAC?) at the program's key wait through the HostChannel, once every
+// kAskNs, and lets the next read go once the count moves. The count alone is enough: an
+// instrument set running again counts on. A query that goes unanswered lets the reads go
+// on as before. Continuous reads turned on read at once, whatever came before.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+#include "line/host_channel.h"
+#include "pc/machine.h"
+#include "ui/acquisition_info.h"
+
+namespace ui {
+
+class StillReads final : public pc::PollHook {
+ public:
+  // How often the count of an instrument that stands still is asked: the query and its
+  // answer are about 30 characters (16 ms at 19200 baud), so once a second keeps the line
+  // busy below 2 %.
+  static constexpr uint64_t kAskNs = 1'000'000'000;
+  // How long the answer may take once the query has gone out.
+  static constexpr uint64_t kAnswerNs = 500'000'000;
+
+  struct Hooks {
+    std::function<bool()> ready;        // the program is in its command loop
+    std::function<bool()> continuous;   // continuous reads are on
+    std::function<bool()> line_free;    // no one else of the host's speaks to the instrument
+  };
+  StillReads(serial::HostChannel& channel, Hooks hooks);
+
+  // A whole read ended; `read` is the acquisition it came from.
+  void on_whole_read(const AcquisitionInfo& read, uint64_t now_ns);
+  // The instrument stands still with the count of the last read, or its count is being
+  // asked: no read is started.
+  bool unchanged() const { return standing_ || step_ != Step::Idle; }
+  // Count queries answered "unchanged" since the start, for tests and benchmarks.
+  unsigned asked() const { return asked_; }
+
+  void poll(pc::Machine& m, bool waiting_for_key) override;
+  uint64_t poll_again_ns(pc::Machine& m, uint64_t now_ns) override;
+
+ private:
+  enum class Step { Idle, Ask, GiveBack };
+  void settle(uint64_t now, uint64_t quiet_ns);
+  bool continuous() const;
+  bool blocked() const;   // not in the command loop, or another of the host's has the line
+
+  serial::HostChannel& channel_;
+  Hooks hooks_;
+  Step step_ = Step::Idle;
+  bool standing_ = false;
+  uint64_t count_ = 0;           // the acquisition count of the last read
+  uint64_t next_ask_ns_ = 0;
+  uint64_t due_ns_ = 0;          // 0: the query is still going out
+  unsigned asked_ = 0;
+  bool held_ = false;            // the key in the keyboard is held by this, while it asks
+};
+
+}  // namespace ui
