@@ -17,6 +17,7 @@
 
 #include "bench_line.h"
 #include "core/core.h"
+#include "link/link.h"
 #include "host/sim_backend.h"
 #include "line/host_channel.h"
 #include "pc/clock.h"
@@ -59,7 +60,7 @@ Result continuous_reads(ui::AcquisitionHold::Policy policy, int runs) {
   pc::RealClock clock;
   auto screen = std::make_unique<pc::Framebuffer>();
   pc::Machine machine(clock, *screen);
-  machine.set_timer_rest(true);   // as tdsview runs it
+  machine.rest_in_fine_waits(kTimerCounts1ms);   // as tdsview runs it
   sim::Scenario scenario;
   scenario.reply_delay_ms = 0;
   sim::Instrument instrument(scenario);

@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
   pc::RealClock clock;
   auto screen = std::make_unique<pc::Framebuffer>();
   pc::Machine machine(clock, *screen);
-  machine.set_timer_rest(true);   // as tdsview runs it
+  machine.rest_in_fine_waits(kTimerCounts1ms);   // as tdsview runs it
   sim::Scenario scenario;
   scenario.reply_delay_ms = 0;
   sim::Instrument instrument(scenario);
@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
     const char* name;
   };
   // Commands alone: the pacing of their characters, its processor time and the gaps that the
-  // characters leave on the line (two 1 ms units each, ended up to an eighth late).
+  // characters leave on the line (two 1 ms units each; a rest that wakes late ends one late).
   {
     std::vector<uint64_t> at;
     std::vector<double> shares, mean_gaps, least_gaps;
@@ -116,7 +116,7 @@ int main(int argc, char** argv) {
     const double gap = median(mean_gaps), least = *std::min_element(least_gaps.begin(), least_gaps.end());
     std::printf("CPU while command characters are paced\t%.2f %%\tone core\t%.4f\t<= 5 %%\t%d\n",
                 share, share / 100, share <= 5);
-    // Never short; each of the two units may end up to an eighth of the wait's time late.
+    // Never short; on a loaded machine a unit whose rest woke late ends late.
     std::printf("gap between command characters\t%.3f ms (least %.3f)\tpacing %.3f ms\t%.4f\t"
                 "1 to 1.25\t%d\n", gap / 1e6, least / 1e6, bench::kPacingNs / 1e6,
                 gap / bench::kPacingNs, least >= bench::kPacingNs && gap <= bench::kPacingNs * 1.25);

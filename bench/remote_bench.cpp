@@ -19,6 +19,7 @@
 
 #include "bench_line.h"
 #include "core/core.h"
+#include "link/link.h"
 #include "line/remote_backend.h"
 #include "pc/clock.h"
 #include "pc/framebuffer.h"
@@ -79,7 +80,7 @@ int main(int argc, char** argv) {
   pc::RealClock clock;
   auto screen = std::make_unique<pc::Framebuffer>();
   pc::Machine machine(clock, *screen);
-  machine.set_timer_rest(true);   // as tdsview runs it
+  machine.rest_in_fine_waits(kTimerCounts1ms);   // as tdsview runs it
   serial::RemoteAddress address{serial::RemoteAddress::Kind::Rfc2217, "127.0.0.1", server.port()};
   serial::RemoteBackend remote(server.url(), address);
   CountingLine line(remote);

@@ -18,6 +18,7 @@
 
 #include "bench_line.h"
 #include "core/core.h"
+#include "link/link.h"
 #include "host/sim_backend.h"
 #include "line/host_channel.h"
 #include "pc/clock.h"
@@ -134,7 +135,7 @@ Result run(int mag, int channels, int runs, double quiet_s = 0) {
   pc::RealClock clock;
   auto screen = std::make_unique<pc::Framebuffer>();
   pc::Machine machine(clock, *screen);
-  machine.set_timer_rest(true);   // as tdsview runs it
+  machine.rest_in_fine_waits(kTimerCounts1ms);   // as tdsview runs it
   std::vector<sim::SentBlock> sent;
   instrument.on_block([&sent](const sim::SentBlock& b) { sent.push_back(b); });
   host::SimBackend sim_line(instrument);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/core.h"
+#include "link/link.h"
 #include "export/file_names.h"
 #include "host/key_script.h"
 #include "host/last_read.h"
@@ -140,7 +141,7 @@ int main(int argc, char** argv) {
   pc::RealClock clock;
   auto screen = std::make_unique<pc::Framebuffer>();
   pc::Machine machine(clock, *screen);
-  machine.set_timer_rest(true);
+  machine.rest_in_fine_waits(kTimerCounts1ms);
   pc::ScopedPlatform installed(machine);   // outcomes may show on the screen from now on
 
   std::unique_ptr<ui::SdlWindow> window;

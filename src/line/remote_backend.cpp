@@ -153,7 +153,7 @@ bool parse_remote_address(const std::string& text, RemoteAddress* out, std::stri
 }
 
 RemoteBackend::RemoteBackend(std::string url, const RemoteAddress& address)
-    : url_(std::move(url)), address_(address) {}
+    : report_(std::move(url)), address_(address) {}
 
 RemoteBackend::~RemoteBackend() {
   close_io();
@@ -240,7 +240,7 @@ void RemoteBackend::close_io() {
 void RemoteBackend::fail(const std::string& reason) {
   if (!io_) return;
   close_io();
-  failure_ = " Lost " + url_ + ": " + reason;
+  report_.lost(reason);
   read_err_ = 0;
   pending_tx_.clear();
 }
@@ -254,7 +254,7 @@ bool RemoteBackend::open(std::string* why) {
     return false;
   }
   auto refuse = [&](const std::string& reason) {
-    refused_ = " Can't open " + url_ + ": " + reason;
+    refused_ = report_.cannot_open(reason);
     refused_at_ns_ = steady_ns();
     if (why) *why = refused_;
     return false;
@@ -321,7 +321,7 @@ bool RemoteBackend::open(std::string* why) {
                            : "the server takes the connection but does not answer");
     }
   }
-  failure_.clear();
+  report_.clear();
   refused_.clear();
   fresh_.clear();
   next_errors_ = pc::RxChar{};
@@ -431,10 +431,7 @@ void RemoteBackend::wait(uint64_t now_ns, uint64_t until_ns) {
 }
 
 bool RemoteBackend::take_failure(std::string* why) {
-  if (failure_.empty() || !fresh_.empty() || !arrived_.empty()) return false;
-  if (why) *why = failure_;
-  failure_.clear();
-  return true;
+  return fresh_.empty() && arrived_.empty() && report_.take(why);
 }
 
 }  // namespace serial

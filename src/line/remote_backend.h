@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "line/arrival_queue.h"
+#include "line/line_report.h"
 #include "pc/serial_backend.h"
 
 struct gensio;
@@ -90,7 +91,7 @@ class RemoteBackend final : public pc::SerialBackend {
   void take_fresh(uint64_t now_ns);
   ::sergensio* serial() const;
 
-  std::string url_;
+  LineReport report_;                // the URL, and a loss not yet taken
   RemoteAddress address_;
   gensio_os_funcs* os_ = nullptr;
   gensio* io_ = nullptr;
@@ -105,7 +106,6 @@ class RemoteBackend final : public pc::SerialBackend {
   pc::RxChar next_errors_;               // errors notified for the next character to come
   ArrivalQueue arrived_;
   std::deque<uint8_t> pending_tx_;   // what the socket would not take yet
-  std::string failure_;
   std::string refused_;              // the text of the last failed opening
   uint64_t refused_at_ns_ = 0;       // when it failed (steady clock)
 };

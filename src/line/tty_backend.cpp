@@ -63,7 +63,7 @@ unsigned overrun_count(const serial_icounter_struct& ic) {
 
 // --- the device ------------------------------------------------------------------------
 
-TtyBackend::TtyBackend(std::string path) : path_(std::move(path)) {}
+TtyBackend::TtyBackend(std::string path) : report_(std::move(path)) {}
 
 bool TtyBackend::lost_errno(int e) const {
   return e == EIO || e == ENXIO || e == ENODEV || e == EBADF || e == EPIPE;
@@ -79,7 +79,7 @@ void TtyBackend::skip(const std::string& what) {
 void TtyBackend::refuse(const std::string& what, const std::string& said) {
   const bool known = std::find(skipped_.begin(), skipped_.end(), what) != skipped_.end();
   skip(what);
-  if (!known && refused_) refused_(said.empty() ? path_ + " does not take " + what : said);
+  if (!known && refused_) refused_(said.empty() ? path() + " does not take " + what : said);
 }
 
 // A line setting that failed: the device is gone, or it will not take it.
@@ -101,7 +101,7 @@ void TtyBackend::device_error(const std::string& what, int e) {
 void TtyBackend::fail(const std::string& reason) {
   if (!fd_) return;
   fd_.reset();
-  failure_ = " Lost " + path_ + ": " + reason;
+  report_.lost(reason);
   decoder_.clear();
   arrived_.clear();
   pending_tx_.clear();
@@ -110,10 +110,10 @@ void TtyBackend::fail(const std::string& reason) {
 bool TtyBackend::open(std::string* why) {
   if (fd_) return true;
   auto refuse = [&](const std::string& reason) {
-    if (why) *why = " Can't open " + path_ + ": " + reason;
+    if (why) *why = report_.cannot_open(reason);
     return false;
   };
-  UniqueFd fd(::open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+  UniqueFd fd(::open(path().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
   if (!fd && errno == EBUSY) return refuse("in exclusive use by another program");
   if (!fd) return refuse(std::strerror(errno));
   if (!::isatty(fd.get())) return refuse("not a serial device");
@@ -121,7 +121,7 @@ bool TtyBackend::open(std::string* why) {
   const std::string holder = exclusive_holder(fd.get());
   if (!holder.empty()) return refuse("in exclusive use by " + holder);
 
-  failure_.clear();
+  report_.clear();
   skipped_.clear();
   decoder_.clear();
   arrived_.clear();
@@ -244,7 +244,7 @@ void TtyBackend::transmit(uint8_t byte, uint64_t) {
   if (!fd_) return;
   if (pending_tx_.size() >= kMaxPendingTx) {
     refuse("output: device not taking data, bytes dropped",
-           path_ + " takes no more output: bytes dropped");
+           path() + " takes no more output: bytes dropped");
     return;
   }
   pending_tx_.push_back(byte);
@@ -318,11 +318,6 @@ void TtyBackend::wait(uint64_t now_ns, uint64_t until_ns) {
   ::ppoll(watch ? &p : nullptr, watch ? 1 : 0, &ts, nullptr);
 }
 
-bool TtyBackend::take_failure(std::string* why) {
-  if (failure_.empty()) return false;
-  if (why) *why = failure_;
-  failure_.clear();
-  return true;
-}
+bool TtyBackend::take_failure(std::string* why) { return report_.take(why); }
 
 }  // namespace serial

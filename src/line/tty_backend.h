@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "line/arrival_queue.h"
+#include "line/line_report.h"
 #include "line/parmrk.h"
 #include "pc/serial_backend.h"
 
@@ -55,7 +56,7 @@ class TtyBackend final : public pc::SerialBackend {
   bool holds_input() const override { return true; }
   void wait(uint64_t now_ns, uint64_t until_ns) override;
 
-  const std::string& path() const { return path_; }
+  const std::string& path() const { return report_.name(); }
   bool is_open() const { return static_cast<bool>(fd_); }
   // Settings the device would not take, as short texts ("parity even"), since opening.
   const std::vector<std::string>& skipped() const { return skipped_; }
@@ -81,7 +82,7 @@ class TtyBackend final : public pc::SerialBackend {
   bool lost_errno(int e) const;
   void fail(const std::string& reason);
 
-  std::string path_;
+  LineReport report_;              // the path, and a loss not yet taken
   UniqueFd fd_;
   pc::LineSettings line_;               // what the UART asks for
   bool line_known_ = false;
@@ -93,7 +94,6 @@ class TtyBackend final : public pc::SerialBackend {
   bool icount_ok_ = true;           // the driver answers TIOCGICOUNT
   unsigned overruns_ = 0;          // overruns the driver had counted at the last read
   bool overrun_next_ = false;
-  std::string failure_;
 };
 
 }  // namespace serial

@@ -67,6 +67,9 @@ uint16_t com_char_ms();
 uint16_t com_lost(uint16_t base);
 
 // ---- Waits (waits.cpp) ----
+// Counts of the 1193182 Hz interval timer that a 1 ms unit of wait1ms must exceed: the unit
+// of the pacing and the answer waits, which the stand-in PC rests in.
+constexpr uint16_t kTimerCounts1ms = 1193;
 void wait55ms(uint16_t ms55);
 void sync55ms();
 void wait10ms(uint16_t ms10);

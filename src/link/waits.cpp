@@ -9,9 +9,8 @@ constexpr uint16_t kPitCommand = 0x43;
 constexpr uint16_t kPitChannel0 = 0x40;
 constexpr uint8_t kPitLatch0 = 0x06;   // counter latch, channel 0
 
-// Counts of the 1193182 Hz timer input in one unit of each fine wait.
+// Counts of the 1193182 Hz timer input in one unit of each fine wait (1 ms: link.h).
 constexpr uint16_t kCounts10ms = 11932;
-constexpr uint16_t kCounts1ms = 1193;
 constexpr uint16_t kCounts100us = 119;
 
 uint16_t read_timer0() {
@@ -58,5 +57,5 @@ void sync55ms() {
 }
 
 void wait10ms(uint16_t ms10) { wait_timer_units(ms10, kCounts10ms); }
-void wait1ms(uint16_t ms1) { wait_timer_units(ms1, kCounts1ms); }
+void wait1ms(uint16_t ms1) { wait_timer_units(ms1, kTimerCounts1ms); }
 void wait100us(uint16_t us100) { wait_timer_units(us100, kCounts100us); }

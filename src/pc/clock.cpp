@@ -4,6 +4,8 @@
 #include <sys/prctl.h>
 #include <time.h>
 
+#include <cerrno>
+
 namespace pc {
 
 RealClock::RealClock() {
@@ -23,6 +25,14 @@ void RealClock::rest(uint64_t max_ns) {
   ts.tv_sec = static_cast<time_t>(max_ns / 1000000000ull);
   ts.tv_nsec = static_cast<long>(max_ns % 1000000000ull);
   nanosleep(&ts, nullptr);
+}
+
+void RealClock::rest_until(uint64_t deadline_ns) {
+  timespec ts;
+  ts.tv_sec = static_cast<time_t>(deadline_ns / 1000000000ull);
+  ts.tv_nsec = static_cast<long>(deadline_ns % 1000000000ull);
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+  }
 }
 
 }  // namespace pc

@@ -7,12 +7,18 @@ namespace pc {
 
 IntervalTimer::IntervalTimer(Clock& clock) : clock_(clock), origin_ns_(clock.now_ns()) {}
 
-uint16_t IntervalTimer::count_now() {
-  uint64_t elapsed = clock_.now_ns() - origin_ns_;
-  unsigned __int128 counts = static_cast<unsigned __int128>(elapsed) * kPitHz / 1000000000ull;
-  // Rate generator with reload value 0 (65536): 0, 65535, 65534, ... 1, 0, ...
-  return static_cast<uint16_t>(0x10000u - static_cast<uint32_t>(counts & 0xFFFF));
+uint64_t IntervalTimer::counts_now() {
+  const uint64_t elapsed = clock_.now_ns() - origin_ns_;
+  return static_cast<uint64_t>(static_cast<unsigned __int128>(elapsed) * kPitHz / 1000000000ull);
 }
+
+uint64_t IntervalTimer::time_of_counts(uint64_t counts) const {
+  const unsigned __int128 scaled = static_cast<unsigned __int128>(counts) * 1000000000ull;
+  return origin_ns_ + static_cast<uint64_t>((scaled + kPitHz - 1) / kPitHz);
+}
+
+// Rate generator with reload value 0 (65536): 0, 65535, 65534, ... 1, 0, ...
+uint16_t IntervalTimer::count_now() { return static_cast<uint16_t>(0x10000u - (counts_now() & 0xFFFF)); }
 
 uint8_t IntervalTimer::read(uint16_t offset) {
   if (offset != 0) return 0xFF;   // channels 1 and 2 are not modelled
@@ -34,8 +40,10 @@ void IntervalTimer::write(uint16_t offset, uint8_t value) {
   // Counter-latch command for channel 0: bits 7-6 select channel 0, bits 5-4 are 00.
   if (offset == 3 && (value & 0xF0) == 0x00) {
     if (!latched_) {
-      latch_ = count_now();
+      latched_counts_ = counts_now();
+      latch_ = static_cast<uint16_t>(0x10000u - (latched_counts_ & 0xFFFF));
       latched_ = true;
+      ++latches_;
     }
     high_next_ = false;
   }

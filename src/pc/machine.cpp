@@ -38,11 +38,8 @@ bool timer_port(uint16_t port) {
   return port >= IntervalTimer::kBase && port < IntervalTimer::kBase + IntervalTimer::kPorts;
 }
 
-// A run of interval timer polls rests an eighth of the time it has lasted so far, so that
-// the fine wait it belongs to (whatever its length) ends at most an eighth late; a rest
-// shorter than this costs more processor time than it saves.
-constexpr uint64_t kTimerRestShare = 8;
-constexpr uint64_t kShortestTimerRestNs = 40000;
+// A rest in a fine wait shorter than this costs more processor time than it saves.
+constexpr uint64_t kShortestTimerRestNs = 20000;
 
 // How long before a tick the rests stop while characters are on their way: more than the
 // time a rest usually overruns its end.
@@ -74,24 +71,29 @@ uint8_t Machine::in(uint16_t port) {
 
 void Machine::out(uint16_t port, uint8_t value) {
   const bool timer = timer_port(port);
-  if (timer) rest_in_timer_poll();   // before a latch command, so that it latches the time after
+  // A run of interval timer accesses with nothing else in between is a fine wait.
+  const bool run_goes_on = timer && timer_activity_ == activity_;
+  if (run_goes_on) rest_in_fine_wait();   // before a latch command, so that it latches the time after
   only_polls_ = false;
   ++activity_;
   if (timer) timer_activity_ = activity_;
+  const uint64_t latches = timer_.latches();
   bus_.out(port, value);
+  if (timer && timer_.latches() != latches)
+    fine_waits_.reading(timer_.latched_counts(), !run_goes_on);
 }
 
-// Inside a run of interval timer accesses with nothing else in between, which is a fine
-// wait: rests in proportion to the time the run has taken.
-void Machine::rest_in_timer_poll() {
-  if (timer_activity_ != activity_) {
-    timer_polls_since_ns_ = clock_.now_ns();   // the run begins
-    return;
-  }
-  if (!timer_rest_ || idle_rest_ns_ == 0) return;
-  const uint64_t rest =
-      std::min((clock_.now_ns() - timer_polls_since_ns_) / kTimerRestShare, idle_rest_ns_);
-  if (rest >= kShortestTimerRestNs) clock_.rest(rest);
+// Inside a fine wait: rests until just before the unit in progress can end.
+void Machine::rest_in_fine_wait() {
+  uint64_t end_counts = 0;
+  if (idle_rest_ns_ == 0 || !fine_waits_.unit_end(&end_counts)) return;
+  const uint64_t end = timer_.time_of_counts(end_counts);
+  const uint64_t guard = fine_waits_.guard_ns();
+  const uint64_t now = clock_.now_ns();
+  if (end < now + guard + kShortestTimerRestNs) return;   // the last stretch is polled
+  const uint64_t target = end - guard;
+  clock_.rest_until(target);
+  fine_waits_.rested(target, clock_.now_ns());
 }
 
 // Nothing new in a poll of the keyboard or the tick count: rests until the first time at

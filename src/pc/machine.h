@@ -10,6 +10,7 @@
 #include <string>
 
 #include "pc/clock.h"
+#include "pc/fine_waits.h"
 #include "pc/interval_timer.h"
 #include "pc/keyboard.h"
 #include "pc/platform.h"
@@ -94,17 +95,20 @@ class Machine final : public Platform {
   // (the tick count, the transmitter, a simulated instrument's characters, the key script),
   // they rest until then.
   void set_idle_rest_ns(uint64_t ns) { idle_rest_ns_ = ns; }
-  // Whether a run of interval timer polls (a fine wait, such as the pacing of serial output)
-  // rests an eighth of the time it has taken so far: the wait then ends up to an eighth
-  // late, for a fraction of the processor time. Off unless asked for: off, every fine wait
-  // ends within a poll of its nominal time.
-  void set_timer_rest(bool on) { timer_rest_ = on; }
+  // Rests the processor inside the program's fine waits (the pacing of serial output, the
+  // answer waits) whose units end at the first interval timer reading more than `limit`
+  // counts after the last one ended: each rest stops just before the unit in progress can
+  // end and leaves the end to the program's polls, so the readings it gets and the waits'
+  // lengths are as without rests (FineWaits). 0, the default: fine waits are polled through.
+  void rest_in_fine_waits(uint16_t limit) { fine_waits_ = FineWaits(limit); }
+  // Fine waits seen to count some other unit (the rests stopped at the first).
+  uint64_t fine_wait_misses() const { return fine_waits_.misses(); }
 
  private:
   void poll(bool waiting_for_key);
   void rest_idle();
   void nothing_new();
-  void rest_in_timer_poll();
+  void rest_in_fine_wait();
   Clock& clock_;
   Framebuffer& screen_;
   PortBus bus_;
@@ -118,7 +122,7 @@ class Machine final : public Platform {
   uint64_t keys_taken_ = 0;
   bool key_found_ = false;   // the last look at the keyboard found a key
   uint64_t idle_rest_ns_ = 200000;
-  bool timer_rest_ = false;
+  FineWaits fine_waits_;
   uint32_t last_ticks_ = ~0u;
   uint64_t activity_ = 0;          // port and tick reads so far
   uint64_t activity_at_kbhit_ = ~0ull;
@@ -129,7 +133,6 @@ class Machine final : public Platform {
   bool only_polls_ = false;
   std::array<int16_t, 0x400> last_read_{};   // the value each PC I/O port last gave; -1 none
   uint64_t timer_activity_ = ~0ull;   // activity_ at the last access to the interval timer
-  uint64_t timer_polls_since_ns_ = 0; // when the current run of timer accesses began
   bool polling_ = false;
   bool polling_keyboard_ = false;
   bool waiting_in_getch_ = false;

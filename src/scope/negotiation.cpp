@@ -23,17 +23,20 @@ constexpr uint16_t kSpeed19200 = 7;
 // line well within this many 1 ms units.
 constexpr uint16_t kDrainUnits = 200;
 
-// A probe and its answer. The wait for the answer starts once the probe's last character
-// has left the line (at 1200 baud it takes 8 ms, which a late answer must not lose). What
-// the receiver holds then was sent before the instrument had the probe's line end: the
+// A probe and its answer. What the receiver holds once the probe's last character has been
+// handed to the transmitter was sent before the instrument had the probe's line end: the
 // rest of an earlier answer (one that came late, or was garbled at the settings tried
-// before), which must not pass for this probe's answer. A probe is answered by a line
+// before), which must not pass for this probe's answer. It is read away then, before the
+// last character has left: with a line end of two characters the instrument may take the
+// first and answer while the second is still on the line. The wait for the answer starts
+// once the last character has left (at 1200 baud it takes 8 ms, which a late answer must
+// not lose). A probe is answered by a line
 // ending in CR or LF, whatever the instrument's terminator; once it has been told to end
 // its lines with CR, the final test wants CR.
 bool probe_answered(void (*probe)(), bool lf_ends) {
   probe();
-  drain_w_com(ComBaseAdr, kDrainUnits);
   read_away_stale_reply();
+  drain_w_com(ComBaseAdr, kDrainUnits);
   return rcv_probe_dat_t(lf_ends) == 0;
 }
 

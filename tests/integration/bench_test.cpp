@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -317,9 +318,9 @@ TEST(DataLogger, OneLinePerReadOnStdoutAndIntervalSpacesTheirStarts) {
   testing_pc::ScratchDir dir;
   const std::string scenario = dir.file("one.scn");
   write_file(scenario, "ch2.on = off\nch3.on = off\nch4.on = off\n");
-  const std::string out = dir.file("out");
+  const std::string out = dir.file("out"), rec = dir.file("line.rec");
   const Result r = viewer({"--headless", "--scenario", scenario, "--repeat", "2", "--interval",
-                           "4", "--save", out});
+                           "4", "--save", out, "--record", rec});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   std::vector<std::string> lines;
   for (size_t at = 0, nl; (nl = r.out.find('\n', at)) != std::string::npos; at = nl + 1)
@@ -330,14 +331,24 @@ TEST(DataLogger, OneLinePerReadOnStdoutAndIntervalSpacesTheirStarts) {
         << lines[i];
     EXPECT_TRUE(contains(lines[i], "-CH1.csv " + out + "/")) << lines[i];
   }
-  // "2026-12-20T20:17:05.123 read ...": the seconds of the day of each.
-  const auto seconds = [](const std::string& line) {
-    return std::stoi(line.substr(11, 2)) * 3600 + std::stoi(line.substr(14, 2)) * 60 +
-           std::stod(line.substr(17, 6));
-  };
-  double gap = seconds(lines[1]) - seconds(lines[0]);
-  if (gap < 0) gap += 86400;
-  EXPECT_GE(gap, 3.9);   // a read takes about 1.5 s: the interval spaced them
+  // The interval spaces the reads' keys, which the lines' stamps (each read's end, moved by
+  // how long the read and its save took) cannot show: the line's recording does. Each key
+  // is held while the acquisition is asked ("ACQ?"), so read 2's query comes after its key,
+  // and the traffic before read 1's query (the start-up's last) came before read 1's key.
+  std::vector<std::pair<double, std::string>> events;   // "0.248664 tx ACQ?\r"
+  {
+    std::ifstream in(rec);
+    for (std::string l; std::getline(in, l);)
+      if (!l.empty() && std::isdigit(static_cast<unsigned char>(l[0])))
+        events.emplace_back(std::stod(l), l.substr(l.find(' ') + 1));
+  }
+  std::vector<size_t> queries;
+  for (size_t i = 0; i < events.size(); ++i)
+    if (events[i].second == "tx ACQ?\\r") queries.push_back(i);
+  ASSERT_EQ(queries.size(), 2u) << testing_records::read_text_file(rec);
+  ASSERT_GT(queries[0], 0u);
+  // The recording's times are microseconds, cut: a microsecond of slack for each.
+  EXPECT_GE(events[queries[1]].first - events[queries[0] - 1].first, 4.0 - 2e-6);
   fs::remove_all(out);
 
   const Result plain = viewer({"--headless", "--scenario", scenario, "--repeat", "1"});

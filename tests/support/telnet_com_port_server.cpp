@@ -91,16 +91,20 @@ void TelnetComPortServer::run() {
   }
 }
 
+// Sends all of `bytes`, or takes the client as gone: the server's own thread sends too (its
+// answers), and a thread must not throw.
 void TelnetComPortServer::send_raw(const std::vector<uint8_t>& bytes) {
-  if (client_ < 0 || bytes.empty()) return;
-  const ssize_t n = send(client_, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-  if (n < 0 && (errno == EPIPE || errno == ECONNRESET)) {
-    // The viewer went away (a test ending): that client is done, nothing is short.
-    close(client_);
-    client_ = -1;
-    return;
+  size_t sent = 0;
+  while (client_ >= 0 && sent < bytes.size()) {
+    const ssize_t n = send(client_, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
+    if (n > 0) {
+      sent += static_cast<size_t>(n);
+    } else if (n == 0 || errno != EINTR) {
+      // The viewer went away (a test ending) or its connection broke: that client is done.
+      close(client_);
+      client_ = -1;
+    }
   }
-  if (n != static_cast<ssize_t>(bytes.size())) throw std::runtime_error("short send");
 }
 
 void TelnetComPortServer::answer_option(uint8_t verb, uint8_t option) {

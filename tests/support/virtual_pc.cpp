@@ -1,6 +1,8 @@
 // Virtual PC for unit tests.
 #include "support/virtual_pc.h"
 
+#include "link/link.h"
+
 namespace testing_pc {
 
 VirtualPc::VirtualPc(uint64_t clock_step_ns, uint32_t start_ticks)
@@ -16,7 +18,7 @@ VirtualPc::VirtualPc(uint64_t clock_step_ns, uint32_t start_ticks)
   machine_.bus().attach(pc::Uart8250::kBase, pc::Uart8250::kPorts, uart_);
   reset_viewer_state();
   machine_.set_exit_handler([](int code) { throw ProgramExit{code}; });
-  machine_.set_timer_rest(true);
+  machine_.rest_in_fine_waits(kTimerCounts1ms);
 }
 
 VirtualPc::~VirtualPc() = default;

@@ -90,7 +90,7 @@ void PrintTo(const FineCase& c, std::ostream* os) { *os << c.name; }
 // at most an eighth: MachineRest).
 class FineWait : public WaitTest<FineCase> {
  protected:
-  FineWait() { pc.machine().set_timer_rest(false); }
+  FineWait() { pc.machine().rest_in_fine_waits(0); }
 };
 
 TEST_P(FineWait, ZeroReturnsAtOnce) {

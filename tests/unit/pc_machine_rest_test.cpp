@@ -1,12 +1,13 @@
 // How the stand-in PC rests the processor inside the program's polls: not right after
 // other work, until the next possible change in a repeated poll, a few characters at a time
 // while they come in (losing none when a rest ends late), a window only the long rests,
-// and, when asked to, an eighth of a fine wait's time so far.
+// and, when asked to, fine waits to just before each of their units ends.
 #include <gtest/gtest.h>
 
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "core/core.h"
@@ -150,25 +151,93 @@ TEST(MachineRest, OnlyARepeatedPollRestsUntilTheNextTick) {
   EXPECT_LE(woke, pc::TickSource::ticks_to_ns(tick + 1) + 20000u);
 }
 
-TEST(MachineRest, FineWaitsRestAnEighthOfTheirTimeOnlyWhenAskedTo) {
-  size_t busy_polls = 0;
-  for (bool on : {false, true}) {
-    SCOPED_TRACE(on ? "resting" : "not resting");
-    testing_pc::VirtualPc pc;
-    pc.machine().set_timer_rest(on);
-    pc.bus().record(true);
-    const uint64_t t = pc.clock().peek();
-    wait1ms(2);
-    const uint64_t took = pc.clock().peek() - t;
-    const size_t polls = pc.bus().log().size();
-    EXPECT_GE(took, 2 * 1193 * 1000000000ull / pc::kPitHz);
-    if (on) {
-      EXPECT_LE(took, 2000000u * 9 / 8 + 50000u);
-      EXPECT_LT(polls * 3, busy_polls);   // rests in place of most polls
-    } else {
-      EXPECT_LE(took, 2000000u * 101 / 100);
-      busy_polls = polls;
+// A clock that advances as it is read; each rest wakes `late_ns` after its end, as on a
+// machine whose timer wake-ups come late.
+class LateClock final : public pc::Clock {
+ public:
+  uint64_t now_ns() override { return now_ += 1000; }
+  void rest(uint64_t ns) override { now_ += ns + late_ns; }
+  uint64_t peek() const { return now_; }
+  uint64_t late_ns = 0;
+
+ private:
+  uint64_t now_ = 0;
+};
+
+// The bare machine on a clock of the test's, resting in 1 ms fine waits as tdsview's does.
+struct BarePc {
+  explicit BarePc(pc::Clock& clock) : machine(clock, screen) {
+    machine.rest_in_fine_waits(kTimerCounts1ms);
+    reset_viewer_state();
+  }
+  pc::Framebuffer screen;
+  pc::Machine machine;
+  pc::ScopedPlatform installed{machine};
+};
+
+// How long `wait` takes on `clock`, and how many port accesses it made (the polls).
+template <class C, class F>
+std::pair<uint64_t, size_t> timed(C& clock, pc::PortBus& bus, F wait) {
+  outportb(0x80, 0);   // other work: the wait is a run of its own
+  bus.record(true);
+  bus.clear_log();
+  const uint64_t t = clock.peek();
+  wait();
+  const uint64_t took = clock.peek() - t;
+  bus.record(false);
+  return {took, bus.log().size()};
+}
+
+// Resting only to just before each unit's end, a fine wait lasts as long as when it is
+// polled through (within a poll), for a small share of the polls.
+TEST(MachineRest, FineWaitsRestWithinTheirUnitsAndLastAsLongAsPolledThrough) {
+  for (uint16_t n : {1, 2, 40}) {
+    SCOPED_TRACE(testing::Message() << n << " units");
+    std::pair<uint64_t, size_t> polled{}, rested{};
+    for (bool rest : {false, true}) {
+      testing_pc::VirtualPc pc;
+      pc.machine().rest_in_fine_waits(rest ? kTimerCounts1ms : 0);
+      (rest ? rested : polled) = timed(pc.clock(), pc.bus(), [n] { wait1ms(n); });
+      EXPECT_EQ(pc.machine().fine_wait_misses(), 0u);
     }
+    EXPECT_GE(rested.first, n * (kTimerCounts1ms + 1) * 1000000000ull / pc::kPitHz);
+    EXPECT_LE(rested.first, polled.first + 10000u);
+    EXPECT_LT(rested.second * 20, polled.second);
+  }
+}
+
+// Rests that wake late teach the machine to stop them earlier: after a few waits, each
+// ends on time again.
+TEST(MachineRest, FineWaitsEndOnTimeWhenRestsWakeLate) {
+  LateClock clock;
+  clock.late_ns = 30000;
+  BarePc pc(clock);
+  const uint64_t nominal = 2 * (kTimerCounts1ms + 1) * 1000000000ull / pc::kPitHz;
+  std::vector<uint64_t> took;
+  for (int i = 0; i < 30; ++i)
+    took.push_back(timed(clock, pc.machine.bus(), [] { wait1ms(2); }).first);
+  EXPECT_GT(took.front(), nominal + 30000u);   // the first rest woke past the unit's end
+  for (size_t i = 10; i < took.size(); ++i) EXPECT_LE(took[i], nominal + 25000u) << "wait " << i;
+}
+
+// A wait that counts some other unit is never cut short; the first one seen stops the
+// rests for good, and every later wait is polled through.
+TEST(MachineRest, AWaitOfAnotherUnitStopsTheRests) {
+  struct Other {
+    const char* name;
+    void (*wait)(uint16_t);
+    uint16_t units;
+    uint64_t unit_ns;
+  };
+  for (const Other& o : {Other{"wait100us", wait100us, 5, 100000}, Other{"wait10ms", wait10ms, 2, 10000000}}) {
+    SCOPED_TRACE(o.name);
+    testing_pc::VirtualPc pc;
+    EXPECT_GE(timed(pc.clock(), pc.bus(), [&o] { o.wait(o.units); }).first, o.units * o.unit_ns);
+    const size_t polls = timed(pc.clock(), pc.bus(), [] { wait1ms(2); }).second;
+    EXPECT_EQ(pc.machine().fine_wait_misses(), 1u);
+    testing_pc::VirtualPc polled;
+    polled.machine().rest_in_fine_waits(0);
+    EXPECT_GE(polls * 10, timed(polled.clock(), polled.bus(), [] { wait1ms(2); }).second * 9);
   }
 }
 
