@@ -39,6 +39,8 @@ uint16_t code_of(const std::string& text, std::initializer_list<const char*> nam
   return none;
 }
 
+}  // namespace
+
 bool parse_stamp(const std::string& text, Stamp* s) {
   if (text.empty()) return true;
   char tail = 0;
@@ -46,7 +48,37 @@ bool parse_stamp(const std::string& text, Stamp* s) {
                      &s->day, &s->hour, &s->minute, &s->second, &s->millisecond, &tail) == 7;
 }
 
-}  // namespace
+bool acquisition_from_fields(const std::function<std::string(const char*)>& get,
+                             AcquisitionFields* out, std::string* why) {
+  AcquisitionFields a;
+  a.mode = get("acquire_mode");
+  a.hold = get("acquisition");
+  const std::string average = get("average_count");
+  const std::string count = get("acquisition_count");
+  const std::string format = get("point_format");
+  char* tail = nullptr;
+  if (!average.empty()) {
+    a.average_count = unsigned(std::strtoul(average.c_str(), &tail, 10));
+    if (*tail != '\0' || average[0] == '-') {
+      *why = "average_count: not a count: " + average;
+      return false;
+    }
+  }
+  if (!count.empty()) {
+    a.count = uint64_t(std::strtoull(count.c_str(), &tail, 10));
+    if (*tail != '\0' || count[0] == '-') {
+      *why = "acquisition_count: not a count: " + count;
+      return false;
+    }
+  }
+  if (!format.empty() && format != "Y" && format != "ENV") {
+    *why = "point_format: neither Y nor ENV: " + format;
+    return false;
+  }
+  a.pairs = format == "ENV";
+  *out = std::move(a);
+  return true;
+}
 
 std::string volts_as_text(const ChannelRecord& r) {
   switch (r.invert) {
@@ -188,32 +220,10 @@ bool records_from_fields(const ReadFields& f, std::vector<ChannelRecord>* read,
     r.main_posi = get("horizontal_position_s");
     r.trig_ch = code_of(get("trigger_source"), {"CH1", "CH2", "CH3", "CH4", "EXT", "EXT5", "LINE"}, 7);
     r.trig_level = get("trigger_level_v");
-    AcquisitionFields& a = r.acquisition;
-    a.mode = get("acquire_mode");
-    a.hold = get("acquisition");
-    const std::string average = get("average_count");
-    const std::string count = get("acquisition_count");
-    const std::string format = get("point_format");
-    char* tail = nullptr;
-    if (!average.empty()) {
-      a.average_count = unsigned(std::strtoul(average.c_str(), &tail, 10));
-      if (*tail != '\0' || average[0] == '-') {
-        *why = channel_name(ch) + " average_count: not a count: " + average;
-        return false;
-      }
-    }
-    if (!count.empty()) {
-      a.count = uint64_t(std::strtoull(count.c_str(), &tail, 10));
-      if (*tail != '\0' || count[0] == '-') {
-        *why = channel_name(ch) + " acquisition_count: not a count: " + count;
-        return false;
-      }
-    }
-    if (!format.empty() && format != "Y" && format != "ENV") {
-      *why = channel_name(ch) + " point_format: neither Y nor ENV: " + format;
+    if (!acquisition_from_fields(get, &r.acquisition, why)) {
+      *why = channel_name(ch) + " " + *why;
       return false;
     }
-    a.pairs = format == "ENV";
     r.levels.assign(kRecordLength, 0);
     const std::string points = get("points");
     if (!points.empty()) {

@@ -13,6 +13,7 @@
 // a missing float, while sigrok-cli refuses an empty field. It is never a value.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,16 @@ bool parse_comment_line(const std::string& line, ReadFields* f, std::string* why
 // False when the volts cannot be levels of this record (scale or ground not read, a value
 // out of the instrument's range or between levels).
 bool levels_from_volts(const std::vector<double>& volts, ChannelRecord* r, std::string* why);
+
+// A read time as the files write it ("2026-12-20T10:15:00.000") into *s; an empty text is
+// true and leaves *s as it was (the files did not say).
+bool parse_stamp(const std::string& text, Stamp* s);
+
+// The acquisition fields of a record ("acquire_mode", "average_count", "acquisition",
+// "acquisition_count", "point_format") from `get`, which gives "" for a field not there;
+// an empty field stays unknown. False with "name: reason" for a value that is none.
+bool acquisition_from_fields(const std::function<std::string(const char*)>& get,
+                             AcquisitionFields* out, std::string* why);
 
 // A file that read_csv_text wrote, read back. False with "line N: reason".
 bool parse_read_csv(const std::string& text, std::vector<ChannelRecord>* read, std::string* why);

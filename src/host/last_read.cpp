@@ -12,10 +12,14 @@ void LastRead::poll(pc::Machine&, bool waiting_for_key) {
 }
 
 void LastRead::read_ended(uint16_t channels, const pc::Framebuffer& screen) {
-  std::tm now{};
-  int ms = 0;
-  local_time_now(&now, &ms);
-  stamp_ = records::stamp_from_tm(now, ms);
+  if (fixed_stamp_) {
+    stamp_ = *fixed_stamp_;
+  } else {
+    std::tm now{};
+    int ms = 0;
+    local_time_now(&now, &ms);
+    stamp_ = records::stamp_from_tm(now, ms);
+  }
   lost_ = RxLostCount != lost_base_;
   lost_base_ = RxLostCount;
   last_complete_ = false;

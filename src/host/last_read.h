@@ -33,6 +33,9 @@ class LastRead final : public pc::PollHook {
 
   // A read of `channels` has ended, its screen drawn: it is stamped now.
   void read_ended(uint16_t channels, const pc::Framebuffer& screen);
+  // Every read is stamped `at` from now on, not by the clock: a saved read shown again is
+  // the read that was taken then, however often it is read again.
+  void stamp_every_read(const records::Stamp& at) { fixed_stamp_ = at; }
   // The read that ended last lost something to the line (a receiver ended on the loss).
   bool lost() const { return lost_; }
   const records::Stamp& stamp() const { return stamp_; }
@@ -58,6 +61,7 @@ class LastRead final : public pc::PollHook {
   bool last_complete_ = false;
   bool at_key_wait_ = false;
   records::Stamp stamp_;
+  std::optional<records::Stamp> fixed_stamp_;
   std::optional<Complete> complete_;
 };
 

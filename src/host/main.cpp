@@ -67,6 +67,7 @@ struct SerialLine {
   std::unique_ptr<sim::Instrument> instrument;
   std::unique_ptr<pc::SerialBackend> backend;
   std::vector<sim::SavedChannel> opened;   // the saved read it serves (--open)
+  host::OpenedReadFacts opened_facts;       // its time and acquisition, as its files say
   serial::TtyBackend* tty = nullptr;   // the backend, when it is a device
 };
 
@@ -99,6 +100,7 @@ SerialLine make_line(const host::Options& opt, KeepWaiting keep) {
   if (!opt.scenario.empty()) scenario = sim::load_scenario(opt.scenario);
   if (!opt.open_path.empty()) {
     line.opened = host::load_opened_read(opt.open_path);
+    line.opened_facts = host::opened_read_facts(line.opened);
     sim::apply_saved_read(scenario, line.opened);
   }
   line.instrument = std::make_unique<sim::Instrument>(scenario);
@@ -227,6 +229,8 @@ int main(int argc, char** argv) {
     return host::channel_snapshot(ch, stamp, &replies);
   });
   machine.add_poll_hook(&last_read);
+  // A saved read shown again keeps the time it was read: every read of it is that read.
+  if (line.opened_facts.read_at) last_read.stamp_every_read(*line.opened_facts.read_at);
   read_ends.add(host::ReadEnds::Stage::kSave,
                 [&](uint16_t c) { last_read.read_ended(c, machine.screen()); });
   const auto not_written = [&report](const std::string& why) { report.not_written(why); };
@@ -247,6 +251,14 @@ int main(int argc, char** argv) {
   host::SaveSet save_set;
   save_set.formats = opt.save_formats;
   save_set.extra = view_files;
+  // Saved again, it is named and stamped by its own time, and never replaces its own files;
+  // without a time in its files there is none to name it by.
+  if (!line.opened.empty()) {
+    save_set.keep_existing = true;
+    if (!line.opened_facts.read_at)
+      save_set.refused = "the saved read shown does not say when it was read: no time to name "
+                         "its files by";
+  }
   save_set.view = [&views](uint16_t channels, const std::string& path, std::string* why) {
     if (!views) {
       *why = path + ": no view of the window yet";
@@ -322,14 +334,9 @@ int main(int argc, char** argv) {
   auto session =
       std::make_unique<ui::LiveSession>(machine, port_label, activity, std::move(files));
   report.show_in(&activity, session.get());
-  read_ends.add(host::ReadEnds::Stage::kFollow, [&session, &read_log](uint16_t c) {
+  read_ends.add(host::ReadEnds::Stage::kFollow, [&session, &read_log, &last_read](uint16_t c) {
     session->on_read(c);
-    if (read_log) {
-      std::tm now{};
-      int ms = 0;
-      host::local_time_now(&now, &ms);
-      read_log->on_read(c, records::stamp_iso_text(records::stamp_from_tm(now, ms)));
-    }
+    if (read_log) read_log->on_read(c, records::stamp_iso_text(last_read.stamp()));
   });
   session->continuous().set_interval_ns(opt.interval_ms * 1'000'000ull);
   not_found.on_found([&session] { session->note("", false); });
@@ -428,9 +435,18 @@ int main(int argc, char** argv) {
   ui::AcquisitionHold hold(channel, policy,
                            [&activity] { return activity.found() && !activity.detecting(); });
   hold.on_note([&report](const std::string& text) { report.acquisition_unanswered(text); });
+  // A saved read shown again shows and saves the acquisition its files tell, not the one of
+  // the simulated instrument that serves it.
   const auto show_acquisition = [&] {
-    replies.set_acquisition(ui::record_fields(hold.info()));
-    session->set_acquisition(hold.strip_text(clock.now_ns()), hold.busy());
+    if (line.opened.empty()) {
+      replies.set_acquisition(ui::record_fields(hold.info()));
+      session->set_acquisition(hold.strip_text(clock.now_ns()), hold.busy());
+      return;
+    }
+    replies.set_acquisition(line.opened_facts.acquisition);
+    session->set_acquisition(hold.busy() ? hold.strip_text(clock.now_ns())
+                                         : ui::acquisition_text(line.opened_facts.acquisition),
+                             hold.busy());
   };
   hold.on_change(show_acquisition);
   show_acquisition();

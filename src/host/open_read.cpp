@@ -93,6 +93,10 @@ std::vector<sim::SavedChannel> load_whole_read_file(const std::string& file) {
     c.channel = r.channel;
     c.file = file;
     for (const records::RecordField& f : records::record_fields(r)) c.fields[f.name] = f.value;
+    // A file that does not say when it was read leaves the record's time at its start value,
+    // which is no time of the read.
+    std::string& read_at = c.fields["read_at"];
+    if (read_at == records::stamp_iso_text(records::Stamp{})) read_at.clear();
     for (int16_t level : r.levels) c.levels.push_back(int8_t(level));
     c.points = r.points;
     c.damage = r.damage;

@@ -3,6 +3,9 @@
 
 #include <regex>
 
+#include "export/read_csv.h"
+#include "sim/text.h"
+
 namespace host {
 namespace {
 
@@ -30,6 +33,29 @@ OpenedReadName opened_read_name(const std::vector<sim::SavedChannel>& read) {
   const size_t t = n.read_at.find('T');
   if (t != std::string::npos) n.read_at[t] = ' ';
   return n;
+}
+
+OpenedReadFacts opened_read_facts(const std::vector<sim::SavedChannel>& read) {
+  OpenedReadFacts facts;
+  // The read's time and its acquisition are one for every channel of it: the first file
+  // that says them.
+  for (const sim::SavedChannel& c : read) {
+    const std::string text = c.field("read_at");
+    if (text.empty()) continue;
+    records::Stamp at;
+    if (!records::parse_stamp(text, &at))
+      throw sim::ScenarioError(sim::echo_text(c.file) + ": read_at: not a time: " +
+                               sim::echo_text(text));
+    facts.read_at = at;
+    break;
+  }
+  if (read.empty()) return facts;
+  const sim::SavedChannel& first = read.front();
+  std::string why;
+  if (!records::acquisition_from_fields([&first](const char* name) { return first.field(name); },
+                                        &facts.acquisition, &why))
+    throw sim::ScenarioError(sim::echo_text(first.file) + ": " + sim::echo_text(why));
+  return facts;
 }
 
 std::string strip_label(const OpenedReadName& n) {

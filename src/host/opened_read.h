@@ -2,9 +2,11 @@
 // the window title, in place of the simulated instrument.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "export/channel_record.h"
 #include "sim/saved_read.h"
 
 namespace host {
@@ -25,5 +27,16 @@ OpenedReadName opened_read_name(const std::vector<sim::SavedChannel>& read);
 std::string strip_label(const OpenedReadName& n);
 // "saved read 20261220-054144-226, read 2026-12-20 05:41:44.226".
 std::string title_label(const OpenedReadName& n);
+
+// What the files say of the read itself, for what the viewer shows and saves of it in place
+// of the simulated instrument that serves it: when it was read, and its acquisition.
+struct OpenedReadFacts {
+  std::optional<records::Stamp> read_at;   // none where the files do not say
+  records::AcquisitionFields acquisition;  // a field the files leave empty stays unknown
+};
+
+// Throws sim::ScenarioError "FILE: name: reason" for a read time or an acquisition field
+// that is none.
+OpenedReadFacts opened_read_facts(const std::vector<sim::SavedChannel>& read);
 
 }  // namespace host

@@ -3,6 +3,8 @@
 // else is changed.
 #include "host/record_export.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -109,14 +111,26 @@ bool save_record_set(const std::string& dir, const records::Stamp& stamp,
                      std::string* png_path, std::string* why, std::vector<std::string>* notes,
                      const SaveSet& formats) {
   using records::SaveFormat;
+  if (!formats.refused.empty()) {
+    *why = dir + ": " + formats.refused;
+    return false;
+  }
   if (!make_directories(dir, why)) return false;
   StagedFiles files;
+  // Under keep_existing, a name already taken refuses the save.
+  const auto taken = [&formats, why](const std::string& path) {
+    struct stat st{};
+    if (!formats.keep_existing || lstat(path.c_str(), &st) != 0) return false;
+    *why = path + ": there already (this read was saved there); nothing replaced";
+    return true;
+  };
   std::vector<std::string> not_whole;
   // Delay and phase are measured against the read's first channel, when it has several.
   const records::ChannelRecord* reference = set.size() > 1 ? &set.front() : nullptr;
   // The file the save is known by: the screen's picture, else the first file of the set.
   std::string named;
   const auto add = [&](const std::string& path, const std::string& content) {
+    if (taken(path)) return false;
     if (named.empty()) named = path;
     return files.add(path, content, why);
   };
@@ -153,7 +167,7 @@ bool save_record_set(const std::string& dir, const records::Stamp& stamp,
     const auto write_screen = [&screen](const std::string& path, std::string* reason) {
       return write_png_into(screen, path, reason);
     };
-    if (!files.add_written(named, write_screen, why)) return false;
+    if (taken(named) || !files.add_written(named, write_screen, why)) return false;
   }
   std::string view_left_out;
   if (formats.formats.has(SaveFormat::kView)) {
@@ -166,7 +180,7 @@ bool save_record_set(const std::string& dir, const records::Stamp& stamp,
       const auto write_view = [&formats, channels](const std::string& temp, std::string* reason) {
         return formats.view(channels, temp, reason);
       };
-      if (!files.add_written(path, write_view, why)) return false;
+      if (taken(path) || !files.add_written(path, write_view, why)) return false;
     }
   }
   if (named.empty()) {

@@ -37,6 +37,11 @@ struct SaveSet {
   records::SaveFormats formats;
   std::function<bool(uint16_t channels, const std::string& path, std::string* why)> view;
   ExtraSaveFiles extra;   // the views' files, whatever the formats
+  // A saved read shown again is saved under its own stamp: a file of that name already there
+  // (the read's own files, or an earlier save of it) is kept, and the save refused.
+  bool keep_existing = false;
+  // Why no save can be made at all; empty when one can.
+  std::string refused;
 };
 
 // One save of the channels in `channels` (bit 0 = CH1) and the current screen under

@@ -328,17 +328,8 @@ std::string AcquisitionHold::strip_text(uint64_t now_ns) const {
     default: break;
   }
   if (!status_.empty()) return status_;
-  if (info_.hold == HoldKind::FreeRunning || info_.hold == HoldKind::NotAnswered)
-    return std::string(info_.hold == HoldKind::FreeRunning ? "free running"
-                                                           : "acquisition not answered") +
-           ": channels may come from different triggers";
   if (info_.hold == HoldKind::Unknown) return "";
-  // The most telling first: the strip cuts from the end what does not fit.
-  std::string s = hold_text(info_.hold);
-  const std::string mode = mode_text(info_);
-  if (!mode.empty()) s += ", " + mode + (info_.pairs ? " pairs" : "");
-  if (info_.count) s += ", acquisition " + std::to_string(*info_.count);
-  return s;
+  return acquisition_text(record_fields(info_));
 }
 
 void AcquisitionHold::release_at_exit(pc::Machine& m) {

@@ -91,17 +91,6 @@ bool parse_acquire_answer(std::string_view text, AcquireAnswer* out) {
   return any;
 }
 
-std::string mode_text(const AcquisitionInfo& a) {
-  switch (a.mode) {
-    case AcquireMode::Sample: return "sample";
-    case AcquireMode::PeakDetect: return "peak detect";
-    case AcquireMode::Average:
-      return a.numavg ? "average of " + std::to_string(a.numavg) : "average";
-    case AcquireMode::Unknown: break;
-  }
-  return "";
-}
-
 const char* hold_text(HoldKind h) {
   switch (h) {
     case HoldKind::Held: return "held by the viewer";
@@ -127,6 +116,24 @@ records::AcquisitionFields record_fields(const AcquisitionInfo& a) {
   f.count = a.count;
   f.pairs = a.pairs;
   return f;
+}
+
+std::string acquisition_text(const records::AcquisitionFields& f) {
+  if (f.hold == hold_text(HoldKind::FreeRunning) || f.hold == hold_text(HoldKind::NotAnswered))
+    return std::string(f.hold == hold_text(HoldKind::FreeRunning) ? "free running"
+                                                                  : "acquisition not answered") +
+           ": channels may come from different triggers";
+  // The most telling first: the strip cuts from the end what does not fit.
+  std::string s = f.hold;
+  const auto add = [&s](const std::string& part) {
+    if (!part.empty()) s += s.empty() ? part : ", " + part;
+  };
+  std::string mode = f.mode;
+  if (mode == "average" && f.average_count) mode += " of " + std::to_string(f.average_count);
+  if (!mode.empty() && f.pairs) mode += " pairs";
+  add(mode);
+  if (f.count) add("acquisition " + std::to_string(*f.count));
+  return s;
 }
 
 }  // namespace ui

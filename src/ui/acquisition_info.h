@@ -50,13 +50,15 @@ struct AcquireAnswer {
 // False when the text holds none of these fields: not an answer to the host's queries.
 bool parse_acquire_answer(std::string_view text, AcquireAnswer* out);
 
-// "sample", "peak detect", "average" (with its count: "average of 16"), "" when unknown.
-std::string mode_text(const AcquisitionInfo& a);
 // "held by the viewer", "already stopped", "single sequence", "free running",
 // "not answered", "".
 const char* hold_text(HoldKind h);
 
-// The same for the saved records.
+// The acquisition as the saved records write it.
 records::AcquisitionFields record_fields(const AcquisitionInfo& a);
+
+// What the strip says of a read's acquisition: "held by the viewer, sample, acquisition 57";
+// a part that is unknown is left out, and nothing known says "".
+std::string acquisition_text(const records::AcquisitionFields& f);
 
 }  // namespace ui

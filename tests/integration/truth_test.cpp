@@ -15,11 +15,13 @@
 #include <vector>
 
 #include "export/csv_text.h"
+#include "export/read_csv.h"
 #include "reliability_viewer.h"
 #include "support/process.h"
 #include "support/record_csv.h"
 #include "support/sample_record.h"
 #include "support/scratch_dir.h"
+#include "support/screen_text.h"
 
 namespace {
 
@@ -282,6 +284,87 @@ TEST(OpenedRead, TheWindowTitleAndTheStripNameTheRead) {
       << seen;
   view.type("Escape");
   EXPECT_EQ(view.wait_exit(30).exit_code, 0);
+}
+
+// A read saved with its acquisition fields, and one written before they existed, each opened
+// and saved again: the strip and the new files tell the acquisition and the read time that
+// the files hold (nothing where they hold none), never those of the simulated instrument that
+// serves the read. The new files carry the read's own stamp; saved into the read's own folder,
+// they replace nothing.
+TEST(OpenedRead, ShowsAndSavesAgainTheAcquisitionAndTimeOfItsFiles) {
+  const char* kAcquisitionLines[] = {"acquire_mode", "average_count", "acquisition",
+                                     "acquisition_count", "point_format"};
+  const struct {
+    const char* name;
+    bool with_acquisition;
+    const char* strip;   // what the strip's first row says after the read's name
+    std::vector<std::string> fields;   // the re-save's, in kAcquisitionLines' order
+  } cases[] = {
+      {"with its acquisition", true, "saved read 20261220-101500-000  ready  single sequence, average of 16",
+       {"average", "16", "single sequence", "57", "Y"}},
+      {"older, without", false, "saved read 20261220-101500-000  ready", {"", "", "", "", ""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_pc::ScratchDir dir;
+    records::ChannelRecord r = testing_records::sample_record();
+    r.acquisition.mode = "average";
+    r.acquisition.average_count = 16;
+    r.acquisition.hold = "single sequence";
+    r.acquisition.count = 57;
+    std::string text = records::csv_text(r);
+    if (!c.with_acquisition)
+      for (const char* name : kAcquisitionLines) {
+        const size_t at = text.find(std::string("\n# ") + name + ",");
+        ASSERT_NE(at, std::string::npos) << name;
+        text.erase(at, text.find('\n', at + 1) - at);
+      }
+    const std::string original = dir.file("20261220-101500-000-CH1.csv");
+    FILE* f = std::fopen(original.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+
+    const std::string out = dir.file("out");
+    Result run = reliability::run_headless(
+        {"--open", dir.file("20261220-101500-000"), "--save", out, "--keys",
+         "idle view:" + dir.file("view.png")},
+        90);
+    ASSERT_EQ(run.exit_code, 0) << run.err;
+    const std::string saved_path = out + "/20261220-101500-000-CH1.csv";
+    const auto saved = testing_records::parse_record_csv(testing_records::read_text_file(saved_path));
+    ASSERT_FALSE(saved.fields.empty()) << testing_records::sorted_names(out).size() << " files";
+    EXPECT_EQ(saved.fields.at("read_at"), "2026-12-20T10:15:00.000");
+    for (size_t i = 0; i < c.fields.size(); ++i)
+      EXPECT_EQ(saved.fields.at(kAcquisitionLines[i]), c.fields[i]) << kAcquisitionLines[i];
+    EXPECT_EQ(saved.rows.at(2499)[2], "49");
+    testing_screen::Image view;
+    ASSERT_TRUE(testing_screen::load_png(dir.file("view.png"), &view));
+    const std::string strip = testing_screen::read_text(view, 0, 480 + 3, 80);
+    EXPECT_EQ(strip.substr(0, strip.find_last_not_of(' ') + 1), c.strip);
+
+    // Saved again into its own folder: its file is kept as it was, and the save refused.
+    run = reliability::run_headless({"--open", original, "--save", dir.path(), "--keys", "idle"}, 90);
+    EXPECT_NE(run.exit_code, 0);
+    EXPECT_NE(run.err.find(original + ": there already"), std::string::npos) << run.err;
+    EXPECT_EQ(testing_records::read_text_file(original), text);
+  }
+  // A read's CSV file that does not say when it was read is shown, but saved under no made-up
+  // time: the save is refused and says why.
+  testing_pc::ScratchDir dir;
+  std::string text = records::read_csv_text({testing_records::sample_record()});
+  const size_t at = text.find("\n# read_at,");
+  ASSERT_NE(at, std::string::npos);
+  text.erase(at, text.find('\n', at + 1) - at);
+  FILE* f = std::fopen(dir.file("bench.csv").c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+  Result run = reliability::run_headless(
+      {"--open", dir.file("bench.csv"), "--save", dir.file("out"), "--keys", "idle"}, 90);
+  EXPECT_EQ(run.exit_code, 73) << run.err;
+  EXPECT_NE(run.err.find("does not say when it was read"), std::string::npos) << run.err;
+  EXPECT_TRUE(testing_records::sorted_names(dir.file("out")).empty());
 }
 
 }  // namespace

@@ -2,10 +2,13 @@
 // its file's name, and the time it was read as its files say.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/opened_read.h"
+#include "ui/acquisition_info.h"
 
 namespace {
 
@@ -52,6 +55,54 @@ TEST(HostOpenedRead, NamedByItsStampOrFileAndItsReadTime) {
     const host::OpenedReadName n = host::opened_read_name(c.read);
     EXPECT_EQ(host::strip_label(n), c.strip) << c.read.front().file;
     EXPECT_EQ(host::title_label(n), c.title) << c.read.front().file;
+  }
+}
+
+// The read's time and acquisition come from its files: the first file that gives the time,
+// the acquisition fields as they stand (an empty one unknown), what the strip makes of them;
+// a value that is none refuses the read, naming the file.
+TEST(HostOpenedRead, TheTimeAndAcquisitionAreTheFilesOwn) {
+  const auto with = [](std::map<std::string, std::string> fields) {
+    sim::SavedChannel c = channel("20261220-054144-226-CH1.csv", "");
+    c.fields = std::move(fields);
+    return c;
+  };
+  const std::map<std::string, std::string> full = {
+      {"read_at", "2026-12-20T05:41:44.226"}, {"acquire_mode", "peak detect"},
+      {"acquisition", "held by the viewer"}, {"acquisition_count", "57"},
+      {"point_format", "ENV"}};
+  const struct {
+    const char* name;
+    std::vector<sim::SavedChannel> read;
+    const char* read_at;   // "" for none
+    const char* strip;
+    bool pairs;
+  } cases[] = {
+      {"whole", {with(full)}, "20261220-054144-226", "held by the viewer, peak detect pairs, acquisition 57", true},
+      {"time in the second file", {with({}), with(full)}, "20261220-054144-226", "", false},
+      {"average without a hold", {with({{"acquire_mode", "average"}, {"average_count", "16"}})}, "",
+       "average of 16", false},
+      {"free running", {with({{"acquisition", "free running"}, {"acquisition_count", "3"}})}, "",
+       "free running: channels may come from different triggers", false},
+      {"older, without", {with({{"read_at", "2026-12-20T05:41:44.226"}})}, "20261220-054144-226", "",
+       false},
+  };
+  for (const auto& c : cases) {
+    const host::OpenedReadFacts facts = host::opened_read_facts(c.read);
+    EXPECT_EQ(facts.read_at ? records::stamp_text(*facts.read_at) : "", c.read_at) << c.name;
+    EXPECT_EQ(ui::acquisition_text(facts.acquisition), c.strip) << c.name;
+    EXPECT_EQ(facts.acquisition.pairs, c.pairs) << c.name;
+  }
+  for (const auto& [field, value] : std::vector<std::pair<std::string, std::string>>{
+           {"read_at", "yesterday"}, {"acquisition_count", "-1"}, {"average_count", "16x"},
+           {"point_format", "XY"}}) {
+    try {
+      host::opened_read_facts({with({{field, value}})});
+      ADD_FAILURE() << field << " " << value << " taken";
+    } catch (const sim::ScenarioError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind("20261220-054144-226-CH1.csv: " + field + ": ", 0), 0u)
+          << e.what();
+    }
   }
 }
 
