@@ -22,6 +22,7 @@
 #include "pc/machine.h"
 #include "pc/serial_backend.h"
 #include "pc/uart8250.h"
+#include "ui/continuous_reads.h"
 
 namespace bench {
 
@@ -128,5 +129,46 @@ inline double line_floor_ns(const CountingLine& line) {
   return kPacingNs * double(line.sent) +
          double(line.char_ns()) * double(line.received + line.replies);
 }
+
+// The end of every read of a continuous run, with the line's floor of that read. While it
+// lives it is the system's read hook (a plain function, so one log at a time), and tells
+// the continuous reads that a read ended.
+struct ReadEnd {
+  uint64_t t_ns;
+  double floor_ns;
+};
+
+class ReadEndLog {
+ public:
+  ReadEndLog(pc::Clock& clock, CountingLine& line, ui::ContinuousReads& continuous)
+      : clock_(clock), line_(line), continuous_(continuous) {
+    current() = this;
+    AfterWaveformRead = on_read_end;
+  }
+  ~ReadEndLog() {
+    AfterWaveformRead = nullptr;
+    current() = nullptr;
+  }
+  ReadEndLog(const ReadEndLog&) = delete;
+  ReadEndLog& operator=(const ReadEndLog&) = delete;
+
+  std::vector<ReadEnd> ends;
+
+ private:
+  static ReadEndLog*& current() {
+    static ReadEndLog* log = nullptr;
+    return log;
+  }
+  static void on_read_end(uint16_t) {
+    ReadEndLog& l = *current();
+    l.ends.push_back({l.clock_.now_ns(), line_floor_ns(l.line_)});
+    l.line_.reset_counts();
+    l.continuous_.on_read();
+  }
+
+  pc::Clock& clock_;
+  CountingLine& line_;
+  ui::ContinuousReads& continuous_;
+};
 
 }  // namespace bench

@@ -34,22 +34,6 @@ using bench::CountingLine;
 
 namespace {
 
-struct ReadEnd {
-  uint64_t t_ns;
-  double floor_ns;
-};
-
-std::vector<ReadEnd>* Ends = nullptr;
-ui::ContinuousReads* Continuous = nullptr;
-CountingLine* Line = nullptr;
-pc::Clock* Clock = nullptr;
-
-void on_read_end(uint16_t) {
-  Ends->push_back({Clock->now_ns(), bench::line_floor_ns(*Line)});
-  Line->reset_counts();
-  Continuous->on_read();
-}
-
 struct Result {
   double repeat_s = 0;   // median time from one read's end to the next one's
   double floor_s = 0;
@@ -71,19 +55,14 @@ Result continuous_reads(ui::AcquisitionHold::Policy policy, int runs) {
 
   ui::ContinuousReads continuous([] { return true; });
   ui::AcquisitionHold hold(channel, policy, [] { return true; });
-  std::vector<ReadEnd> ends;
-  Ends = &ends;
-  Continuous = &continuous;
-  Line = &line;
-  Clock = &clock;
-  AfterWaveformRead = on_read_end;
+  bench::ReadEndLog log(clock, line, continuous);
+  const std::vector<bench::ReadEnd>& ends = log.ends;
   machine.add_poll_hook(&continuous);
   machine.add_poll_hook(&hold);
   continuous.set_limit(unsigned(runs) + 1);
   continuous.set_on(true);
   pc.watchdog.arm(clock.now_ns() + uint64_t(runs + 1) * 60'000'000'000ull);
   command_loop();
-  AfterWaveformRead = nullptr;
 
   Result r;
   std::vector<double> repeats, floors;

@@ -38,26 +38,6 @@ using bench::Watchdog;
 using bench::cpu_seconds;
 using bench::median;
 
-namespace {
-
-// The end of every read in the continuous run: its time and the line's counts.
-struct ReadEnd {
-  uint64_t t_ns;
-  double floor_ns;
-};
-std::vector<ReadEnd>* ReadEnds = nullptr;
-ui::ContinuousReads* Continuous = nullptr;
-CountingLine* Line = nullptr;
-pc::Clock* ReadClock = nullptr;
-
-void on_read_end(uint16_t) {
-  ReadEnds->push_back({ReadClock->now_ns(), bench::line_floor_ns(*Line)});
-  Line->reset_counts();
-  Continuous->on_read();
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   const int runs = bench::runs_option(argc, argv);
 
@@ -153,18 +133,13 @@ int main(int argc, char** argv) {
   // against the line's floor of that read.
   {
     ui::ContinuousReads continuous([] { return true; });
-    std::vector<ReadEnd> ends;
-    ReadEnds = &ends;
-    Continuous = &continuous;
-    Line = &line;
-    ReadClock = &clock;
-    AfterWaveformRead = on_read_end;
+    bench::ReadEndLog log(clock, line, continuous);
+    const std::vector<bench::ReadEnd>& ends = log.ends;
     machine.add_poll_hook(&continuous);
     continuous.set_limit(unsigned(runs) + 1);
     continuous.set_on(true);
     watchdog.arm(clock.now_ns() + uint64_t(runs + 1) * 60'000'000'000ull);
     command_loop();
-    AfterWaveformRead = nullptr;
     std::vector<double> ratios;
     for (size_t i = 1; i < ends.size(); ++i)
       ratios.push_back(double(ends[i].t_ns - ends[i - 1].t_ns) / ends[i].floor_ns);

@@ -3,8 +3,6 @@
 // else is changed.
 #include "host/record_export.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -18,6 +16,7 @@
 #include "export/number_text.h"
 #include "export/read_csv.h"
 #include "export/sigrok_session.h"
+#include "sim/file_access.h"
 #include "sim/saved_read.h"
 #include "pc/platform.h"
 #include "host/png_writer.h"
@@ -119,8 +118,7 @@ bool save_record_set(const std::string& dir, const records::Stamp& stamp,
   StagedFiles files;
   // Under keep_existing, a name already taken refuses the save.
   const auto taken = [&formats, why](const std::string& path) {
-    struct stat st{};
-    if (!formats.keep_existing || lstat(path.c_str(), &st) != 0) return false;
+    if (!formats.keep_existing || !sim::present(path)) return false;
     *why = path + ": there already (this read was saved there); nothing replaced";
     return true;
   };

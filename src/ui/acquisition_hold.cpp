@@ -74,6 +74,18 @@ void AcquisitionHold::restart_commands() {
   }
 }
 
+// The acquisition's count is in: peak detect's point format is asked next (pairs or not),
+// otherwise the read may go.
+void AcquisitionHold::count_known(pc::Machine& m, uint64_t now) {
+  got_ = AcquireAnswer{};
+  if (pending_.mode == AcquireMode::PeakDetect) {
+    send("WFMPRE:PT_FMT?", now);
+    step_ = Step::Preamble;
+    return;
+  }
+  finish_speaking(m, now, true);
+}
+
 void AcquisitionHold::finish_speaking(pc::Machine& m, uint64_t now, bool give_key) {
   (void)m;
   // Every answer asked for has come, unless a time-out or a stop cut the exchange short.
@@ -178,13 +190,7 @@ void AcquisitionHold::poll(pc::Machine& m, bool waiting_for_key) {
       if (answered(now) && got_.numacq && (!stopped_by_us_ || got_.done)) {
         pending_.count = got_.numacq;
         if (stopped_by_us_) restart_ = Restart::Run;
-        got_ = AcquireAnswer{};
-        if (pending_.mode == AcquireMode::PeakDetect) {
-          send("WFMPRE:PT_FMT?", now);
-          step_ = Step::Preamble;
-          return;
-        }
-        finish_speaking(m, now, true);
+        count_known(m, now);
         return;
       }
       if (answer_due_ && now >= answer_due_) {
@@ -237,13 +243,7 @@ void AcquisitionHold::poll(pc::Machine& m, bool waiting_for_key) {
       if (answered(now) && got_.numacq) {
         pending_.count = got_.numacq;
         pending_.hold = HoldKind::Single;
-        got_ = AcquireAnswer{};
-        if (pending_.mode == AcquireMode::PeakDetect) {
-          send("WFMPRE:PT_FMT?", now);
-          step_ = Step::Preamble;
-          return;
-        }
-        finish_speaking(m, now, true);
+        count_known(m, now);
         return;
       }
       if (answer_due_ && now >= answer_due_) not_answered(m, now);

@@ -93,6 +93,7 @@ class AcquisitionHold final : public pc::PollHook {
   void start(pc::Machine& m, uint64_t now, bool with_key);
   void send(const std::string& command, uint64_t now);
   bool answered(uint64_t now);   // a line came and parsed into got_
+  void count_known(pc::Machine& m, uint64_t now);
   void finish_speaking(pc::Machine& m, uint64_t now, bool give_key);
   void not_answered(pc::Machine& m, uint64_t now);
   void restart_commands();
