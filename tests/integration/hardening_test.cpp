@@ -2,6 +2,7 @@
 // that are not scenarios, files to write where something else stands, key scripts that
 // run out while the program waits, failures a script must see in the exit code.
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -9,6 +10,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <future>
 #include <string>
 #include <vector>
@@ -158,8 +160,12 @@ TEST(LostDevice, APtyClosedInTheMiddleOfABlockEndsTheRead) {
   testing_proc::Background sim({TDSSIM_BIN, "--log", log, "fault.byte_gap_ms=1",
                                 "fault.scope=curve"},
                                quiet());
-  const std::string pty = sim.read_line(10);
-  ASSERT_FALSE(pty.empty());
+  const std::string device = sim.read_line(10);
+  ASSERT_FALSE(device.empty());
+  // The port is a link to the pty, gone with it: the viewer's tries to open the lost line
+  // again must not reach the pty that another test is given the number of next.
+  const std::string pty = dir.file("port");
+  ASSERT_EQ(symlink(device.c_str(), pty.c_str()), 0);
   auto viewer = std::async(std::launch::async, [&] {
     return headless({"--port", pty, "--keys", "idle 5 shot:" + dir.file("after.png")}, 60);
   });
@@ -171,6 +177,7 @@ TEST(LostDevice, APtyClosedInTheMiddleOfABlockEndsTheRead) {
     if (logged) break;
     usleep(100000);
   }
+  unlink(pty.c_str());
   sim.stop();
   const Result r = viewer.get();
   EXPECT_FALSE(r.timed_out);
@@ -178,6 +185,24 @@ TEST(LostDevice, APtyClosedInTheMiddleOfABlockEndsTheRead) {
   EXPECT_NE(r.err.find("tdsview: Lost " + pty + ": "), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("ran out"), std::string::npos) << r.err;
   EXPECT_EQ(access(dir.file("after.png").c_str(), F_OK), 0);
+}
+
+// Whether process `pid` has the character device open that `fd` is open on.
+bool holds_device(int pid, int fd) {
+  struct stat own {};
+  if (fstat(fd, &own) != 0) return false;
+  const std::string dir = "/proc/" + std::to_string(pid) + "/fd";
+  DIR* d = opendir(dir.c_str());
+  if (!d) return false;
+  bool found = false;
+  while (dirent* e = readdir(d)) {
+    struct stat st {};
+    if (e->d_name[0] != '.' && stat((dir + "/" + e->d_name).c_str(), &st) == 0 &&
+        S_ISCHR(st.st_mode) && st.st_rdev == own.st_rdev)
+      found = true;
+  }
+  closedir(d);
+  return found;
 }
 
 // A port that another program holds exclusively (TIOCEXCL) is refused, naming the holder,
@@ -194,8 +219,12 @@ TEST(ExclusiveUse, APortHeldExclusivelyIsRefusedNamingTheHolder) {
             std::string::npos)
       << held.err;
   if (geteuid() == 0) {
-    EXPECT_NE(held.err.find("(pid " + std::to_string(getpid()) + ")"), std::string::npos)
-        << held.err;
+    // This test holds it; so may another test's viewer that, as root, reopened the path of
+    // its own lost pty once the number came to this one. Either way the pid named holds it.
+    const size_t at = held.err.find("(pid ");
+    ASSERT_NE(at, std::string::npos) << held.err;
+    const int pid = std::atoi(held.err.c_str() + at + 5);
+    EXPECT_TRUE(pid == getpid() || holds_device(pid, slave)) << held.err;
   }
 
   close(slave);   // the flag stays on the pty, but nobody holds it any more

@@ -49,8 +49,12 @@ TEST(LostDevice, APtyClosedInTheMiddleOfAReplyChangesNoSetting) {
                                 "ch4.on=off", "fault.cut_after=47", "fault.scope=replies",
                                 "fault.every=2"},
                                reliability::quiet_env());
-  const std::string pty = sim.read_line(10);
-  ASSERT_FALSE(pty.empty());
+  const std::string device = sim.read_line(10);
+  ASSERT_FALSE(device.empty());
+  // The port is a link to the pty, gone with it: the viewer's tries to open the lost line
+  // again must not reach the pty that another test is given the number of next.
+  const std::string pty = dir.file("port");
+  ASSERT_EQ(symlink(device.c_str(), pty.c_str()), 0);
   auto viewer = std::async(std::launch::async, [&] {
     return reliability::run_headless(
         {"--port", pty, "--record", rec, "--keys", "idle 5 shot:" + shot}, 90);
@@ -59,6 +63,7 @@ TEST(LostDevice, APtyClosedInTheMiddleOfAReplyChangesNoSetting) {
   EXPECT_TRUE(reliability::eventually(
       [&] { return file_text(rec).find(cut) != std::string::npos; }, 60))
       << file_text(rec);
+  unlink(pty.c_str());
   sim.stop();
   const Result r = viewer.get();
   EXPECT_FALSE(r.timed_out);
