@@ -20,7 +20,11 @@ void HostChannel::configure(const pc::LineSettings& line) {
 void HostChannel::transmit(uint8_t byte, uint64_t start_ns) { line_.transmit(byte, start_ns); }
 
 bool HostChannel::receive(uint64_t now_ns, pc::RxChar* out) {
-  if (!diverting_) return line_.receive(now_ns, out);
+  if (!diverting_) {
+    if (!line_.receive(now_ns, out)) return false;
+    ++system_received_;
+    return true;
+  }
   take_arrived(now_ns);
   return false;
 }

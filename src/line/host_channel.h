@@ -95,6 +95,9 @@ class HostChannel final : public pc::SerialBackend {
   bool lost() const { return lost_; }
   // Opens a lost device again (as a detection retry would), with the line's settings.
   bool reopen(std::string* why);
+  // Characters that reached the system since the start: what the instrument answered the
+  // program.
+  uint64_t system_received() const { return system_received_; }
 
  private:
   void take_arrived(uint64_t now_ns);
@@ -111,6 +114,7 @@ class HostChannel final : public pc::SerialBackend {
   uint64_t quiet_ns_ = kQuietNs;
   std::string rx_;             // what came for the host
   unsigned errors_ = 0;
+  uint64_t system_received_ = 0;
   std::vector<LineObserver*> observers_;
 };
 

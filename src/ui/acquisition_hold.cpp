@@ -96,14 +96,33 @@ void AcquisitionHold::finish_speaking(pc::Machine& m, uint64_t now, bool give_ke
 }
 
 void AcquisitionHold::not_answered(pc::Machine& m, uint64_t now) {
-  const bool first = step_ != Step::Off && !(info_.hold == HoldKind::NotAnswered);
   pending_ = AcquisitionInfo{};
   pending_.hold = HoldKind::NotAnswered;
-  policy_ = Policy::FreeRun;   // no acquisition command again in this run
-  if (first && note_)
+  // Silence on a line that works: the read the key starts tells whether the instrument
+  // answers the program but not these queries. A lost line tells nothing.
+  doubt_ = !channel_.lost();
+  finish_speaking(m, now, true);
+}
+
+// The read after a time-out has ended: an instrument that answered it ignores the
+// acquisition queries, and is asked none again in the run.
+void AcquisitionHold::judge_doubt() {
+  if (!doubt_) return;
+  doubt_ = false;
+  if (channel_.lost() || channel_.system_received() == received_at_give_) return;
+  policy_ = Policy::FreeRun;
+  if (!noted_ && note_)
     note_("the instrument did not answer the acquisition queries: the channels of a read may "
           "come from different triggers");
-  finish_speaking(m, now, true);
+  noted_ = true;
+}
+
+void AcquisitionHold::give_key(pc::Machine& m) {
+  taken_at_give_ = m.keys_taken();
+  received_at_give_ = channel_.system_received();
+  info_ = pending_;
+  step_ = Step::Reading;
+  changed();
 }
 
 bool AcquisitionHold::busy() const {
@@ -148,6 +167,17 @@ void AcquisitionHold::poll(pc::Machine& m, bool waiting_for_key) {
         return;
       }
       if (!is_read_key(keys.front_key()) || keys.held()) return;
+      // A lost line is opened again before it is asked (the program would open it for its
+      // read); while it cannot be, the read goes without the hold.
+      if (channel_.lost()) {
+        std::string why;
+        if (!channel_.reopen(&why)) {
+          pending_ = AcquisitionInfo{};
+          pending_.hold = HoldKind::NotAnswered;
+          give_key(m);
+          return;
+        }
+      }
       keys.hold(true);
       start(m, now, true);
       return;
@@ -258,16 +288,14 @@ void AcquisitionHold::poll(pc::Machine& m, bool waiting_for_key) {
         return;
       }
       keys.hold(false);
-      taken_at_give_ = m.keys_taken();
-      info_ = pending_;
-      step_ = Step::Reading;
-      changed();
+      give_key(m);
       return;
     }
     case Step::Reading: {
       // The program took the key, read, and waits for a key in its command loop again
       // (however the read ended: done, stopped by a key, a channel that is off).
       if (!waiting_for_key || m.keys_taken() <= taken_at_give_ || (ready_ && !ready_())) return;
+      judge_doubt();
       step_ = Step::Idle;
       poll(m, waiting_for_key);
       return;

@@ -11,10 +11,12 @@
 // program sees it only once the instrument has confirmed; every command goes through the
 // HostChannel, so no reply reaches the system's receive buffer.
 //
-// An instrument that does not answer (older firmware, a line that drops the queries): after
-// one time-out the read goes on as before, the note is said once, and no acquisition
-// command goes out again in the run (except the one that starts again an acquisition the
-// viewer may have stopped).
+// An instrument that does not answer (older firmware): after one time-out the read goes on
+// as before; when the instrument then answers the program's read, the note is said once and
+// no acquisition command goes out again in the run (except the one that starts again an
+// acquisition the viewer may have stopped). A line that was lost, or that brought nothing
+// of the read either (a drop), is a loss, not such an instrument: the next read asks again,
+// on the line opened again first.
 #pragma once
 
 #include <csignal>
@@ -96,6 +98,8 @@ class AcquisitionHold final : public pc::PollHook {
   void count_known(pc::Machine& m, uint64_t now);
   void finish_speaking(pc::Machine& m, uint64_t now, bool give_key);
   void not_answered(pc::Machine& m, uint64_t now);
+  void judge_doubt();
+  void give_key(pc::Machine& m);   // the read goes to the program
   void restart_commands();
   void changed() {
     if (changed_) changed_();
@@ -120,6 +124,9 @@ class AcquisitionHold final : public pc::PollHook {
   uint64_t single_since_ = 0;
   uint64_t shown_second_ = 0;
   uint64_t taken_at_give_ = 0;        // the machine's keys taken when the key went back
+  uint64_t received_at_give_ = 0;     // the system's characters received then
+  bool doubt_ = false;                // not answered: the read is to tell whether the line was
+  bool noted_ = false;                // the note of an instrument that does not answer is said
   uint64_t next_reopen_ = 0;
   AcquireAnswer got_;
   AcquisitionInfo info_;

@@ -4,6 +4,8 @@
 // the instrument's answers as the host reads them.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,6 +38,7 @@ class LosableLine final : public pc::SerialBackend {
     if (lost) return;
     sent += static_cast<char>(b);
     sim_.transmit(b, t);
+    if (after_send) after_send();
   }
   bool receive(uint64_t t, pc::RxChar* c) override { return !lost && sim_.receive(t, c); }
   bool take_failure(std::string* why) override {
@@ -47,6 +50,7 @@ class LosableLine final : public pc::SerialBackend {
 
   sim::Instrument inst;
   std::string sent;   // everything that went out on the line, system's and host's
+  std::function<void()> after_send;
   bool lost = false, told = false;
   uint64_t back_ns = UINT64_MAX;
 
@@ -114,6 +118,46 @@ TEST(AcquisitionHold, ALineLostWhileHeldGetsTheStartAgainFirstThingWhenItComesBa
   EXPECT_EQ(run.line.sent.substr(sent_at_loss), "ACQ:STATE RUN\r");
   EXPECT_TRUE(run.line.inst.acquisition().running(run.pc.clock().now_ns()));
   EXPECT_FALSE(hold.holding());
+}
+
+// A loss is not an instrument that ignores the queries: once the line is back, the next
+// read is held again, whether the line went during a read (of a running instrument, which
+// the hold starts again itself, or of a stopped one) or while the hold asked.
+TEST(AcquisitionHold, TheHoldComesBackWithALostLine) {
+  struct Case {
+    const char* name;
+    bool at_query;   // lost as the second read's query goes out, else as the first block starts
+    bool stopped;    // the instrument stands stopped
+  };
+  for (const Case c : {Case{"lost during a read", false, false},
+                       Case{"lost during a read of a stopped instrument", false, true},
+                       Case{"lost at the query", true, false}}) {
+    sim::Scenario s;
+    s.acquire.running = !c.stopped;
+    HeldLine run(s);
+    std::vector<std::string> notes;
+    ui::AcquisitionHold hold(run.channel, ui::AcquisitionHold::Policy::Hold, [] { return true; });
+    hold.on_note([&](const std::string& n) { notes.push_back(n); });
+    const auto lose = [&run] {
+      if (run.line.lost || run.line.back_ns != UINT64_MAX) return;
+      run.line.lost = true;   // back 2 s later
+      run.line.back_ns = run.pc.clock().now_ns() + 2'000'000'000ull;
+    };
+    if (c.at_query)
+      run.line.after_send = [&] {
+        const std::string& sent = run.line.sent;
+        if (sent.size() > 5 && sent.compare(sent.size() - 5, 5, "ACQ?\r") == 0 &&
+            sent.find("ACQ?") < sent.size() - 5)
+          lose();
+      };
+    else
+      run.line.inst.on_block([&](const sim::SentBlock&) { lose(); });
+    run.main_with("5 5 wait:4000 5 5 ESC", hold);
+    EXPECT_FALSE(run.line.lost) << c.name;
+    EXPECT_TRUE(notes.empty()) << c.name << ": " << notes.front();
+    EXPECT_EQ(hold.info().hold, c.stopped ? ui::HoldKind::AlreadyStopped : ui::HoldKind::Held)
+        << c.name << "\n" << run.line.sent;
+  }
 }
 
 TEST(AcquisitionHold, AnInstrumentThatDoesNotAnswerIsAskedOnce) {
