@@ -484,6 +484,7 @@ int main(int argc, char** argv) {
   still_hooks.ready = [&activity] { return activity.found() && !activity.detecting(); };
   still_hooks.continuous = [&session] { return session->continuous().on(); };
   still_hooks.line_free = [&hold, &zoom] { return hold.idle() && !hold.holding() && !zoom->paused(); };
+  still_hooks.say = [&report](const std::string& text) { report.say(text); };
   ui::StillReads still(channel, std::move(still_hooks));
   session->continuous().read_nothing_while([&still](pc::Machine&) { return still.unchanged(); });
   read_ends.add(host::ReadEnds::Stage::kFollow, [&still, &hold, &clock](uint16_t c) {

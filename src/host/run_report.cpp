@@ -80,6 +80,11 @@ void RunReport::note(const std::string& text) {
   if (title_) title_->on_note(text);
 }
 
+void RunReport::say(const std::string& text) {
+  err(" " + text);
+  if (session_) session_->note(text, false);
+}
+
 void RunReport::line_refused(const std::string& text) {
   err(" " + text);
   disp_msg0c(ui::fit_path_text(" " + text, 1, kMessageAppendChars).c_str(), ErrColor);

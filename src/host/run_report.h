@@ -47,6 +47,9 @@ class RunReport {
   void line_failed(const std::string& text);
   // A record was saved that is not whole ("CH2 damaged: ...").
   void note(const std::string& text);
+  // What the reads wait for, and that they go on again (a stopped instrument): stderr and
+  // the strip's note.
+  void say(const std::string& text);
   // The line does something other than asked ("/dev/ttyUSB0 does not take parity mark").
   void line_refused(const std::string& text);
 

@@ -12,6 +12,10 @@ StillReads::StillReads(serial::HostChannel& channel, Hooks hooks)
 void StillReads::on_whole_read(const AcquisitionInfo& read, uint64_t now_ns) {
   standing_ = continuous() && read.hold == HoldKind::AlreadyStopped && read.count.has_value();
   if (standing_) count_ = *read.count;
+  if (standing_ && !told_standing_)
+    say("the instrument is stopped (acquisition " + std::to_string(count_) +
+        "): the next read waits for it to acquire");
+  told_standing_ = told_standing_ || standing_;
   next_ask_ns_ = now_ns + kAskNs;
 }
 
@@ -52,10 +56,15 @@ void StillReads::poll(pc::Machine& m, bool waiting_for_key) {
       while (channel_.take_line(&line)) {
         AcquireAnswer a;
         if (!parse_acquire_answer(line, &a) || !a.numacq) continue;
-        if (*a.numacq == count_)
+        if (*a.numacq == count_) {
           ++asked_;
-        else
+        } else {
           standing_ = false;   // a new acquisition: the next read goes
+          if (told_standing_)
+            say("the instrument acquires again (acquisition " + std::to_string(*a.numacq) +
+                "): reading");
+          told_standing_ = false;
+        }
         settle(now, serial::HostChannel::kSettledNs);
         return;
       }

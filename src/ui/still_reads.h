@@ -4,12 +4,14 @@
 // count alone (ACQ:NUMAC?) at the program's key wait through the HostChannel, once every
 // kAskNs, and lets the next read go once the count moves. The count alone is enough: an
 // instrument set running again counts on. A query that goes unanswered lets the reads go
-// on as before. Continuous reads turned on read at once, whatever came before.
+// on as before. Continuous reads turned on read at once, whatever came before. That the
+// reads wait for a stopped instrument, and that it acquires again, is said once each.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "line/host_channel.h"
 #include "pc/machine.h"
@@ -30,6 +32,7 @@ class StillReads final : public pc::PollHook {
     std::function<bool()> ready;        // the program is in its command loop
     std::function<bool()> continuous;   // continuous reads are on
     std::function<bool()> line_free;    // no one else of the host's speaks to the instrument
+    std::function<void(const std::string&)> say;   // the reads wait, or go on again
   };
   StillReads(serial::HostChannel& channel, Hooks hooks);
 
@@ -47,6 +50,9 @@ class StillReads final : public pc::PollHook {
  private:
   enum class Step { Idle, Ask, GiveBack };
   void settle(uint64_t now, uint64_t quiet_ns);
+  void say(const std::string& text) {
+    if (hooks_.say) hooks_.say(text);
+  }
   bool continuous() const;
   bool blocked() const;   // not in the command loop, or another of the host's has the line
 
@@ -59,6 +65,7 @@ class StillReads final : public pc::PollHook {
   uint64_t due_ns_ = 0;          // 0: the query is still going out
   unsigned asked_ = 0;
   bool held_ = false;            // the key in the keyboard is held by this, while it asks
+  bool told_standing_ = false;   // the wait for the instrument to acquire has been said
 };
 
 }  // namespace ui

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,13 @@ std::string strip_row(const Image& img, int row) {
 
 bool contains(const std::string& s, const std::string& part) {
   return s.find(part) != std::string::npos;
+}
+
+// How often `part` occurs in `text`.
+size_t times_in(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
 }
 
 // The files of each save in a directory: the PNG's stamps, and whether every CSV of them is
@@ -112,13 +120,7 @@ TEST(DataLogger, SigtermInTheMiddleOfAReadLeavesOnlyWholeFilesAndEndsWithZero) {
       {TDSVIEW_BIN, "--headless", "--sim", "--repeat", "--save", dir.path(), "--record", rec}, o);
   // The first read's files are there and the second read has asked for its first block
   // (the fifth CURV? on the line; four channels, ~6 s a read).
-  const auto curves_asked = [&] {
-    const std::string text = testing_records::read_text_file(rec);
-    size_t n = 0;
-    for (size_t at = text.find(" tx CURV?"); at != std::string::npos; at = text.find(" tx CURV?", at + 1))
-      ++n;
-    return n;
-  };
+  const auto curves_asked = [&] { return times_in(testing_records::read_text_file(rec), " tx CURV?"); };
   ASSERT_TRUE(eventually(
       [&] { return !saves_in(dir.path()).pngs.empty() && curves_asked() >= 5; }, 60, 0.05));
   kill(logger.pid(), SIGTERM);
@@ -128,6 +130,38 @@ TEST(DataLogger, SigtermInTheMiddleOfAReadLeavesOnlyWholeFilesAndEndsWithZero) {
   const Saves s = saves_in(dir.path());
   EXPECT_EQ(s.pngs.size(), 2u);   // the read in progress was finished and saved
   expect_whole_records(dir.path(), s, 4);
+}
+
+// A logger on a stopped instrument reads it once and then waits for it to acquire: said
+// once on stderr, with its acquisition number, and nothing more while it stands.
+TEST(DataLogger, AStoppedInstrumentIsSaidToBeWaitedFor) {
+  testing_pc::ScratchDir dir, elsewhere;
+  const std::string scenario = elsewhere.file("stopped.scn");
+  {
+    std::FILE* f = std::fopen(scenario.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("acquire.state = stop\nch2.on = off\nch3.on = off\nch4.on = off\n", f);
+    ASSERT_EQ(std::fclose(f), 0);
+  }
+  Options o = no_display();
+  o.err_file = elsewhere.file("err");
+  const std::string rec = elsewhere.file("line.rec");
+  testing_proc::Background logger({TDSVIEW_BIN, "--headless", "--sim", "--scenario", scenario,
+                                   "--repeat", "3", "--save", dir.path(), "--record", rec},
+                                  o);
+  const std::string said = "tdsview: the instrument is stopped (acquisition ";
+  ASSERT_TRUE(eventually(
+      [&] { return contains(testing_records::read_text_file(o.err_file), "waits for it to acquire"); },
+      60, 0.05))
+      << testing_records::read_text_file(o.err_file);
+  // Three asks of its count since, and no other line.
+  const auto count_asked = [&] { return times_in(testing_records::read_text_file(rec), "ACQ:NUMAC?"); };
+  ASSERT_TRUE(eventually([&] { return count_asked() >= 3; }, 60, 0.05));
+  const std::string err = testing_records::read_text_file(o.err_file);
+  EXPECT_EQ(err.find(said), 0u) << err;
+  EXPECT_EQ(err.find('\n'), err.size() - 1) << err;
+  EXPECT_NE(err.find("): the next read waits for it to acquire\n"), std::string::npos) << err;
+  EXPECT_EQ(saves_in(dir.path()).pngs.size(), 1u);
 }
 
 TEST(CommandLineLive, HeadlessNeedsKeysOrRepeatAndAPictureNotWrittenEndsWith73) {

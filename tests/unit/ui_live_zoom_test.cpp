@@ -153,7 +153,8 @@ TEST(LiveZoom, AStoppedInstrumentIsReadAgainOnlyOnceItsCountMoves) {
 }
 
 // Outside the magnify view the continuous whole reads of a stopped instrument stop too: its
-// count is asked about once a second, and its record read again once the count moved.
+// count is asked about once a second, and its record read again once the count moved; the
+// wait and its end are said once each.
 TEST(StillReads, AStoppedInstrumentsRecordIsReadAgainOnlyOnceItsCountMoves) {
   StoppedInstrument f;
   testing_pc::VirtualPc& pc = f.pc;
@@ -169,6 +170,8 @@ TEST(StillReads, AStoppedInstrumentsRecordIsReadAgainOnlyOnceItsCountMoves) {
   ui::StillReads::Hooks hooks;
   hooks.continuous = [&continuous] { return continuous.on(); };
   hooks.line_free = [&hold] { return hold.idle() && !hold.holding(); };
+  std::vector<std::string> said;
+  hooks.say = [&said](const std::string& text) { said.push_back(text); };
   ui::StillReads still(channel, hooks);
   continuous.read_nothing_while([&still](pc::Machine&) { return still.unchanged(); });
   static ui::StillReads* st = nullptr;
@@ -200,6 +203,13 @@ TEST(StillReads, AStoppedInstrumentsRecordIsReadAgainOnlyOnceItsCountMoves) {
   EXPECT_LT(ch1_at[1], run.moved_at_ns + 3'000'000'000ull);
   EXPECT_GE(still.asked(), 6u);
   EXPECT_LE(still.asked(), 12u);
+  // Stopped again after the one new acquisition: said with its number.
+  ASSERT_EQ(said.size(), 3u);
+  EXPECT_EQ(said[0].rfind("the instrument is stopped (acquisition ", 0), 0u) << said[0];
+  EXPECT_NE(said[0].find("): the next read waits for it to acquire"), std::string::npos) << said[0];
+  EXPECT_EQ(said[1].rfind("the instrument acquires again (acquisition ", 0), 0u) << said[1];
+  EXPECT_EQ(said[2].rfind("the instrument is stopped (acquisition ", 0), 0u) << said[2];
+  EXPECT_NE(said[2], said[0]);
 }
 
 }  // namespace
