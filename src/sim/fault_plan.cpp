@@ -63,6 +63,8 @@ std::vector<OutByte> FaultPlan::shape(std::string body, std::string_view termina
     again[restart_at].pause_ns = ms_to_ns(f_.restart_pause_ms);
     out = std::move(again);
   }
+  if (faulty && f_.stall_after && out.size() > f_.stall_after)
+    out[f_.stall_after].pause_ns += ms_to_ns(f_.stall_ms);
   if (faulty && f_.byte_gap_ms > 0)
     for (size_t i = 1; i < out.size(); ++i) out[i].pause_ns += ms_to_ns(f_.byte_gap_ms);
   if (faulty && f_.parity_every)

@@ -175,6 +175,10 @@ class Instrument {
   uint64_t pending_at_ns_ = 0;
   std::function<void(const SentBlock&)> observer_;
   Replay* replay_ = nullptr;
+  // The line's drop (fault.drop_at): until when nothing reaches the instrument; whether it
+  // came already.
+  uint64_t drop_until_ns_ = 0;
+  bool dropped_ = false;
 };
 
 }  // namespace sim

@@ -342,6 +342,20 @@ const Key kKeys[] = {
      [](Scenario& s, std::string_view v) {
        s.fault.byte_gap_ms = parse_double(v, 0, 60000, "milliseconds, 0 to 60000");
      }},
+    {"fault.stall_after", "bytes", "replies pause after this many bytes",
+     [](Scenario& s, std::string_view v) {
+       s.fault.stall_after = parse_unsigned(v, 0, 10000000, "bytes");
+     }},
+    {"fault.stall_ms", "ms", "how long they pause",
+     [](Scenario& s, std::string_view v) {
+       s.fault.stall_ms = parse_double(v, 0, 600000, "milliseconds, 0 to 600000");
+     }},
+    {"fault.drop_at", "COMMAND", "the line drops from this command line on",
+     [](Scenario& s, std::string_view v) { s.fault.drop_at = std::string(v); }},
+    {"fault.drop_ms", "ms", "how long the line drops",
+     [](Scenario& s, std::string_view v) {
+       s.fault.drop_ms = parse_double(v, 0, 600000, "milliseconds, 0 to 600000");
+     }},
     {"fault.nul_every", "N", "a NUL after every N reply bytes",
      [](Scenario& s, std::string_view v) {
        s.fault.nul_every = static_cast<unsigned>(parse_unsigned(v, 0, 1000000, "0 to 1000000"));

@@ -56,6 +56,12 @@
 //   fault.restart_after bytes                a reply stops after this many bytes and after
 //   fault.restart_pause_ms ms                this pause (default 200) starts again from its start
 //   fault.byte_gap_ms ms                     pause after each byte of a reply
+//   fault.stall_after bytes                  a reply stops after this many bytes for
+//   fault.stall_ms    ms                     this long (default 3000), then goes on
+//   fault.drop_at     COMMAND                the line carries nothing for fault.drop_ms
+//   fault.drop_ms     ms                     (default 2000) from the first command line
+//                                            COMMAND (e.g. SEL?, ACQ?) on: it and every
+//                                            line in the drop go unanswered
 //   fault.nul_every   N                      a NUL byte after every N bytes of a reply
 //   fault.scope       list of wakeup, replies, curve (or "all")   which answers the faults touch
 //   fault.every       N                      only every Nth answer in scope is faulty (default 1)
@@ -129,13 +135,17 @@ struct Faults {
   size_t restart_after = 0;        // 0: off
   double restart_pause_ms = 200.0;
   double byte_gap_ms = 0.0;
+  size_t stall_after = 0;          // 0: off
+  double stall_ms = 3000.0;
+  std::string drop_at;             // empty: off; not an answer's fault, the line's
+  double drop_ms = 2000.0;
   unsigned nul_every = 0;          // 0: off
   unsigned scope = kScopeAll;
   unsigned every = 1;
   bool any() const {
     return silence || garbage || no_terminator || overlong || !missing_keyword.empty() ||
            numbers != NumberFault::None || parity_every || cut_after || restart_after ||
-           byte_gap_ms > 0 || nul_every;
+           byte_gap_ms > 0 || nul_every || stall_after;
   }
 };
 

@@ -476,6 +476,30 @@ TEST(SimInstrumentFaults, SlowBytesAndARestartPause) {
   EXPECT_GE(got[5].t - got[4].t, 150 * kMs);
 }
 
+// A stall: the reply stops after its first bytes for a while, then comes whole. A drop: the
+// first line named and every line in the next while are never heard; after it, all is well.
+TEST(SimInstrumentFaults, AStallInAReplyAndADropOfTheLine) {
+  Scenario s = reference_scenario();
+  s.fault.stall_after = 5;
+  s.fault.stall_ms = 400;
+  PcEnd pc(s);
+  pc.send("TRIG:MAI:LEV?\r");
+  std::vector<Arrival> got = pc.collect(2000 * kMs);
+  ASSERT_EQ(PcEnd::text(got), ":TRIGGER:MAIN:LEVEL 2.0E-1\r");
+  EXPECT_GE(got[5].t - got[4].t, 400 * kMs);
+  EXPECT_LT(got[4].t - got[3].t, 10 * kMs);
+
+  Scenario d = reference_scenario();
+  d.fault.drop_at = "sel?";
+  d.fault.drop_ms = 500;
+  PcEnd pd(d);
+  EXPECT_EQ(pd.reply_to("TRIG:MAI:LEV?\r"), ":TRIGGER:MAIN:LEVEL 2.0E-1\r");
+  EXPECT_EQ(pd.reply_to("SEL?\r", 100 * kMs), "");
+  EXPECT_EQ(pd.reply_to("TRIG:MAI:LEV?\r", 100 * kMs), "");   // still in the drop
+  pd.collect(400 * kMs);
+  EXPECT_EQ(pd.reply_to("SEL?\r").substr(0, 8), ":SELECT:");   // once only
+}
+
 TEST(SimInstrumentFaults, ABlockCutShort) {
   Scenario s = reference_scenario();
   s.fault.cut_after = 1000;
