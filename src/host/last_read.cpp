@@ -8,7 +8,12 @@ namespace host {
 
 void LastRead::poll(pc::Machine&, bool waiting_for_key) {
   at_key_wait_ = waiting_for_key;
-  if (waiting_for_key) lost_base_ = RxLostCount;
+  if (!waiting_for_key) return;
+  lost_base_ = RxLostCount;
+  if (!failing_.empty()) {
+    if (untold_end_) untold_end_();
+    failing_.clear();
+  }
 }
 
 void LastRead::read_ended(uint16_t channels, const pc::Framebuffer& screen) {
@@ -22,8 +27,10 @@ void LastRead::read_ended(uint16_t channels, const pc::Framebuffer& screen) {
   }
   lost_ = RxLostCount != lost_base_;
   lost_base_ = RxLostCount;
+  failed_ = std::move(failing_);
+  failing_.clear();
   last_complete_ = false;
-  if (lost_ || channels == 0) return;
+  if (lost_ || !failed_.empty() || channels == 0) return;
   Complete c;
   c.channels = channels;
   c.stamp = stamp_;

@@ -38,6 +38,17 @@ class LastRead final : public pc::PollHook {
   void stamp_every_read(const records::Stamp& at) { fixed_stamp_ = at; }
   // The read that ended last lost something to the line (a receiver ended on the loss).
   bool lost() const { return lost_; }
+  // The read under way has failed (a logger's wait stopped at its limit): `why`, the first
+  // said, stands for the read once it ends.
+  void fail_read(const std::string& why) {
+    if (failing_.empty()) failing_ = why;
+  }
+  // A failed read that ended with no channel to tell (the program tells only reads of a
+  // channel shown; a first read whose SEL? went unanswered has none) is told ended all the
+  // same, through `tell`, at the key wait after it, before the next read begins.
+  void on_untold_end(std::function<void()> tell) { untold_end_ = std::move(tell); }
+  // Why the read that ended last failed; empty when it did not.
+  const std::string& failed() const { return failed_; }
   const records::Stamp& stamp() const { return stamp_; }
   // The last read that came whole; null before the first.
   const Complete* complete() const { return complete_ ? &*complete_ : nullptr; }
@@ -60,6 +71,9 @@ class LastRead final : public pc::PollHook {
   bool lost_ = false;
   bool last_complete_ = false;
   bool at_key_wait_ = false;
+  std::string failing_;   // the read under way
+  std::function<void()> untold_end_;
+  std::string failed_;    // the read that ended last
   records::Stamp stamp_;
   std::optional<records::Stamp> fixed_stamp_;
   std::optional<Complete> complete_;

@@ -9,23 +9,29 @@
 
 namespace host {
 
-void LostLine::missed(pc::Machine& m, const char* what) {
+void LostLine::missed(pc::Machine& m, const std::string& what) {
   ++misses_;
   uint64_t pause = kFirstPauseNs;
   for (unsigned i = 1; i < misses_ && pause < kLongestPauseNs; ++i) pause *= 2;
   next_try_ns_ = m.clock().now_ns() + std::min(pause, kLongestPauseNs);
   if (!waiting_said_ && retrying_ && retrying_()) {
-    say_(std::string(what) + ": waiting for it, trying again after pauses growing to 30 s");
+    say_(what + ": waiting for it, trying again after pauses growing to 30 s");
     waiting_said_ = true;
   }
 }
 
 void LostLine::after_read(pc::Machine& m) {
   if (last_.lost()) {
+    if (!waiting_said_) back_ = "the line is back";
     missed(m, "the line is lost");
     return;
   }
-  if (waiting_said_) say_("the line is back");
+  if (!last_.failed().empty()) {
+    if (!waiting_said_) back_ = "the instrument answers again";
+    missed(m, last_.failed() + ": the read is stopped and not saved");
+    return;
+  }
+  if (waiting_said_) say_(back_);
   misses_ = 0;
   waiting_said_ = false;
   next_try_ns_ = 0;

@@ -1,7 +1,8 @@
 // A data logger on a line that is lost goes on by itself: while the reads lose what they
-// asked for to the line (or the instrument is not found at all), the continuous reads wait
-// a pause that grows from 1 s to at most 30 s before each new try; stderr says once that the
-// program waits for the line and once that it is back. While the line is lost, message line
+// asked for to the line, fail for a reply that did not come in time, or the instrument is
+// not found at all, the continuous reads wait a pause that grows from 1 s to at most 30 s
+// before each new try; stderr says once that the program waits (and for what) and once that
+// the line is back or the instrument answers again. While the line is lost, message line
 // 0 shows the loss again after each redraw, until a read works again.
 #pragma once
 
@@ -38,7 +39,7 @@ class LostLine final : public pc::PollHook {
   uint64_t poll_again_ns(pc::Machine& m, uint64_t now_ns) override;
 
  private:
-  void missed(pc::Machine& m, const char* what);
+  void missed(pc::Machine& m, const std::string& what);
 
   const LastRead& last_;
   std::function<std::string()> failure_;
@@ -46,6 +47,7 @@ class LostLine final : public pc::PollHook {
   std::function<bool()> retrying_;
   unsigned misses_ = 0;
   bool waiting_said_ = false;
+  std::string back_;   // what says the wait is over
   uint64_t next_try_ns_ = 0;
   bool at_prompt_ = false;   // the Retry/Abort prompt has been met and not yet answered
 };

@@ -27,6 +27,7 @@
 #include "host/reference_reads.h"
 #include "host/record_files.h"
 #include "host/remembered.h"
+#include "host/reply_limit.h"
 #include "host/reply_watch.h"
 #include "host/run_end.h"
 #include "host/run_report.h"
@@ -52,6 +53,7 @@
 #include "ui/acquisition_hold.h"
 #include "ui/activity_title.h"
 #include "ui/detection_witness.h"
+#include "ui/instrument_wait.h"
 #include "ui/live_session.h"
 #include "ui/not_found_report.h"
 #include "ui/live_zoom.h"
@@ -221,6 +223,13 @@ int main(int argc, char** argv) {
                     },
                     [&machine] { machine.note_serial_activity(); });
   machine.bus().attach(pc::Uart8250::kBase, pc::Uart8250::kPorts, uart);
+  // The program's waits for the instrument: said in the window once the line has been
+  // quiet for long, limited in a logging run, the end of a headless run's script.
+  ui::InstrumentWait instrument_wait(traffic, clock,
+                                     [&uart] { return uart.line_settings().char_ns(); });
+  instrument_wait.on_silence([&activity](unsigned seconds) { activity.set_silence(seconds); });
+  instrument_wait.on_key_wait([&activity] { activity.waits_no_more(); });
+  machine.add_poll_hook(&instrument_wait);
 
   // The end of every read, told to the save and to the session.
   host::ReadEnds read_ends;
@@ -229,6 +238,7 @@ int main(int argc, char** argv) {
     return host::channel_snapshot(ch, stamp, &replies);
   });
   machine.add_poll_hook(&last_read);
+  last_read.on_untold_end([&read_ends] { read_ends.read_ended(0); });
   // A saved read shown again keeps the time it was read: every read of it is that read.
   if (line.opened_facts.read_at) last_read.stamp_every_read(*line.opened_facts.read_at);
   read_ends.add(host::ReadEnds::Stage::kSave,
@@ -349,6 +359,12 @@ int main(int argc, char** argv) {
   read_ends.add(host::ReadEnds::Stage::kFollow,
                 [&lost_line, &machine](uint16_t) { lost_line.after_read(machine); });
   machine.add_poll_hook(&lost_line);
+  // A logger's every wait has a limit.
+  std::unique_ptr<host::ReplyLimit> reply_limit;
+  if (opt.repeat) {
+    reply_limit = std::make_unique<host::ReplyLimit>(instrument_wait, activity, last_read);
+    machine.add_poll_hook(reply_limit.get());
+  }
   session->continuous().read_nothing_while([&lost_line](pc::Machine& m) { return lost_line.holding(m); });
   script.set_host(session.get());
   views = session.get();
@@ -366,6 +382,7 @@ int main(int argc, char** argv) {
   // signal instead.
   host::ScriptRunOut run_out(script, activity, host::ScriptRunOut::kQuietNs,
                             [&uart] { return uart.line_settings().char_ns(); });
+  run_out.judge_quiet_by(&instrument_wait);
   if (opt.headless && !opt.repeat) machine.add_poll_hook(&run_out);
   if (!opt.headless) {
     window = std::make_unique<ui::SdlWindow>(opt.scale);

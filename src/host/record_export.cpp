@@ -224,6 +224,10 @@ void SaveAfterRead::after_read(uint16_t channels) {
     if (note_) note_("read not saved: the line was lost during it");
     return;
   }
+  if (last_ && !last_->failed().empty()) {
+    if (skipped_) skipped_(last_->failed());
+    return;
+  }
   std::string png, why;
   std::vector<std::string> notes;
   bool ok;

@@ -14,7 +14,7 @@ constexpr uint8_t kEsc = 0x1B;
 
 // The line has been quiet since then (or the run began then).
 uint64_t ScriptRunOut::quiet_since(pc::Machine& m) const {
-  return std::max(start_ns_, m.last_serial_activity_ns());
+  return std::max(start_ns_, wait_ ? wait_->quiet_since(m) : m.last_serial_activity_ns());
 }
 
 void ScriptRunOut::poll(pc::Machine& m, bool waiting_for_key) {
@@ -40,7 +40,8 @@ void ScriptRunOut::poll(pc::Machine& m, bool waiting_for_key) {
   const uint64_t quiet = now - quiet_since(m);
   const bool talking = now - key_wait_ns_ >= talk_limit_ns();
   if (quiet < quiet_ns_ && !talking) return;
-  std::string what = activity_.doing();
+  std::string what = activity_.awaited();
+  if (what.empty()) what = activity_.doing();
   if (what.empty() && !activity_.last_command().empty())
     what = "the reply to " + activity_.last_command();
   char text[96];

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ui/activity_title.h"
+#include "ui/instrument_wait.h"
 #include "host/key_script.h"
 #include "pc/machine.h"
 
@@ -20,7 +21,7 @@ class ScriptRunOut final : public pc::PollHook {
  public:
   // A wait for the instrument can end by itself while characters come; one during which
   // the line has been quiet this long, with no key to come, never will.
-  static constexpr uint64_t kQuietNs = 5'000'000'000;
+  static constexpr uint64_t kQuietNs = ui::InstrumentWait::kSilentNs;
 
   // `activity` tells what the program was doing when it waited for the instrument.
   // A line that keeps sending without ever letting the program ask for a key again (text
@@ -29,6 +30,9 @@ class ScriptRunOut final : public pc::PollHook {
   ScriptRunOut(const KeyScript& script, const ui::ActivityTitle& activity,
                uint64_t quiet_ns = kQuietNs, std::function<uint64_t()> char_ns = {})
       : script_(script), activity_(activity), quiet_ns_(quiet_ns), char_ns_(std::move(char_ns)) {}
+
+  // How long the line has been quiet in a wait is `wait`'s to judge.
+  void judge_quiet_by(const ui::InstrumentWait* wait) { wait_ = wait; }
 
   void poll(pc::Machine& m, bool waiting_for_key) override;
   uint64_t poll_again_ns(pc::Machine& m, uint64_t now_ns) override;
@@ -39,6 +43,7 @@ class ScriptRunOut final : public pc::PollHook {
 
   const KeyScript& script_;
   const ui::ActivityTitle& activity_;
+  const ui::InstrumentWait* wait_ = nullptr;
   uint64_t quiet_ns_;
   std::function<uint64_t()> char_ns_;
   uint64_t talk_limit_ns() const;

@@ -44,9 +44,43 @@ void ActivityTitle::instrument_answered() {
   become(Activity::Idle);
 }
 
-void ActivityTitle::command_sent(const std::string&) {
+void ActivityTitle::command_sent(const std::string& line) {
   if (activity_ == Activity::Detecting) return;   // only the instrument's answer ends it
-  if (traffic_.block_channel() == 0) become(Activity::Idle);
+  if (traffic_.block_channel() != 0) return;      // the block's start says it
+  if (line.empty() || line.back() != '?') {
+    become(Activity::Idle);
+    return;
+  }
+  asked_ = ascii_only(line);
+  ++generation_;
+  become(Activity::Asking);
+}
+
+void ActivityTitle::reply_received(const std::string&, const std::string&) {
+  if (activity_ == Activity::Asking) become(Activity::Idle);
+}
+
+void ActivityTitle::set_silence(unsigned seconds) {
+  if (seconds == silence_) return;
+  silence_ = seconds;
+  ++generation_;
+}
+
+std::string ActivityTitle::silence_text() const {
+  if (silence_ == 0 || !found_ || activity_ == Activity::Detecting) return "";
+  char text[64];
+  std::snprintf(text, sizeof text, "the instrument has sent nothing for %u s; any key stops",
+                silence_);
+  return text;
+}
+
+void ActivityTitle::waits_no_more() {
+  if (activity_ == Activity::Asking || activity_ == Activity::Reading) become(Activity::Idle);
+}
+
+std::string ActivityTitle::awaited() const {
+  if (activity_ == Activity::Asking) return "the reply to " + asked_;
+  return reading_text();
 }
 
 void ActivityTitle::block_started(unsigned channel) {
@@ -110,6 +144,8 @@ std::string ActivityTitle::doing() const {
   switch (activity_) {
     case Activity::Detecting:
       return "detecting the instrument...";
+    case Activity::Asking:
+      return "waiting for the reply to " + asked_;
     case Activity::Reading:
       return reading_text();
     case Activity::Saved:
@@ -125,13 +161,22 @@ std::string ActivityTitle::doing() const {
 }
 
 std::string ActivityTitle::title() const {
-  const std::string now = doing();
+  const std::string silent = silence_text();
+  const std::string now = silent.empty() ? doing() : silent;
   if (!now.empty()) return program_ + kDash + now;
   return found_ ? program_ + kDash + shown_ : program_;
 }
 
+bool ActivityTitle::changed() const {
+  if (generation_ == taken_) return false;
+  if (taken_ == 0 || title() != taken_title_) return true;
+  taken_ = generation_;   // the same words again: no news
+  return false;
+}
+
 std::string ActivityTitle::take_title() {
   taken_ = generation_;
+  taken_title_ = title();
   return title();
 }
 

@@ -48,10 +48,21 @@ class ActivityTitle final : public serial::TrafficDecoder::Listener {
   std::string doing() const;
   // "reading CH2: 37%" while a block comes in; empty otherwise.
   std::string reading_text() const;
+  // What the program waits for: "reading CH2: 37%" while a block comes in, "the reply to
+  // SEL?" while a query's reply has yet to come; empty otherwise.
+  std::string awaited() const;
+  // The line has been quiet for this many seconds in a wait for the instrument (0: it is
+  // not); the title and the strip say so in place of what the program does.
+  void set_silence(unsigned seconds);
+  // "the instrument has sent nothing for 7 s; any key stops"; empty while not silent.
+  std::string silence_text() const;
+  // The program waits for a key again: a reply or block it waited for is awaited no more.
+  void waits_no_more();
   // The last command line sent to the instrument, without its line end.
   const std::string& last_command() const { return traffic_.last_command(); }
-  // The title has changed since take_title last gave it.
-  bool changed() const { return generation_ != taken_; }
+  // The title reads differently from what take_title last gave (a query asked and answered
+  // in between leaves it as it was).
+  bool changed() const;
   std::string take_title();
 
   // The same inference for the status strip.
@@ -69,9 +80,10 @@ class ActivityTitle final : public serial::TrafficDecoder::Listener {
   void command_sent(const std::string& line) override;
   void block_started(unsigned channel) override;
   void block_byte(unsigned channel, size_t index, uint8_t byte) override;
+  void reply_received(const std::string& command, const std::string& reply) override;
 
  private:
-  enum class Activity { Idle, Detecting, Reading, Saved, LineFailed, NotFound };
+  enum class Activity { Idle, Detecting, Asking, Reading, Saved, LineFailed, NotFound };
   void become(Activity a);
 
   const serial::TrafficDecoder& traffic_;
@@ -80,12 +92,15 @@ class ActivityTitle final : public serial::TrafficDecoder::Listener {
   Activity activity_ = Activity::Idle;
   bool found_ = false;         // the instrument has answered a break
   unsigned reading_ = 0;       // channel whose block is coming in
+  std::string asked_;          // the query whose reply is awaited
+  unsigned silence_ = 0;       // seconds the line has been quiet in a wait
   std::string saved_;          // name of the file last saved
   std::string note_;           // what was wrong with the records saved with it
   std::string failure_;        // what the line's last failure said
   std::string not_found_;      // what the detection saw when it gave up
   uint64_t generation_ = 1;
-  uint64_t taken_ = 0;
+  mutable uint64_t taken_ = 0;
+  std::string taken_title_;
 };
 
 // Puts the title in the window whenever it has changed, at most once per interval (ten

@@ -86,18 +86,24 @@ std::string StatusStrip::idle_text() const {
 StatusStrip::Row StatusStrip::line_row() const {
   Row row;
   std::string doing;
-  if (activity_.detecting()) {
+  const std::string silent = activity_.silence_text();
+  if (!silent.empty()) {
+    doing = silent;
+  } else if (activity_.detecting()) {
     doing = "detecting the instrument...";
   } else if (activity_.not_found()) {
     doing = "not found: " + activity_.not_found_why();
   } else if (activity_.reading_channel()) {
     doing = activity_.reading_text() + "  any key stops";
+  } else if (!activity_.awaited().empty()) {
+    doing = activity_.doing();
   } else if (!activity_.found()) {
     doing = "waiting for the instrument";
   } else {
     doing = idle_text();
   }
-  const bool waiting = activity_.found() && !activity_.detecting() && !activity_.reading_channel();
+  const bool waiting = activity_.found() && !activity_.detecting() && activity_.awaited().empty() &&
+                       silent.empty();
   if (waiting && acquisition_busy_) doing = acquisition_;
   std::string cont;
   if (continuous_) cont = "continuous: " + std::to_string(count_) + (count_ == 1 ? " read" : " reads");

@@ -164,6 +164,50 @@ TEST(DataLogger, AStoppedInstrumentIsSaidToBeWaitedFor) {
   EXPECT_EQ(saves_in(dir.path()).pngs.size(), 1u);
 }
 
+// Every wait of a logger has a limit: a reply lost on the line, an instrument silent for
+// 8 s at the acquisition query, a block that stalls for 3 s or that is shorter than its
+// header. The wait is stopped, said once with what it waited for, the read counts as
+// failed with nothing of it saved, and the logger goes on to its count.
+TEST(DataLogger, AWaitForAReplyThatDoesNotComeEndsAndTheLoggerGoesOn) {
+  struct Case {
+    const char* name;
+    const char* faults;
+    const char* waited;   // in the failed read's line and on stderr
+  } cases[] = {
+      {"a lost SEL? answer", "fault.drop_at = SEL?\nfault.drop_ms = 300\n", "no reply to SEL? in "},
+      {"8 s of silence at ACQ?", "fault.drop_at = ACQ?\nfault.drop_ms = 8000\n",
+       "no reply to SEL? in "},
+      {"5 s of silence in a block",
+       "fault.stall_after = 1000\nfault.stall_ms = 5000\nfault.scope = curve\nfault.every = 2\n",
+       "CH1's block came to 39% in "},
+      {"a block shorter than its header",
+       "fault.cut_after = 2000\nfault.scope = curve\nfault.every = 2\n", "CH1's block came to 79% in "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing_pc::ScratchDir dir, elsewhere;
+    const std::string scenario = elsewhere.file("fault.scn");
+    std::FILE* f = std::fopen(scenario.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "ch2.on = off\nch3.on = off\nch4.on = off\n%s", c.faults);
+    ASSERT_EQ(std::fclose(f), 0);
+    const std::string out = dir.file("out");
+    Result r = headless({"--sim", "--scenario", scenario, "--repeat", "3", "--save", out}, no_display());
+    ASSERT_FALSE(r.timed_out) << r.out << r.err;
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    // Three reads, one failed and not saved; the others saved whole.
+    EXPECT_EQ(times_in(r.out, "\n"), 3u) << r.out;
+    EXPECT_EQ(times_in(r.out, ", not saved: " + std::string(c.waited)), 1u) << r.out;
+    EXPECT_EQ(times_in(r.out, ", saved "), 2u) << r.out;
+    EXPECT_EQ(times_in(r.err, "tdsview: " + std::string(c.waited)), 1u) << r.err;
+    EXPECT_EQ(times_in(r.err, "waiting for it, trying again after pauses"), 1u) << r.err;
+    EXPECT_EQ(times_in(r.err, "the instrument answers again"), 1u) << r.err;
+    const Saves s = saves_in(out);
+    EXPECT_EQ(s.pngs.size(), 2u);
+    expect_whole_records(out, s, 1);
+  }
+}
+
 TEST(CommandLineLive, HeadlessNeedsKeysOrRepeatAndAPictureNotWrittenEndsWith73) {
   Result usage = headless({"--sim"}, no_display());
   EXPECT_EQ(usage.exit_code, 64);
@@ -306,6 +350,41 @@ TEST_F(LiveWindow, F5ReadsAgainAndAgainUntilF5) {
   size_t at = 0;
   for (int i = 0; i < reads; ++i, at = blocks.find('\n', at) + 1)
     EXPECT_EQ(blocks.substr(at, 4), "CH1 ") << "block " << i;   // the reads of W and nothing else
+}
+
+// An instrument that stops answering in the middle of a read (its CH1? reply lost, the line
+// open): after 5 s of silence the strip and the title say so, with the seconds; a key stops
+// the wait, and both say what the program does again (it waits for a key).
+TEST_F(LiveWindow, ASilentInstrumentIsSaidInTheStripAndTheTitle) {
+  testing_pc::ScratchDir dir;
+  const std::string scenario = dir.file("mute.scn");
+  {
+    std::FILE* f = std::fopen(scenario.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fputs("ch2.on = off\nch3.on = off\nch4.on = off\nfault.drop_at = CH1?\nfault.drop_ms = 600000\n", f);
+    ASSERT_EQ(std::fclose(f), 0);
+  }
+  start({"--sim", "--scenario", scenario});
+  ASSERT_TRUE(strip_shows(0, "press 0"));
+  const auto title = [&] {
+    const std::string t = testing_proc::xdotool({"getwindowname", view.id()}).out;
+    return t.substr(0, t.find('\n'));
+  };
+  view.type("5");
+  const std::string silent = "the instrument has sent nothing for ";
+  ASSERT_TRUE(eventually([&] { return contains(title(), silent); }, 60, 0.1)) << title();
+  EXPECT_EQ(title().rfind("tdsview - " + silent, 0), 0u) << title();
+  EXPECT_NE(title().find(" s; any key stops"), std::string::npos) << title();
+  EXPECT_TRUE(strip_shows(0, silent));
+  EXPECT_TRUE(contains(strip_row(view.grab_window(), 0), "any key stops"));
+  // The seconds go on.
+  ASSERT_TRUE(eventually([&] { return contains(title(), silent + "7 s"); }, 60, 0.1)) << title();
+  view.type("space");
+  ASSERT_TRUE(eventually([&] { return title() == "tdsview - TDS2024"; }, 60, 0.1)) << title();
+  EXPECT_TRUE(strip_shows(0, "ready"));
+  EXPECT_FALSE(contains(strip_row(view.grab_window(), 0), silent));
+  view.type("Escape");
+  EXPECT_EQ(view.wait_exit(20).exit_code, 0);
 }
 
 // F12 saves a read once: the one --save saved already is not saved again.

@@ -112,14 +112,49 @@ TEST(UiActivityTitle, ReadingShowsTheChannelAndTheShareOfItsBlock) {
   send(a, "CURV?", "\n");
   receive_n(a, 1257);
   EXPECT_EQ(a.title(), "viewer" + kDash + "reading CH4: 50%");
-  // A command before the block is complete: the block was cut short.
+  // A command before the block is complete: the block was cut short; its reply is awaited.
   send(a, "SEL?");
-  EXPECT_EQ(a.title(), "viewer" + kDash + "TDS2024");
+  EXPECT_EQ(a.title(), "viewer" + kDash + "waiting for the reply to SEL?");
   // A break in the middle of a read.
   send(a, "CURV?");
   receive_n(a, 100);
   a.on_break(true);
   EXPECT_EQ(a.title(), "viewer" + kDash + "detecting the instrument...");
+}
+
+// The title and the strip follow what the program waits for: a query's reply until it
+// comes, a block until it is whole, nothing once the program waits for a key again (a key
+// stopped the wait); and once the line has been quiet for long, that it has.
+TEST(UiActivityTitle, WhatTheProgramWaitsForAndTheInstrumentsSilence) {
+  Title a;
+  detected(a);
+  send(a, "CH3?");
+  EXPECT_EQ(a.title(), "tdsview" + kDash + "waiting for the reply to CH3?");
+  EXPECT_EQ(a.a.awaited(), "the reply to CH3?");
+  receive(a, ":CH3:PROBE 1.0E1");
+  EXPECT_EQ(a.a.awaited(), "the reply to CH3?");
+  receive(a, "\r");
+  EXPECT_EQ(a.title(), "tdsview" + kDash + "TDS2024");
+  EXPECT_EQ(a.a.awaited(), "");
+
+  send(a, "DAT:SOU CH4");
+  send(a, "CURV?");
+  EXPECT_EQ(a.a.awaited(), "reading CH4: 0%");
+  a.a.set_silence(7);
+  EXPECT_EQ(a.title(), "tdsview" + kDash + "the instrument has sent nothing for 7 s; any key stops");
+  EXPECT_TRUE(a.changed());
+  a.a.set_silence(0);
+  EXPECT_EQ(a.title(), "tdsview" + kDash + "reading CH4: 0%");
+  a.a.waits_no_more();
+  EXPECT_EQ(a.title(), "tdsview" + kDash + "TDS2024");
+
+  // A set command is answered by nothing.
+  send(a, "ACQ:STATE RUN");
+  EXPECT_EQ(a.title(), "tdsview" + kDash + "TDS2024");
+  // No silence is said while the instrument is looked for.
+  a.on_break(true);
+  a.a.set_silence(6);
+  EXPECT_EQ(a.title(), "tdsview" + kDash + "detecting the instrument...");
 }
 
 TEST(UiActivityTitle, OnlyAWaveformQueryForAChannelStartsAReading) {
@@ -147,7 +182,7 @@ TEST(UiActivityTitle, SavedShowsTheFileUntilTheNextCommand) {
   EXPECT_EQ(a.title(), "tdsview" + kDash + "saved 20240517-140321-457.png");
   receive_n(a, 3);
   EXPECT_EQ(a.title(), "tdsview" + kDash + "saved 20240517-140321-457.png");
-  send(a, "SEL?");
+  send(a, "DAT:SOU CH1");
   EXPECT_EQ(a.title(), "tdsview" + kDash + "TDS2024");
   a.on_saved("x.png");
   EXPECT_EQ(a.title(), "tdsview" + kDash + "saved x.png");
