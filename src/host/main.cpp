@@ -53,6 +53,7 @@
 #include "ui/acquisition_hold.h"
 #include "ui/activity_title.h"
 #include "ui/detection_witness.h"
+#include "ui/device_clear.h"
 #include "ui/instrument_wait.h"
 #include "ui/live_session.h"
 #include "ui/not_found_report.h"
@@ -484,6 +485,18 @@ int main(int argc, char** argv) {
       stop_signal.reset();   // the signal's own action again
       raise(sig ? sig : SIGTERM);
     });
+  }
+  // After a logger stopped a wait, the instrument is cleared before the next read (before
+  // the hold sees its key), so that the rest of a stalled reply cannot come into it.
+  std::unique_ptr<ui::DeviceClear> clear;
+  if (reply_limit) {
+    clear = std::make_unique<ui::DeviceClear>(
+        channel, [&activity] { return activity.found() && !activity.detecting(); },
+        [&hold] { return hold.idle() && !hold.holding(); });
+    read_ends.add(host::ReadEnds::Stage::kFollow, [&clear, &last_read](uint16_t) {
+      if (!last_read.failed().empty()) clear->arm();
+    });
+    machine.add_poll_hook(clear.get());
   }
   machine.add_poll_hook(&hold);
 

@@ -61,6 +61,12 @@ void HostChannel::begin(uint64_t now_ns) {
   last_rx_ns_ = now_ns;
 }
 
+void HostChannel::host_break(bool on, uint64_t now_ns) {
+  if (!speaking_ || lost_) return;
+  line_.set_break(on, now_ns);
+  for (LineObserver* o : observers_) o->line_break(on, now_ns);
+}
+
 void HostChannel::send(std::string_view command) {
   queue_.insert(queue_.end(), command.begin(), command.end());
   queue_.push_back('\r');

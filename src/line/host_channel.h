@@ -72,6 +72,8 @@ class HostChannel final : public pc::SerialBackend {
   bool in_use() const { return diverting_; }
   // Queues one command line, sent with a CR after it.
   void send(std::string_view command);
+  // The host's own break (a device clear), while it speaks.
+  void host_break(bool on, uint64_t now_ns);
   // Sends what is due and takes what has come. Call it at every poll while speaking and
   // until settled().
   void pump(uint64_t now_ns);

@@ -199,12 +199,19 @@ TEST(DataLogger, AWaitForAReplyThatDoesNotComeEndsAndTheLoggerGoesOn) {
     EXPECT_EQ(times_in(r.out, "\n"), 3u) << r.out;
     EXPECT_EQ(times_in(r.out, ", not saved: " + std::string(c.waited)), 1u) << r.out;
     EXPECT_EQ(times_in(r.out, ", saved "), 2u) << r.out;
+    EXPECT_FALSE(contains(r.out, "damaged")) << r.out;   // no rest of a stalled block in them
     EXPECT_EQ(times_in(r.err, "tdsview: " + std::string(c.waited)), 1u) << r.err;
     EXPECT_EQ(times_in(r.err, "waiting for it, trying again after pauses"), 1u) << r.err;
     EXPECT_EQ(times_in(r.err, "the instrument answers again"), 1u) << r.err;
     const Saves s = saves_in(out);
     EXPECT_EQ(s.pngs.size(), 2u);
     expect_whole_records(out, s, 1);
+    // The silence was no instrument that ignores the acquisition queries: the reads after it
+    // are held as before.
+    for (const std::string& csv : s.csvs)
+      EXPECT_TRUE(contains(testing_records::read_text_file(out + "/" + csv),
+                           "# acquisition,held by the viewer\n"))
+          << csv;
   }
 }
 
