@@ -11,10 +11,7 @@ void DeviceClear::poll(pc::Machine& m, bool waiting_for_key) {
   pc::Keyboard& keys = m.keyboard();
   if (step_ != Step::Idle) {
     channel_.pump(now);
-    if (keys.waiting() && !keys.held()) {
-      keys.hold(true);   // the program waits meanwhile
-      held_ = true;
-    }
+    held_.keep(keys);
   }
   switch (step_) {
     case Step::Idle:
@@ -25,10 +22,7 @@ void DeviceClear::poll(pc::Machine& m, bool waiting_for_key) {
         return;
       }
       armed_ = false;
-      if (keys.waiting() && !keys.held()) {
-        keys.hold(true);
-        held_ = true;
-      }
+      held_.keep(keys);
       channel_.begin(now);
       channel_.host_break(true, now);
       due_ns_ = now + kBreakNs;
@@ -52,8 +46,7 @@ void DeviceClear::poll(pc::Machine& m, bool waiting_for_key) {
     }
     case Step::GiveBack:
       if (!channel_.settled(now)) return;
-      if (held_) keys.hold(false);
-      held_ = false;
+      held_.give_back(keys);
       step_ = Step::Idle;
       return;
   }

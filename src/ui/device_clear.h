@@ -12,6 +12,7 @@
 
 #include "line/host_channel.h"
 #include "pc/machine.h"
+#include "ui/held_keys.h"
 
 namespace ui {
 
@@ -42,7 +43,7 @@ class DeviceClear final : public pc::PollHook {
   std::function<bool()> ready_;
   std::function<bool()> line_free_;
   bool armed_ = false;
-  bool held_ = false;
+  HeldKeys held_;
   Step step_ = Step::Idle;
   uint64_t due_ns_ = 0;
   unsigned cleared_ = 0;

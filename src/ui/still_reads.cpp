@@ -36,10 +36,7 @@ void StillReads::poll(pc::Machine& m, bool waiting_for_key) {
   pc::Keyboard& keys = m.keyboard();
   if (step_ != Step::Idle) {
     channel_.pump(now);
-    if (keys.waiting() && !keys.held()) {
-      keys.hold(true);   // the program waits meanwhile
-      held_ = true;
-    }
+    held_.keep(keys);
   }
   switch (step_) {
     case Step::Idle:
@@ -77,8 +74,7 @@ void StillReads::poll(pc::Machine& m, bool waiting_for_key) {
     }
     case Step::GiveBack:
       if (!channel_.settled(now)) return;
-      if (held_) keys.hold(false);
-      held_ = false;
+      held_.give_back(keys);
       next_ask_ns_ = now + kAskNs;
       step_ = Step::Idle;
       return;

@@ -16,6 +16,7 @@
 #include "line/host_channel.h"
 #include "pc/machine.h"
 #include "ui/acquisition_info.h"
+#include "ui/held_keys.h"
 
 namespace ui {
 
@@ -64,7 +65,7 @@ class StillReads final : public pc::PollHook {
   uint64_t next_ask_ns_ = 0;
   uint64_t due_ns_ = 0;          // 0: the query is still going out
   unsigned asked_ = 0;
-  bool held_ = false;            // the key in the keyboard is held by this, while it asks
+  HeldKeys held_;                // the key in the keyboard, held while it asks
   bool told_standing_ = false;   // the wait for the instrument to acquire has been said
 };
 
