@@ -139,7 +139,8 @@ void find_edges(const Value& value, size_t first, size_t end, double step, doubl
   const double l10 = s.base + 0.1 * a, l50 = s.base + 0.5 * a, l90 = s.base + 0.9 * a;
   constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
   enum { Unknown, Low, High } state = Unknown;
-  size_t below10 = 0, below50 = 0, above90 = 0, above50 = 0, since = first;
+  constexpr size_t kNever = SIZE_MAX;
+  size_t below10 = kNever, below50 = 0, above90 = kNever, above50 = 0, since = first;
   bool pending = false;   // the last edge still waits for its far level (90 % or 10 %)
   auto at = [&](size_t p, double level) { return crossing(value, first, end, p, level, step); };
   for (size_t i = first; i < end; ++i) {
@@ -158,14 +159,15 @@ void find_edges(const Value& value, size_t first, size_t end, double step, doubl
     if (state != Low && v < low) {
       if (state == High) {
         s.falls.push_back({v < l10 ? at(i - 1, l10) : kNone, at(above50, l50),
-                           above90 >= since ? at(above90, l90) : kNone});
+                           above90 != kNever && above90 >= since ? at(above90, l90) : kNone});
         pending = v >= l10;
       }
       state = Low;
       since = i;
     } else if (state != High && v > high) {
       if (state == Low) {
-        s.rises.push_back({below10 >= since ? at(below10, l10) : kNone, at(below50, l50),
+        s.rises.push_back({below10 != kNever && below10 >= since ? at(below10, l10) : kNone,
+                           at(below50, l50),
                            v > l90 ? at(i - 1, l90) : kNone});
         pending = v <= l90;
       }
