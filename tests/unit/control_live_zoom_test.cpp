@@ -15,10 +15,11 @@
 #include "sim/instrument.h"
 #include "state/viewer_state.h"
 #include "support/virtual_pc.h"
-#include "ui/acquisition_hold.h"
+#include "control/acquisition_hold.h"
 #include "ui/continuous_reads.h"
-#include "ui/live_zoom.h"
-#include "ui/still_reads.h"
+#include "ui/magnify_target.h"
+#include "control/live_zoom.h"
+#include "control/still_reads.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ TEST(LiveZoomPart, TheWindowInWholePairsInsideTheRecord) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.top) + ".." + std::to_string(c.end));
-    const ui::LiveZoom::Part p = ui::LiveZoom::part_for(c.top, c.end);
+    const control::LiveZoom::Part p = control::LiveZoom::part_for(c.top, c.end);
     EXPECT_EQ(p.first, c.first);
     EXPECT_EQ(p.points, c.points);
     EXPECT_EQ(p.first % 2, 0);
@@ -87,15 +88,16 @@ struct StoppedInstrument {
   sim::Instrument inst;
   host::SimBackend sim_line;
   serial::HostChannel channel;
+  control::Engine engine{channel};
+  ui::SystemMagnify magnify;
   ui::ContinuousReads continuous{[] { return true; }};
-  ui::AcquisitionHold hold{channel, ui::AcquisitionHold::Policy::Hold, [] { return true; }};
+  control::AcquisitionHold hold{engine, control::AcquisitionHold::Policy::Hold, [] { return true; }};
 };
 
 TEST(LiveZoom, AStoppedInstrumentIsReadAgainOnlyOnceItsCountMoves) {
   StoppedInstrument f;
   testing_pc::VirtualPc& pc = f.pc;
   sim::Instrument& inst = f.inst;
-  serial::HostChannel& channel = f.channel;
   struct Block {
     uint64_t at_ns;
     sim::SentBlock b;
@@ -104,14 +106,13 @@ TEST(LiveZoom, AStoppedInstrumentIsReadAgainOnlyOnceItsCountMoves) {
   inst.on_block([&](const sim::SentBlock& b) { blocks.push_back({pc.clock().now_ns(), b}); });
 
   ui::ContinuousReads& continuous = f.continuous;
-  ui::AcquisitionHold& hold = f.hold;
-  ui::LiveZoom::Hooks hooks;
+  control::AcquisitionHold& hold = f.hold;
+  control::LiveZoom::Hooks hooks;
   hooks.continuous = [&continuous] { return continuous.on(); };
-  hooks.line_free = [&hold] { return hold.idle() && !hold.holding(); };
-  ui::LiveZoom zoom(channel, hooks);
+  control::LiveZoom zoom(f.engine, f.magnify, hooks);
   continuous.read_nothing_while([&zoom](pc::Machine&) { return zoom.paused(); });
   AfterWaveformRead = nullptr;
-  static ui::LiveZoom* z = nullptr;
+  static control::LiveZoom* z = nullptr;
   static pc::Clock* clock = nullptr;
   static ui::ContinuousReads* c = nullptr;
   z = &zoom, clock = &pc.clock(), c = &continuous;
@@ -158,21 +159,19 @@ TEST(StillReads, AStoppedInstrumentsRecordIsReadAgainOnlyOnceItsCountMoves) {
   StoppedInstrument f;
   testing_pc::VirtualPc& pc = f.pc;
   sim::Instrument& inst = f.inst;
-  serial::HostChannel& channel = f.channel;
   std::vector<uint64_t> ch1_at;   // when each whole block of CH1 was sent
   inst.on_block([&](const sim::SentBlock& b) {
     if (b.channel == 0 && b.points == sim::kRecordLength) ch1_at.push_back(pc.clock().now_ns());
   });
 
   ui::ContinuousReads& continuous = f.continuous;
-  ui::AcquisitionHold& hold = f.hold;
-  ui::StillReads::Hooks hooks;
+  control::AcquisitionHold& hold = f.hold;
+  control::StillReads::Hooks hooks;
   hooks.continuous = [&continuous] { return continuous.on(); };
-  hooks.line_free = [&hold] { return hold.idle() && !hold.holding(); };
-  ui::StillReads still(channel, hooks);
+  control::StillReads still(f.engine, hooks);
   continuous.read_nothing_while([&still](pc::Machine&) { return still.unchanged(); });
-  static ui::StillReads* st = nullptr;
-  static ui::AcquisitionHold* h = nullptr;
+  static control::StillReads* st = nullptr;
+  static control::AcquisitionHold* h = nullptr;
   static pc::Clock* clock = nullptr;
   static ui::ContinuousReads* c = nullptr;
   st = &still, h = &hold, clock = &pc.clock(), c = &continuous;
