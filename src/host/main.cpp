@@ -52,6 +52,7 @@
 #include "ui/acquisition_hold.h"
 #include "ui/activity_title.h"
 #include "ui/detection_witness.h"
+#include "ui/instrument_wait.h"
 #include "ui/live_session.h"
 #include "ui/not_found_report.h"
 #include "ui/live_zoom.h"
@@ -206,6 +207,11 @@ int main(int argc, char** argv) {
   }
   if (line.tty)
     line.tty->on_refused([&report](const std::string& text) { report.line_refused(text); });
+  // What the viewer waits for from the instrument now, the program's waits and the host's.
+  ui::InstrumentWait instrument_wait(channel);
+  tap.add_observer(instrument_wait.system_side());
+  channel.add_observer(instrument_wait.host_side());
+  machine.add_poll_hook(&instrument_wait);
   ui::NotFoundReport not_found(activity, witness, opt.port, ui::port_kind(opt.port, opt.sim));
   not_found.tell_by([&report](const ui::Explanation& e) { report.not_found(e.brief, e.full); });
   machine.add_poll_hook(&not_found);
@@ -364,7 +370,7 @@ int main(int argc, char** argv) {
   }
   // A headless run ends when its script has run out; a --repeat run ends by its count or a
   // signal instead.
-  host::ScriptRunOut run_out(script, activity, host::ScriptRunOut::kQuietNs,
+  host::ScriptRunOut run_out(script, activity, instrument_wait, host::ScriptRunOut::kQuietNs,
                             [&uart] { return uart.line_settings().char_ns(); });
   if (opt.headless && !opt.repeat) machine.add_poll_hook(&run_out);
   if (!opt.headless) {
