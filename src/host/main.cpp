@@ -196,7 +196,13 @@ int main(int argc, char** argv) {
     replies.serve_saved(unsigned(c.channel), host::ReplyWatch::Served{c.points, c.damage});
   std::unique_ptr<serial::LineRecorder> recorder;
   if (!opt.record_file.empty()) {
-    recorder = std::make_unique<serial::LineRecorder>(opt.record_file);
+    std::string why;
+    const int fd = host::open_named_file(opt.record_file, &why);
+    if (fd < 0) {
+      report.not_written(why);
+      return report.end(0);
+    }
+    recorder = std::make_unique<serial::LineRecorder>(fd, opt.record_file);
     if (!recorder->ok()) {
       report.not_written(recorder->why());
       return report.end(0);
