@@ -52,6 +52,7 @@
 #include "control/acquisition_hold.h"
 #include "ui/activity_title.h"
 #include "ui/detection_witness.h"
+#include "ui/instrument_wait.h"
 #include "ui/live_session.h"
 #include "ui/magnify_target.h"
 #include "ui/not_found_report.h"
@@ -196,7 +197,13 @@ int main(int argc, char** argv) {
     replies.serve_saved(unsigned(c.channel), host::ReplyWatch::Served{c.points, c.damage});
   std::unique_ptr<serial::LineRecorder> recorder;
   if (!opt.record_file.empty()) {
-    recorder = std::make_unique<serial::LineRecorder>(opt.record_file);
+    std::string why;
+    const int fd = host::open_named_file(opt.record_file, &why);
+    if (fd < 0) {
+      report.not_written(why);
+      return report.end(0);
+    }
+    recorder = std::make_unique<serial::LineRecorder>(fd, opt.record_file);
     if (!recorder->ok()) {
       report.not_written(recorder->why());
       return report.end(0);
@@ -207,6 +214,11 @@ int main(int argc, char** argv) {
   }
   if (line.tty)
     line.tty->on_refused([&report](const std::string& text) { report.line_refused(text); });
+  // What the viewer waits for from the instrument now, the program's waits and the host's.
+  ui::InstrumentWait instrument_wait(channel);
+  tap.add_observer(instrument_wait.system_side());
+  channel.add_observer(instrument_wait.host_side());
+  machine.add_poll_hook(&instrument_wait);
   ui::NotFoundReport not_found(activity, witness, opt.port, ui::port_kind(opt.port, opt.sim));
   not_found.tell_by([&report](const ui::Explanation& e) { report.not_found(e.brief, e.full); });
   machine.add_poll_hook(&not_found);
@@ -365,7 +377,7 @@ int main(int argc, char** argv) {
   }
   // A headless run ends when its script has run out; a --repeat run ends by its count or a
   // signal instead.
-  host::ScriptRunOut run_out(script, activity, host::ScriptRunOut::kQuietNs,
+  host::ScriptRunOut run_out(script, activity, instrument_wait, host::ScriptRunOut::kQuietNs,
                             [&uart] { return uart.line_settings().char_ns(); });
   if (opt.headless && !opt.repeat) machine.add_poll_hook(&run_out);
   if (!opt.headless) {
