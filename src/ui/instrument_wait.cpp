@@ -1,66 +1,64 @@
-// Waits for the instrument, judged from the program's polls and the line.
+// The judge of what the viewer waits for from the instrument.
 #include "ui/instrument_wait.h"
 
 #include <algorithm>
 
 namespace ui {
 
-InstrumentWait::InstrumentWait(serial::TrafficDecoder& traffic, pc::Clock& clock,
-                               std::function<uint64_t()> char_ns)
-    : traffic_(traffic), clock_(clock), char_ns_(std::move(char_ns)) {
-  traffic.add_listener(this);
+void InstrumentWait::Side::began(uint64_t t_ns) {
+  sent_ns = std::max(sent_ns, t_ns);
+  first_rx_ns = kNoDeadline;
 }
 
-void InstrumentWait::command_sent(const std::string& line) {
-  awaiting_ = !line.empty() && line.back() == '?';
-  if (!awaiting_) return;
-  asked_ns_ = clock_.now_ns();
-  const uint64_t chars = traffic_.block_channel() != 0 ? serial::TrafficDecoder::kBlockBytes
-                                                       : kLongestLine;
-  explained_ns_ = chars * (char_ns_ ? char_ns_() : 0);
+void InstrumentWait::Side::line_break(bool, uint64_t t_ns) { began(t_ns); }
+
+void InstrumentWait::Side::line_sent(uint8_t byte, uint64_t t_ns) {
+  began(t_ns);
+  if (byte == '\r' || byte == '\n') {
+    if (!line.empty()) command = line;
+    line.clear();
+  } else if (line.size() < 200) {
+    line += char(byte);
+  }
 }
 
-void InstrumentWait::reply_received(const std::string&, const std::string&) {
-  if (traffic_.block_channel() == 0) awaiting_ = false;
-}
-
-void InstrumentWait::block_byte(unsigned, size_t index, uint8_t) {
-  if (index + 1 >= serial::TrafficDecoder::kBlockBytes) awaiting_ = false;
-}
-
-uint64_t InstrumentWait::limit_ns() const {
-  return awaiting_ ? asked_ns_ + explained_ns_ + kSlackNs : kNoDeadline;
-}
-
-uint64_t InstrumentWait::quiet_since(const pc::Machine& m) const {
-  return std::max(wait_start_ns_, m.last_serial_activity_ns());
+void InstrumentWait::Side::line_received(const pc::RxChar&, uint64_t t_ns) {
+  last_rx_ns = std::max(last_rx_ns, t_ns);
+  // A character of the answer may arrive while the command's last one is still going out.
+  if (first_rx_ns == kNoDeadline && t_ns >= sent_ns) first_rx_ns = t_ns;
 }
 
 void InstrumentWait::poll(pc::Machine& m, bool waiting_for_key) {
-  if (waiting_for_key) {
-    if (waiting_ && key_wait_) key_wait_();
-    waiting_ = false;
-  } else if (m.polling_keyboard() && !waiting_) {
-    waiting_ = true;
-    wait_start_ns_ = m.clock().now_ns();
+  if (!started_) {
+    started_ = true;
+    system_.began(m.clock().now_ns());   // the run begins waiting for the instrument
   }
-  unsigned seconds = 0;
-  if (waiting_) {
-    const uint64_t quiet = m.clock().now_ns() - quiet_since(m);
-    if (quiet >= kSilentNs) seconds = unsigned(quiet / 1'000'000'000);
-  }
-  if (seconds == silent_seconds_) return;
-  silent_seconds_ = seconds;
-  if (silence_) silence_(seconds);
+  // A transaction of the host's begins its wait, before its first character goes out.
+  const bool host_in_use = host_.in_use();
+  if (host_in_use && !host_in_use_) host_side_.began(m.clock().now_ns());
+  host_in_use_ = host_in_use;
+  if (!m.polling_keyboard()) return;
+  const bool at_key_wait = waiting_for_key || m.waiting_in_getch();
+  // Leaving the key wait begins a wait of the program's; the clock is read only then.
+  if (at_key_wait_ && !at_key_wait) system_.began(m.clock().now_ns());
+  at_key_wait_ = at_key_wait;
 }
 
-uint64_t InstrumentWait::poll_again_ns(pc::Machine& m, uint64_t now_ns) {
-  if (!waiting_ || !silence_) return kNoDeadline;
-  // The silence's start, then each of its seconds.
-  const uint64_t since = quiet_since(m);
-  const uint64_t quiet = now_ns - since;
-  if (quiet < kSilentNs) return since + kSilentNs;
-  return since + (quiet / 1'000'000'000 + 1) * 1'000'000'000;
+InstrumentWait::Who InstrumentWait::who() const {
+  if (!started_) return Who::Nobody;
+  if (!at_key_wait_) return Who::Program;
+  return host_.in_use() ? Who::Host : Who::Nobody;
 }
+
+uint64_t InstrumentWait::since_ns() const {
+  return who() == Who::Nobody ? 0 : side().sent_ns;
+}
+
+uint64_t InstrumentWait::silent_since_ns() const {
+  const Side& s = side();
+  return std::max(s.sent_ns, s.first_rx_ns == kNoDeadline ? 0 : s.last_rx_ns);
+}
+
+uint64_t InstrumentWait::sending_since_ns() const { return side().first_rx_ns; }
 
 }  // namespace ui

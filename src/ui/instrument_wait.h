@@ -1,80 +1,75 @@
-// The program waiting for the instrument, told from its own polls and the traffic: a
-// receiver looks at the keyboard between looks at the line, where the command loop or a
-// prompt waits for a key alone. The one judge of an instrument's silence: how long the line
-// has been quiet in such a wait (a headless run ends on it, the window's strip and title
-// say it), and how long the reply now awaited has taken against what the line's speed
-// explains (a logger's limit).
+// What the viewer waits for from the instrument now, and how the instrument has answered
+// that wait so far: the one judge of a silent instrument and of one that sends without end,
+// for the end of a headless run and for what the window says.
+//
+// Two parties wait for the instrument. The program (the system) waits from the time it
+// leaves its key wait or last sends (a command's character, a break), until it waits for a
+// key again; a look at the keyboard between looks at the line is such a wait. The host waits
+// while its own transaction is under way at the program's key wait (HostChannel::in_use).
+// Only what came for the wait in progress counts: characters that came before its last
+// send (a search's replies at other speeds, an answer long taken) are another wait's.
+//
+// Add it as a poll hook before the hooks that ask it, and as an observer of the system's
+// traffic (the tap: system_side) and of the host's (the host channel: host_side).
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
-#include "line/traffic_decoder.h"
-#include "pc/clock.h"
+#include "line/host_channel.h"
+#include "line/line_observer.h"
 #include "pc/machine.h"
 
 namespace ui {
 
-class InstrumentWait final : public pc::PollHook, public serial::TrafficDecoder::Listener {
+class InstrumentWait final : public pc::PollHook {
  public:
-  // A wait on a line quiet this long: the instrument has stopped answering.
-  static constexpr uint64_t kSilentNs = 5'000'000'000;
-  // What a reply may take beyond its characters at the line's speed (the instrument's own
-  // delay, a loaded machine).
-  static constexpr uint64_t kSlackNs = 2'000'000'000;
-  // The longest reply line the program asks for, in characters.
-  static constexpr uint64_t kLongestLine = serial::TrafficDecoder::kMaxLine;
+  enum class Who { Nobody, Program, Host };
 
-  // Listens to `traffic` from now on; `char_ns` gives the line's character time now.
-  InstrumentWait(serial::TrafficDecoder& traffic, pc::Clock& clock,
-                 std::function<uint64_t()> char_ns);
+  explicit InstrumentWait(const serial::HostChannel& host) : host_(host) {}
   InstrumentWait(const InstrumentWait&) = delete;
   InstrumentWait& operator=(const InstrumentWait&) = delete;
 
-  // Told whenever the whole seconds of silence shown change: 0 when the wait is not silent
-  // (or over); from kSilentNs on, the seconds the line has been quiet.
-  void on_silence(std::function<void(unsigned seconds)> f) { silence_ = std::move(f); }
-  // Told when the program waits for a key again after a wait for the instrument: whatever
-  // it waited for, it no longer does (a key stopped the wait).
-  void on_key_wait(std::function<void()> f) { key_wait_ = std::move(f); }
+  serial::LineObserver* system_side() { return &system_; }
+  serial::LineObserver* host_side() { return &host_side_; }
 
-  // The program waits for the instrument (its latest look at the keyboard was a receiver's).
-  bool waiting() const { return waiting_; }
-  // Since when the line has been quiet in this wait.
-  uint64_t quiet_since(const pc::Machine& m) const;
-  // The reply awaited now (a query's line, a block) has taken longer than the line's speed
-  // explains by kSlackNs.
-  bool overdue(uint64_t now_ns) const { return awaiting_ && now_ns >= limit_ns(); }
-  // When it will be; kNoDeadline while no reply is awaited.
-  uint64_t limit_ns() const;
-  // How long the reply awaited has taken, and what the line's speed explains of it.
-  uint64_t awaited_ns(uint64_t now_ns) const { return now_ns - asked_ns_; }
-  // When the reply awaited (or last awaited) was asked for: it stands for that reply.
-  uint64_t asked_ns() const { return asked_ns_; }
-  uint64_t explained_ns() const { return explained_ns_; }
+  // Who waits for the instrument now.
+  Who who() const;
+  // When the wait in progress began; 0 when nobody waits.
+  uint64_t since_ns() const;
+  // The instrument has sent nothing for the wait in progress since then (its start, or the
+  // last character that came for it).
+  uint64_t silent_since_ns() const;
+  // It has been sending for the wait in progress since then; kNoDeadline when nothing came.
+  uint64_t sending_since_ns() const;
+  // The host's last command line, without its line end ("ACQ:STATE?;NUMAC?").
+  const std::string& host_command() const { return host_side_.command; }
+  // The program's last command line, the same way ("CURV?").
+  const std::string& program_command() const { return system_.command; }
 
   void poll(pc::Machine& m, bool waiting_for_key) override;
-  uint64_t poll_again_ns(pc::Machine& m, uint64_t now_ns) override;
-
-  // serial::TrafficDecoder::Listener
-  void break_started() override { awaiting_ = false; }
-  void command_sent(const std::string& line) override;
-  void reply_received(const std::string& command, const std::string& reply) override;
-  void block_byte(unsigned channel, size_t index, uint8_t byte) override;
+  uint64_t poll_again_ns(pc::Machine&, uint64_t) override { return kNoDeadline; }
 
  private:
-  const serial::TrafficDecoder& traffic_;
-  pc::Clock& clock_;
-  std::function<uint64_t()> char_ns_;
-  std::function<void(unsigned)> silence_;
-  std::function<void()> key_wait_;
-  bool waiting_ = false;
-  uint64_t wait_start_ns_ = 0;
-  unsigned silent_seconds_ = 0;   // as last told
-  bool awaiting_ = false;         // a query's reply or a block has yet to come whole
-  uint64_t asked_ns_ = 0;
-  uint64_t explained_ns_ = 0;
+  // One party's traffic: when it last sent, and what came since.
+  struct Side final : serial::LineObserver {
+    void line_break(bool on, uint64_t t_ns) override;
+    void line_sent(uint8_t byte, uint64_t t_ns) override;
+    void line_received(const pc::RxChar& c, uint64_t t_ns) override;
+    void began(uint64_t t_ns);
+    uint64_t sent_ns = 0;
+    uint64_t first_rx_ns = kNoDeadline;   // since sent_ns (or the wait's start)
+    uint64_t last_rx_ns = 0;
+    std::string line;      // the command line being sent
+    std::string command;   // the last whole one
+  };
+  const Side& side() const { return who() == Who::Host ? host_side_ : system_; }
+
+  const serial::HostChannel& host_;
+  Side system_, host_side_;
+  bool started_ = false;
+  bool at_key_wait_ = false;   // the program's last look at the keyboard was a wait for a key
+  bool host_in_use_ = false;
 };
 
 }  // namespace ui
