@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
     for (const std::string& n : notes) std::fprintf(stderr, "tdsview: %s\n", n.c_str());
     host::apply_remembered(opt, remembered);
   }
-  std::optional<std::string> chosen_port;
+  host::Chosen chosen;   // what the user chose in the window, remembered for the next run
 
   pc::RealClock clock;
   auto screen = std::make_unique<pc::Framebuffer>();
@@ -369,6 +369,9 @@ int main(int argc, char** argv) {
   if (opt.headless && !opt.repeat) machine.add_poll_hook(&run_out);
   if (!opt.headless) {
     window = std::make_unique<ui::SdlWindow>(opt.scale);
+    if (remembered.window)
+      window->open_at(remembered.window->width, remembered.window->height,
+                      remembered.window->full_screen);
     window->hold_keys_while([&script] { return !script.finished(); });
     session->attach(*window);
     machine.set_screen_host(window.get());
@@ -393,18 +396,20 @@ int main(int argc, char** argv) {
         port_label = "simulated TDS2024";
         not_found.set_port(port_label, ui::PortKind::kSimulated);
         report.set_port("the simulated instrument");
+        chosen.simulated = true;
+        chosen.port.reset();
       } else {
         far_end.replace(port_backend(c.port, keep_waiting), c.port);
         port_label = c.port;
         not_found.set_port(c.port, ui::port_kind(c.port, false));
         report.set_port(c.port);
-        chosen_port = c.port;
-        std::string why;
-        if (!settings_file.empty() &&
-            !host::write_settings(settings_file,
-                                  host::to_remember(remembered, opt, chosen_port, 0), &why))
-          std::fprintf(stderr, "tdsview: cannot remember the port: %s\n", why.c_str());
+        chosen.port = c.port;
+        chosen.simulated = false;
       }
+      std::string why;
+      if (!settings_file.empty() &&
+          !host::write_settings(settings_file, host::to_remember(remembered, chosen), &why))
+        std::fprintf(stderr, "tdsview: cannot remember the port: %s\n", why.c_str());
       open_failure.clear();
       not_found.set_line_failed(false);
       session->on_line_failure("");
@@ -500,10 +505,16 @@ int main(int argc, char** argv) {
     if (recorder) recorder->finish();
     if (code == 2) not_found.report_now();
     if (window && !settings_file.empty()) {
-      const host::Settings keep = host::to_remember(remembered, opt, chosen_port,
-                                                    activity.found() ? int(ColorMode) : 0);
+      chosen.colour_scheme = activity.found() ? int(ColorMode) : 0;
+      // The window's size is the user's unless --scale gave it for this run.
+      if (opt.scale == 0) {
+        host::WindowSize own;
+        chosen.window_known = true;
+        if (window->own_size(&own.width, &own.height, &own.full_screen)) chosen.window = own;
+      }
+      const host::Settings keep = host::to_remember(remembered, chosen);
       std::string why;
-      if (keep != remembered && !host::write_settings(settings_file, keep, &why))
+      if ((keep != remembered || remembered.outdated) && !host::write_settings(settings_file, keep, &why))
         std::fprintf(stderr, "tdsview: cannot remember the settings: %s\n", why.c_str());
     }
     return report.end(code);

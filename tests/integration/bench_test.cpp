@@ -125,6 +125,63 @@ TEST_F(BenchWindow, OnA1920By1080ScreenTheWindowOpensLargeAndAResizedOneScales) 
   EXPECT_EQ(view.wait_exit(20).exit_code, 0);
 }
 
+// A window run remembers only what was chosen in the window: a --scale given once, or the
+// scale and save directory an earlier version wrote, do not size the next window; the size
+// the user gave the window does.
+TEST(RememberedWindow, AScaleOptionIsForItsRunAndTheWindowsOwnSizeIsKept) {
+  testing_pc::ScratchDir dir;
+  const std::string config = dir.file("config"), file = config + "/tdsview/settings";
+  fs::create_directories(config + "/tdsview");
+  write_file(file, "scale = 1\nsave_dir = " + dir.file("old") + "\n");
+  const std::vector<std::string> env = {"XDG_CONFIG_HOME=" + config};
+  const auto window_size = [&](WindowedViewer& v, int* w, int* h) {
+    Image img;
+    EXPECT_TRUE(eventually([&] { return (img = v.grab_window()).width > 0; }, 30));
+    *w = img.width;
+    *h = img.height;
+  };
+  std::string why;
+  int w = 0, h = 0;
+  {
+    WindowedViewer v;
+    if (!v.start({"--sim", "--scale", "1"}, &why, "1920x1080", env)) GTEST_SKIP() << why;
+    window_size(v, &w, &h);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(v.type_until_exit("Escape", 20, 1).exit_code, 0) << v.stderr_text();
+    const std::string err = v.stderr_text();
+    EXPECT_TRUE(contains(err, "settings line 1: 'scale' is no longer remembered")) << err;
+    EXPECT_TRUE(contains(err, "settings line 2: 'save_dir' is no longer remembered")) << err;
+  }
+  std::string settings = testing_records::read_text_file(file);
+  EXPECT_FALSE(contains(settings, "scale")) << settings;
+  EXPECT_FALSE(contains(settings, "save_dir")) << settings;
+  {
+    WindowedViewer v;
+    ASSERT_TRUE(v.start({"--sim"}, &why, "1920x1080", env)) << why;
+    window_size(v, &w, &h);
+    EXPECT_GT(w, 1280) << w << " x " << h;
+    EXPECT_GT(h, 1000) << w << " x " << h;
+    EXPECT_TRUE(v.stderr_text().empty()) << v.stderr_text();
+    // The user makes it smaller: that is kept.
+    testing_proc::xdotool({"windowsize", v.id(), "1000", "700"});
+    EXPECT_TRUE(eventually([&] {
+      window_size(v, &w, &h);
+      return w == 1000 && h == 700;
+    }, 30)) << w << " x " << h;
+    EXPECT_EQ(v.type_until_exit("Escape", 20, 1).exit_code, 0) << v.stderr_text();
+  }
+  settings = testing_records::read_text_file(file);
+  EXPECT_TRUE(contains(settings, "window = 1000x700\n")) << settings;
+  {
+    WindowedViewer v;
+    ASSERT_TRUE(v.start({"--sim"}, &why, "1920x1080", env)) << why;
+    window_size(v, &w, &h);
+    EXPECT_EQ(w, 1000);
+    EXPECT_EQ(h, 700);
+    EXPECT_EQ(v.type_until_exit("Escape", 20, 1).exit_code, 0) << v.stderr_text();
+  }
+}
+
 // A /dev and a /sys of the test's own, with a USB adapter's by-id link to a device.
 struct FakeDevices {
   explicit FakeDevices(const std::string& root) : root(root) {
