@@ -7,6 +7,7 @@
 
 #include "export/number_text.h"
 #include "export/pair_record.h"
+#include "export/read_statistics.h"
 
 namespace records {
 namespace {
@@ -26,11 +27,6 @@ RecordScale sound_scale(const ChannelRecord& r) {
   return scale;
 }
 
-// Every measurement over the samples that came; none of a damaged block.
-Measurements whole_record(const ChannelRecord& r) {
-  if (!r.damage.empty()) return Measurements{};
-  return measure_record(r, std::min(r.points, r.levels.size()), sound_scale(r));
-}
 
 }  // namespace
 
@@ -39,7 +35,7 @@ std::vector<RecordField> record_fields(const ChannelRecord& r, const ChannelReco
   const size_t came = std::min(r.points, r.levels.size());
   const auto ground = ground_level(r);
   const RecordScale scale = sound_scale(r);
-  const Measurements m = whole_record(r);
+  const Measurements m = measure_whole(r);
   const bool pairs = r.acquisition.pairs;
 
   std::vector<RecordField> f;
@@ -74,7 +70,7 @@ std::vector<RecordField> record_fields(const ChannelRecord& r, const ChannelReco
     add(field.name, format_number(m.*field.value));
   BetweenChannels rising, falling;
   if (reference) {
-    const Measurements ref = whole_record(*reference);
+    const Measurements ref = measure_whole(*reference);
     rising = measure_between(ref, m, Edge::Rising, scale.sample_interval_s);
     falling = measure_between(ref, m, Edge::Falling, scale.sample_interval_s);
   }

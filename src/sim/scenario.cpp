@@ -208,6 +208,10 @@ const ChannelKey kChannelKeys[] = {
      [](ChannelSetup& c, std::string_view v) {
        c.delay = parse_double(v, -1e4, 1e4, "seconds, -1e4 to 1e4");
      }},
+    {"step_frequency", "Hz", "the frequency from acquisition step.after on",
+     [](ChannelSetup& c, std::string_view v) {
+       c.step_frequency = parse_double(v, 1e-3, 1e9, "hertz, 1e-3 to 1e9");
+     }},
 };
 
 const Key kKeys[] = {
@@ -294,6 +298,10 @@ const Key kKeys[] = {
     {"firmware.decimals", "1..6", "most mantissa decimals in numbers",
      [](Scenario& s, std::string_view v) {
        s.mantissa_decimals = static_cast<int>(parse_unsigned(v, 1, 6, "1 to 6"));
+     }},
+    {"step.after", "acquisitions", "first acquisition with the step_frequency (0: none)",
+     [](Scenario& s, std::string_view v) {
+       s.step_after = parse_unsigned(v, 0, UINT64_MAX, "an acquisition number");
      }},
     {"seed", "integer", "noise and garbage seed",
      [](Scenario& s, std::string_view v) {

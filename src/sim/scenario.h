@@ -22,6 +22,10 @@
 //   chN.edge          seconds                a square's 10-90 % rise and fall time (0: a step;
 //                                            an edge lasts at most the shorter part of the period)
 //   chN.delay         seconds                the signal comes this much later (-1e4..1e4)
+//   chN.step_frequency hertz                 the frequency from acquisition step.after on
+//   step.after        acquisitions           the number of the first acquisition whose
+//                                            channels have their step_frequency (0: never);
+//                                            an average over the step takes the newest's
 //   horizontal.scale  seconds per division   from the 1-2.5-5 sequence, 2.5e-9 to 50
 //   horizontal.position seconds              trigger time relative to the record's centre
 //   trigger.source    ch1|ch2|ch3|ch4|ext|ext5|line
@@ -113,6 +117,7 @@ struct ChannelSetup {
   double duty = 50.0;              // % of a square's period spent high
   double edge = 0.0;               // s, a square's 10-90 % transition time
   double delay = 0.0;              // s, the signal shifted later in time
+  double step_frequency = 0.0;     // Hz from acquisition Scenario::step_after on; 0: no step
   std::vector<int8_t> saved;       // a saved record's levels, sent in place of the signal
                                    // when it holds a whole record (tdsview --open)
 };
@@ -157,6 +162,7 @@ struct Scenario {
   Firmware firmware = Firmware::New;
   int mantissa_decimals = 2;
   uint64_t seed = 1;
+  uint64_t step_after = 0;         // first acquisition of the signals' step; 0: none
   Faults fault;
   // Settings never read, by scenario key ("ch1.probe", "horizontal.scale", "trigger.level"):
   // the replies leave their fields out, as a read that never gave them (tdsview --open of a

@@ -51,6 +51,17 @@ double square_with_edges(double phase, double duty, double width) {
 }  // namespace
 
 SignalGenerator::SignalGenerator(const Scenario& s) : s_(s) {
+  if (s_.step_after > 0) {
+    Scenario after = s_;
+    after.step_after = 0;
+    bool steps = false;
+    for (ChannelSetup& c : after.channel)
+      if (c.step_frequency > 0) {
+        c.frequency = c.step_frequency;
+        steps = true;
+      }
+    if (steps) stepped_ = std::make_shared<const SignalGenerator>(after);
+  }
   auto src = static_cast<size_t>(s_.trigger_source);
   if (src > 3) return;
   const ChannelSetup& c = s_.channel[src];
@@ -92,6 +103,7 @@ double SignalGenerator::clean_volts(size_t ch, double t) const {
 }
 
 double SignalGenerator::trigger_time(uint64_t acquisition) const {
+  if (&at(acquisition) != this) return at(acquisition).trigger_time(acquisition);
   if (!crossing_found_) return Random(s_.seed, acquisition, 99).uniform();
   const double dt = s_.time_per_div / 250.0;
   return crossing_ + s_.trigger_jitter * dt * Random(s_.seed, acquisition, 98).gaussian();
@@ -120,7 +132,12 @@ const std::vector<int8_t>* SignalGenerator::saved(size_t ch) const {
   return c.saved.size() == kRecordLength ? &c.saved : nullptr;
 }
 
+const SignalGenerator& SignalGenerator::at(uint64_t acquisition) const {
+  return stepped_ && acquisition >= s_.step_after ? *stepped_ : *this;
+}
+
 Record SignalGenerator::record(size_t ch, uint64_t acquisition) const {
+  if (&at(acquisition) != this) return at(acquisition).record(ch, acquisition);
   Record r{};
   if (const std::vector<int8_t>* kept = saved(ch)) {
     std::copy(kept->begin(), kept->end(), r.begin());
@@ -140,6 +157,7 @@ Record SignalGenerator::record(size_t ch, uint64_t acquisition) const {
 }
 
 Record SignalGenerator::peak_record(size_t ch, uint64_t acquisition) const {
+  if (&at(acquisition) != this) return at(acquisition).peak_record(ch, acquisition);
   Record r{};
   if (const std::vector<int8_t>* kept = saved(ch)) {
     std::copy(kept->begin(), kept->end(), r.begin());
@@ -169,6 +187,7 @@ Record SignalGenerator::peak_record(size_t ch, uint64_t acquisition) const {
 }
 
 Record SignalGenerator::average_record(size_t ch, uint64_t first, uint64_t last) const {
+  if (&at(last) != this) return at(last).average_record(ch, first, last);
   Record r{};
   if (const std::vector<int8_t>* kept = saved(ch)) {
     std::copy(kept->begin(), kept->end(), r.begin());

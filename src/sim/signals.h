@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "sim/scenario.h"
@@ -47,8 +48,11 @@ class SignalGenerator {
   double sigma(size_t ch) const;
   int8_t level(size_t ch, double volts) const;
   const std::vector<int8_t>* saved(size_t ch) const;
+  // The generator of acquisition n: this one, or after the step the one of the new signals.
+  const SignalGenerator& at(uint64_t acquisition) const;
 
   Scenario s_;
+  std::shared_ptr<const SignalGenerator> stepped_;
   bool crossing_found_ = false;
   double crossing_ = 0.0;
 };

@@ -79,7 +79,9 @@ void LiveZoom::begin(pc::Machine& m, uint64_t now) {
   (void)m;
   channel_.begin(now);
   // While the instrument is known to stand still, its count alone (the line stays quiet).
-  channel_.send(stopped_ && count_ ? "ACQ:NUMAC?" : "ACQ:STATE?;NUMAC?");
+  count_only_ = stopped_ && count_;
+  state_missing_ = false;
+  channel_.send(count_only_ ? "ACQ:NUMAC?" : "ACQ:STATE?;NUMAC?");
   due_ns_ = 0;
   current_ = -1;
   restart_ = false;
@@ -114,8 +116,9 @@ void LiveZoom::finish(uint64_t now, bool damaged) {
                     "the whole record is read again",
                     current_ + 1, part_.points);
       hooks_.note(current_ >= 0 && current_ < 4 ? text
-                                                : "live zoom: the acquisition count did not come; "
-                                                  "the whole record is read again");
+                  : state_missing_
+                      ? "live zoom: the acquisition state did not come; the whole record is read again"
+                      : "live zoom: the acquisition count did not come; the whole record is read again");
     }
     for (auto& c : came_) c.clear();
     active_ = false;   // a whole read next, by the continuous reads
@@ -162,8 +165,11 @@ void LiveZoom::poll(pc::Machine& m, bool waiting_for_key) {
       while (channel_.take_line(&line)) {
         AcquireAnswer a;
         if (!parse_acquire_answer(line, &a) || !a.numacq) continue;
-        const bool running = a.running.value_or(!stopped_);
-        stopped_ = !running;
+        // A count asked alone (the instrument known to stand still) keeps the state known;
+        // an answer that left out the state asked for says nothing: unknown, never running.
+        const std::optional<bool> state = count_only_ ? std::optional<bool>(false) : a.running;
+        const bool running = state.value_or(false);
+        stopped_ = state.has_value() && !running;
         // Nothing changed, nothing read: the same acquisition, the same window and channels.
         // (In scan mode a running instrument's count stays 0: it is read at every refresh.)
         const Part part = part_for(MagTop, MagEnd);
@@ -183,9 +189,17 @@ void LiveZoom::poll(pc::Machine& m, bool waiting_for_key) {
         zoom_ = MagMode;
         int n = 0;
         for (int ch = 0; ch < 4; ++ch) n += (channels_ >> ch) & 1;
-        if (running && n > 1 && hooks_.one_trigger && hooks_.one_trigger()) {
-          channel_.send("ACQ:STATE STOP");
-          restart_ = true;
+        if (n > 1 && hooks_.one_trigger && hooks_.one_trigger()) {
+          if (!state) {
+            // Whether the blocks would come from one acquisition cannot be known.
+            state_missing_ = true;
+            finish(now, true);
+            return;
+          }
+          if (running) {
+            channel_.send("ACQ:STATE STOP");
+            restart_ = true;
+          }
         }
         asked_count_ = a.numacq;
         current_ = -1;

@@ -102,6 +102,8 @@ class LiveZoom final : public pc::PollHook {
   std::optional<uint64_t> count_;   // the acquisition count of the last read
   std::optional<uint64_t> asked_count_;
   bool stopped_ = false;         // the last answer said the instrument stands still
+  bool count_only_ = false;      // the refresh asked the count alone
+  bool state_missing_ = false;   // its answer lacked the state that one trigger needs
   uint64_t next_ask_ns_ = 0;
   uint64_t due_ns_ = 0;          // 0: the query is still going out
   uint64_t shown_second_ = UINT64_MAX;

@@ -137,3 +137,30 @@ TEST(SimSignals, NoCrossingMeansAFreeRunningRecord) {
 }
 
 }  // namespace
+
+namespace {
+
+// Rising crossings of the mid level in a record: the periods it shows.
+int rising_crossings(const Record& r) {
+  int n = 0;
+  for (size_t i = 1; i < r.size(); ++i)
+    if (r[i - 1] < 25 && r[i] >= 25) ++n;
+  return n;
+}
+
+TEST(SimSignals, TheFrequencyStepsAtTheAcquisitionTheScenarioNames) {
+  Scenario s = sine_on_ch1();
+  sim::apply_override(s, "step.after=4");
+  sim::apply_override(s, "ch1.step_frequency=2000");
+  const SignalGenerator g(s);
+  const SignalGenerator before(sine_on_ch1());
+  // 5 ms of record: 5 periods of 1 kHz, then 10 of 2 kHz; the acquisitions before the step
+  // are those of the signal without one.
+  EXPECT_EQ(rising_crossings(g.record(0, 3)), 5);
+  EXPECT_EQ(g.record(0, 3), before.record(0, 3));
+  EXPECT_EQ(rising_crossings(g.record(0, 4)), 10);
+  EXPECT_EQ(rising_crossings(g.shown_record(0, sim::AcquireMode::Sample, 9, 9)), 10);
+  EXPECT_THROW(sim::apply_override(s, "ch1.step_frequency=0"), sim::ScenarioError);
+}
+
+}  // namespace

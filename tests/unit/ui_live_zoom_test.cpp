@@ -4,7 +4,9 @@
 // whole reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -12,6 +14,7 @@
 #include "host/key_script.h"
 #include "host/sim_backend.h"
 #include "line/host_channel.h"
+#include "line/line_observer.h"
 #include "sim/instrument.h"
 #include "state/viewer_state.h"
 #include "support/virtual_pc.h"
@@ -74,7 +77,8 @@ class RunOnce final : public pc::PollHook {
 // The virtual PC with a stopped simulated instrument (CH1 and CH2 on) behind the host's
 // channel, with the continuous reads and the acquisition hold.
 struct StoppedInstrument {
-  StoppedInstrument() : inst(scenario()), sim_line(inst), channel(sim_line) {
+  explicit StoppedInstrument(const sim::Scenario& s = scenario())
+      : inst(s), sim_line(inst), channel(sim_line) {
     pc.use_serial_backend(channel);
   }
   static sim::Scenario scenario() {
@@ -83,19 +87,45 @@ struct StoppedInstrument {
     s.channel[2].on = s.channel[3].on = false;
     return s;
   }
+  // Runs the program with live zoom and the continuous reads on, the keys of `keys` and
+  // the hooks `more` polled.
+  void run_zoomed(const char* keys, std::initializer_list<pc::PollHook*> more = {}) {
+    ui::LiveZoom::Hooks hooks;
+    hooks.continuous = [this] { return continuous.on(); };
+    hooks.line_free = [this] { return hold.idle() && !hold.holding(); };
+    zoom = std::make_unique<ui::LiveZoom>(channel, hooks);
+    continuous.read_nothing_while([this](pc::Machine&) { return zoom->paused(); });
+    static StoppedInstrument* f = nullptr;
+    f = this;
+    AfterWaveformRead = [](uint16_t channels) {
+      f->continuous.on_read();
+      f->zoom->on_whole_read(channels, f->pc.clock().now_ns());
+    };
+    std::string error;
+    host::KeyScript script(*host::parse_key_script(keys, &error));
+    for (pc::PollHook* k : std::initializer_list<pc::PollHook*>{&script, &continuous, &hold, zoom.get()})
+      pc.machine().add_poll_hook(k);
+    for (pc::PollHook* k : more) pc.machine().add_poll_hook(k);
+    continuous.set_on(true);
+    try {
+      tdsview_main();
+    } catch (const testing_pc::ProgramExit&) {
+    }
+    AfterWaveformRead = nullptr;
+  }
   testing_pc::VirtualPc pc;
   sim::Instrument inst;
   host::SimBackend sim_line;
   serial::HostChannel channel;
   ui::ContinuousReads continuous{[] { return true; }};
   ui::AcquisitionHold hold{channel, ui::AcquisitionHold::Policy::Hold, [] { return true; }};
+  std::unique_ptr<ui::LiveZoom> zoom;
 };
 
 TEST(LiveZoom, AStoppedInstrumentIsReadAgainOnlyOnceItsCountMoves) {
   StoppedInstrument f;
   testing_pc::VirtualPc& pc = f.pc;
   sim::Instrument& inst = f.inst;
-  serial::HostChannel& channel = f.channel;
   struct Block {
     uint64_t at_ns;
     sim::SentBlock b;
@@ -103,36 +133,9 @@ TEST(LiveZoom, AStoppedInstrumentIsReadAgainOnlyOnceItsCountMoves) {
   std::vector<Block> blocks;
   inst.on_block([&](const sim::SentBlock& b) { blocks.push_back({pc.clock().now_ns(), b}); });
 
-  ui::ContinuousReads& continuous = f.continuous;
-  ui::AcquisitionHold& hold = f.hold;
-  ui::LiveZoom::Hooks hooks;
-  hooks.continuous = [&continuous] { return continuous.on(); };
-  hooks.line_free = [&hold] { return hold.idle() && !hold.holding(); };
-  ui::LiveZoom zoom(channel, hooks);
-  continuous.read_nothing_while([&zoom](pc::Machine&) { return zoom.paused(); });
-  AfterWaveformRead = nullptr;
-  static ui::LiveZoom* z = nullptr;
-  static pc::Clock* clock = nullptr;
-  static ui::ContinuousReads* c = nullptr;
-  z = &zoom, clock = &pc.clock(), c = &continuous;
-  AfterWaveformRead = [](uint16_t channels) {
-    c->on_read();
-    z->on_whole_read(channels, clock->now_ns());
-  };
-  std::string error;
-  host::KeyScript script(*host::parse_key_script("M + + + wait:12000 ESC", &error));
   RunOnce run(inst, 8'000'000'000ull);
-  pc.machine().add_poll_hook(&script);
-  pc.machine().add_poll_hook(&continuous);
-  pc.machine().add_poll_hook(&hold);
-  pc.machine().add_poll_hook(&zoom);
-  pc.machine().add_poll_hook(&run);
-  continuous.set_on(true);
-  try {
-    tdsview_main();
-  } catch (const testing_pc::ProgramExit&) {
-  }
-  AfterWaveformRead = nullptr;
+  f.run_zoomed("M + + + wait:12000 ESC", {&run});
+  const ui::LiveZoom& zoom = *f.zoom;
 
   // Whole reads of CH1 and CH2 (W, the first press), one zoomed refresh, then nothing until
   // the count moved, and one zoomed refresh after it.
@@ -150,6 +153,45 @@ TEST(LiveZoom, AStoppedInstrumentIsReadAgainOnlyOnceItsCountMoves) {
   // The newer acquisition is in the records at the window's place, the rest as it was.
   for (size_t i = 0; i < 250; ++i) ASSERT_EQ(Curve[0][i], zoomed[2].b.samples[i]) << i;
   EXPECT_EQ(zoom.damaged(), 0u);
+}
+
+// The host's command lines, as they went out.
+struct HostCommands final : serial::LineObserver {
+  void line_sent(uint8_t byte, uint64_t) override {
+    if (byte != '\r') {
+      line += char(byte);
+      return;
+    }
+    lines.push_back(line);
+    line.clear();
+  }
+  size_t count(const std::string& c) const { return size_t(std::count(lines.begin(), lines.end(), c)); }
+  std::string line;
+  std::vector<std::string> lines;
+};
+
+// An answer that lacks the acquisition state says nothing of whether the instrument runs:
+// a stopped instrument whose answers leave STATE out is not asked at the running rate, and
+// its record is not read again while its count stands.
+TEST(LiveZoom, AnAnswerWithoutTheStateIsNotTakenForARunningInstrument) {
+  sim::Scenario s = StoppedInstrument::scenario();
+  s.fault.missing_keyword = "STATE";
+  StoppedInstrument f(s);
+  unsigned zoomed = 0;
+  f.inst.on_block([&](const sim::SentBlock& b) { zoomed += b.points != sim::kRecordLength; });
+  HostCommands host;
+  f.channel.add_observer(&host);
+
+  f.run_zoomed("M + + + wait:6000 ESC");
+
+  // One refresh of CH1 and CH2 after the whole read, then the count asked again (with the
+  // state, which stays unknown) at the still instrument's pace: about six times in 6 s.
+  EXPECT_EQ(zoomed, 2u);
+  const size_t asks = host.count("ACQ:STATE?;NUMAC?") + host.count("ACQ:NUMAC?");
+  EXPECT_GE(asks, 3u);
+  EXPECT_LE(asks, 9u);
+  EXPECT_EQ(host.count("ACQ:STATE STOP"), 0u);
+  EXPECT_EQ(f.zoom->damaged(), 0u);
 }
 
 // Outside the magnify view the continuous whole reads of a stopped instrument stop too: its
