@@ -262,6 +262,83 @@ TEST_F(BenchWindow, ThePortChosenAtThePromptIsUsedAndRememberedAndTheCommandLine
   EXPECT_EQ(gave_up.exit_code, 2) << given.stderr_text();
 }
 
+// The chooser at the prompt of a port that opens but does not answer: it says what the line
+// brought there, offers the search of the line settings, and takes another port.
+TEST_F(BenchWindow, APortThatOpensButDoesNotAnswerGetsTheChooserAtThePrompt) {
+  testing_pc::ScratchDir dir;
+  reliability::SimOnPty silent({"fault.silence=on"}), sim({});
+  ASSERT_FALSE(silent.pty().empty());
+  ASSERT_FALSE(sim.pty().empty());
+  fs::create_directories(dir.path() + "/dev/serial/by-id");
+  fs::create_symlink(sim.pty(), dir.path() + "/dev/serial/by-id/usb-Bench_Adapter_42-if00-port0");
+  const std::string config = dir.file("config");
+  fs::create_directories(config + "/tdsview");
+  write_file(config + "/tdsview/settings", "port = " + silent.pty() + "\n");
+  start({}, {}, {"XDG_CONFIG_HOME=" + config, "TDSVIEW_DEVICE_ROOT=" + dir.path()});
+  Image chooser;
+  std::string text;
+  const auto chooser_shown = [&] {
+    chooser = view.grab_window();
+    text.clear();
+    for (int y = 0; y + 8 <= 480; ++y) text += read_text(chooser, 20, y, 76) + "\n";
+    return contains(text, "Choose the instrument's port");
+  };
+  ASSERT_TRUE(eventually(chooser_shown, 90)) << view.stderr_text();
+  keep(chooser, "port-chooser-silent.png");
+  EXPECT_TRUE(contains(text, "no answer on " + silent.pty() + ": nothing came back")) << text;
+  EXPECT_TRUE(contains(text, "search the instrument's line settings on " + silent.pty())) << text;
+  EXPECT_TRUE(contains(text, "> " + dir.path() + "/dev/serial/by-")) << text;
+  view.type("Return");
+  ASSERT_TRUE(strip_shows(0, "press 0")) << view.stderr_text();
+  EXPECT_TRUE(contains(strip_row(view.grab_window(), 0), "Bench_Adapter_42"));
+  EXPECT_EQ(view.type_until_exit("Escape", 20, 1).exit_code, 0) << view.stderr_text();
+}
+
+// An instrument at the factory's line settings: characters come back but make no answer,
+// so the chooser offers the search first, and taking it finds the instrument.
+TEST_F(BenchWindow, TheChoosersSearchOfTheLineSettingsFindsAFactorySetInstrument) {
+  testing_pc::ScratchDir dir;
+  reliability::SimOnPty factory(
+      {"--scenario", std::string(TDS_SOURCE_DIR) + "/src/sim/scenarios/factory.scn"});
+  ASSERT_FALSE(factory.pty().empty());
+  fs::create_directories(dir.path() + "/dev");
+  start({"--port", dir.file("dev/ttyUSB7")},
+        {}, {"TDSVIEW_DEVICE_ROOT=" + dir.path()});
+  // A --port that is not there gets the chooser too.
+  std::string text;
+  const auto shown = [&](WindowedViewer& v, const std::string& what) {
+    return eventually([&] {
+      const Image img = v.grab_window();
+      text.clear();
+      for (int y = 0; y + 8 <= 480; ++y) text += read_text(img, 20, y, 76) + "\n";
+      return contains(text, what);
+    }, 90);
+  };
+  ASSERT_TRUE(shown(view, "Choose the instrument's port")) << view.stderr_text();
+  EXPECT_TRUE(contains(text, "Can't open " + dir.file("dev/ttyUSB7"))) << text;
+  EXPECT_FALSE(contains(text, "search the instrument's line settings")) << text;
+  view.type("Escape");
+  EXPECT_EQ(view.type_until_exit("a", 20, 1).exit_code, 2);
+
+  WindowedViewer again;
+  const std::string config = dir.file("config");
+  fs::create_directories(config + "/tdsview");
+  write_file(config + "/tdsview/settings", "port = " + factory.pty() + "\n");
+  std::string why;
+  ASSERT_TRUE(again.start({}, &why, {}, {"XDG_CONFIG_HOME=" + config,
+                                         "TDSVIEW_DEVICE_ROOT=" + dir.path()}))
+      << why;
+  ASSERT_TRUE(shown(again, "> search the instrument's line settings on " + factory.pty()))
+      << text << again.stderr_text();
+  EXPECT_TRUE(contains(text, "the likely cause")) << text;
+  keep(again.grab_window(), "port-chooser-search.png");
+  again.type("Return");
+  ASSERT_TRUE(eventually(
+      [&] { return contains(strip_row(again.grab_window(), 0), "press 0"); }, 120))
+      << again.stderr_text();
+  EXPECT_EQ(again.type_until_exit("Escape", 20, 1).exit_code, 0) << again.stderr_text();
+}
+
 TEST_F(BenchWindow, AtTheRetryAbortPromptTheFactorySpeedInstrumentPointsToSetupLink) {
   start({"--scenario", "factory"});
   ASSERT_TRUE(eventually([&] { return contains(window_name(view), "--setup-link"); }, 60))
