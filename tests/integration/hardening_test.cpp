@@ -135,6 +135,32 @@ TEST(ScriptRunOut, EndsWhereverTheProgramWaits) {
   }
 }
 
+// Waits that the instrument answers never end a headless run: the host's own traffic at the
+// key wait (live zoom's refreshes) answers what the viewer waits for then; a key wait long
+// past the last traffic is no wait for the instrument; and what came for the serial settings
+// search's earlier probes is not the current wait's.
+TEST(ScriptRunOut, WaitsTheInstrumentAnswersGoOn) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"live zoom's refreshes for 8 s",
+       {"--sim", "--keys", "idle 5 idle M + + + F5 wait:8000 F5 idle 5 idle ESC"}},
+      {"a key that speaks to no one after 6 s at the key wait",
+       {"--sim", "--keys", "idle 5 idle wait:6000 Z wait:500 ESC"}},
+      {"--setup-link with a 600-baud instrument that takes CR alone, 5 ms late",
+       {"--sim", "--scenario", scenarios() + "slow_negotiation.scn", "--setup-link", "--keys",
+        "idle 5 idle ESC"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Result r = headless(c.args, 120);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+  }
+}
+
 // A shot: file that could not be written is said on stderr (as well as on line 0) and makes
 // the exit code 73 at the end; the run goes on. (A --save failure: export_save_test.)
 TEST(WriteFailures, AShotThatCannotBeWrittenShowsOnStderrAndEndsWith73) {
