@@ -9,7 +9,7 @@
 namespace ui {
 
 void MeasureSettings::next_page() {
-  page_ = MeasurePage((int(page_) + 1) % 4);
+  page_ = MeasurePage((int(page_) + 1) % 5);
   ++generation_;
 }
 
@@ -59,6 +59,7 @@ const char* page_text(MeasurePage page) {
     case MeasurePage::kTiming: return "timing";
     case MeasurePage::kBetweenRising: return "between, rising";
     case MeasurePage::kBetweenFalling: return "between, falling";
+    case MeasurePage::kStatistics: return "statistics";
   }
   return "";
 }
