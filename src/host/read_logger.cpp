@@ -82,10 +82,8 @@ ReadLogger::ReadLogger(LoggerChecks checks, std::string dir, SaveSet set, LastRe
   tally_.mask = checks_.mask ? &*checks_.mask : nullptr;
 }
 
-ReadLogger::~ReadLogger() {
-  finish_run();
-  tally_.mask = nullptr;
-}
+// The session, and the tally with it, may be gone already.
+ReadLogger::~ReadLogger() { finish_run(); }
 
 bool ReadLogger::decide(uint16_t channels) {
   const bool logging = !dir_.empty() && hooks_.logging && hooks_.logging();

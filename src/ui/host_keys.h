@@ -37,7 +37,7 @@ enum class HostKey : uint8_t {
   kKeepRef,      // G: the shown channels' last read kept as references
   kEraseRefs,    // E: the references cleared
   kResetStats,   // L: the statistics over the reads start again
-  kStatField,    // J: the measurement of the statistics page and the trend view
+  kStatField,    // J: the statistics page; on it and in the trend view the next measurement
 };
 
 // The host key of a function key number (1 to 12); false for a key of the program's.

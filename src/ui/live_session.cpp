@@ -107,7 +107,13 @@ void LiveSession::host_key(pc::Machine&, HostKey key) {
     case HostKey::kKeepRef: views_.hold_references(); break;
     case HostKey::kEraseRefs: views_.clear_references(); break;
     case HostKey::kResetStats: tally_.reset_statistics(); break;
-    case HostKey::kStatField: tally_.next_field(); break;
+    case HostKey::kStatField:
+      // The statistics page, then the next measurement on it and in the trend view.
+      if (measure_.page() == MeasurePage::kStatistics || views_.kind() == ViewKind::kTrend)
+        tally_.next_field();
+      else
+        measure_.show_statistics();
+      break;
   }
 }
 

@@ -9,7 +9,12 @@
 namespace ui {
 
 void MeasureSettings::next_page() {
-  page_ = MeasurePage((int(page_) + 1) % 5);
+  page_ = page_ == MeasurePage::kStatistics ? MeasurePage::kBasic : MeasurePage((int(page_) + 1) % 4);
+  ++generation_;
+}
+
+void MeasureSettings::show_statistics() {
+  page_ = MeasurePage::kStatistics;
   ++generation_;
 }
 

@@ -19,7 +19,10 @@ class MeasureSettings {
  public:
   MeasurePage page() const { return page_; }
   GateMode gate() const { return gate_; }
+  // F6: basic, timing, between on rising and on falling edges, and again; from the
+  // statistics page (J) to the basic one.
   void next_page();
+  void show_statistics();
   void next_gate();
   uint64_t generation() const { return generation_; }
 

@@ -1,6 +1,6 @@
 // What the session keeps of the reads beyond the last one: the statistics since they were
 // reset (L), the trend of the run, the passes and failures against the limits and the mask,
-// and the measurement the statistics page and the trend view show (J). The logger fills
+// and the measurement the statistics page and the trend view show (J on either). The logger fills
 // it; the strip and the views show it.
 #pragma once
 

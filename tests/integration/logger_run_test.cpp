@@ -115,7 +115,7 @@ TEST(LoggerRun, TheStatisticsPageCountsTheReadsAcrossTheStep) {
   testing_pc::ScratchDir files, shots;
   const std::string view = shots.file("stats.png");
   const auto r = viewer({"--scenario", write_step_scenario(files), "--single", "--keys",
-                         "F6 F6 F6 F6 0 idle 0 idle 0 idle 0 idle 0 idle 0 idle view:" + view +
+                         "J 0 idle 0 idle 0 idle 0 idle 0 idle 0 idle view:" + view +
                              " L view:" + shots.file("reset.png") + " ESC"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   testing_screen::Image img;
@@ -136,7 +136,7 @@ TEST(LoggerRun, AStoppedInstrumentsOneAcquisitionIsCountedOnce) {
   const std::string view = files.file("stats.png");
   const auto r = viewer({"--scenario", write_step_scenario(files), "--save", saves.path(),
                          "--save-when", "CH1.freq.count > 1", "--keys",
-                         "F6 F6 F6 F6 0 idle W idle W idle view:" + view + " ESC"});
+                         "J 0 idle W idle W idle view:" + view + " ESC"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   testing_screen::Image img;
   std::string why;
