@@ -25,7 +25,7 @@ std::string name_of(const std::string& path) {
 
 }  // namespace
 
-ActivityTitle::ActivityTitle(serial::TrafficDecoder& traffic, std::string program)
+ActivityTitle::ActivityTitle(control::TrafficDecoder& traffic, std::string program)
     : traffic_(traffic), program_(std::move(program)), shown_(kInstrument) {
   traffic.add_listener(this);
 }
@@ -62,7 +62,7 @@ void ActivityTitle::block_byte(unsigned, size_t index, uint8_t) {
   if (index + 1 >= kBlockBytes)
     become(Activity::Idle);
   else if ((index + 1) * 100 / kBlockBytes != index * 100 / kBlockBytes)
-    ++generation_;
+    ++generation_, ++progress_steps_;
 }
 
 void ActivityTitle::on_saved(const std::string& path) {
