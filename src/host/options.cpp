@@ -224,8 +224,8 @@ ParsedCommandLine parse_options(int argc, const char* const* argv, const char* e
         return bad("option '--save-when': " + sim::echo_text(why));
       o.save_when = value;
     } else if (arg == "--keep-before") {
-      if (!all_digits(value) || std::stoul(value) == 0 || std::stoul(value) > 1000)
-        return bad("bad --keep-before count '" + sim::echo_text(value) + "' (1 to 1000)");
+      if (!all_digits(value) || std::stoul(value) == 0 || std::stoul(value) > 100)
+        return bad("bad --keep-before count '" + sim::echo_text(value) + "' (1 to 100)");
       o.keep_before = unsigned(std::stoul(value));
     } else if (arg == "--limits") {
       if (value.empty()) return bad("option '--limits' needs a file");

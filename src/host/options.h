@@ -46,7 +46,7 @@ struct Options {
   // The logger's checks: a condition a read must meet to be saved, the whole reads kept
   // before it, limits on the measurements and a mask from a saved read with its tolerance.
   std::string save_when;             // --save-when EXPR (checked when parsed)
-  unsigned keep_before = 0;          // --keep-before N
+  unsigned keep_before = 0;          // --keep-before N (at most 100: each read kept holds its screen)
   std::string limits_file;           // --limits FILE
   std::string mask_path;             // --mask PATH
   double tolerance_v = 0, tolerance_s = 0;   // --tolerance VOLTS,SECONDS
