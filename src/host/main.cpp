@@ -215,7 +215,7 @@ int main(int argc, char** argv) {
   if (line.tty)
     line.tty->on_refused([&report](const std::string& text) { report.line_refused(text); });
   // What the viewer waits for from the instrument now, the program's waits and the host's.
-  ui::InstrumentWait instrument_wait(channel);
+  ui::InstrumentWait instrument_wait(&channel);
   tap.add_observer(instrument_wait.system_side());
   channel.add_observer(instrument_wait.host_side());
   machine.add_poll_hook(&instrument_wait);
