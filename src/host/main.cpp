@@ -54,6 +54,7 @@
 #include "ui/detection_witness.h"
 #include "ui/live_session.h"
 #include "ui/not_found_report.h"
+#include "ui/read_stop.h"
 #include "ui/live_zoom.h"
 #include "ui/still_reads.h"
 #include "ui/sdl_window.h"
@@ -425,6 +426,18 @@ int main(int argc, char** argv) {
         activity, [w = window.get()](const std::string& t) { w->set_title(t); });
     machine.add_poll_hook(title.get());
   }
+
+  // A key in a read stops all of it (ESC ends the run), and what the cut replies still bring
+  // is read away before the next read: before the hold, which waits while it takes the line.
+  ui::ReadStop read_stop(channel, traffic,
+                         [&activity] { return activity.found() && !activity.detecting(); });
+  read_stop.on_change([&read_stop, &session] {
+    session->strip().set_read_stop(
+        read_stop.stopping()       ? "stopping the read (a key was pressed)"
+        : read_stop.reading_away() ? "the read stopped: reading away what the instrument still sends"
+                                   : "");
+  });
+  machine.add_poll_hook(&read_stop);
 
   // One trigger for every read: the last hook, so that it sees every read key that the
   // script, the window or the continuous reads put in the keyboard before the program does.

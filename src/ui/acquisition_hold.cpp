@@ -250,6 +250,9 @@ void AcquisitionHold::poll(pc::Machine& m, bool waiting_for_key) {
       return;
     }
     case Step::GiveBack: {
+      // A key typed behind the held one (a stop, ESC) does not wait for the line's quiet.
+      const size_t front_bytes = keys.front_key() >= 0x100 ? 2 : 1;
+      if (keys.size() > front_bytes && channel_.sent() && !channel_.speaking()) channel_.give_back();
       if (!channel_.settled(now)) return;
       if (drop_key_) {
         if (keys.held()) keys.hold(false);

@@ -51,6 +51,13 @@ class StatusStrip {
   // acquisition: 3 s  any key stops"), shown in place of what the program does; otherwise
   // the last read's ("sample, held by the viewer, acquisition 57"), shown after it.
   void set_acquisition(const std::string& text, bool busy);
+  // A read stopped by a key, and what follows it ("" when none): shown in place of what the
+  // program does.
+  void set_read_stop(const std::string& text) {
+    if (text == read_stop_) return;
+    read_stop_ = text;
+    ++generation_;
+  }
   // Live zoom under way: said in place of the continuous reads' count ("" when not).
   void set_live_zoom(const std::string& text);
 
@@ -96,6 +103,7 @@ class StatusStrip {
   std::string acquisition_;
   std::string live_zoom_;
   bool acquisition_busy_ = false;
+  std::string read_stop_;
   uint64_t generation_ = 0;
 };
 

@@ -143,7 +143,7 @@ TEST_F(StripText, TheLineRowFollowsWhatTheProgramDoes) {
   send("DAT:SOU CH2");
   send("CURV?");
   receive(std::string(931, '\x10'));
-  EXPECT_EQ(row(0), "/dev/ttyUSB0  reading CH2: 37%  any key stops");
+  EXPECT_EQ(row(0), "/dev/ttyUSB0  reading CH2: 37%  SPACE stops, ESC quits");
   receive(std::string(2514 - 931, '\x10'));
   strip_.on_read(0x2);
   strip_.set_continuous(true, 1);
