@@ -27,7 +27,7 @@
 #include "sim/instrument.h"
 #include "sim/scenario.h"
 #include "state/viewer_state.h"
-#include "ui/acquisition_hold.h"
+#include "control/acquisition_hold.h"
 #include "ui/continuous_reads.h"
 
 using bench::CountingLine;
@@ -40,7 +40,7 @@ struct Result {
   bool one_acquisition = true;   // every held read's four blocks shared one acquisition
 };
 
-Result continuous_reads(ui::AcquisitionHold::Policy policy, int runs) {
+Result continuous_reads(control::AcquisitionHold::Policy policy, int runs) {
   sim::Scenario scenario;
   scenario.reply_delay_ms = 0;
   sim::Instrument instrument(scenario);
@@ -54,7 +54,8 @@ Result continuous_reads(ui::AcquisitionHold::Policy policy, int runs) {
   pc::Clock& clock = pc.clock;
 
   ui::ContinuousReads continuous([] { return true; });
-  ui::AcquisitionHold hold(channel, policy, [] { return true; });
+  control::Engine engine(channel);
+  control::AcquisitionHold hold(engine, policy, [] { return true; });
   bench::ReadEndLog log(clock, line, continuous);
   const std::vector<bench::ReadEnd>& ends = log.ends;
   machine.add_poll_hook(&continuous);
@@ -82,8 +83,8 @@ Result continuous_reads(ui::AcquisitionHold::Policy policy, int runs) {
 int main(int argc, char** argv) {
   const int runs = bench::runs_option(argc, argv);
 
-  const Result free = continuous_reads(ui::AcquisitionHold::Policy::FreeRun, runs);
-  const Result held = continuous_reads(ui::AcquisitionHold::Policy::Hold, runs);
+  const Result free = continuous_reads(control::AcquisitionHold::Policy::FreeRun, runs);
+  const Result held = continuous_reads(control::AcquisitionHold::Policy::Hold, runs);
   const double extra = held.repeat_s - free.repeat_s;
   if (!held.one_acquisition) std::fprintf(stderr, "a held read's blocks came from several acquisitions\n");
   std::printf("four-channel read, free running\t%.3f s\tline floor %.3f s\t%.4f\t<= 1.01\t%d\n",

@@ -30,10 +30,11 @@
 #include "sim/instrument.h"
 #include "sim/scenario.h"
 #include "state/viewer_state.h"
-#include "ui/acquisition_hold.h"
+#include "control/acquisition_hold.h"
 #include "ui/continuous_reads.h"
-#include "ui/live_zoom.h"
-#include "ui/still_reads.h"
+#include "ui/magnify_target.h"
+#include "control/live_zoom.h"
+#include "control/still_reads.h"
 
 using bench::CountingLine;
 
@@ -42,9 +43,9 @@ namespace {
 // Whole reads: their ends, for the whole reads' own rate.
 std::vector<uint64_t>* WholeEnds = nullptr;
 ui::ContinuousReads* Continuous = nullptr;
-ui::LiveZoom* Zoom = nullptr;
-ui::StillReads* Still = nullptr;
-const ui::AcquisitionHold* Hold = nullptr;
+control::LiveZoom* Zoom = nullptr;
+control::StillReads* Still = nullptr;
+const control::AcquisitionHold* Hold = nullptr;
 pc::Clock* Clock = nullptr;
 
 void on_read_end(uint16_t channels) {
@@ -149,17 +150,17 @@ Result run(int mag, int channels, int runs, double quiet_s = 0) {
   bench::Watchdog& watchdog = pc.watchdog;
 
   ui::ContinuousReads continuous([] { return true; });
-  ui::AcquisitionHold hold(channel, ui::AcquisitionHold::Policy::Hold, [] { return true; });
-  ui::LiveZoom::Hooks hooks;
+  control::Engine engine(channel);
+  control::AcquisitionHold hold(engine, control::AcquisitionHold::Policy::Hold, [] { return true; });
+  control::LiveZoom::Hooks hooks;
   hooks.continuous = [&continuous] { return continuous.on(); };
-  hooks.line_free = [&hold] { return hold.idle() && !hold.holding(); };
   hooks.one_trigger = [] { return true; };
-  ui::LiveZoom zoom(channel, hooks);
+  ui::SystemMagnify magnify;
+  control::LiveZoom zoom(engine, magnify, hooks);
   // Nothing changed, nothing read, for whole reads too, as tdsview has it.
-  ui::StillReads::Hooks still_hooks;
+  control::StillReads::Hooks still_hooks;
   still_hooks.continuous = hooks.continuous;
-  still_hooks.line_free = [&hold, &zoom] { return hold.idle() && !hold.holding() && !zoom.paused(); };
-  ui::StillReads still(channel, still_hooks);
+  control::StillReads still(engine, still_hooks);
   Still = &still;
   Hold = &hold;
   std::vector<uint64_t> whole_ends;

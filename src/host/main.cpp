@@ -39,7 +39,7 @@
 #include "line/port_list.h"
 #include "line/remote_backend.h"
 #include "line/switchable_line.h"
-#include "line/traffic_decoder.h"
+#include "control/traffic_decoder.h"
 #include "line/tty_backend.h"
 #include "pc/clock.h"
 #include "pc/framebuffer.h"
@@ -49,14 +49,16 @@
 #include "sim/scenario.h"
 #include "sim/scenario_files.h"
 #include "state/viewer_state.h"
-#include "ui/acquisition_hold.h"
+#include "control/acquisition_hold.h"
 #include "ui/activity_title.h"
 #include "ui/detection_witness.h"
+#include "ui/instrument_wait.h"
 #include "ui/live_session.h"
+#include "ui/magnify_target.h"
 #include "ui/not_found_report.h"
-#include "ui/read_stop.h"
-#include "ui/live_zoom.h"
-#include "ui/still_reads.h"
+#include "control/live_zoom.h"
+#include "control/read_stop.h"
+#include "control/still_reads.h"
 #include "ui/sdl_window.h"
 #include "ui/text_fit.h"
 
@@ -187,7 +189,7 @@ int main(int argc, char** argv) {
   // Retry/Abort prompt.
   ui::DetectionWitness witness;
   tap.add_observer(&witness);
-  serial::TrafficDecoder traffic;
+  control::TrafficDecoder traffic;
   tap.add_observer(&traffic);
   ui::ActivityTitle activity(traffic);
   if (!line.opened.empty()) activity.set_shown(host::title_label(opened_name));
@@ -196,7 +198,13 @@ int main(int argc, char** argv) {
     replies.serve_saved(unsigned(c.channel), host::ReplyWatch::Served{c.points, c.damage});
   std::unique_ptr<serial::LineRecorder> recorder;
   if (!opt.record_file.empty()) {
-    recorder = std::make_unique<serial::LineRecorder>(opt.record_file);
+    std::string why;
+    const int fd = host::open_named_file(opt.record_file, &why);
+    if (fd < 0) {
+      report.not_written(why);
+      return report.end(0);
+    }
+    recorder = std::make_unique<serial::LineRecorder>(fd, opt.record_file);
     if (!recorder->ok()) {
       report.not_written(recorder->why());
       return report.end(0);
@@ -207,6 +215,11 @@ int main(int argc, char** argv) {
   }
   if (line.tty)
     line.tty->on_refused([&report](const std::string& text) { report.line_refused(text); });
+  // What the viewer waits for from the instrument now, the program's waits and the host's.
+  ui::InstrumentWait instrument_wait(channel);
+  tap.add_observer(instrument_wait.system_side());
+  channel.add_observer(instrument_wait.host_side());
+  machine.add_poll_hook(&instrument_wait);
   ui::NotFoundReport not_found(activity, witness, opt.port, ui::port_kind(opt.port, opt.sim));
   not_found.tell_by([&report](const ui::Explanation& e) { report.not_found(e.brief, e.full); });
   machine.add_poll_hook(&not_found);
@@ -300,7 +313,7 @@ int main(int argc, char** argv) {
   files.record = [&replies](uint16_t ch) {
     return host::channel_snapshot(ch, records::Stamp{}, &replies);
   };
-  std::unique_ptr<ui::LiveZoom> zoom;
+  std::unique_ptr<control::LiveZoom> zoom;
   // F12: the last read that came whole, as it stood at its end, stamped by its time; once.
   files.save_now = [&](std::string* png, std::string* text) {
     using SaveNow = ui::SessionFiles::SaveNow;
@@ -365,7 +378,7 @@ int main(int argc, char** argv) {
   }
   // A headless run ends when its script has run out; a --repeat run ends by its count or a
   // signal instead.
-  host::ScriptRunOut run_out(script, activity, host::ScriptRunOut::kQuietNs,
+  host::ScriptRunOut run_out(script, activity, instrument_wait, host::ScriptRunOut::kQuietNs,
                             [&uart] { return uart.line_settings().char_ns(); });
   if (opt.headless && !opt.repeat) machine.add_poll_hook(&run_out);
   if (!opt.headless) {
@@ -427,38 +440,28 @@ int main(int argc, char** argv) {
     machine.add_poll_hook(title.get());
   }
 
-  // A key in a read stops all of it (ESC ends the run), and what the cut replies still bring
-  // is read away before the next read: before the hold, which waits while it takes the line.
-  ui::ReadStop read_stop(channel, traffic,
-                         [&activity] { return activity.found() && !activity.detecting(); });
-  read_stop.on_change([&read_stop, &session] {
-    session->strip().set_read_stop(
-        read_stop.stopping()       ? "stopping the read (a key was pressed)"
-        : read_stop.reading_away() ? "the read stopped: reading away what the instrument still sends"
-                                   : "");
-  });
-  machine.add_poll_hook(&read_stop);
 
   // One trigger for every read: the last hook, so that it sees every read key that the
   // script, the window or the continuous reads put in the keyboard before the program does.
-  const ui::AcquisitionHold::Policy policy =
-      opt.acquisition == host::Options::Acquisition::Single    ? ui::AcquisitionHold::Policy::Single
-      : opt.acquisition == host::Options::Acquisition::FreeRun ? ui::AcquisitionHold::Policy::FreeRun
-                                                               : ui::AcquisitionHold::Policy::Hold;
-  ui::AcquisitionHold hold(channel, policy,
+  const control::AcquisitionHold::Policy policy =
+      opt.acquisition == host::Options::Acquisition::Single    ? control::AcquisitionHold::Policy::Single
+      : opt.acquisition == host::Options::Acquisition::FreeRun ? control::AcquisitionHold::Policy::FreeRun
+                                                               : control::AcquisitionHold::Policy::Hold;
+  control::Engine engine(channel);
+  control::AcquisitionHold hold(engine, policy,
                            [&activity] { return activity.found() && !activity.detecting(); });
   hold.on_note([&report](const std::string& text) { report.acquisition_unanswered(text); });
   // A saved read shown again shows and saves the acquisition its files tell, not the one of
   // the simulated instrument that serves it.
   const auto show_acquisition = [&] {
     if (line.opened.empty()) {
-      replies.set_acquisition(ui::record_fields(hold.info()));
+      replies.set_acquisition(control::record_fields(hold.info()));
       session->set_acquisition(hold.strip_text(clock.now_ns()), hold.busy());
       return;
     }
     replies.set_acquisition(line.opened_facts.acquisition);
     session->set_acquisition(hold.busy() ? hold.strip_text(clock.now_ns())
-                                         : ui::acquisition_text(line.opened_facts.acquisition),
+                                         : control::acquisition_text(line.opened_facts.acquisition),
                              hold.busy());
   };
   hold.on_change(show_acquisition);
@@ -466,7 +469,7 @@ int main(int argc, char** argv) {
   // A signal ends the run as before, once an acquisition the viewer stopped runs again (a
   // --repeat run ends between reads instead, and the hold starts it again at that key wait).
   std::unique_ptr<host::StopSignals> stop_signal;
-  if (!opt.repeat && policy != ui::AcquisitionHold::Policy::FreeRun) {
+  if (!opt.repeat && policy != control::AcquisitionHold::Policy::FreeRun) {
     stop_signal = std::make_unique<host::StopSignals>();
     hold.watch_stop(stop_signal->flag(), [&stop_signal, &zoom, &machine] {
       if (zoom) zoom->release_at_exit(machine);
@@ -475,17 +478,28 @@ int main(int argc, char** argv) {
       raise(sig ? sig : SIGTERM);
     });
   }
+  // SPACE in a read stops all of it (ESC ends the run), and what the cut replies still bring
+  // is read away before the next read: before the hold, which waits while it takes the line.
+  control::ReadStop read_stop(engine, traffic,
+                              [&activity] { return activity.found() && !activity.detecting(); });
+  read_stop.on_change([&read_stop, &session] {
+    session->strip().set_read_stop(
+        read_stop.stopping()       ? "stopping the read (SPACE)"
+        : read_stop.reading_away() ? "the read stopped: reading away what the instrument still sends"
+                                   : "");
+  });
+  machine.add_poll_hook(&read_stop);
   machine.add_poll_hook(&hold);
 
   // Live zoom: in the magnify view, continuous reads refresh the window's samples alone.
-  ui::LiveZoom::Hooks zoom_hooks;
+  ui::SystemMagnify magnify;
+  control::LiveZoom::Hooks zoom_hooks;
   zoom_hooks.ready = [&activity] { return activity.found() && !activity.detecting(); };
   zoom_hooks.continuous = [&session] { return session->continuous().on(); };
-  zoom_hooks.line_free = [&hold] { return hold.idle() && !hold.holding(); };
-  zoom_hooks.one_trigger = [policy] { return policy == ui::AcquisitionHold::Policy::Hold; };
+  zoom_hooks.one_trigger = [policy] { return policy == control::AcquisitionHold::Policy::Hold; };
   zoom_hooks.note = note;
   zoom_hooks.changed = [&] { session->set_live_zoom(zoom->strip_text(clock.now_ns())); };
-  zoom = std::make_unique<ui::LiveZoom>(channel, std::move(zoom_hooks));
+  zoom = std::make_unique<control::LiveZoom>(engine, magnify, std::move(zoom_hooks));
   session->continuous().read_nothing_while([&zoom](pc::Machine&) { return zoom->paused(); });
   read_ends.add(host::ReadEnds::Stage::kFollow,
                 [&zoom, &clock](uint16_t c) { zoom->on_whole_read(c, clock.now_ns()); });
@@ -493,11 +507,10 @@ int main(int argc, char** argv) {
 
   // Nothing changed, nothing read: the whole record of an instrument that stands still is
   // read again only once its acquisition count moves (live zoom sees to its own refreshes).
-  ui::StillReads::Hooks still_hooks;
+  control::StillReads::Hooks still_hooks;
   still_hooks.ready = [&activity] { return activity.found() && !activity.detecting(); };
   still_hooks.continuous = [&session] { return session->continuous().on(); };
-  still_hooks.line_free = [&hold, &zoom] { return hold.idle() && !hold.holding() && !zoom->paused(); };
-  ui::StillReads still(channel, std::move(still_hooks));
+  control::StillReads still(engine, std::move(still_hooks));
   session->continuous().read_nothing_while([&still](pc::Machine&) { return still.unchanged(); });
   read_ends.add(host::ReadEnds::Stage::kFollow, [&still, &hold, &clock](uint16_t c) {
     if (c != 0) still.on_whole_read(hold.info(), clock.now_ns());

@@ -118,7 +118,8 @@ bool save_record_set(const std::string& dir, const records::Stamp& stamp,
     return false;
   }
   if (!make_directories(dir, why)) return false;
-  StagedFiles files;
+  // The names are the save's own: new files, never a link followed or a file replaced.
+  StagedFiles files(StagedFiles::Names::kNew);
   // Under keep_existing, a name already taken refuses the save.
   const auto taken = [&formats, why](const std::string& path) {
     if (!formats.keep_existing || !sim::present(path)) return false;

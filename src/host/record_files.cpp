@@ -55,6 +55,43 @@ std::string name_of(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// A symbolic link `link` (lstat `st`) met on the way to a file the user named: followed
+// when the user owns it, when its directory is one that others may not write, or when it is
+// the directory owner's; refused otherwise, as someone else may have planted it there.
+bool may_follow(const std::string& link, const struct stat& st, const std::string& named,
+                std::string* why) {
+  if (st.st_uid == geteuid()) return true;
+  const std::string dir = directory_of(link);
+  struct stat d {};
+  if (stat(dir.c_str(), &d) != 0) return fail(why, named, errno);
+  const bool shared = (d.st_mode & S_IWOTH) != 0 ||
+                      ((d.st_mode & S_ISVTX) != 0 && (d.st_mode & S_IWGRP) != 0);
+  if (!shared || d.st_uid == st.st_uid) return true;
+  if (why)
+    *why = named + ": a symbolic link of another user (uid " + std::to_string(st.st_uid) +
+           ") in " + dir + ", a directory others may write; not followed";
+  return false;
+}
+
+// The refusal of a name that a new file was to have.
+bool taken(std::string* why, const std::string& path, bool link) {
+  if (why)
+    *why = path + (link ? ": a symbolic link is there; nothing written through it"
+                        : ": there already; nothing replaced");
+  return false;
+}
+
+// Moves the whole temporary `from` to the new name `to`, never replacing what is there
+// (a file, a link: EEXIST). Where the file system has no exclusive rename, a hard link and
+// the temporary's removal do the same.
+int place_new(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  if (::link(from.c_str(), to.c_str()) != 0) return errno;
+  unlink(from.c_str());
+  return 0;
+}
+
 // Writes all of `data`, through interruptions and partial writes; a write that takes
 // nothing means the device is full.
 int write_all(int fd, const std::string& data) {
@@ -156,17 +193,20 @@ void remove_stale_temporaries(const std::string& dir) {
   closedir(d);
 }
 
-bool write_target(const std::string& path, std::string* target, std::string* why) {
+bool write_target(const std::string& path, std::string* target, std::string* why,
+                  bool* is_new) {
   std::string at = path;
   for (int links = 0;; ++links) {
     struct stat st {};
     if (lstat(at.c_str(), &st) != 0) {
       if (errno != ENOENT) return fail(why, path, errno);
       *target = at;   // a new file (a missing directory shows when it is created)
+      if (is_new) *is_new = true;
       return true;
     }
     if (S_ISLNK(st.st_mode)) {
       if (links >= kMaxLinks) return fail(why, path, ELOOP);
+      if (!may_follow(at, st, path, why)) return false;
       std::vector<char> buf(PATH_MAX);
       const ssize_t n = readlink(at.c_str(), buf.data(), buf.size());
       if (n < 0) return fail(why, path, errno);
@@ -184,8 +224,32 @@ bool write_target(const std::string& path, std::string* target, std::string* why
     // whether it may be written over.
     if (access(at.c_str(), W_OK) != 0) return fail(why, path, errno);
     *target = at;
+    if (is_new) *is_new = false;
     return true;
   }
+}
+
+int open_named_file(const std::string& path, std::string* why) {
+  std::string target;
+  bool is_new = false;
+  if (!write_target(path, &target, why, &is_new)) return -1;
+  // The target itself is never a link: write_target went through those allowed.
+  const int flags = O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY |
+                    (is_new ? O_CREAT | O_EXCL : 0);
+  const int fd = ::open(target.c_str(), flags, kFileMode);
+  if (fd < 0) {
+    // Something put there since the look: a link is never followed, a file never taken.
+    if (errno == EEXIST || errno == ELOOP) taken(why, path, errno == ELOOP);
+    else fail(why, path, errno);
+    return -1;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (why) *why = path + ": not a regular file";
+    ::close(fd);
+    return -1;
+  }
+  return fd;
 }
 
 bool make_directories(const std::string& dir, std::string* why) {
@@ -211,7 +275,20 @@ StagedFiles::~StagedFiles() { discard(); }
 
 int StagedFiles::create_temp(const std::string& path, std::string* temp, std::string* why) {
   std::string target;
-  if (!write_target(path, &target, why)) return -1;
+  if (names_ == Names::kNew) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) == 0) {
+      taken(why, path, S_ISLNK(st.st_mode));
+      return -1;
+    }
+    if (errno != ENOENT) {
+      fail(why, path, errno);
+      return -1;
+    }
+    target = path;
+  } else if (!write_target(path, &target, why)) {
+    return -1;
+  }
   const std::string dir = directory_of(target);
   if (!guard_) guard_ = std::make_unique<SaveSignalGuard>();
   if (std::find(cleaned_.begin(), cleaned_.end(), dir) == cleaned_.end()) {
@@ -219,7 +296,7 @@ int StagedFiles::create_temp(const std::string& path, std::string* temp, std::st
     cleaned_.push_back(dir);
   }
   std::string tmpl = dir + "/." + name_of(target) + kTempMark + std::to_string(getpid()) + "-XXXXXX";
-  const int fd = mkstemp(&tmpl[0]);
+  const int fd = mkostemp(&tmpl[0], O_CLOEXEC);   // O_EXCL: nothing there is followed
   if (fd < 0) {
     fail(why, path, errno);
     return -1;
@@ -266,27 +343,41 @@ bool StagedFiles::add_written(const std::string& path, const Writer& write, std:
 
 bool StagedFiles::commit(std::string* why, const std::string& marker) {
   if (!marker.empty()) {
-    const int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY |
-                          O_NONBLOCK, kFileMode);
+    const int fd = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC |
+                          O_NOCTTY | O_NONBLOCK, kFileMode);
+    if (fd < 0 && errno == EEXIST) {
+      struct stat st {};
+      taken(why, marker, lstat(marker.c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+      discard();
+      return false;
+    }
     int err = fd < 0 ? errno : write_all(fd, "this read's files were being put in place when "
                                              "the save was cut; they are not all here\n");
     if (fd >= 0 && err == 0 && ::fsync(fd) != 0 && errno != EINVAL) err = errno;
     if (fd >= 0) ::close(fd);
     if (err == 0) err = sync_path(directory_of(marker));
     if (err != 0) {
-      unlink(marker.c_str());
+      if (fd >= 0) unlink(marker.c_str());
       discard();
       return fail(why, marker, err);
     }
   }
   for (size_t i = 0; i < staged_.size(); ++i) {
-    if (std::rename(staged_[i].temp.c_str(), staged_[i].target.c_str()) != 0) {
-      const int err = errno;
+    const int err = names_ == Names::kNew
+                        ? place_new(staged_[i].temp, staged_[i].target)
+                        : std::rename(staged_[i].temp.c_str(), staged_[i].target.c_str()) == 0
+                            ? 0
+                            : errno;
+    if (err != 0) {
       for (size_t k = 0; k < i; ++k) unlink(staged_[k].target.c_str());
       const std::string named = staged_[i].named;
       staged_.erase(staged_.begin(), staged_.begin() + long(i));
       if (!marker.empty()) unlink(marker.c_str());
       discard();
+      if (err == EEXIST && names_ == Names::kNew) {
+        struct stat st {};
+        return taken(why, named, lstat(named.c_str(), &st) == 0 && S_ISLNK(st.st_mode));
+      }
       return fail(why, named, err);
     }
     if (on_renamed_) on_renamed_(i);

@@ -9,7 +9,6 @@
 namespace host {
 namespace {
 
-constexpr const char* kBlockCount = "#42500";
 constexpr uint8_t kTerminator = '\r';
 
 // The value of `keyword` in `reply`: the text after it and its separator, up to ";" or the
@@ -38,14 +37,14 @@ std::string printable(const std::string& bytes) {
 
 bool ReplyWatch::header_framed(unsigned ch) const {
   const std::string& h = blocks_[ch & 3].header;
-  const std::string count(kBlockCount);
+  const std::string count(control::kBlockCount);
   return h.size() >= count.size() && h.compare(h.size() - count.size(), count.size(), count) == 0;
 }
 
 std::string ReplyWatch::block_damage(unsigned ch) const {
   const Block& b = blocks_[ch & 3];
   if (!b.seen || b.header.size() < kHeaderBytes) return {};
-  const std::string count(kBlockCount);
+  const std::string count(control::kBlockCount);
   if (!header_framed(ch))
     return "header \"" + printable(b.header) + "\" does not end in " + count;
   if (b.bytes >= kBlockBytes && b.last != kTerminator) {
@@ -69,21 +68,22 @@ void ReplyWatch::block_byte(unsigned channel, size_t index, uint8_t byte) {
 }
 
 void ReplyWatch::reply_received(const std::string& asked, const std::string& reply) {
-  if (asked.size() == 4 && asked.compare(0, 2, "CH") == 0 && asked[3] == '?' &&
-      asked[2] >= '1' && asked[2] <= '4') {
-    ChannelReplies& ch = channels_[size_t(asked[2] - '1')];
+  unsigned channel = 0;
+  const control::SettingsQuery query = control::settings_query(asked, &channel);
+  if (query == control::SettingsQuery::Channel) {
+    ChannelReplies& ch = channels_[channel & 3];
     keep(ch.probe, value_in(reply, "PROBE"));
     keep(ch.scale, value_in(reply, "SCALE"));
     keep(ch.position, value_in(reply, "POSITION"));
     keep(ch.coupling, value_in(reply, "COUPLING"));
     keep(ch.bandwidth, value_in(reply, "BANDWIDTH"));
     keep(ch.invert, value_in(reply, "INVERT"));
-  } else if (asked == "HOR:MAI?") {
+  } else if (query == control::SettingsQuery::TimeBase) {
     keep(time_base_.scale, value_in(reply, "SCALE"));
     keep(time_base_.position, value_in(reply, "POSITION"));
-  } else if (asked == "TRIG:MAI:EDGE:SOU?") {
+  } else if (query == control::SettingsQuery::TriggerSource) {
     keep(time_base_.trigger_source, value_in(reply, "SOURCE"));
-  } else if (asked == "TRIG:MAI:LEV?") {
+  } else if (query == control::SettingsQuery::TriggerLevel) {
     keep(time_base_.trigger_level, value_in(reply, "LEVEL"));
   }
 }

@@ -12,17 +12,17 @@
 #include <string>
 
 #include "export/channel_record.h"
-#include "line/traffic_decoder.h"
+#include "control/traffic_decoder.h"
 
 namespace host {
 
-class ReplyWatch final : public serial::TrafficDecoder::Listener {
+class ReplyWatch final : public control::TrafficDecoder::Listener {
  public:
   static constexpr size_t kHeaderBytes = 13;
-  static constexpr size_t kBlockBytes = serial::TrafficDecoder::kBlockBytes;
+  static constexpr size_t kBlockBytes = control::TrafficDecoder::kBlockBytes;
 
   // Listens to `traffic` from now on.
-  explicit ReplyWatch(serial::TrafficDecoder& traffic) { traffic.add_listener(this); }
+  explicit ReplyWatch(control::TrafficDecoder& traffic) { traffic.add_listener(this); }
   ReplyWatch(const ReplyWatch&) = delete;
   ReplyWatch& operator=(const ReplyWatch&) = delete;
 

@@ -12,20 +12,9 @@ namespace {
 constexpr uint8_t kEsc = 0x1B;
 }
 
-// The line has been quiet since then (or the run began then).
-uint64_t ScriptRunOut::quiet_since(pc::Machine& m) const {
-  return std::max(start_ns_, m.last_serial_activity_ns());
-}
-
 void ScriptRunOut::poll(pc::Machine& m, bool waiting_for_key) {
-  if (!started_) {
-    started_ = true;
-    start_ns_ = m.clock().now_ns();
-    key_wait_ns_ = start_ns_;
-  }
-  if (waiting_for_key) key_wait_ns_ = m.clock().now_ns();
-  if (escaped_ || m.keyboard().waiting() || !m.polling_keyboard()) return;
-  if (waiting_for_key) {
+  if (escaped_ || !m.polling_keyboard() || m.keyboard().ready()) return;   // a key comes
+  if (waiting_for_key && !m.keyboard().waiting()) {
     if (!script_.finished()) return;   // the script's next token acts now
     if (m.waiting_in_getch())
       end(m, "the key script ran out at the Retry/Abort prompt: the instrument was not found");
@@ -34,22 +23,34 @@ void ScriptRunOut::poll(pc::Machine& m, bool waiting_for_key) {
     escaped_ = true;
     return;
   }
-  // A look at the keyboard between looks at the line: a receiver waits for the instrument.
-  // The script gives its next key only once the program waits for one, so no key comes.
+  // The program's receiver looks at the keyboard between looks at the line, or the host
+  // holds the key while its own transaction is under way.
+  judge_wait(m);
+}
+
+void ScriptRunOut::judge_wait(pc::Machine& m) {
+  const ui::InstrumentWait::Who who = wait_.who();
+  if (who == ui::InstrumentWait::Who::Nobody) return;
   const uint64_t now = m.clock().now_ns();
-  const uint64_t quiet = now - quiet_since(m);
-  const bool talking = now - key_wait_ns_ >= talk_limit_ns();
-  if (quiet < quiet_ns_ && !talking) return;
-  std::string what = activity_.doing();
-  if (what.empty() && !activity_.last_command().empty())
-    what = "the reply to " + activity_.last_command();
+  const uint64_t silent = now - std::min(now, wait_.silent_since_ns());
+  const uint64_t sending_since = wait_.sending_since_ns();
+  const uint64_t sending = sending_since == kNoDeadline ? 0 : now - std::min(now, sending_since);
+  if (silent < quiet_ns_ && sending < talk_limit_ns()) return;
+  std::string what;
+  if (who == ui::InstrumentWait::Who::Host) {
+    if (!wait_.host_command().empty()) what = "the reply to " + wait_.host_command();
+  } else {
+    what = activity_.doing();
+    if (what.empty() && !activity_.last_command().empty())
+      what = "the reply to " + activity_.last_command();
+  }
   char text[96];
-  if (quiet >= quiet_ns_)
+  if (silent >= quiet_ns_)
     std::snprintf(text, sizeof text, ", which has sent nothing for %llu s",
                   static_cast<unsigned long long>(quiet_ns_ / 1'000'000'000));
   else
     std::snprintf(text, sizeof text, ", which has kept sending for %llu s without ending it",
-                  static_cast<unsigned long long>((now - key_wait_ns_) / 1'000'000'000));
+                  static_cast<unsigned long long>(sending / 1'000'000'000));
   end(m, std::string(script_.finished() ? "the key script ran out"
                                         : "the key script cannot go on") +
              " while waiting for the instrument" + (what.empty() ? "" : " (" + what + ")") +
@@ -57,19 +58,18 @@ void ScriptRunOut::poll(pc::Machine& m, bool waiting_for_key) {
 }
 
 uint64_t ScriptRunOut::talk_limit_ns() const {
-  const uint64_t char_ns = char_ns_ ? char_ns_() : 0;
-  return char_ns_ ? quiet_ns_ + 5 * uint64_t(kBlockBytes) * char_ns : UINT64_MAX;
+  return char_ns_ ? quiet_ns_ + 5 * uint64_t(kBlockBytes) * char_ns_() : UINT64_MAX;
 }
 
-uint64_t ScriptRunOut::poll_again_ns(pc::Machine& m, uint64_t now_ns) {
-  if (escaped_ || !started_) return kNoDeadline;
+uint64_t ScriptRunOut::poll_again_ns(pc::Machine&, uint64_t now_ns) {
+  if (escaped_ || wait_.who() == ui::InstrumentWait::Who::Nobody) return kNoDeadline;
   // Once passed, the next look at the keyboard acts; the program makes it in its own time.
-  const uint64_t due = quiet_since(m) + quiet_ns_;
+  const uint64_t due = wait_.silent_since_ns() + quiet_ns_;
   const uint64_t limit = talk_limit_ns();
-  const uint64_t talk_due = limit == UINT64_MAX ? kNoDeadline : key_wait_ns_ + limit;
-  const uint64_t next = std::min(due > now_ns ? due : kNoDeadline,
-                                 talk_due > now_ns ? talk_due : kNoDeadline);
-  return next;
+  const uint64_t sending = wait_.sending_since_ns();
+  const uint64_t talk_due =
+      limit == UINT64_MAX || sending == kNoDeadline ? kNoDeadline : sending + limit;
+  return std::min(due > now_ns ? due : kNoDeadline, talk_due > now_ns ? talk_due : kNoDeadline);
 }
 
 void ScriptRunOut::end(pc::Machine& m, const std::string& where) {

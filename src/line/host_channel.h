@@ -8,10 +8,10 @@
 // UART, so none reaches the system's receive buffer. The host's traffic is not shown to the
 // tap's observers (title, reply watch, recorder) either.
 //
-// How to use it, from a PollHook at the program's key wait (the acquisition hold does this;
-// a partial read or an XY view does the same):
+// The host's talk goes through control::Engine, which lends the channel to one of the
+// host's at a time; a transaction at the program's key wait runs:
 //   channel.begin(now);                       // replies are the host's from now on
-//   channel.send("ACQ:STATE STOP;*OPC?");     // a line end (CR) is added
+//   channel.send(command);                    // a line end (CR) is added
 //   ... at every poll: channel.pump(now); then
 //   if (channel.take_line(&reply)) ...        // a whole reply line, its line end dropped
 //   channel.take_block(&block)                // or a counted block "#<d><len>..." (CURVe?)

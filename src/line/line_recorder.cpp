@@ -3,8 +3,6 @@
 // recording at its last whole line, so that it never has a hole or half an escape.
 #include "line/line_recorder.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -37,19 +35,9 @@ std::string recorded_byte(uint8_t byte) {
   return text;
 }
 
-LineRecorder::LineRecorder(const std::string& path) : path_(path) {
-  // Without blocking (a FIFO without a reader is refused, not waited on) and without
-  // truncating before the descriptor shows a regular file.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC | O_NOCTTY, 0644);
-  if (fd < 0) {
-    why_ = path + ": " + (errno == ENXIO ? std::string("not a regular file") : std::strerror(errno));
-    return;
-  }
-  struct stat st {};
-  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::ftruncate(fd, 0) != 0) {
-    why_ = path + ": " + (S_ISDIR(st.st_mode) ? std::strerror(EISDIR)
-                          : !S_ISREG(st.st_mode) ? std::string("not a regular file")
-                                                 : std::strerror(errno));
+LineRecorder::LineRecorder(int fd, const std::string& path) : path_(path) {
+  if (::ftruncate(fd, 0) != 0) {
+    why_ = path + ": " + std::strerror(errno);
     ::close(fd);
     return;
   }

@@ -17,11 +17,12 @@ std::string recorded_byte(uint8_t byte);
 
 class LineRecorder final : public LineObserver {
  public:
-  // Opens (truncates) `path`; ok() is false, with why(), when it cannot or when it is not
-  // a regular file (a FIFO, a device: refused as a save's targets are, never waited on).
-  // Every write is checked: the first that fails ends the recording, cut back to its last
-  // whole line.
-  explicit LineRecorder(const std::string& path);
+  // Writes to `fd`, a regular file open for writing (truncated here, closed at the end),
+  // that `path` names in messages; ok() is false, with why(), when it cannot be truncated.
+  // Whoever opens it decides which files may be written (host::open_named_file). Every
+  // write is checked: the first that fails ends the recording, cut back to its last whole
+  // line.
+  LineRecorder(int fd, const std::string& path);
   ~LineRecorder() override;
   LineRecorder(const LineRecorder&) = delete;
   LineRecorder& operator=(const LineRecorder&) = delete;

@@ -25,7 +25,7 @@ std::string name_of(const std::string& path) {
 
 }  // namespace
 
-ActivityTitle::ActivityTitle(serial::TrafficDecoder& traffic, std::string program)
+ActivityTitle::ActivityTitle(control::TrafficDecoder& traffic, std::string program)
     : traffic_(traffic), program_(std::move(program)), shown_(kInstrument) {
   traffic.add_listener(this);
 }

@@ -11,19 +11,19 @@
 #include <functional>
 #include <string>
 
-#include "line/traffic_decoder.h"
+#include "control/traffic_decoder.h"
 #include "pc/machine.h"
 
 namespace ui {
 
-class ActivityTitle final : public serial::TrafficDecoder::Listener {
+class ActivityTitle final : public control::TrafficDecoder::Listener {
  public:
-  static constexpr size_t kBlockBytes = serial::TrafficDecoder::kBlockBytes;
+  static constexpr size_t kBlockBytes = control::TrafficDecoder::kBlockBytes;
 
   // Listens to `traffic` from now on. `program` starts every title: "tdsview", "tdsview -
   // reading CH2: 37%". The titles keep to ASCII: SDL cannot put other characters in an X
   // window's title under the C locale.
-  explicit ActivityTitle(serial::TrafficDecoder& traffic, std::string program = "tdsview");
+  explicit ActivityTitle(control::TrafficDecoder& traffic, std::string program = "tdsview");
   ActivityTitle(const ActivityTitle&) = delete;
   ActivityTitle& operator=(const ActivityTitle&) = delete;
 
@@ -63,7 +63,7 @@ class ActivityTitle final : public serial::TrafficDecoder::Listener {
   unsigned percent() const;                              // of the block coming in
   uint64_t generation() const { return generation_; }    // grows with every change
 
-  // serial::TrafficDecoder::Listener
+  // control::TrafficDecoder::Listener
   void break_started() override;
   void instrument_answered() override;
   void command_sent(const std::string& line) override;
@@ -74,7 +74,7 @@ class ActivityTitle final : public serial::TrafficDecoder::Listener {
   enum class Activity { Idle, Detecting, Reading, Saved, LineFailed, NotFound };
   void become(Activity a);
 
-  const serial::TrafficDecoder& traffic_;
+  const control::TrafficDecoder& traffic_;
   std::string program_;
   std::string shown_;          // the instrument's name, or the saved read's
   Activity activity_ = Activity::Idle;

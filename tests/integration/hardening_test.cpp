@@ -135,6 +135,32 @@ TEST(ScriptRunOut, EndsWhereverTheProgramWaits) {
   }
 }
 
+// Waits that the instrument answers never end a headless run: the host's own traffic at the
+// key wait (live zoom's refreshes) answers what the viewer waits for then; a key wait long
+// past the last traffic is no wait for the instrument; and what came for the serial settings
+// search's earlier probes is not the current wait's.
+TEST(ScriptRunOut, WaitsTheInstrumentAnswersGoOn) {
+  struct Case {
+    const char* what;
+    std::vector<std::string> args;
+  } cases[] = {
+      {"live zoom's refreshes for 8 s",
+       {"--sim", "--keys", "idle 5 idle M + + + F5 wait:8000 F5 idle 5 idle ESC"}},
+      {"a key that speaks to no one after 6 s at the key wait",
+       {"--sim", "--keys", "idle 5 idle wait:6000 Z wait:500 ESC"}},
+      {"--setup-link with a 600-baud instrument that takes CR alone, 5 ms late",
+       {"--sim", "--scenario", scenarios() + "slow_negotiation.scn", "--setup-link", "--keys",
+        "idle 5 idle ESC"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Result r = headless(c.args, 120);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+  }
+}
+
 // A shot: file that could not be written is said on stderr (as well as on line 0) and makes
 // the exit code 73 at the end; the run goes on. (A --save failure: export_save_test.)
 TEST(WriteFailures, AShotThatCannotBeWrittenShowsOnStderrAndEndsWith73) {
@@ -148,6 +174,53 @@ TEST(WriteFailures, AShotThatCannotBeWrittenShowsOnStderrAndEndsWith73) {
   struct stat st {};
   EXPECT_TRUE(lstat(fifo.c_str(), &st) == 0 && S_ISFIFO(st.st_mode));   // left as it was
   EXPECT_EQ(access(dir.file("after.png").c_str(), F_OK), 0);             // the run went on
+}
+
+// Links that another user planted in a folder that others may write (sticky and
+// world-writable, as /tmp), under the names a run writes to: shot:, view: and --record
+// refuse each, saying why, and the file a link points to keeps its content; a link of the
+// user's own in the same folder is followed. Changing a link's owner needs root.
+TEST(PlantedLinks, AnotherUsersLinkInASharedFolderIsNotWrittenThrough) {
+  if (geteuid() != 0) GTEST_SKIP() << "making a link of another user needs root";
+  testing_pc::ScratchDir dir;
+  const std::string shared = dir.file("shared"), victim = dir.file("victim");
+  ASSERT_EQ(mkdir(shared.c_str(), 0755), 0);
+  ASSERT_EQ(chmod(shared.c_str(), 01777), 0);
+  write_file(victim, "mine\n");
+  const auto plant = [&](const std::string& name) {
+    const std::string link = shared + "/" + name;
+    EXPECT_EQ(symlink(victim.c_str(), link.c_str()), 0);
+    EXPECT_EQ(lchown(link.c_str(), 54321, 54321), 0);
+    return link;
+  };
+  const auto refusal = [&shared](const std::string& link) {
+    return "tdsview: cannot write " + link + ": a symbolic link of another user (uid 54321) in " +
+           shared + ", a directory others may write; not followed\n";
+  };
+  const std::string shot = plant("s.png"), view = plant("v.png"), rec = plant("r.rec");
+  const std::string own = shared + "/own.png", own_target = dir.file("own-target.png");
+  ASSERT_EQ(symlink(own_target.c_str(), own.c_str()), 0);
+
+  const Result r = headless({"--sim", "--keys", "idle 0 shot:" + shot + " view:" + view +
+                                                    " shot:" + own + " idle ESC"});
+  EXPECT_EQ(r.exit_code, 73);
+  EXPECT_EQ(r.err, refusal(shot) + refusal(view));
+  const Result recorded = headless({"--sim", "--record", rec, "--keys", "idle 0 idle ESC"});
+  EXPECT_EQ(recorded.exit_code, 73);
+  EXPECT_EQ(recorded.err, refusal(rec));
+
+  FILE* f = std::fopen(victim.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  char text[16] = {};
+  EXPECT_EQ(std::fread(text, 1, sizeof text - 1, f), 5u);
+  std::fclose(f);
+  EXPECT_STREQ(text, "mine\n");
+  for (const std::string& link : {shot, view, rec}) {
+    struct stat st {};
+    EXPECT_TRUE(lstat(link.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) << link;
+  }
+  struct stat st {};
+  EXPECT_TRUE(stat(own_target.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0);
 }
 
 // The device goes away while a block comes in: the read ends at once without a key, as a

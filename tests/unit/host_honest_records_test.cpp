@@ -11,7 +11,7 @@
 #include "core/core.h"
 #include "export/csv_text.h"
 #include "line/line_tap.h"
-#include "line/traffic_decoder.h"
+#include "control/traffic_decoder.h"
 #include "host/read_ends.h"
 #include "host/record_export.h"
 #include "host/reply_watch.h"
@@ -91,7 +91,7 @@ class HonestRecords : public testing::Test {
   testing_link::Deadline deadline_{pc_, 600000 * testing_link::kMs};
   testing_pc::SwitchedBackend switch_{pc_.serial()};
   serial::LineTap tap_{switch_};
-  serial::TrafficDecoder traffic_;
+  control::TrafficDecoder traffic_;
   host::ReplyWatch watch_{traffic_};
   host::ReadEnds ends_;
   std::optional<host::SaveAfterRead> save_;

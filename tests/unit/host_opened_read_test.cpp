@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "host/opened_read.h"
-#include "ui/acquisition_info.h"
+#include "control/acquisition_info.h"
 
 namespace {
 
@@ -90,7 +90,7 @@ TEST(HostOpenedRead, TheTimeAndAcquisitionAreTheFilesOwn) {
   for (const auto& c : cases) {
     const host::OpenedReadFacts facts = host::opened_read_facts(c.read);
     EXPECT_EQ(facts.read_at ? records::stamp_text(*facts.read_at) : "", c.read_at) << c.name;
-    EXPECT_EQ(ui::acquisition_text(facts.acquisition), c.strip) << c.name;
+    EXPECT_EQ(control::acquisition_text(facts.acquisition), c.strip) << c.name;
     EXPECT_EQ(facts.acquisition.pairs, c.pairs) << c.name;
   }
   for (const auto& [field, value] : std::vector<std::pair<std::string, std::string>>{

@@ -279,11 +279,14 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<FailureCase>& i) { return std::string(i.param.name); });
 
 // What may stand where a screenshot (shot:) or a saved file goes. A target that is not a
-// regular file is refused and left exactly as it was; a symbolic link is followed and the
-// file it points to replaced, the link staying a link.
+// regular file is refused and left exactly as it was. A symbolic link under a name the user
+// gave (shot:) is followed and the file it points to replaced, the link staying a link; a
+// save's names are its own, new files: whatever stands there, a link too, refuses the save
+// and is left as it is, and so is the file a link points to.
 struct Target {
   const char* name;
-  const char* reason;   // the refusal's reason; null: the write goes through
+  const char* shot_reason;   // the refusal's reason; null: the write goes through
+  const char* save_reason;
 };
 
 struct WriteTargets : RecordSave, testing::WithParamInterface<Target> {
@@ -328,14 +331,15 @@ TEST_P(WriteTargets, RefusedOrFollowedNothingReplaced) {
   // together, and a target in the way of one of them stops them all.
   struct Writer {
     const char* name;
+    const char* reason;
     std::function<bool(const std::string& dir, std::string* target, std::string* why)> write;
   };
   const Writer writers[] = {
-      {"shot", [this](const std::string& dir, std::string* target, std::string* why) {
+      {"shot", t.shot_reason, [this](const std::string& dir, std::string* target, std::string* why) {
          *target = dir + "/s.png";
          return host::write_png(pc_.fb(), *target, why);
        }},
-      {"save", [this](const std::string& dir, std::string* target, std::string* why) {
+      {"save", t.save_reason, [this](const std::string& dir, std::string* target, std::string* why) {
          *target = dir + "/20240517-140321-457-CH1.csv";
          return host::save_records(dir, 0x1, stamp_, nullptr, why);
        }},
@@ -355,11 +359,14 @@ TEST_P(WriteTargets, RefusedOrFollowedNothingReplaced) {
     const std::string before = kind_of(target);
     why.clear();
     const bool wrote = w.write(dir, &target, &why);
-    EXPECT_EQ(kind_of(target), t.reason ? before : "symlink");
-    if (t.reason) {
+    EXPECT_EQ(kind_of(target), w.reason ? before : "symlink");
+    if (w.reason) {
       EXPECT_FALSE(wrote);
-      EXPECT_EQ(why, target + ": " + t.reason);
+      EXPECT_EQ(why, target + ": " + w.reason);
       EXPECT_EQ(sorted_names(dir), std::vector<std::string>{target.substr(dir.size() + 1)});
+      if (std::string(t.name) == "symlink") {
+        EXPECT_EQ(read_text_file(elsewhere + "/real"), "old");
+      }
     } else {
       EXPECT_TRUE(wrote) << why;
       const std::string real = elsewhere + "/real";
@@ -367,7 +374,7 @@ TEST_P(WriteTargets, RefusedOrFollowedNothingReplaced) {
       EXPECT_EQ(sorted_names(elsewhere), std::vector<std::string>{"real"});   // no temporary
       EXPECT_EQ(read_text_file(real).substr(0, 4), std::string(w.name) == "shot" ? "\x89PNG" : "# td");
     }
-    if (t.reason && std::string(t.name) == "directory") rmdir(target.c_str());
+    if (std::string(t.name) == "directory") rmdir(target.c_str());
     std::remove((elsewhere + "/real").c_str());
     std::remove((elsewhere + "/node").c_str());
     remove_tree(dir);
@@ -376,11 +383,13 @@ TEST_P(WriteTargets, RefusedOrFollowedNothingReplaced) {
 
 INSTANTIATE_TEST_SUITE_P(
     Export, WriteTargets,
-    testing::Values(Target{"device_node", "not a regular file"},
-                    Target{"fifo", "not a regular file"},
-                    Target{"directory", "Is a directory"},
-                    Target{"symlink", nullptr},
-                    Target{"symlink_to_device", "not a regular file"}),
+    testing::Values(
+        Target{"device_node", "not a regular file", "there already; nothing replaced"},
+        Target{"fifo", "not a regular file", "there already; nothing replaced"},
+        Target{"directory", "Is a directory", "there already; nothing replaced"},
+        Target{"symlink", nullptr, "a symbolic link is there; nothing written through it"},
+        Target{"symlink_to_device", "not a regular file",
+               "a symbolic link is there; nothing written through it"}),
     [](const testing::TestParamInfo<Target>& i) { return std::string(i.param.name); });
 
 // Where nothing may be written (a read-only file system, which holds for root too), both

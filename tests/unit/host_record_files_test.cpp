@@ -145,6 +145,121 @@ TEST(ExportRecordFiles, AFailedRenameTakesBackTheWholeSet) {
   std::remove((blocked + "/keep").c_str());
 }
 
+// A save's new files against links planted under their names: one there before the save
+// refuses it; one planted between the staging and the renames (the name was free when
+// looked at) is never renamed over; one under the marker's name is not written through.
+// Each time the file a link points to keeps its content and no file of the set is left.
+TEST(ExportRecordFiles, NewFilesNeverGoThroughOrOverAPlantedLink) {
+  ScratchDir scratch;
+  const std::string victim = scratch.file("victim");
+  const std::string a = scratch.file("a.csv"), b = scratch.file("b.csv"),
+                    marker = scratch.file("m.incomplete");
+  const auto plant = [&victim](const std::string& at) {
+    ASSERT_EQ(symlink(victim.c_str(), at.c_str()), 0) << at;
+  };
+  const std::string kLink = ": a symbolic link is there; nothing written through it";
+  const auto left = [&scratch, &victim](const std::string& link) {
+    EXPECT_EQ(read_text_file(victim), "mine\n");
+    std::vector<std::string> expected = {"victim", link.substr(scratch.path().size() + 1)};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(sorted_names(scratch.path()), expected);
+    std::remove(link.c_str());
+  };
+  write_plain_file(victim, "mine\n");
+  std::string why;
+  {
+    SCOPED_TRACE("there before");
+    plant(b);
+    StagedFiles files(StagedFiles::Names::kNew);
+    ASSERT_TRUE(files.add(a, "a\n", &why)) << why;
+    EXPECT_FALSE(files.add(b, "b\n", &why));
+    EXPECT_EQ(why, b + kLink);
+  }
+  left(b);
+  {
+    SCOPED_TRACE("planted meanwhile");
+    StagedFiles files(StagedFiles::Names::kNew);
+    ASSERT_TRUE(files.add(a, "a\n", &why)) << why;
+    ASSERT_TRUE(files.add(b, "b\n", &why)) << why;
+    plant(b);
+    EXPECT_FALSE(files.commit(&why));
+    EXPECT_EQ(why, b + kLink);
+  }
+  left(b);
+  {
+    SCOPED_TRACE("under the marker");
+    StagedFiles files(StagedFiles::Names::kNew);
+    ASSERT_TRUE(files.add(a, "a\n", &why)) << why;
+    plant(marker);
+    EXPECT_FALSE(files.commit(&why, marker));
+    EXPECT_EQ(why, marker + kLink);
+  }
+  left(marker);
+  // A plain file that appeared meanwhile is not replaced either.
+  {
+    StagedFiles files(StagedFiles::Names::kNew);
+    ASSERT_TRUE(files.add(a, "a\n", &why)) << why;
+    write_plain_file(a, "theirs");
+    EXPECT_FALSE(files.commit(&why));
+    EXPECT_EQ(why, a + ": there already; nothing replaced");
+  }
+  EXPECT_EQ(read_text_file(a), "theirs");
+}
+
+// Links on the way to a path the user named (shot:, view:, --record): the user's own are
+// followed; another user's is refused in a directory others may write (world-writable, or
+// sticky and group-writable), unless it is the directory owner's, and followed elsewhere,
+// as the kernel's rule for protected links has it. Changing a link's owner needs root.
+TEST(ExportRecordFiles, ALinkOfAnotherUserInASharedDirectoryIsNotFollowed) {
+  if (geteuid() != 0) GTEST_SKIP() << "making a link of another user needs root";
+  constexpr uid_t kOther = 54321;
+  const struct {
+    const char* name;
+    mode_t dir_mode;
+    uid_t dir_owner, link_owner;
+    bool followed;
+  } cases[] = {
+      {"own link, sticky world-writable", 01777, 0, 0, true},
+      {"other's link, sticky world-writable", 01777, 0, kOther, false},
+      {"other's link, world-writable", 0777, 0, kOther, false},
+      {"other's link, sticky group-writable", 01770, 0, kOther, false},
+      {"other's link, the directory's owner", 01777, kOther, kOther, true},
+      {"other's link, a private directory", 0755, 0, kOther, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDir scratch;
+    const std::string dir = scratch.file("shared"), victim = scratch.file("victim");
+    const std::string link = dir + "/s.png";
+    write_plain_file(victim, "mine\n");
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    ASSERT_EQ(symlink(victim.c_str(), link.c_str()), 0);
+    ASSERT_EQ(lchown(link.c_str(), c.link_owner, c.link_owner), 0);
+    ASSERT_EQ(chown(dir.c_str(), c.dir_owner, c.dir_owner), 0);
+    ASSERT_EQ(chmod(dir.c_str(), c.dir_mode), 0);
+    std::string target, why;
+    const bool ok = host::write_target(link, &target, &why);
+    EXPECT_EQ(ok, c.followed) << why;
+    if (c.followed) {
+      EXPECT_EQ(target, victim);
+    } else {
+      EXPECT_EQ(why, link + ": a symbolic link of another user (uid 54321) in " + dir +
+                         ", a directory others may write; not followed");
+      std::string opened_why;
+      EXPECT_EQ(host::open_named_file(link, &opened_why), -1);
+      EXPECT_EQ(opened_why, why);
+    }
+    // A link of the user's that leads to such a link is refused there too.
+    const std::string own = scratch.file("own.png");
+    ASSERT_EQ(symlink(link.c_str(), own.c_str()), 0);
+    EXPECT_EQ(host::write_target(own, &target, &why), c.followed);
+    EXPECT_EQ(read_text_file(victim), "mine\n");
+    std::remove(own.c_str());
+    std::remove(link.c_str());
+    rmdir(dir.c_str());
+  }
+}
+
 TEST(ExportRecordFiles, AFullFileSystemLeavesNoFileAndSaysSo) {
   ScratchDir scratch;
   SmallTmpfs fs(scratch.file("full"), "size=64k");

@@ -9,7 +9,7 @@
 #include "display/display.h"
 #include "pc/pc.h"
 #include "host/run_report.h"
-#include "line/traffic_decoder.h"
+#include "control/traffic_decoder.h"
 #include "state/viewer_state.h"
 #include "support/virtual_pc.h"
 #include "ui/activity_title.h"
@@ -28,7 +28,7 @@ class RunReportTest : public testing::Test {
   testing_pc::VirtualPc pc_;
   std::vector<std::string> said_;
   host::RunReport report_{"/dev/ttyUSB0", [this](const std::string& l) { said_.push_back(l); }};
-  serial::TrafficDecoder traffic_;
+  control::TrafficDecoder traffic_;
   ui::ActivityTitle title_{traffic_};
 };
 

@@ -1,6 +1,7 @@
 // A recording as tdsview --record writes it and tdssim --replay reads it: every byte value
 // and error flag survives the text, the file holds each byte as soon as it passed, and a
 // replay answers by command, in recorded order, not by time.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,7 +25,7 @@ TEST(LineRecording, WhatIsRecordedIsReplayedByteForByte) {
   std::string block;
   for (int v = 0; v < 256; ++v) block += char(v);
   {
-    serial::LineRecorder rec(path);
+    serial::LineRecorder rec(::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644), path);
     ASSERT_TRUE(rec.ok()) << rec.why();
     rec.line_configured(pc::LineSettings{19200, 8, 1, pc::Parity::None}, 0);
     rec.line_break(true, 1000);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "line/line_tap.h"
-#include "line/traffic_decoder.h"
+#include "control/traffic_decoder.h"
 #include "ui/activity_title.h"
 #include "pc/uart8250.h"
 #include "support/virtual_pc.h"
@@ -35,7 +35,7 @@ struct Title {
   bool changed() const { return a.changed(); }
   std::string take_title() { return a.take_title(); }
 
-  serial::TrafficDecoder traffic;
+  control::TrafficDecoder traffic;
   ActivityTitle a;
 };
 
@@ -249,7 +249,7 @@ TEST(UiActivityTitle, ShowsWhatTheSavedRecordsHaveWrong) {
 // registers, reaches the title, and the line still gets every byte and break.
 TEST(LineTap, TheTitleFollowsTheTrafficThroughTheUart) {
   testing_pc::VirtualPc pc;
-  serial::TrafficDecoder traffic;
+  control::TrafficDecoder traffic;
   ActivityTitle title(traffic);
   serial::LineTap tap(pc.serial());
   tap.add_observer(&traffic);

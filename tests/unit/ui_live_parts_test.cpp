@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "line/traffic_decoder.h"
+#include "control/traffic_decoder.h"
 #include "state/viewer_state.h"
 #include "support/virtual_pc.h"
 #include "ui/activity_title.h"
@@ -116,7 +116,7 @@ class StripText : public testing::Test {
     }
   }
   testing_pc::VirtualPc pc_;
-  serial::TrafficDecoder traffic_;
+  control::TrafficDecoder traffic_;
   ui::ActivityTitle activity_{traffic_};
   ui::Cursors cursors_;
   ui::MeasureSettings settings_;

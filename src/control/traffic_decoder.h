@@ -12,13 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "control/commands.h"
 #include "line/line_observer.h"
 
-namespace serial {
+namespace control {
 
-class TrafficDecoder final : public LineObserver {
+class TrafficDecoder final : public serial::LineObserver {
  public:
-  static constexpr size_t kBlockBytes = 2514;   // ":CURVE #42500", 2500 samples, terminator
+  static constexpr size_t kBlockBytes = control::kBlockBytes;
   static constexpr size_t kMaxLine = 200;       // longer lines are cut (none the viewer uses)
 
   // What is told as the traffic goes; listeners are told in the order they were added,
@@ -74,4 +75,4 @@ class TrafficDecoder final : public LineObserver {
   size_t block_bytes_ = 0;
 };
 
-}  // namespace serial
+}  // namespace control

@@ -5,7 +5,7 @@
 // user who pressed them. The program's other keys keep their own effect in a read: each
 // ends the wait in progress, and the read goes on. ESC during a read, or while the host holds a key back, ends the run at once, as
 // closing the window does. From the stop on, what the instrument sends is taken off the line
-// (the host's channel), until the program is back at its command loop's key wait and the
+// (a client of the engine that comes before every other), until the program is back at its command loop's key wait and the
 // line has been quiet (or has talked on for the longest the channel allows): no rest of a
 // cut reply, nor a late one, reaches the receive buffer, and the next read is whole.
 #pragma once
@@ -14,21 +14,20 @@
 #include <functional>
 #include <string>
 
-#include "line/host_channel.h"
-#include "line/traffic_decoder.h"
+#include "control/engine.h"
+#include "control/traffic_decoder.h"
 #include "pc/machine.h"
 
-namespace ui {
+namespace control {
 
-class ReadStop final : public pc::PollHook, public serial::TrafficDecoder::Listener {
+class ReadStop final : public pc::PollHook, public TrafficDecoder::Listener {
  public:
   static constexpr uint8_t kStopKey = ' ';
   static constexpr uint8_t kEscape = 0x1B;
 
   // `ready`: the program is in its command loop (the instrument was found), as opposed to
   // the detection and its Retry/Abort prompt, whose keys stay the program's own.
-  ReadStop(serial::HostChannel& channel, serial::TrafficDecoder& traffic,
-           std::function<bool()> ready);
+  ReadStop(Engine& engine, TrafficDecoder& traffic, std::function<bool()> ready);
   ReadStop(const ReadStop&) = delete;
   ReadStop& operator=(const ReadStop&) = delete;
 
@@ -42,7 +41,7 @@ class ReadStop final : public pc::PollHook, public serial::TrafficDecoder::Liste
   void poll(pc::Machine& m, bool waiting_for_key) override;
   uint64_t poll_again_ns(pc::Machine& m, uint64_t now_ns) override;
 
-  // serial::TrafficDecoder::Listener
+  // TrafficDecoder::Listener
   void command_sent(const std::string& line) override;
   void reply_received(const std::string& command, const std::string& reply) override;
   void block_byte(unsigned channel, size_t index, uint8_t byte) override;
@@ -53,7 +52,7 @@ class ReadStop final : public pc::PollHook, public serial::TrafficDecoder::Liste
     if (changed_) changed_();
   }
 
-  serial::HostChannel& channel_;
+  Client client_;
   std::function<bool()> ready_;
   std::function<void()> changed_;
   uint64_t queries_ = 0;         // queries the program sent so far
@@ -63,8 +62,7 @@ class ReadStop final : public pc::PollHook, public serial::TrafficDecoder::Liste
   bool stopping_ = false;
   bool cut_ = false;             // a wait of the read was cut: its rest to be read away
   bool reading_away_ = false;
-  bool held_by_us_ = false;
   bool taken_ = false;           // the line is ours since the stop
 };
 
-}  // namespace ui
+}  // namespace control

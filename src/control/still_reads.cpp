@@ -1,13 +1,13 @@
 // Asking a still instrument's acquisition count instead of reading its record again.
-#include "ui/still_reads.h"
+#include "control/still_reads.h"
 
 #include <algorithm>
 #include <string>
 
-namespace ui {
+namespace control {
 
-StillReads::StillReads(serial::HostChannel& channel, Hooks hooks)
-    : channel_(channel), hooks_(std::move(hooks)) {}
+StillReads::StillReads(Engine& engine, Hooks hooks)
+    : client_(engine, "still reads", Precedence::Watch), hooks_(std::move(hooks)) {}
 
 void StillReads::on_whole_read(const AcquisitionInfo& read, uint64_t now_ns) {
   standing_ = continuous() && read.hold == HoldKind::AlreadyStopped && read.count.has_value();
@@ -18,12 +18,11 @@ void StillReads::on_whole_read(const AcquisitionInfo& read, uint64_t now_ns) {
 bool StillReads::continuous() const { return hooks_.continuous && hooks_.continuous(); }
 
 bool StillReads::blocked() const {
-  return (hooks_.ready && !hooks_.ready()) || (hooks_.line_free && !hooks_.line_free()) ||
-         channel_.in_use();
+  return (hooks_.ready && !hooks_.ready()) || !client_.may_begin();
 }
 
 void StillReads::settle(uint64_t now, uint64_t quiet_ns) {
-  channel_.end(now, quiet_ns);
+  client_.end(now, quiet_ns);
   step_ = Step::GiveBack;
 }
 
@@ -31,25 +30,21 @@ void StillReads::poll(pc::Machine& m, bool waiting_for_key) {
   const uint64_t now = m.clock().now_ns();
   pc::Keyboard& keys = m.keyboard();
   if (step_ != Step::Idle) {
-    channel_.pump(now);
-    if (keys.waiting() && !keys.held()) {
-      keys.hold(true);   // the program waits meanwhile
-      held_ = true;
-    }
+    client_.pump(now);
+    if (keys.waiting() && !keys.held()) client_.hold_key(keys);   // the program waits meanwhile
   }
   switch (step_) {
     case Step::Idle:
       if (!continuous()) standing_ = false;   // turned on again, continuous reads read first
       if (!standing_ || !waiting_for_key || now < next_ask_ns_ || keys.waiting()) return;
       if (blocked()) return;
-      channel_.begin(now);
-      channel_.send("ACQ:NUMAC?");
-      due_ns_ = 0;
+      client_.begin(now);
+      client_.ask(Command::AskCountShort);
       step_ = Step::Ask;
       return;
     case Step::Ask: {
       std::string line;
-      while (channel_.take_line(&line)) {
+      while (client_.take_line(&line)) {
         AcquireAnswer a;
         if (!parse_acquire_answer(line, &a) || !a.numacq) continue;
         if (*a.numacq == count_)
@@ -59,17 +54,16 @@ void StillReads::poll(pc::Machine& m, bool waiting_for_key) {
         settle(now, serial::HostChannel::kSettledNs);
         return;
       }
-      if (due_ns_ == 0 && channel_.sent()) due_ns_ = now + kAnswerNs;
-      if (due_ns_ && now >= due_ns_) {
+      client_.answer_due(now, kAnswerNs);
+      if (client_.answer_overdue(now)) {
         standing_ = false;   // not answered: read as before
         settle(now, serial::HostChannel::kQuietNs);
       }
       return;
     }
     case Step::GiveBack:
-      if (!channel_.settled(now)) return;
-      if (held_) keys.hold(false);
-      held_ = false;
+      if (!client_.settled(now)) return;
+      client_.give_key(keys);
       next_ask_ns_ = now + kAskNs;
       step_ = Step::Idle;
       return;
@@ -80,10 +74,11 @@ uint64_t StillReads::poll_again_ns(pc::Machine&, uint64_t now_ns) {
   switch (step_) {
     // While another of the host's has the line, its end comes with polls of its own.
     case Step::Idle: return standing_ && !blocked() ? std::max(now_ns, next_ask_ns_) : kNoDeadline;
-    case Step::Ask: return std::min(channel_.next_due_ns(now_ns), due_ns_ ? due_ns_ : kNoDeadline);
-    case Step::GiveBack: return channel_.next_due_ns(now_ns);
+    case Step::Ask:
+      return std::min(client_.next_due_ns(now_ns), client_.due_ns() ? client_.due_ns() : kNoDeadline);
+    case Step::GiveBack: return client_.next_due_ns(now_ns);
   }
   return now_ns;
 }
 
-}  // namespace ui
+}  // namespace control

@@ -1,7 +1,7 @@
 // Nothing changed, nothing read: continuous whole reads of an instrument that stands still
 // (stopped before the read, so that the viewer leaves it stopped) and whose acquisition
 // count has not moved since do not fetch the same record again. Between them it asks the
-// count alone (ACQ:NUMAC?) at the program's key wait through the HostChannel, once every
+// count alone at the program's key wait through the engine, once every
 // kAskNs, and lets the next read go once the count moves. The count alone is enough: an
 // instrument set running again counts on. A query that goes unanswered lets the reads go
 // on as before. Continuous reads turned on read at once, whatever came before.
@@ -11,11 +11,11 @@
 #include <functional>
 #include <optional>
 
-#include "line/host_channel.h"
+#include "control/acquisition_info.h"
+#include "control/engine.h"
 #include "pc/machine.h"
-#include "ui/acquisition_info.h"
 
-namespace ui {
+namespace control {
 
 class StillReads final : public pc::PollHook {
  public:
@@ -29,9 +29,10 @@ class StillReads final : public pc::PollHook {
   struct Hooks {
     std::function<bool()> ready;        // the program is in its command loop
     std::function<bool()> continuous;   // continuous reads are on
-    std::function<bool()> line_free;    // no one else of the host's speaks to the instrument
   };
-  StillReads(serial::HostChannel& channel, Hooks hooks);
+  // It waits for any of the host's that keeps the line (a held acquisition, zoomed
+  // refreshes).
+  StillReads(Engine& engine, Hooks hooks);
 
   // A whole read ended; `read` is the acquisition it came from.
   void on_whole_read(const AcquisitionInfo& read, uint64_t now_ns);
@@ -48,17 +49,15 @@ class StillReads final : public pc::PollHook {
   enum class Step { Idle, Ask, GiveBack };
   void settle(uint64_t now, uint64_t quiet_ns);
   bool continuous() const;
-  bool blocked() const;   // not in the command loop, or another of the host's has the line
+  bool blocked() const;   // not in the command loop, or the line is not its to take
 
-  serial::HostChannel& channel_;
+  Client client_;
   Hooks hooks_;
   Step step_ = Step::Idle;
   bool standing_ = false;
   uint64_t count_ = 0;           // the acquisition count of the last read
   uint64_t next_ask_ns_ = 0;
-  uint64_t due_ns_ = 0;          // 0: the query is still going out
   unsigned asked_ = 0;
-  bool held_ = false;            // the key in the keyboard is held by this, while it asks
 };
 
-}  // namespace ui
+}  // namespace control

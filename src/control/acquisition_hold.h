@@ -9,7 +9,7 @@
 //
 // The read key is held in the keyboard while the host speaks (pc::Keyboard::hold), so the
 // program sees it only once the instrument has confirmed; every command goes through the
-// HostChannel, so no reply reaches the system's receive buffer.
+// engine's host channel, so no reply reaches the system's receive buffer.
 //
 // An instrument that does not answer (older firmware, a line that drops the queries): after
 // one time-out the read goes on as before, the note is said once, and no acquisition
@@ -22,11 +22,11 @@
 #include <functional>
 #include <string>
 
-#include "line/host_channel.h"
+#include "control/acquisition_info.h"
+#include "control/engine.h"
 #include "pc/machine.h"
-#include "ui/acquisition_info.h"
 
-namespace ui {
+namespace control {
 
 class AcquisitionHold final : public pc::PollHook {
  public:
@@ -40,7 +40,7 @@ class AcquisitionHold final : public pc::PollHook {
   static constexpr uint64_t kReopenNs = 1'000'000'000;
 
   // `ready`: the program is in its command loop (the instrument was found).
-  AcquisitionHold(serial::HostChannel& channel, Policy policy, std::function<bool()> ready);
+  AcquisitionHold(Engine& engine, Policy policy, std::function<bool()> ready);
 
   // The instrument does not answer: said once (line 0, strip, stderr are the caller's).
   void on_note(std::function<void(const std::string&)> f) { note_ = std::move(f); }
@@ -90,8 +90,8 @@ class AcquisitionHold final : public pc::PollHook {
   };
   enum class Restart { None, Run, Single };
 
+  void step(pc::Machine& m, bool waiting_for_key);
   void start(pc::Machine& m, uint64_t now, bool with_key);
-  void send(const std::string& command, uint64_t now);
   bool answered(uint64_t now);   // a line came and parsed into got_
   void count_known(pc::Machine& m, uint64_t now);
   void finish_speaking(pc::Machine& m, uint64_t now, bool give_key);
@@ -101,7 +101,7 @@ class AcquisitionHold final : public pc::PollHook {
     if (changed_) changed_();
   }
 
-  serial::HostChannel& channel_;
+  Client client_;
   Policy policy_;
   std::function<bool()> ready_;
   std::function<void(const std::string&)> note_;
@@ -115,7 +115,6 @@ class AcquisitionHold final : public pc::PollHook {
   bool was_sequence_ = false;
   bool stopped_by_us_ = false;        // this read's stop went out
   bool drop_key_ = false;             // the held key goes, not to the program
-  uint64_t answer_due_ = 0;           // 0: the query is still going out
   uint64_t single_until_ = 0;
   uint64_t single_since_ = 0;
   uint64_t shown_second_ = 0;
@@ -127,4 +126,4 @@ class AcquisitionHold final : public pc::PollHook {
   std::string status_;                // a stopped single sequence, said on the strip
 };
 
-}  // namespace ui
+}  // namespace control

@@ -1,11 +1,10 @@
 // Stopping a whole read at a key, and reading away what the cut replies still bring.
-#include "ui/read_stop.h"
+#include "control/read_stop.h"
 
-namespace ui {
+namespace control {
 
-ReadStop::ReadStop(serial::HostChannel& channel, serial::TrafficDecoder& traffic,
-                   std::function<bool()> ready)
-    : channel_(channel), ready_(std::move(ready)) {
+ReadStop::ReadStop(Engine& engine, TrafficDecoder& traffic, std::function<bool()> ready)
+    : client_(engine, "read stop", Precedence::Stop), ready_(std::move(ready)) {
   traffic.add_listener(this);
 }
 
@@ -21,7 +20,7 @@ void ReadStop::reply_received(const std::string& command, const std::string& rep
 
 void ReadStop::block_byte(unsigned channel, size_t index, uint8_t byte) {
   (void)channel, (void)byte;
-  if (index + 1 >= serial::TrafficDecoder::kBlockBytes) owed_ = false;
+  if (index + 1 >= TrafficDecoder::kBlockBytes) owed_ = false;
 }
 
 void ReadStop::poll(pc::Machine& m, bool waiting_for_key) {
@@ -46,8 +45,8 @@ void ReadStop::poll(pc::Machine& m, bool waiting_for_key) {
     cut_ = true;
     pressed_for_ = queries_;
     stopped_at_ = queries_;
-    if (!channel_.in_use()) {
-      channel_.begin(m.clock().now_ns());
+    if (client_.may_begin()) {
+      client_.begin(m.clock().now_ns());
       taken_ = true;
     }
     changed();
@@ -64,35 +63,31 @@ void ReadStop::at_key_wait(pc::Machine& m, uint64_t now) {
     stopping_ = false;
     changed();
   }
-  if (cut_ && !reading_away_ && (taken_ || !channel_.in_use())) {
+  if (cut_ && !reading_away_ && (taken_ || client_.may_begin())) {
     cut_ = false;
     owed_ = false;
     // Nothing is sent: the line is only taken until it is quiet.
-    if (!taken_) channel_.begin(now);
+    if (!taken_) client_.begin(now);
     taken_ = false;
     // Every query whose wait was cut may still bring its answer, a block at most each.
     const uint64_t cut_queries = queries_ - stopped_at_ + 1;
-    channel_.end(now, serial::HostChannel::kQuietNs,
-                 (cut_queries + 1) * serial::TrafficDecoder::kBlockBytes);
+    client_.end(now, serial::HostChannel::kQuietNs,
+                 (cut_queries + 1) * TrafficDecoder::kBlockBytes);
     reading_away_ = true;
     changed();
   }
   if (!reading_away_) return;
   // Nothing goes to the program meanwhile (ESC still ends the run, above).
-  if (keys.waiting() && !keys.held()) {
-    keys.hold(true);
-    held_by_us_ = true;
-  }
-  if (!channel_.settled(now)) return;
+  if (keys.waiting() && !keys.held()) client_.hold_key(keys);
+  if (!client_.settled(now)) return;
   reading_away_ = false;
-  if (held_by_us_ && keys.held()) keys.hold(false);
-  held_by_us_ = false;
+  client_.give_key(keys);
   changed();
 }
 
 uint64_t ReadStop::poll_again_ns(pc::Machine& m, uint64_t now_ns) {
   (void)m;
-  return reading_away_ ? channel_.next_due_ns(now_ns) : kNoDeadline;
+  return reading_away_ ? client_.next_due_ns(now_ns) : kNoDeadline;
 }
 
-}  // namespace ui
+}  // namespace control

@@ -1,12 +1,12 @@
 // Stopping the instrument's acquisition for a read and starting it again after it.
-#include "ui/acquisition_hold.h"
+#include "control/acquisition_hold.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <thread>
 
-namespace ui {
+namespace control {
 
 namespace {
 
@@ -16,25 +16,22 @@ bool is_read_key(int k) {
 
 }  // namespace
 
-AcquisitionHold::AcquisitionHold(serial::HostChannel& channel, Policy policy,
-                                 std::function<bool()> ready)
-    : channel_(channel), policy_(policy), ready_(std::move(ready)) {
+AcquisitionHold::AcquisitionHold(Engine& engine, Policy policy, std::function<bool()> ready)
+    : client_(engine, "acquisition hold", Precedence::Acquisition),
+      policy_(policy),
+      ready_(std::move(ready)) {
   if (policy_ == Policy::FreeRun) {
     step_ = Step::Off;
     info_.hold = HoldKind::FreeRunning;
   }
-}
-
-void AcquisitionHold::send(const std::string& command, uint64_t now) {
-  (void)now;
-  channel_.send(command);
-  answer_due_ = 0;
+  // From the first query until the acquisition it stopped runs again, the line is its own.
+  client_.keep_while([this] { return !idle() || holding(); });
 }
 
 bool AcquisitionHold::answered(uint64_t now) {
   bool any = false;
   std::string line;
-  while (channel_.take_line(&line)) {
+  while (client_.take_line(&line)) {
     AcquireAnswer a;
     if (!parse_acquire_answer(line, &a)) continue;
     if (a.running) got_.running = a.running;
@@ -47,30 +44,30 @@ bool AcquisitionHold::answered(uint64_t now) {
     any = true;
   }
   // The time for the answer counts from when the query has gone out whole.
-  if (answer_due_ == 0 && channel_.sent()) answer_due_ = now + kAnswerNs;
+  client_.answer_due(now, kAnswerNs);
   return any;
 }
 
 void AcquisitionHold::start(pc::Machine& m, uint64_t now, bool with_key) {
   (void)m;
   (void)with_key;
-  channel_.begin(now);
+  client_.begin(now);
   got_ = AcquireAnswer{};
   pending_ = AcquisitionInfo{};
   stopped_by_us_ = false;
   drop_key_ = false;
   status_.clear();
-  send("ACQ?", now);
+  client_.ask(Command::AskAcquisition);
   step_ = Step::Ask;
   changed();
 }
 
 void AcquisitionHold::restart_commands() {
   if (restart_ == Restart::Run) {
-    channel_.send("ACQ:STATE RUN");
+    client_.send(Command::Run);
   } else if (restart_ == Restart::Single) {
-    if (!was_sequence_) channel_.send("ACQ:STOPAFTER RUNSTOP");
-    if (was_running_) channel_.send("ACQ:STATE RUN");
+    if (!was_sequence_) client_.send(Command::StopAfterRunStop);
+    if (was_running_) client_.send(Command::Run);
   }
 }
 
@@ -79,7 +76,7 @@ void AcquisitionHold::restart_commands() {
 void AcquisitionHold::count_known(pc::Machine& m, uint64_t now) {
   got_ = AcquireAnswer{};
   if (pending_.mode == AcquireMode::PeakDetect) {
-    send("WFMPRE:PT_FMT?", now);
+    client_.ask(Command::AskPointFormat);
     step_ = Step::Preamble;
     return;
   }
@@ -89,8 +86,8 @@ void AcquisitionHold::count_known(pc::Machine& m, uint64_t now) {
 void AcquisitionHold::finish_speaking(pc::Machine& m, uint64_t now, bool give_key) {
   (void)m;
   // Every answer asked for has come, unless a time-out or a stop cut the exchange short.
-  const bool complete = !(answer_due_ && now >= answer_due_) && status_.empty();
-  channel_.end(now, complete ? serial::HostChannel::kSettledNs : serial::HostChannel::kQuietNs);
+  const bool complete = !client_.answer_overdue(now) && status_.empty();
+  client_.end(now, complete ? serial::HostChannel::kSettledNs : serial::HostChannel::kQuietNs);
   drop_key_ = !give_key;
   step_ = Step::GiveBack;
 }
@@ -112,6 +109,11 @@ bool AcquisitionHold::busy() const {
 }
 
 void AcquisitionHold::poll(pc::Machine& m, bool waiting_for_key) {
+  step(m, waiting_for_key);
+  client_.update();
+}
+
+void AcquisitionHold::step(pc::Machine& m, bool waiting_for_key) {
   if (stop_ && *stop_ && end_) {
     release_at_exit(m);
     end_();
@@ -120,26 +122,26 @@ void AcquisitionHold::poll(pc::Machine& m, bool waiting_for_key) {
   if (step_ == Step::Off) return;
   const uint64_t now = m.clock().now_ns();
   pc::Keyboard& keys = m.keyboard();
-  channel_.pump(now);
+  client_.pump(now);
   // While the host speaks nothing goes to the program: the front key waits.
   const bool speaking = step_ != Step::Idle && step_ != Step::Reading;
-  if (speaking && keys.waiting() && !keys.held()) keys.hold(true);
+  if (speaking && keys.waiting() && !keys.held()) client_.hold_key(keys);
 
   switch (step_) {
     case Step::Idle: {
       if (!waiting_for_key || (ready_ && !ready_())) return;
-      if (channel_.in_use()) return;   // another of the host's speaks (live zoom): after it
+      if (!client_.may_begin()) return;   // another of the host's speaks: after it
       if (restart_ != Restart::None) {
         // An acquisition the viewer stopped runs again first thing, once the line is back.
-        if (channel_.lost()) {
+        if (client_.lost()) {
           if (now < next_reopen_) return;
           next_reopen_ = now + kReopenNs;
           std::string why;
-          if (!channel_.reopen(&why)) return;
+          if (!client_.reopen(&why)) return;
         }
-        channel_.begin(now);
+        client_.begin(now);
         restart_commands();
-        if (keys.waiting()) keys.hold(true);
+        client_.hold_key(keys);
         step_ = Step::Restart;
         return;
       }
@@ -148,7 +150,7 @@ void AcquisitionHold::poll(pc::Machine& m, bool waiting_for_key) {
         return;
       }
       if (!is_read_key(keys.front_key()) || keys.held()) return;
-      keys.hold(true);
+      client_.hold_key(keys);
       start(m, now, true);
       return;
     }
@@ -162,8 +164,8 @@ void AcquisitionHold::poll(pc::Machine& m, bool waiting_for_key) {
         if (policy_ == Policy::Single) {
           was_running_ = running;
           was_sequence_ = sequence;
-          send("ACQ:STOPAFTER SEQUENCE", now);
-          send("ACQ:STATE RUN;*OPC?", now);
+          client_.ask(Command::StopAfterSequence);
+          client_.ask(Command::RunAndWait);
           restart_ = Restart::Single;
           single_since_ = now;
           single_until_ = now + kSingleNs;
@@ -173,17 +175,17 @@ void AcquisitionHold::poll(pc::Machine& m, bool waiting_for_key) {
           return;
         }
         if (running) {
-          send("ACQ:STATE STOP;NUMACQ?;*OPC?", now);
+          client_.ask(Command::StopAndCount);
           stopped_by_us_ = true;
           pending_.hold = HoldKind::Held;
         } else {
-          send("ACQ:NUMACQ?", now);
+          client_.ask(Command::AskCount);
           pending_.hold = HoldKind::AlreadyStopped;
         }
         step_ = Step::Stop;
         return;
       }
-      if (answer_due_ && now >= answer_due_) not_answered(m, now);
+      if (client_.answer_overdue(now)) not_answered(m, now);
       return;
     }
     case Step::Stop: {
@@ -193,7 +195,7 @@ void AcquisitionHold::poll(pc::Machine& m, bool waiting_for_key) {
         count_known(m, now);
         return;
       }
-      if (answer_due_ && now >= answer_due_) {
+      if (client_.answer_overdue(now)) {
         if (stopped_by_us_) restart_ = Restart::Run;   // it may have stopped
         not_answered(m, now);
       }
@@ -205,7 +207,7 @@ void AcquisitionHold::poll(pc::Machine& m, bool waiting_for_key) {
         finish_speaking(m, now, true);
         return;
       }
-      if (answer_due_ && now >= answer_due_) not_answered(m, now);
+      if (client_.answer_overdue(now)) not_answered(m, now);
       return;
     }
     case Step::Single: {
@@ -216,7 +218,7 @@ void AcquisitionHold::poll(pc::Machine& m, bool waiting_for_key) {
       if (!key_stops && !too_long) {
         if (answered(now) && got_.done) {
           got_ = AcquireAnswer{};
-          send("ACQ:NUMACQ?", now);
+          client_.ask(Command::AskCount);
           step_ = Step::Count;
         }
         const uint64_t second = (now - single_since_) / 1'000'000'000;
@@ -230,7 +232,7 @@ void AcquisitionHold::poll(pc::Machine& m, bool waiting_for_key) {
         keys.drop_front();
         keys.drop_front();
       }
-      channel_.send("ACQ:STATE STOP");
+      client_.send(Command::Stop);
       restart_commands();
       restart_ = Restart::None;
       status_ = key_stops ? "single sequence stopped by a key: nothing read"
@@ -246,21 +248,21 @@ void AcquisitionHold::poll(pc::Machine& m, bool waiting_for_key) {
         count_known(m, now);
         return;
       }
-      if (answer_due_ && now >= answer_due_) not_answered(m, now);
+      if (client_.answer_overdue(now)) not_answered(m, now);
       return;
     }
     case Step::GiveBack: {
       // A key typed behind the held one (a stop, ESC) does not wait for the line's quiet.
       const size_t front_bytes = keys.front_key() >= 0x100 ? 2 : 1;
-      if (keys.size() > front_bytes && channel_.sent() && !channel_.speaking()) channel_.give_back();
-      if (!channel_.settled(now)) return;
+      if (keys.size() > front_bytes && client_.sent() && !client_.speaking()) client_.give_back();
+      if (!client_.settled(now)) return;
       if (drop_key_) {
-        if (keys.held()) keys.hold(false);
+        client_.give_key(keys);
         step_ = Step::Idle;
         changed();
         return;
       }
-      keys.hold(false);
+      client_.give_key(keys);
       taken_at_give_ = m.keys_taken();
       info_ = pending_;
       step_ = Step::Reading;
@@ -272,19 +274,19 @@ void AcquisitionHold::poll(pc::Machine& m, bool waiting_for_key) {
       // (however the read ended: done, stopped by a key, a channel that is off).
       if (!waiting_for_key || m.keys_taken() <= taken_at_give_ || (ready_ && !ready_())) return;
       step_ = Step::Idle;
-      poll(m, waiting_for_key);
+      step(m, waiting_for_key);
       return;
     }
     case Step::Restart: {
       // Set commands: nothing comes back.
-      if (channel_.speaking()) channel_.end(now, serial::HostChannel::kSettledNs);
-      if (!channel_.settled(now)) return;
+      if (client_.speaking()) client_.end(now, serial::HostChannel::kSettledNs);
+      if (!client_.settled(now)) return;
       restart_ = Restart::None;
       if (policy_ != Policy::FreeRun && keys.held() && is_read_key(keys.front_key())) {
         start(m, now, true);   // a read key came meanwhile (continuous reads): held for it
         return;
       }
-      if (keys.held()) keys.hold(false);
+      client_.give_key(keys);
       step_ = policy_ == Policy::FreeRun ? Step::Off : Step::Idle;
       changed();
       return;
@@ -302,14 +304,14 @@ uint64_t AcquisitionHold::poll_again_ns(pc::Machine& m, uint64_t now_ns) {
     case Step::Reading: return stop_check;
     case Step::Idle:
       return std::min(stop_check,
-                      restart_ != Restart::None && channel_.lost() ? next_reopen_ : kNoDeadline);
+                      restart_ != Restart::None && client_.lost() ? next_reopen_ : kNoDeadline);
     case Step::Single: {
       const uint64_t next_second = now_ns + 250'000'000;
-      return std::min({channel_.next_due_ns(now_ns), single_until_, next_second});
+      return std::min({client_.next_due_ns(now_ns), single_until_, next_second});
     }
     default: {
-      uint64_t due = channel_.next_due_ns(now_ns);
-      if (answer_due_) due = std::min(due, answer_due_);
+      uint64_t due = client_.next_due_ns(now_ns);
+      if (client_.due_ns()) due = std::min(due, client_.due_ns());
       return due;
     }
   }
@@ -338,16 +340,16 @@ std::string AcquisitionHold::strip_text(uint64_t now_ns) const {
 void AcquisitionHold::release_at_exit(pc::Machine& m) {
   if (restart_ == Restart::None) return;
   std::string why;
-  if (channel_.lost() && !channel_.reopen(&why)) return;
+  if (client_.lost() && !client_.reopen(&why)) return;
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-  channel_.begin(m.clock().now_ns());
+  client_.begin(m.clock().now_ns());
   restart_commands();
-  while (!channel_.sent() && std::chrono::steady_clock::now() < deadline) {
-    channel_.pump(m.clock().now_ns());
+  while (!client_.sent() && std::chrono::steady_clock::now() < deadline) {
+    client_.pump(m.clock().now_ns());
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
-  channel_.end(m.clock().now_ns());
+  client_.end(m.clock().now_ns());
   restart_ = Restart::None;
 }
 
-}  // namespace ui
+}  // namespace control

@@ -18,10 +18,11 @@
 #include "sim/instrument.h"
 #include "state/viewer_state.h"
 #include "support/virtual_pc.h"
-#include "ui/acquisition_hold.h"
+#include "control/acquisition_hold.h"
 #include "ui/continuous_reads.h"
-#include "ui/live_zoom.h"
-#include "ui/still_reads.h"
+#include "ui/magnify_target.h"
+#include "control/live_zoom.h"
+#include "control/still_reads.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ TEST(LiveZoomPart, TheWindowInWholePairsInsideTheRecord) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.top) + ".." + std::to_string(c.end));
-    const ui::LiveZoom::Part p = ui::LiveZoom::part_for(c.top, c.end);
+    const control::LiveZoom::Part p = control::LiveZoom::part_for(c.top, c.end);
     EXPECT_EQ(p.first, c.first);
     EXPECT_EQ(p.points, c.points);
     EXPECT_EQ(p.first % 2, 0);
@@ -90,10 +91,9 @@ struct StoppedInstrument {
   // Runs the program with live zoom and the continuous reads on, the keys of `keys` and
   // the hooks `more` polled.
   void run_zoomed(const char* keys, std::initializer_list<pc::PollHook*> more = {}) {
-    ui::LiveZoom::Hooks hooks;
+    control::LiveZoom::Hooks hooks;
     hooks.continuous = [this] { return continuous.on(); };
-    hooks.line_free = [this] { return hold.idle() && !hold.holding(); };
-    zoom = std::make_unique<ui::LiveZoom>(channel, hooks);
+    zoom = std::make_unique<control::LiveZoom>(engine, magnify, hooks);
     continuous.read_nothing_while([this](pc::Machine&) { return zoom->paused(); });
     static StoppedInstrument* f = nullptr;
     f = this;
@@ -117,9 +117,11 @@ struct StoppedInstrument {
   sim::Instrument inst;
   host::SimBackend sim_line;
   serial::HostChannel channel;
+  control::Engine engine{channel};
+  ui::SystemMagnify magnify;
   ui::ContinuousReads continuous{[] { return true; }};
-  ui::AcquisitionHold hold{channel, ui::AcquisitionHold::Policy::Hold, [] { return true; }};
-  std::unique_ptr<ui::LiveZoom> zoom;
+  control::AcquisitionHold hold{engine, control::AcquisitionHold::Policy::Hold, [] { return true; }};
+  std::unique_ptr<control::LiveZoom> zoom;
 };
 
 TEST(LiveZoom, AStoppedInstrumentIsReadAgainOnlyOnceItsCountMoves) {
@@ -135,7 +137,7 @@ TEST(LiveZoom, AStoppedInstrumentIsReadAgainOnlyOnceItsCountMoves) {
 
   RunOnce run(inst, 8'000'000'000ull);
   f.run_zoomed("M + + + wait:12000 ESC", {&run});
-  const ui::LiveZoom& zoom = *f.zoom;
+  const control::LiveZoom& zoom = *f.zoom;
 
   // Whole reads of CH1 and CH2 (W, the first press), one zoomed refresh, then nothing until
   // the count moved, and one zoomed refresh after it.
@@ -200,21 +202,19 @@ TEST(StillReads, AStoppedInstrumentsRecordIsReadAgainOnlyOnceItsCountMoves) {
   StoppedInstrument f;
   testing_pc::VirtualPc& pc = f.pc;
   sim::Instrument& inst = f.inst;
-  serial::HostChannel& channel = f.channel;
   std::vector<uint64_t> ch1_at;   // when each whole block of CH1 was sent
   inst.on_block([&](const sim::SentBlock& b) {
     if (b.channel == 0 && b.points == sim::kRecordLength) ch1_at.push_back(pc.clock().now_ns());
   });
 
   ui::ContinuousReads& continuous = f.continuous;
-  ui::AcquisitionHold& hold = f.hold;
-  ui::StillReads::Hooks hooks;
+  control::AcquisitionHold& hold = f.hold;
+  control::StillReads::Hooks hooks;
   hooks.continuous = [&continuous] { return continuous.on(); };
-  hooks.line_free = [&hold] { return hold.idle() && !hold.holding(); };
-  ui::StillReads still(channel, hooks);
+  control::StillReads still(f.engine, hooks);
   continuous.read_nothing_while([&still](pc::Machine&) { return still.unchanged(); });
-  static ui::StillReads* st = nullptr;
-  static ui::AcquisitionHold* h = nullptr;
+  static control::StillReads* st = nullptr;
+  static control::AcquisitionHold* h = nullptr;
   static pc::Clock* clock = nullptr;
   static ui::ContinuousReads* c = nullptr;
   st = &still, h = &hold, clock = &pc.clock(), c = &continuous;

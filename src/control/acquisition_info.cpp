@@ -1,11 +1,11 @@
 // The instrument's answers to the acquisition queries, and their names in the CSV and strip.
-#include "ui/acquisition_info.h"
+#include "control/acquisition_info.h"
 
 #include <cctype>
 #include <cstdlib>
 #include <vector>
 
-namespace ui {
+namespace control {
 
 namespace {
 
@@ -136,4 +136,4 @@ std::string acquisition_text(const records::AcquisitionFields& f) {
   return s;
 }
 
-}  // namespace ui
+}  // namespace control

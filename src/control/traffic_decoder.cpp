@@ -1,8 +1,9 @@
-#include "line/traffic_decoder.h"
+// The program's traffic taken apart: detections, commands, replies and blocks.
+#include "control/traffic_decoder.h"
 
 #include <cstring>
 
-namespace serial {
+namespace control {
 
 void TrafficDecoder::line_break(bool on, uint64_t) {
   if (!on) return;
@@ -28,14 +29,10 @@ void TrafficDecoder::command_ended() {
   asked_ = command_;
   reply_.clear();
   block_ = 0;
-  static const std::string kSource = "DAT:SOU CH";
   const std::string& line = command_;
-  const bool source = line.size() == kSource.size() + 1 &&
-                      line.compare(0, kSource.size(), kSource) == 0 && line.back() >= '1' &&
-                      line.back() <= '4';
-  if (source) {
-    source_ = unsigned(line.back() - '0');
-  } else if (line == "CURV?" && source_ != 0) {
+  if (const unsigned source = source_channel(line)) {
+    source_ = source;
+  } else if (is_curve_query(line) && source_ != 0) {
     block_ = source_;
     block_bytes_ = 0;
   }
@@ -54,7 +51,7 @@ void TrafficDecoder::line_received(const pc::RxChar& c, uint64_t) {
     recent_[0] = recent_[1];
     recent_[1] = recent_[2];
     recent_[2] = char(c.value);
-    if (std::memcmp(recent_, "DCL", 3) == 0) {
+    if (std::memcmp(recent_, kDeviceClear, 3) == 0) {
       detecting_ = false;
       for (Listener* l : listeners_) l->instrument_answered();
     }
@@ -69,4 +66,4 @@ void TrafficDecoder::line_received(const pc::RxChar& c, uint64_t) {
   }
 }
 
-}  // namespace serial
+}  // namespace control

@@ -14,8 +14,8 @@
 #include "sim/instrument.h"
 #include "state/viewer_state.h"
 #include "support/virtual_pc.h"
-#include "ui/acquisition_hold.h"
-#include "ui/acquisition_info.h"
+#include "control/acquisition_hold.h"
+#include "control/acquisition_info.h"
 
 namespace {
 
@@ -59,12 +59,13 @@ struct HeldLine {
   testing_pc::VirtualPc pc;
   LosableLine line;
   serial::HostChannel channel;
+  control::Engine engine{channel};
   std::vector<sim::SentBlock> blocks;
   explicit HeldLine(const sim::Scenario& s = {}) : line(s, pc.clock()), channel(line) {
     pc.use_serial_backend(channel);
     line.inst.on_block([this](const sim::SentBlock& b) { blocks.push_back(b); });
   }
-  int main_with(const std::string& keys, ui::AcquisitionHold& hold) {
+  int main_with(const std::string& keys, control::AcquisitionHold& hold) {
     std::string error;
     host::KeyScript script(*host::parse_key_script(keys, &error));
     pc.machine().add_poll_hook(&script);
@@ -79,7 +80,7 @@ struct HeldLine {
 
 TEST(AcquisitionHold, AHeldReadIsOneAcquisitionAndNoAnswerReachesTheSystem) {
   HeldLine run;
-  ui::AcquisitionHold hold(run.channel, ui::AcquisitionHold::Policy::Hold, [] { return true; });
+  control::AcquisitionHold hold(run.engine, control::AcquisitionHold::Policy::Hold, [] { return true; });
   ASSERT_EQ(run.main_with("0 5 ESC", hold), 0);
   ASSERT_EQ(run.blocks.size(), 5u);
   for (size_t i = 0; i < 4; ++i) EXPECT_EQ(run.blocks[i].acquisition, run.blocks[0].acquisition);
@@ -95,13 +96,13 @@ TEST(AcquisitionHold, AHeldReadIsOneAcquisitionAndNoAnswerReachesTheSystem) {
   EXPECT_NE(second, std::string::npos) << sent;
   EXPECT_EQ(sent.substr(sent.size() - 14), "ACQ:STATE RUN\r");
   EXPECT_TRUE(run.line.inst.acquisition().running(run.pc.clock().now_ns()));
-  EXPECT_EQ(hold.info().hold, ui::HoldKind::Held);
-  EXPECT_EQ(hold.info().mode, ui::AcquireMode::Sample);
+  EXPECT_EQ(hold.info().hold, control::HoldKind::Held);
+  EXPECT_EQ(hold.info().mode, control::AcquireMode::Sample);
 }
 
 TEST(AcquisitionHold, ALineLostWhileHeldGetsTheStartAgainFirstThingWhenItComesBack) {
   HeldLine run;
-  ui::AcquisitionHold hold(run.channel, ui::AcquisitionHold::Policy::Hold, [] { return true; });
+  control::AcquisitionHold hold(run.engine, control::AcquisitionHold::Policy::Hold, [] { return true; });
   size_t sent_at_loss = 0;
   run.line.inst.on_block([&](const sim::SentBlock&) {
     if (run.line.lost) return;
@@ -121,14 +122,14 @@ TEST(AcquisitionHold, AnInstrumentThatDoesNotAnswerIsAskedOnce) {
   s.acquire.answers = false;
   HeldLine run(s);
   std::vector<std::string> notes;
-  ui::AcquisitionHold hold(run.channel, ui::AcquisitionHold::Policy::Hold, [] { return true; });
+  control::AcquisitionHold hold(run.engine, control::AcquisitionHold::Policy::Hold, [] { return true; });
   hold.on_note([&](const std::string& n) { notes.push_back(n); });
   ASSERT_EQ(run.main_with("5 5 ESC", hold), 0);
   EXPECT_EQ(run.blocks.size(), 2u);
   EXPECT_EQ(notes.size(), 1u);
   const std::string& sent = run.line.sent;
   EXPECT_EQ(sent.find("ACQ"), sent.rfind("ACQ"));   // one query in the run
-  EXPECT_EQ(hold.info().hold, ui::HoldKind::NotAnswered);
+  EXPECT_EQ(hold.info().hold, control::HoldKind::NotAnswered);
 }
 
 TEST(AcquireAnswer, FieldsInAnyFormAndOrder) {
@@ -137,28 +138,28 @@ TEST(AcquireAnswer, FieldsInAnyFormAndOrder) {
     bool ok;
     int running;      // -1 not given
     int sequence;
-    ui::AcquireMode mode;
+    control::AcquireMode mode;
     int numavg, numacq, pairs;
     bool done;
   } cases[] = {
       {":ACQUIRE:STOPAFTER RUNSTOP;STATE 1;MODE SAMPLE;NUMAVG 16", true, 1, 0,
-       ui::AcquireMode::Sample, 16, -1, -1, false},
+       control::AcquireMode::Sample, 16, -1, -1, false},
       {":ACQUIRE:STOPAFTER SEQUENCE;STATE 0;MODE PEAKDETECT;NUMAVG 4", true, 0, 1,
-       ui::AcquireMode::PeakDetect, 4, -1, -1, false},
-      {":ACQUIRE:NUMACQ 57;1", true, -1, -1, ui::AcquireMode::Unknown, -1, 57, -1, true},
-      {":acquire:mode average;:ACQUIRE:NUMAVG 128", true, -1, -1, ui::AcquireMode::Average, 128,
+       control::AcquireMode::PeakDetect, 4, -1, -1, false},
+      {":ACQUIRE:NUMACQ 57;1", true, -1, -1, control::AcquireMode::Unknown, -1, 57, -1, true},
+      {":acquire:mode average;:ACQUIRE:NUMAVG 128", true, -1, -1, control::AcquireMode::Average, 128,
        -1, -1, false},
-      {":WFMPRE:PT_FMT ENV", true, -1, -1, ui::AcquireMode::Unknown, -1, -1, 1, false},
-      {"PT_FMT Y", true, -1, -1, ui::AcquireMode::Unknown, -1, -1, 0, false},
-      {"1", true, -1, -1, ui::AcquireMode::Unknown, -1, -1, -1, true},
-      {":SELECT:CH1 1;CH2 1", false, -1, -1, ui::AcquireMode::Unknown, -1, -1, -1, false},
-      {":ACQUIRE:STATE MAYBE;NUMACQ 12x", false, -1, -1, ui::AcquireMode::Unknown, -1, -1, -1, false},
-      {"", false, -1, -1, ui::AcquireMode::Unknown, -1, -1, -1, false},
+      {":WFMPRE:PT_FMT ENV", true, -1, -1, control::AcquireMode::Unknown, -1, -1, 1, false},
+      {"PT_FMT Y", true, -1, -1, control::AcquireMode::Unknown, -1, -1, 0, false},
+      {"1", true, -1, -1, control::AcquireMode::Unknown, -1, -1, -1, true},
+      {":SELECT:CH1 1;CH2 1", false, -1, -1, control::AcquireMode::Unknown, -1, -1, -1, false},
+      {":ACQUIRE:STATE MAYBE;NUMACQ 12x", false, -1, -1, control::AcquireMode::Unknown, -1, -1, -1, false},
+      {"", false, -1, -1, control::AcquireMode::Unknown, -1, -1, -1, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
-    ui::AcquireAnswer a;
-    ASSERT_EQ(ui::parse_acquire_answer(c.text, &a), c.ok);
+    control::AcquireAnswer a;
+    ASSERT_EQ(control::parse_acquire_answer(c.text, &a), c.ok);
     if (!c.ok) continue;
     EXPECT_EQ(a.running ? int(*a.running) : -1, c.running);
     EXPECT_EQ(a.stop_after_sequence ? int(*a.stop_after_sequence) : -1, c.sequence);

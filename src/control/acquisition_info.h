@@ -9,7 +9,7 @@
 
 #include "export/channel_record.h"
 
-namespace ui {
+namespace control {
 
 enum class AcquireMode { Unknown, Sample, PeakDetect, Average };
 
@@ -61,4 +61,4 @@ records::AcquisitionFields record_fields(const AcquisitionInfo& a);
 // a part that is unknown is left out, and nothing known says "".
 std::string acquisition_text(const records::AcquisitionFields& f);
 
-}  // namespace ui
+}  // namespace control

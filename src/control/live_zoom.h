@@ -1,11 +1,11 @@
 // Live zoom: in the magnify view with continuous reads on, each refresh reads for every shown
 // channel only the samples of the magnify window (its bounds widened to whole peak-detect
-// pairs), not the whole record. It runs at the program's key wait through the HostChannel:
+// pairs), not the whole record. It runs at the program's key wait through the engine:
 // it asks the instrument's acquisition count, sets the data range (DATa:STARt, DATa:STOP),
 // reads each channel's block, checks the block's own length header against the part asked
 // for, and sets the range back to the whole record before it lets the program go on, so
 // that the system's 2514-byte block is always what the instrument sends. The samples that
-// came are put into the channel's record at their place and the picture is redrawn by the
+// came are put into the channel's record at their place (the ZoomTarget) and redrawn by the
 // system's own drawing (the redraw key, Z). The rest of the record keeps the last whole read.
 //
 // It begins once a whole read has been taken in the magnify view; until then, and after a
@@ -24,10 +24,30 @@
 #include <optional>
 #include <string>
 
-#include "line/host_channel.h"
+#include "control/commands.h"
+#include "control/engine.h"
 #include "pc/machine.h"
 
-namespace ui {
+namespace control {
+
+// What live zoom needs of the picture: the magnify view's window and channels, and the place
+// the samples that came go to (the system's records, redrawn by the system's own drawing).
+struct MagnifyView {
+  bool on = false;          // the magnify view is shown
+  int top = 0;              // its window [top, end), samples counted from 0
+  int end = 0;
+  unsigned zoom = 0;        // the magnification step
+  uint16_t channels = 0;    // the channels shown (bit 0: CH1)
+};
+class ZoomTarget {
+ public:
+  virtual ~ZoomTarget() = default;
+  virtual MagnifyView view() const = 0;
+  // "x10" for a magnification step.
+  virtual std::string zoom_label(unsigned zoom) const = 0;
+  // The samples of `channel` (0 to 3) from point `first` on came: into its record.
+  virtual void put(int channel, int first, const std::string& samples) = 0;
+};
 
 class LiveZoom final : public pc::PollHook {
  public:
@@ -42,12 +62,13 @@ class LiveZoom final : public pc::PollHook {
   struct Hooks {
     std::function<bool()> ready;        // the program is in its command loop
     std::function<bool()> continuous;   // continuous reads are on
-    std::function<bool()> line_free;    // no one else speaks to the instrument
     std::function<bool()> one_trigger;  // channels of a refresh must come from one acquisition
     std::function<void()> changed;      // what the strip shows changed
     std::function<void(const std::string&)> note;   // a damaged block, said once each
   };
-  LiveZoom(serial::HostChannel& channel, Hooks hooks);
+  // It waits for any of the host's of a higher precedence that keeps the line (a held
+  // acquisition) and keeps it itself while zoomed refreshes are under way.
+  LiveZoom(Engine& engine, ZoomTarget& target, Hooks hooks);
 
   void poll(pc::Machine& m, bool waiting_for_key) override;
   uint64_t poll_again_ns(pc::Machine& m, uint64_t now_ns) override;
@@ -61,20 +82,6 @@ class LiveZoom final : public pc::PollHook {
   bool paused() const { return active_ || step_ != Step::Idle; }
   // "live zoom x10: 250 points, overview 12 s old", or "" when not under way.
   std::string strip_text(uint64_t now_ns) const;
-  // Runs `f` with every channel's record as the last whole read left it (a save: zoomed
-  // refreshes are not whole reads), the zoomed samples put back after it.
-  template <class F>
-  auto with_whole_records(F f) {
-    struct Back {
-      LiveZoom* z;
-      ~Back() { z->swap_whole(); }
-    };
-    swap_whole();
-    Back back{this};
-    return f();
-  }
-  // When the last whole read ended, on the machine's clock; 0 before one.
-  uint64_t whole_at_ns() const { return whole_at_ns_; }
   unsigned refreshes() const { return refreshes_; }
   unsigned damaged() const { return damaged_; }
 
@@ -87,14 +94,14 @@ class LiveZoom final : public pc::PollHook {
 
  private:
   enum class Step { Idle, Count, Blocks, GiveBack };
+  void step(pc::Machine& m, bool waiting_for_key);
   void begin(pc::Machine& m, uint64_t now);
   void next_channel(uint64_t now);
   void finish(uint64_t now, bool damaged);
   bool wanted(pc::Machine& m) const;
-  // Exchanges the zoomed channels' records with their last whole read.
-  void swap_whole();
 
-  serial::HostChannel& channel_;
+  Client client_;
+  ZoomTarget& target_;
   Hooks hooks_;
   Step step_ = Step::Idle;
   bool active_ = false;          // a whole read in the magnify view stands behind the zoom
@@ -105,7 +112,6 @@ class LiveZoom final : public pc::PollHook {
   bool count_only_ = false;      // the refresh asked the count alone
   bool state_missing_ = false;   // its answer lacked the state that one trigger needs
   uint64_t next_ask_ns_ = 0;
-  uint64_t due_ns_ = 0;          // 0: the query is still going out
   uint64_t shown_second_ = UINT64_MAX;
   bool restart_ = false;         // the refresh stopped the running acquisition
   bool redraw_ = false;          // samples came: Z once the keyboard is free
@@ -114,13 +120,10 @@ class LiveZoom final : public pc::PollHook {
   uint16_t channels_ = 0;        // to read in this refresh
   int current_ = -1;             // channel whose block is awaited
   std::array<std::string, 4> came_;
-  // Each channel's samples of the last whole read, and which channels got zoomed samples.
-  std::array<std::array<int16_t, 2500>, 4> whole_{};
-  uint16_t zoomed_ = 0;
-  unsigned zoom_ = 0;            // magnification of the last refresh, for the strip
+  std::string zoom_label_;       // magnification of the last refresh, for the strip
   unsigned refreshes_ = 0;
   unsigned damaged_ = 0;
   bool was_damaged_ = false;     // since the last whole read
 };
 
-}  // namespace ui
+}  // namespace control

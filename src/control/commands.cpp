@@ -1,0 +1,73 @@
+// The host's command table and the program's commands as the traffic decoder sees them.
+#include "control/commands.h"
+
+#include <cstdio>
+
+namespace control {
+
+namespace {
+
+struct Entry {
+  Command id;
+  const char* text;
+};
+
+// In the order of the enum: command_text indexes it.
+constexpr Entry kCommands[] = {
+    {Command::AskAcquisition, "ACQ?"},
+    {Command::AskCount, "ACQ:NUMACQ?"},
+    {Command::AskCountShort, "ACQ:NUMAC?"},
+    {Command::AskStateAndCount, "ACQ:STATE?;NUMAC?"},
+    {Command::AskPointFormat, "WFMPRE:PT_FMT?"},
+    {Command::Run, "ACQ:STATE RUN"},
+    {Command::Stop, "ACQ:STATE STOP"},
+    {Command::StopAndCount, "ACQ:STATE STOP;NUMACQ?;*OPC?"},
+    {Command::StopAfterSequence, "ACQ:STOPAFTER SEQUENCE"},
+    {Command::StopAfterRunStop, "ACQ:STOPAFTER RUNSTOP"},
+    {Command::RunAndWait, "ACQ:STATE RUN;*OPC?"},
+    {Command::WholeRange, "DAT:STAR 1;STOP 2500"},
+    {Command::WholeRangeAndRun, "DAT:STAR 1;STOP 2500;:ACQ:STATE RUN"},
+};
+
+constexpr bool in_order() {
+  for (size_t i = 0; i < sizeof kCommands / sizeof kCommands[0]; ++i)
+    if (static_cast<size_t>(kCommands[i].id) != i) return false;
+  return true;
+}
+static_assert(in_order(), "the command table follows the order of Command");
+
+const std::string kSource = "DAT:SOU CH";
+
+}  // namespace
+
+const char* command_text(Command c) { return kCommands[static_cast<size_t>(c)].text; }
+
+std::string read_part(int channel, int first, int points) {
+  char line[64];
+  std::snprintf(line, sizeof line, "DAT:SOU CH%d;STAR %d;STOP %d;:CURV?", channel + 1, first + 1,
+                first + points);
+  return line;
+}
+
+unsigned source_channel(const std::string& line) {
+  const bool source = line.size() == kSource.size() + 1 &&
+                      line.compare(0, kSource.size(), kSource) == 0 && line.back() >= '1' &&
+                      line.back() <= '4';
+  return source ? unsigned(line.back() - '0') : 0;
+}
+
+bool is_curve_query(const std::string& command) { return command == "CURV?"; }
+
+SettingsQuery settings_query(const std::string& asked, unsigned* channel) {
+  if (asked.size() == 4 && asked.compare(0, 2, "CH") == 0 && asked[3] == '?' &&
+      asked[2] >= '1' && asked[2] <= '4') {
+    if (channel) *channel = unsigned(asked[2] - '1');
+    return SettingsQuery::Channel;
+  }
+  if (asked == "HOR:MAI?") return SettingsQuery::TimeBase;
+  if (asked == "TRIG:MAI:EDGE:SOU?") return SettingsQuery::TriggerSource;
+  if (asked == "TRIG:MAI:LEV?") return SettingsQuery::TriggerLevel;
+  return SettingsQuery::None;
+}
+
+}  // namespace control

@@ -1,0 +1,55 @@
+// Every command line the host itself sends to the instrument, in one table, and what the host
+// recognises of the program's own traffic (the queries whose replies the saved records keep,
+// the waveform block and its size, the instrument's answer to a break). The policies name a
+// command by its id; only this file and commands.cpp spell the instrument's mnemonics.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace control {
+
+enum class Command {
+  AskAcquisition,       // the acquisition's run state, stop-after, mode and average count
+  AskCount,             // the acquisition count
+  AskCountShort,        // the same, in its short form (a still instrument's watch)
+  AskStateAndCount,     // run state and count in one line
+  AskPointFormat,       // peak detect: whether the record is (minimum, maximum) pairs
+  Run,                  // start the acquisition
+  Stop,                 // stop it
+  StopAndCount,         // stop it, then its count and the operation complete
+  StopAfterSequence,    // single sequence
+  StopAfterRunStop,     // run until stopped
+  RunAndWait,           // run (a single sequence) and the operation complete once it is done
+  WholeRange,           // the data range back to the whole record
+  WholeRangeAndRun,     // the same, and the acquisition started again
+};
+
+// The command line (without its line end).
+const char* command_text(Command c);
+
+// One channel's part of the record, points first + 1 to first + points, asked as a block:
+// source, range and the curve query in one line. `channel` counts from 0.
+std::string read_part(int channel, int first, int points);
+
+// Points in a whole record.
+constexpr int kRecordPoints = 2500;
+// The waveform block of a whole record as the instrument sends it: its header ":CURVE #42500",
+// the 2500 samples and the terminator.
+constexpr size_t kBlockBytes = 2514;
+constexpr const char* kBlockCount = "#42500";
+// What the instrument says after a break.
+constexpr const char* kDeviceClear = "DCL";
+
+// The program's own commands, as the traffic shows them.
+// "DAT:SOU CHn": the channel (1 to 4) whose block the next curve query brings; 0 otherwise.
+unsigned source_channel(const std::string& command);
+// The curve query that brings the block.
+bool is_curve_query(const std::string& command);
+
+// The program's settings queries whose replies the saved records keep.
+enum class SettingsQuery { None, Channel, TimeBase, TriggerSource, TriggerLevel };
+// Which of them `command` is; for a channel's, `channel` (0 to 3).
+SettingsQuery settings_query(const std::string& command, unsigned* channel);
+
+}  // namespace control
