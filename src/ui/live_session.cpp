@@ -41,6 +41,9 @@ LiveSession::LiveSession(pc::Machine& m, std::string port, const ActivityTitle& 
 }
 
 void LiveSession::on_read(uint16_t channels) {
+  // The read a view key waited for is over: the key acts now.
+  if (!deferred_note_.empty() && strip_.note() == deferred_note_) strip_.set_note("", false);
+  deferred_note_.clear();
   show_read(channels);
   continuous_.on_read();
 }
@@ -84,7 +87,8 @@ void LiveSession::attach(SdlWindow& window) {
     if (!(continuous_.on() && continuous_.reading() && is_view_key(extended, code))) return false;
     // Said at once: the key is not lost, it waits for the read.
     const std::string key = extended ? extended_key_name(code) : std::string(1, char(code));
-    strip_.set_note(key + " acts after the read in progress", false);
+    deferred_note_ = key + " acts after the read in progress";
+    strip_.set_note(deferred_note_, false);
     return true;
   });
   continuous_.press_nothing_while([w = &window] { return w->keys_deferred(); });

@@ -41,6 +41,7 @@ class StatusStrip {
   void set_saved(const std::string& path);
   // A note of the host's (where F12 saved, why it could not); an error shows as one.
   void set_note(const std::string& text, bool error);
+  const std::string& note() const { return note_; }
   void set_line_failure(const std::string& text);
   // The far end changed (a port chosen in the window).
   void set_port(std::string port) {
