@@ -1,7 +1,9 @@
 // tdsview's entry point: builds the stand-in PC that the command line asks for (serial
 // device or simulated instrument, window or headless, key script) and runs the viewer on it.
 #include <signal.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -140,7 +142,7 @@ int main(int argc, char** argv) {
     for (const std::string& n : notes) std::fprintf(stderr, "tdsview: %s\n", n.c_str());
     host::apply_remembered(opt, remembered);
   }
-  std::optional<std::string> chosen_port;
+  host::Chosen chosen;   // what the user chose in the window, remembered for the next run
 
   pc::RealClock clock;
   auto screen = std::make_unique<pc::Framebuffer>();
@@ -216,22 +218,19 @@ int main(int argc, char** argv) {
   if (line.tty)
     line.tty->on_refused([&report](const std::string& text) { report.line_refused(text); });
   // What the viewer waits for from the instrument now, the program's waits and the host's.
-  ui::InstrumentWait instrument_wait(channel);
+  ui::InstrumentWait instrument_wait(&channel);
   tap.add_observer(instrument_wait.system_side());
   channel.add_observer(instrument_wait.host_side());
   machine.add_poll_hook(&instrument_wait);
   ui::NotFoundReport not_found(activity, witness, opt.port, ui::port_kind(opt.port, opt.sim));
   not_found.tell_by([&report](const ui::Explanation& e) { report.not_found(e.brief, e.full); });
   machine.add_poll_hook(&not_found);
-  std::string open_failure;   // the line's first failure to open, for the port chooser
   std::string line_failure;   // the line's last failure, for line 0 while it is lost
   pc::Uart8250 uart(clock, tap,
                     [&](const std::string& text) {
                       line_failure = text;
                       report.line_failed(text);
                       not_found.set_line_failed(true);
-                      if (open_failure.empty() && text.rfind(" Can't open ", 0) == 0)
-                        open_failure = text;
                     },
                     [&machine] { machine.note_serial_activity(); });
   machine.bus().attach(pc::Uart8250::kBase, pc::Uart8250::kPorts, uart);
@@ -383,23 +382,47 @@ int main(int argc, char** argv) {
   if (opt.headless && !opt.repeat) machine.add_poll_hook(&run_out);
   if (!opt.headless) {
     window = std::make_unique<ui::SdlWindow>(opt.scale);
+    if (remembered.window)
+      window->open_at(remembered.window->width, remembered.window->height,
+                      remembered.window->full_screen);
     window->hold_keys_while([&script] { return !script.finished(); });
     session->attach(*window);
     machine.set_screen_host(window.get());
     machine.add_poll_hook(window.get());
   }
-  // The port chooser: in a window, when no port was given and the one tried cannot be
-  // opened, it comes up at the Retry/Abort prompt; the port taken replaces the far end and
-  // the detection tries again on it.
-  const bool may_choose = window && !opt.sim && (opt.port_from == host::PortFrom::kDefault ||
-                                                 opt.port_from == host::PortFrom::kRemembered);
+  // The port chooser: in a window, at every Retry/Abort prompt, unless the command line named
+  // the simulated instrument or a port that is there. It says what went wrong on the port
+  // tried and offers the others, the simulated instrument, and the search of the line
+  // settings; the port taken replaces the far end and the detection tries again on it.
+  struct stat port_stat {};
+  const bool port_missing = !serial::is_remote_port(opt.port) &&
+                            stat(opt.port.c_str(), &port_stat) != 0 && errno == ENOENT;
+  const bool may_choose = window && !opt.sim &&
+                          (opt.port_from == host::PortFrom::kDefault ||
+                           opt.port_from == host::PortFrom::kRemembered || port_missing);
   std::unique_ptr<sim::Instrument> chosen_instrument;
   if (may_choose) {
     not_found.on_prompt([&] {
-      if (!open_failure.empty())
-        session->chooser().show(serial::list_ports(device_scan), open_failure.substr(1));
+      ui::PortChooser::Offer offer;
+      const bool simulated = not_found.kind() == ui::PortKind::kSimulated;
+      if (!simulated) offer.tried = port_label;
+      if (not_found.line_failed()) {
+        offer.why = line_failure.substr(line_failure.find_first_not_of(' ') == 0 ? 0 : 1);
+      } else {
+        offer.why = not_found.explanation().full;
+        offer.search_line = not_found.kind() == ui::PortKind::kDevice ||
+                            not_found.kind() == ui::PortKind::kRfc2217;
+        offer.search_likely = not_found.seen().characters > 0;
+      }
+      session->chooser().show(serial::list_ports(device_scan), offer);
     });
     session->chooser().on_take([&](const ui::PortChooser::Choice& c) {
+      if (c.search_line) {
+        // The retry searches the instrument's line settings first, on the same line.
+        SetupLinkAtRetry = true;
+        machine.keyboard().press('r');
+        return;
+      }
       if (c.simulated) {
         chosen_instrument = std::make_unique<sim::Instrument>(sim::Scenario{});
         far_end.replace(std::make_unique<host::SimBackend>(*chosen_instrument),
@@ -407,19 +430,20 @@ int main(int argc, char** argv) {
         port_label = "simulated TDS2024";
         not_found.set_port(port_label, ui::PortKind::kSimulated);
         report.set_port("the simulated instrument");
+        chosen.simulated = true;
+        chosen.port.reset();
       } else {
         far_end.replace(port_backend(c.port, keep_waiting), c.port);
         port_label = c.port;
         not_found.set_port(c.port, ui::port_kind(c.port, false));
         report.set_port(c.port);
-        chosen_port = c.port;
-        std::string why;
-        if (!settings_file.empty() &&
-            !host::write_settings(settings_file,
-                                  host::to_remember(remembered, opt, chosen_port, 0), &why))
-          std::fprintf(stderr, "tdsview: cannot remember the port: %s\n", why.c_str());
+        chosen.port = c.port;
+        chosen.simulated = false;
       }
-      open_failure.clear();
+      std::string why;
+      if (!settings_file.empty() &&
+          !host::write_settings(settings_file, host::to_remember(remembered, chosen), &why))
+        std::fprintf(stderr, "tdsview: cannot remember the port: %s\n", why.c_str());
       not_found.set_line_failed(false);
       session->on_line_failure("");
       session->strip().set_port(port_label);
@@ -526,10 +550,16 @@ int main(int argc, char** argv) {
     if (recorder) recorder->finish();
     if (code == 2) not_found.report_now();
     if (window && !settings_file.empty()) {
-      const host::Settings keep = host::to_remember(remembered, opt, chosen_port,
-                                                    activity.found() ? int(ColorMode) : 0);
+      chosen.colour_scheme = activity.found() ? int(ColorMode) : 0;
+      // The window's size is the user's unless --scale gave it for this run.
+      if (opt.scale == 0) {
+        host::WindowSize own;
+        chosen.window_known = true;
+        if (window->own_size(&own.width, &own.height, &own.full_screen)) chosen.window = own;
+      }
+      const host::Settings keep = host::to_remember(remembered, chosen);
       std::string why;
-      if (keep != remembered && !host::write_settings(settings_file, keep, &why))
+      if ((keep != remembered || remembered.outdated) && !host::write_settings(settings_file, keep, &why))
         std::fprintf(stderr, "tdsview: cannot remember the settings: %s\n", why.c_str());
     }
     return report.end(code);

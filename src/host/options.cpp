@@ -13,7 +13,7 @@ namespace {
 ParsedCommandLine bad(const std::string& message) {
   ParsedCommandLine r;
   r.exit_code = kExitUsage;
-  r.err = "tdsview: " + message + "\n" + usage_text();
+  r.err = "tdsview: " + message + "\nsee tdsview --help\n";
   return r;
 }
 
