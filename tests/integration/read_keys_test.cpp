@@ -1,6 +1,7 @@
-// Keys during a read do what the key help says: any key stops the whole read (the rest of a
-// cut reply never stands in front of the next read), ESC in a read or under continuous reads
-// ends the run, and no key waits for a line that never goes quiet.
+// Keys during a read do what the key help says: SPACE stops the whole read, another key the
+// wait in progress (the rest of a reply it cut never stands in front of the next), ESC in a
+// read or under continuous reads ends the run, and no key waits for a line that never goes
+// quiet.
 #include <gtest/gtest.h>
 #include <signal.h>
 

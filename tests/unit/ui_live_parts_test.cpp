@@ -164,7 +164,7 @@ TEST_F(StripText, AReadsProgressChangesTheStripAFewTimesASecond) {
   send("CURV?");
   receive("#");
   EXPECT_NE(strip_.generation(), before);
-  EXPECT_EQ(row(0), "/dev/ttyUSB0  reading CH1: 0%  any key stops");
+  EXPECT_EQ(row(0), "/dev/ttyUSB0  reading CH1: 0%  SPACE stops, ESC quits");
   std::set<uint64_t> seen;
   for (int i = 1; i < 2513; ++i) {   // 1.3 s at 19200 baud
     now += 520'833;
