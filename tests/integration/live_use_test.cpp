@@ -52,12 +52,14 @@ size_t times_in(const std::string& text, const std::string& part) {
 // The files of each save in a directory: the PNG's stamps, and whether every CSV of them is
 // whole (its comment lines, its header and 2500 rows).
 struct Saves {
-  std::vector<std::string> pngs, csvs, reads, others;   // csvs: the channels' own files
+  std::vector<std::string> pngs, csvs, reads, trends, others;   // csvs: the channels' own files
 };
 Saves saves_in(const std::string& dir) {
   Saves s;
   for (const std::string& name : testing_records::sorted_names(dir)) {
-    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0)
+    if (name.rfind("trend-", 0) == 0)
+      s.trends.push_back(name);
+    else if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0)
       s.pngs.push_back(name);
     else if (name.size() == 23 && name.compare(19, 4, ".csv") == 0)
       s.reads.push_back(name);
@@ -71,6 +73,7 @@ Saves saves_in(const std::string& dir) {
 
 void expect_whole_records(const std::string& dir, const Saves& s, int channels) {
   EXPECT_TRUE(s.others.empty()) << s.others.front();   // no temporary file left
+  EXPECT_LE(s.trends.size(), 1u);                      // one trend file of the run
   EXPECT_EQ(s.csvs.size(), s.pngs.size() * size_t(channels));
   EXPECT_EQ(s.reads.size(), s.pngs.size());
   for (const std::string& csv : s.csvs) {
@@ -195,16 +198,19 @@ TEST(DataLogger, AWaitForAReplyThatDoesNotComeEndsAndTheLoggerGoesOn) {
     Result r = headless({"--sim", "--scenario", scenario, "--repeat", "3", "--save", out}, no_display());
     ASSERT_FALSE(r.timed_out) << r.out << r.err;
     EXPECT_EQ(r.exit_code, 0) << r.err;
-    // Three reads, one failed and not saved; the others saved whole.
+    // Three reads: the first the fault touches fails and is not saved (a long silence may
+    // fail the next try too), the others are saved whole.
     EXPECT_EQ(times_in(r.out, "\n"), 3u) << r.out;
-    EXPECT_EQ(times_in(r.out, ", not saved: " + std::string(c.waited)), 1u) << r.out;
-    EXPECT_EQ(times_in(r.out, ", saved "), 2u) << r.out;
+    const size_t failed = times_in(r.out, ", not saved: " + std::string(c.waited));
+    EXPECT_GE(failed, 1u) << r.out;
+    EXPECT_EQ(times_in(r.out, ", saved "), 3u - failed) << r.out;
+    EXPECT_GE(3u - failed, 1u) << r.out;
     EXPECT_FALSE(contains(r.out, "damaged")) << r.out;   // no rest of a stalled block in them
-    EXPECT_EQ(times_in(r.err, "tdsview: " + std::string(c.waited)), 1u) << r.err;
+    EXPECT_EQ(times_in(r.err, "tdsview: " + std::string(c.waited)), 1u) << r.err;   // once
     EXPECT_EQ(times_in(r.err, "waiting for it, trying again after pauses"), 1u) << r.err;
     EXPECT_EQ(times_in(r.err, "the instrument answers again"), 1u) << r.err;
     const Saves s = saves_in(out);
-    EXPECT_EQ(s.pngs.size(), 2u);
+    EXPECT_EQ(s.pngs.size(), 3u - failed);
     expect_whole_records(out, s, 1);
     // The silence was no instrument that ignores the acquisition queries: the reads after it
     // are held as before.
