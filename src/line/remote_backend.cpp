@@ -35,7 +35,6 @@ namespace {
 // instrument never maps it nor what it brings in (a sixth of such a run's memory).
 struct GensioLibrary {
   decltype(&::gensio_err_to_str) gensio_err_to_str = nullptr;
-  decltype(&::gensio_os_funcs_free) gensio_os_funcs_free = nullptr;
   decltype(&::gensio_to_sergensio) gensio_to_sergensio = nullptr;
   decltype(&::gensio_os_funcs_service) gensio_os_funcs_service = nullptr;
   decltype(&::gensio_set_read_callback_enable) gensio_set_read_callback_enable = nullptr;
@@ -60,7 +59,6 @@ struct GensioLibrary {
     void* h = dlopen("libgensio.so.4", RTLD_NOW | RTLD_GLOBAL);
     loaded = h != nullptr &&
              take(h, "gensio_err_to_str", &gensio_err_to_str) &&
-             take(h, "gensio_os_funcs_free", &gensio_os_funcs_free) &&
              take(h, "gensio_to_sergensio", &gensio_to_sergensio) &&
              take(h, "gensio_os_funcs_service", &gensio_os_funcs_service) &&
              take(h, "gensio_set_read_callback_enable", &gensio_set_read_callback_enable) &&
@@ -222,7 +220,8 @@ RemoteBackend::RemoteBackend(std::string url, const RemoteAddress& address)
 
 RemoteBackend::~RemoteBackend() {
   close_io();
-  if (os_) gensio_lib().gensio_os_funcs_free(os_);
+  // os_ is libgensio's default handler, one for the whole process (the same one for every
+  // back end, before and after this one): never freed here.
 }
 
 ::sergensio* RemoteBackend::serial() const {
