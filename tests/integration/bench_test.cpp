@@ -84,11 +84,13 @@ TEST_F(BenchWindow, OnA1920By1080ScreenTheWindowOpensLargeAndAResizedOneScales) 
   start({"--sim", "--keys", "idle 0 idle shot:" + shot}, "1920x1080");
   ASSERT_TRUE(eventually([&] { return access(shot.c_str(), R_OK) == 0; }, 60));
   Image big;
-  ASSERT_TRUE(eventually([&] { return (big = view.grab_window()).width > 1280; }, 30))
+  ASSERT_TRUE(eventually([&] { return (big = view.grab_window()).width > 1200; }, 30))
       << big.width << " x " << big.height;
   EXPECT_LE(big.width, 1920);
   EXPECT_LE(big.height, 1080);
   EXPECT_GT(big.height, 1000);   // as high as the screen takes
+  // The strip is scaled with the picture: as wide, and its rows as many times higher.
+  EXPECT_EQ(big.width * 574 / 640, big.height) << big.width << " x " << big.height;
   keep(big, "window-1920x1080.png");
 
   // Resized: the picture fills what the strip leaves, its aspect kept, centred at the top
@@ -159,7 +161,7 @@ TEST(RememberedWindow, AScaleOptionIsForItsRunAndTheWindowsOwnSizeIsKept) {
     WindowedViewer v;
     ASSERT_TRUE(v.start({"--sim"}, &why, "1920x1080", env)) << why;
     window_size(v, &w, &h);
-    EXPECT_GT(w, 1280) << w << " x " << h;
+    EXPECT_GT(w, 1200) << w << " x " << h;
     EXPECT_GT(h, 1000) << w << " x " << h;
     EXPECT_TRUE(v.stderr_text().empty()) << v.stderr_text();
     // The user makes it smaller: that is kept.
