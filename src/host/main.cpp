@@ -26,6 +26,7 @@
 #include "host/read_ends.h"
 #include "host/record_export.h"
 #include "host/read_log.h"
+#include "host/read_logger.h"
 #include "host/reference_reads.h"
 #include "host/record_files.h"
 #include "host/remembered.h"
@@ -59,6 +60,7 @@
 #include "ui/magnify_target.h"
 #include "ui/not_found_report.h"
 #include "control/live_zoom.h"
+#include "control/read_stop.h"
 #include "control/still_reads.h"
 #include "ui/sdl_window.h"
 #include "ui/text_fit.h"
@@ -168,6 +170,15 @@ int main(int argc, char** argv) {
   } catch (const sim::ScenarioError& e) {
     std::fprintf(stderr, "tdsview: --ref: %s\n", e.what());
     return host::kExitUsage;
+  }
+  // The logger's checks of every read (--save-when, --keep-before, --limits, --mask).
+  host::LoggerChecks checks;
+  {
+    std::string why;
+    if (!host::load_logger_checks(opt, &checks, &why)) {
+      std::fprintf(stderr, "tdsview: %s\n", why.c_str());
+      return host::kExitUsage;
+    }
   }
   // The strip names what the viewer shows: the port, the simulated instrument, or the saved
   // read it serves (by its stamp, the time it was read).
@@ -283,6 +294,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<host::ReadLog> read_log;
   if (opt.repeat) read_log = std::make_unique<host::ReadLog>(stdout, !opt.save_dir.empty());
   std::unique_ptr<host::SaveAfterRead> save;
+  // Judges every read before its save and says whether it is saved (made with the session).
+  std::unique_ptr<host::ReadLogger> logger;
   if (!opt.save_dir.empty()) {
     save = std::make_unique<host::SaveAfterRead>(
         opt.save_dir, &replies,
@@ -302,7 +315,12 @@ int main(int argc, char** argv) {
     save->on_skipped([&read_log](const std::string& why) {
       if (read_log) read_log->on_failed(why);
     });
+    save->save_only_when([&logger](uint16_t c) { return !logger || logger->decide(c); });
     read_ends.add(host::ReadEnds::Stage::kSave, [&save](uint16_t c) { save->after_read(c); });
+  } else {
+    read_ends.add(host::ReadEnds::Stage::kSave, [&logger](uint16_t c) {
+      if (logger) logger->decide(c);
+    });
   }
   host::KeyScript script(opt.keys, not_written);
   if (opt.has_keys) machine.add_poll_hook(&script);
@@ -346,6 +364,30 @@ int main(int argc, char** argv) {
   auto session =
       std::make_unique<ui::LiveSession>(machine, port_label, activity, std::move(files));
   report.show_in(&activity, session.get());
+  {
+    host::ReadLogger::Hooks hooks;
+    hooks.snapshot = [&replies](uint16_t ch, const records::Stamp& stamp) {
+      return host::channel_snapshot(ch, stamp, &replies);
+    };
+    hooks.logging = [&session] { return session->continuous().on(); };
+    hooks.saved = [&report](const std::string& png) { report.saved(png); };
+    hooks.not_written = not_written;
+    hooks.note = [&read_log](const std::string& text) {
+      if (read_log) read_log->on_note(text);
+    };
+    hooks.not_saved = [&read_log](const std::string& why) {
+      if (read_log) read_log->on_failed(why);
+    };
+    hooks.now_ns = [&clock] { return clock.now_ns(); };
+    logger = std::make_unique<host::ReadLogger>(
+        std::move(checks), opt.save_dir, save_set, last_read, session->tally(), std::move(hooks),
+        std::vector<std::pair<std::string, std::string>>{{"instrument", port_label}});
+    read_ends.add(host::ReadEnds::Stage::kFollow, [&logger, &save](uint16_t) {
+      if (save) logger->saved_files(save->last_files());
+      logger->finish_read();
+    });
+    report.end_failed_reads_with_code(opt.headless && opt.repeat);
+  }
   read_ends.add(host::ReadEnds::Stage::kFollow, [&session, &read_log, &last_read](uint16_t c) {
     session->on_read(c);
     if (read_log) read_log->on_read(c, records::stamp_iso_text(last_read.stamp()));
@@ -463,6 +505,7 @@ int main(int argc, char** argv) {
     machine.add_poll_hook(title.get());
   }
 
+
   // One trigger for every read: the last hook, so that it sees every read key that the
   // script, the window or the continuous reads put in the keyboard before the program does.
   const control::AcquisitionHold::Policy policy =
@@ -500,6 +543,17 @@ int main(int argc, char** argv) {
       raise(sig ? sig : SIGTERM);
     });
   }
+  // SPACE in a read stops all of it (ESC ends the run), and what the cut replies still bring
+  // is read away before the next read: before the hold, which waits while it takes the line.
+  control::ReadStop read_stop(engine, traffic,
+                              [&activity] { return activity.found() && !activity.detecting(); });
+  read_stop.on_change([&read_stop, &session] {
+    session->strip().set_read_stop(
+        read_stop.stopping()       ? "stopping the read (SPACE)"
+        : read_stop.reading_away() ? "the read stopped: reading away what the instrument still sends"
+                                   : "");
+  });
+  machine.add_poll_hook(&read_stop);
   machine.add_poll_hook(&hold);
 
   // Live zoom: in the magnify view, continuous reads refresh the window's samples alone.
@@ -535,6 +589,8 @@ int main(int argc, char** argv) {
     zoom->release_at_exit(machine);   // the whole record as the range, first of all
     hold.release_at_exit(machine);
     if (recorder) recorder->finish();
+    logger->finish_run();
+    if (logger->any_failed()) report.read_failed();
     if (code == 2) not_found.report_now();
     if (window && !settings_file.empty()) {
       chosen.colour_scheme = activity.found() ? int(ColorMode) : 0;

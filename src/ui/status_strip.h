@@ -16,6 +16,7 @@
 #include "ui/activity_title.h"
 #include "ui/cursors.h"
 #include "ui/measure_settings.h"
+#include "ui/read_tally.h"
 #include "ui/rgb_canvas.h"
 
 namespace ui {
@@ -31,8 +32,9 @@ class StatusStrip {
 
   // `record` gives channel ch's record as the viewer holds it after a read.
   using RecordOf = std::function<records::ChannelRecord(uint16_t ch)>;
+  // `tally`: the statistics page's figures and the passes and failures; none without it.
   StatusStrip(std::string port, const ActivityTitle& activity, const Cursors& cursors,
-              const MeasureSettings& settings, RecordOf record);
+              const MeasureSettings& settings, RecordOf record, const ReadTally* tally = nullptr);
 
   // After a waveform read of `channels` (bit 0 = CH1): their records and settings as read.
   void on_read(uint16_t channels);
@@ -43,6 +45,7 @@ class StatusStrip {
   void set_saved(const std::string& path);
   // A note of the host's (where F12 saved, why it could not); an error shows as one.
   void set_note(const std::string& text, bool error);
+  const std::string& note() const { return note_; }
   void set_line_failure(const std::string& text);
   // The far end changed (a port chosen in the window).
   void set_port(std::string port) {
@@ -53,6 +56,13 @@ class StatusStrip {
   // acquisition: 3 s  any key stops"), shown in place of what the program does; otherwise
   // the last read's ("sample, held by the viewer, acquisition 57"), shown after it.
   void set_acquisition(const std::string& text, bool busy);
+  // A read stopped by a key, and what follows it ("" when none): shown in place of what the
+  // program does.
+  void set_read_stop(const std::string& text) {
+    if (text == read_stop_) return;
+    read_stop_ = text;
+    ++generation_;
+  }
   // Live zoom under way: said in place of the continuous reads' count ("" when not).
   void set_live_zoom(const std::string& text);
 
@@ -87,6 +97,7 @@ class StatusStrip {
   Row volts_cursor_row() const;
   Row head_row() const;
   Row channel_row(int ch, const std::array<records::Measurements, 4>& m) const;
+  Row statistics_row(int ch) const;
   std::array<records::Measurements, 4> measure_gated() const;
   std::optional<double> cursor_time(int which) const;
 
@@ -95,6 +106,7 @@ class StatusStrip {
   const Cursors& cursors_;
   const MeasureSettings& settings_;
   RecordOf record_;
+  const ReadTally* tally_;
   std::array<std::optional<records::ChannelRecord>, 4> records_;
   uint16_t last_read_ = 0;
   bool any_read_ = false;
@@ -107,6 +119,7 @@ class StatusStrip {
   std::string acquisition_;
   std::string live_zoom_;
   bool acquisition_busy_ = false;
+  std::string read_stop_;
   uint64_t generation_ = 0;
   std::function<uint64_t()> now_ns_;
   uint64_t progress_interval_ns_ = 0;
