@@ -16,13 +16,20 @@
 
 #include "core/core.h"
 #include "line/forwarding_backend.h"
+#include "line/host_channel.h"
+#include "line/line_tap.h"
+#include "line/traffic_decoder.h"
 #include "link/link.h"
 #include "pc/clock.h"
 #include "pc/framebuffer.h"
 #include "pc/machine.h"
 #include "pc/serial_backend.h"
 #include "pc/uart8250.h"
+#include "ui/activity_title.h"
 #include "ui/continuous_reads.h"
+#include "ui/detection_witness.h"
+#include "ui/instrument_wait.h"
+#include "ui/not_found_report.h"
 
 namespace bench {
 
@@ -81,16 +88,27 @@ class Watchdog final : public pc::PollHook {
 };
 
 // The machine as tdsview builds it, on the real clock, resting in fine waits as tdsview
-// does, its UART over `line` (the bench's chain of back ends to the instrument), the
-// watchdog polled, installed as the platform and started up. Made after the line, so that
-// it goes first.
+// does, its UART over `line` (the bench's chain of back ends to the instrument) through the
+// tap whose traffic tdsview's own poll hooks follow, with the hooks that every tdsview run
+// has (what the viewer waits for, the telling at the Retry/Abort prompt) and the watchdog
+// polled, installed as the platform and started up. `host`: the channel of the host's own
+// talk, when the bench has one. Made after the line, so that it goes first.
 struct BenchMachine {
   explicit BenchMachine(pc::SerialBackend& line,
-                        std::function<void(const std::string&)> failure = nullptr)
+                        std::function<void(const std::string&)> failure = nullptr,
+                        serial::HostChannel* host = nullptr)
       : machine(clock, *screen),
-        uart(clock, line, std::move(failure), [this] { machine.note_serial_activity(); }) {
+        tap(line),
+        uart(clock, tap, std::move(failure), [this] { machine.note_serial_activity(); }),
+        wait(host) {
     machine.rest_in_fine_waits(kTimerCounts1ms);
+    tap.add_observer(&witness);
+    tap.add_observer(&traffic);
+    tap.add_observer(wait.system_side());
+    if (host) host->add_observer(wait.host_side());
     machine.bus().attach(pc::Uart8250::kBase, pc::Uart8250::kPorts, uart);
+    machine.add_poll_hook(&wait);
+    machine.add_poll_hook(&not_found);
     machine.add_poll_hook(&watchdog);
     installed = std::make_unique<pc::ScopedPlatform>(machine);
     start_up();
@@ -98,7 +116,13 @@ struct BenchMachine {
   pc::RealClock clock;
   std::unique_ptr<pc::Framebuffer> screen = std::make_unique<pc::Framebuffer>();
   pc::Machine machine;
+  serial::LineTap tap;
   pc::Uart8250 uart;
+  serial::TrafficDecoder traffic;
+  ui::ActivityTitle activity{traffic};
+  ui::DetectionWitness witness;
+  ui::InstrumentWait wait;
+  ui::NotFoundReport not_found{activity, witness, "", ui::port_kind("", true)};
   Watchdog watchdog;
   std::unique_ptr<pc::ScopedPlatform> installed;
 };

@@ -49,7 +49,7 @@ Result continuous_reads(control::AcquisitionHold::Policy policy, int runs) {
   host::SimBackend sim_line(instrument);
   serial::HostChannel channel(sim_line);
   CountingLine line(channel);   // the program's traffic alone: its floor
-  bench::BenchMachine pc(line);
+  bench::BenchMachine pc(line, nullptr, &channel);
   pc::Machine& machine = pc.machine;
   pc::Clock& clock = pc.clock;
 

@@ -52,8 +52,9 @@ int main(int argc, char** argv) {
     was_sent[b.channel] = true;
   });
   host::SimBackend sim_line(instrument);
-  CountingLine line(sim_line);
-  bench::BenchMachine pc(line);
+  serial::HostChannel channel(sim_line);   // as in tdsview, though no host talk is asked for
+  CountingLine line(channel);
+  bench::BenchMachine pc(line, nullptr, &channel);
   pc::Machine& machine = pc.machine;
   pc::Clock& clock = pc.clock;
   bench::Watchdog& watchdog = pc.watchdog;

@@ -144,7 +144,7 @@ Result run(int mag, int channels, int runs, double quiet_s = 0) {
   host::SimBackend sim_line(instrument);
   CountingLine line(sim_line);   // everything on the line, the host's traffic too
   serial::HostChannel channel(line);
-  bench::BenchMachine pc(channel);
+  bench::BenchMachine pc(channel, nullptr, &channel);
   pc::Machine& machine = pc.machine;
   pc::Clock& clock = pc.clock;
   bench::Watchdog& watchdog = pc.watchdog;

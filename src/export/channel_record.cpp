@@ -66,8 +66,7 @@ std::optional<double> volts_at(const ChannelRecord& r, size_t index) {
 std::optional<double> level_volts(const ChannelRecord& r, int level) {
   const auto ground = ground_level(r);
   if (r.vscale == 0 || !ground) return std::nullopt;
-  // One rounding only: the level difference times the scale in 10 uV, over 25 x 100000.
-  return (double(level) - *ground) * double(r.vscale) / 2.5e6;
+  return volts_of_level(level, *ground, r.vscale);
 }
 
 }  // namespace records

@@ -73,5 +73,10 @@ std::optional<double> volts_at(const ChannelRecord& r, size_t index);
 // Volts of sample level `level` above the channel's ground (a voltage cursor's); nothing when
 // the scale or the ground position was not read.
 std::optional<double> level_volts(const ChannelRecord& r, int level);
+// The one conversion behind every volts the host computes: a level over the ground level
+// (ground_level's, exact) at a scale in 10 uV a division, with a single rounding.
+inline double volts_of_level(double level, double ground, uint32_t vscale) {
+  return (level - ground) * double(vscale) / 2.5e6;
+}
 
 }  // namespace records

@@ -45,11 +45,23 @@ double dbv(double vrms) {
   return std::max(kMinDbv, 20.0 * std::log10(vrms));
 }
 
+size_t dc_lobe_bins(SpectrumWindow w) {
+  // A periodic window of cosine terms up to m x 2 pi i / n moves a constant into bins 1 to m.
+  switch (w) {
+    case SpectrumWindow::Rectangular: return 0;
+    case SpectrumWindow::Hann: return 1;
+    case SpectrumWindow::FlatTop: return 4;
+  }
+  return 0;
+}
+
 std::optional<SpectrumPeak> find_peak(const Spectrum& s, size_t first, size_t last) {
+  first = std::max(first, s.dc_lobe + 1);
   if (s.vrms.empty() || first >= s.vrms.size()) return std::nullopt;
   last = std::min(last, s.vrms.size() - 1);
   if (last < first) return std::nullopt;
   const auto it = std::max_element(s.vrms.begin() + long(first), s.vrms.begin() + long(last) + 1);
+  if (!(*it > s.rounding_vrms)) return std::nullopt;
   SpectrumPeak p;
   p.bin = size_t(it - s.vrms.begin());
   p.frequency_hz = s.frequency(p.bin);
@@ -92,7 +104,12 @@ void SpectrumMaker::make(const double* volts, double sample_interval_s, Spectrum
   Plan& p = *plan_;
   const int wi = int(w);
   const float* win = p.window[wi].data();
-  for (size_t i = 0; i < n_; ++i) p.in[i] = float(volts[i]) * win[i];
+  double sum = 0, largest = 0;
+  for (size_t i = 0; i < n_; ++i) {
+    p.in[i] = float(volts[i]) * win[i];
+    sum += volts[i];
+    largest = std::max(largest, std::fabs(volts[i]));
+  }
   kiss_fftr(p.cfg, p.in.data(), p.out.data());
   // One-sided RMS: a sine of peak A on bin k gives |X| = A x sum(w) / 2, hence RMS volts
   // |X| x sqrt(2) / sum(w); 0 Hz and half the sample rate have no mirror bin.
@@ -104,8 +121,14 @@ void SpectrumMaker::make(const double* volts, double sample_interval_s, Spectrum
     const double re = p.out[k].r, im = p.out[k].i;
     out.vrms[k] = std::hypot(re, im) * (k == 0 || k == bins - 1 ? edge : inner);
   }
+  // The window weighs the samples unevenly; the DC is their plain mean.
+  out.vrms[0] = std::fabs(sum / double(n_));
   out.bin_hz = 1.0 / (double(n_) * sample_interval_s);
   out.window = w;
+  out.dc_lobe = dc_lobe_bins(w);
+  // Single precision rounds each product to about 6e-8 of it; over the transform's sums that
+  // stays far below a millionth of the largest sample.
+  out.rounding_vrms = largest * 1e-6;
 }
 
 std::string spectrum_csv_text(const Spectrum& s, const std::string& source) {

@@ -2,6 +2,12 @@
 // volts per bin from 0 Hz up to half the sample rate, and in dBV (0 dBV = 1 V RMS). Each
 // window's coherent gain is taken out, so a sine that falls on a bin reads its own RMS level;
 // the flat-top window reads it within a few hundredths of a dB wherever it falls.
+//
+// As on an instrument's FFT, the record's DC goes through the window too: a window of cosine
+// terms spreads it over the first bins above 0 Hz (its DC lobe: none for the rectangular
+// window, 1 bin for Hann, 4 for the flat top), where it reads as a sine's level would. The
+// 0 Hz bin gives the record's mean itself (its magnitude), and the peak is searched above
+// the lobe, so an offset never passes for the signal.
 #pragma once
 
 #include <cstddef>
@@ -22,6 +28,8 @@ struct Spectrum {
   double bin_hz = 0;          // 1 / (n x sample interval)
   std::vector<double> vrms;   // n / 2 + 1 bins: 0 Hz to half the sample rate
   SpectrumWindow window = SpectrumWindow::Rectangular;
+  size_t dc_lobe = 0;         // the bins above 0 Hz that the DC leaks into through the window
+  double rounding_vrms = 0;   // bins at or below this hold only the transform's rounding
 
   size_t bins() const { return vrms.size(); }
   double frequency(size_t bin) const { return double(bin) * bin_hz; }
@@ -39,8 +47,12 @@ struct SpectrumPeak {
   double dbv = 0;
 };
 
-// The strongest bin from `first` to `last` (both included, cut to the spectrum); nothing for
-// an empty range.
+// The bins above 0 Hz that a window's DC lobe covers.
+size_t dc_lobe_bins(SpectrumWindow w);
+
+// The strongest bin of the signal from `first` to `last` (both included, cut to the spectrum
+// and to the bins above the DC lobe); nothing for an empty range or where no bin stands
+// above the transform's rounding (a record of DC alone).
 std::optional<SpectrumPeak> find_peak(const Spectrum& s, size_t first, size_t last);
 
 // Makes spectra of records of one length; the FFT plan and the window tables are made once.

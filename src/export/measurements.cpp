@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 namespace records {
@@ -14,6 +15,11 @@ namespace {
 constexpr double kMinSwingSteps = 3;   // less is quantisation, not a signal
 constexpr size_t kMaxBins = 4096;
 constexpr double kNearExtremeSteps = 2;
+// A level is the samples within 3 % of the range (at least 2 steps) either side of it; it is
+// a level of its own when it holds 40 % of its half's samples. A sine holds a third of them
+// within that reach of its crest, a triangle an eighth; a pulse's top nearly all.
+constexpr double kLevelReach = 0.03;
+constexpr double kClearShare = 0.4;
 
 struct EdgeTimes {
   double t10, t50, t90;   // in samples from the record's start
@@ -22,17 +28,48 @@ struct EdgeTimes {
 // What the values of the gate hold, in their own unit (levels above ground, or volts).
 struct Shape {
   double min = 0, max = 0, sum = 0, sum_sq = 0, top = 0, base = 0;
+  bool top_held = false, base_held = false;   // a level of its own, not the extreme
   size_t count = 0;
   std::vector<EdgeTimes> rises, falls;
 };
 
-double crossing(double a, double b, double level, size_t at) {
-  return double(at) + (level - a) / (b - a);
+// A level of the upper (or lower) half of [min, max]: the band of the histogram, `reach` bins
+// either side of its centre, that holds the most of the half's samples; the level is their
+// mean. Among bands of equal count the one farthest out wins.
+struct Band {
+  double level = 0;
+  double share = 0;   // of the half's samples
+};
+
+Band densest_band(const std::vector<uint32_t>& count, size_t from, size_t to, size_t reach,
+                  bool upper, double min, double width) {
+  Band best;
+  // Running sums of the counts and of the counts times the bins' values, over [from, b).
+  std::vector<uint64_t> n(to - from + 1, 0);
+  std::vector<double> sum(to - from + 1, 0);
+  for (size_t b = from; b < to; ++b) {
+    n[b - from + 1] = n[b - from] + count[b];
+    sum[b - from + 1] = sum[b - from] + double(count[b]) * (min + double(b) * width);
+  }
+  const uint64_t half = n.back();
+  if (half == 0) return best;
+  uint64_t best_count = 0;
+  for (size_t c = from; c < to; ++c) {
+    const size_t lo = (c - from > reach ? c - reach : from) - from;
+    const size_t hi = std::min(to, c + reach + 1) - from;
+    const uint64_t k = n[hi] - n[lo];
+    if (k == 0 || k < best_count || (k == best_count && !upper)) continue;
+    best_count = k;
+    best.level = (sum[hi] - sum[lo]) / double(k);
+  }
+  best.share = double(best_count) / double(half);
+  return best;
 }
 
-// The most common value of the upper and of the lower half of [min, max], in bins of `step`;
-// among bins of equal count the one farthest out wins, so a shape without levels (a ramp)
-// gives its extremes.
+// Top and base: a level that holds a clear share of its half's samples (a pulse's flat top,
+// which overshoot and ringing leave where it is), otherwise the extreme (a sine, a triangle,
+// noise: shapes that hold no level, whose histogram's modes are noise that moves from read to
+// read).
 template <class Value>
 void find_top_and_base(const Value& value, size_t first, size_t end, double step, Shape& s) {
   if (s.max - s.min < step / 2) {
@@ -47,54 +84,95 @@ void find_top_and_base(const Value& value, size_t first, size_t end, double step
     const size_t b = size_t(std::lround((value(i) - s.min) / width));
     ++count[std::min(b, bins - 1)];
   }
+  // The bins of the lower half are those below the middle of [min, max].
   const double mid = (s.min + s.max) / 2;
-  size_t best_low = 0, best_high = bins - 1;
-  bool high_seen = false;
-  for (size_t b = 0; b < bins; ++b) {
-    if (s.min + double(b) * width < mid) {
-      if (count[b] > count[best_low]) best_low = b;
-    } else if (!high_seen || count[b] >= count[best_high]) {
-      best_high = b;
-      high_seen = true;
-    }
-  }
-  s.base = s.min + double(best_low) * width;
-  s.top = s.min + double(best_high) * width;
-  // A mode next to the extreme is no flat level of its own (a sine's crest, a level that
-  // rounding splits over two bins): the extreme is the level.
+  size_t split = 0;
+  while (split < bins && s.min + double(split) * width < mid) ++split;
+  const size_t reach = std::max(size_t(kNearExtremeSteps),
+                                size_t(std::lround(kLevelReach * double(bins - 1))));
+  const Band top = densest_band(count, split, bins, reach, true, s.min, width);
+  const Band base = densest_band(count, 0, split, reach, false, s.min, width);
+  s.top_held = top.share >= kClearShare;
+  s.base_held = base.share >= kClearShare;
+  s.top = s.top_held ? top.level : s.max;
+  s.base = s.base_held ? base.level : s.min;
+  // A level next to the extreme is no flat level of its own (a level that rounding splits
+  // over two bins, a sine's crest): the extreme is the level.
   if (s.max - s.top <= kNearExtremeSteps * step) s.top = s.max;
   if (s.base - s.min <= kNearExtremeSteps * step) s.base = s.min;
 }
 
-// Rising edges run from below 10 % to 90 % or above, falling ones from above 90 % to 10 % or
-// below; the state needs a level seen first, so an edge cut by the gate's start never counts.
+// Where the way from sample p to p + 1 crosses `level`, interpolated. On a slow edge the
+// samples climb one step at a time and each run of equal samples is the signal passing
+// through that level's band (half a step either side); the middle of such a run is where the
+// signal stood on the level, so the line runs between the runs' middles. A run that the edge
+// entered or left by more than a step (a flat level, a jump) keeps its sample at the edge.
 template <class Value>
-void find_edges(const Value& value, size_t first, size_t end, Shape& s) {
+double crossing(const Value& value, size_t first, size_t end, size_t p, double level,
+                double step) {
+  const double a = value(p), b = value(p + 1);
+  double ta = double(p), tb = double(p + 1);
+  const double d = b - a;
+  auto one_step = [&](double x, double y) { return std::fabs(std::fabs(y - x) - step) < step / 2 &&
+                                                   (y - x) * d > 0; };
+  if (one_step(a, b)) {
+    size_t s = p;
+    while (s > first && value(s - 1) == a) --s;
+    if (s > first && one_step(value(s - 1), a)) ta = (double(s) + double(p)) / 2;
+    size_t e = p + 1;
+    while (e + 1 < end && value(e + 1) == b) ++e;
+    if (e + 1 < end && one_step(b, value(e + 1))) tb = (double(p + 1) + double(e)) / 2;
+  }
+  return ta + (level - a) / d * (tb - ta);
+}
+
+// Edges are found with hysteresis: a rising edge is the way from below `low` to above `high`,
+// a falling one the way back; the state needs a level seen first, so an edge cut by the
+// gate's start never counts. Its times are the crossings of 10, 50 and 90 % of the way from
+// base to top: for a rise the last crossing of 10 % and of 50 % before it reaches `high` and
+// the first of 90 % after (falls alike); a 10 % or 90 % it does not reach in its half-cycle
+// is left out (NaN), so that edge has no rise or fall time.
+template <class Value>
+void find_edges(const Value& value, size_t first, size_t end, double step, double low,
+                double high, Shape& s) {
   const double a = s.top - s.base;
   const double l10 = s.base + 0.1 * a, l50 = s.base + 0.5 * a, l90 = s.base + 0.9 * a;
+  constexpr double kNone = std::numeric_limits<double>::quiet_NaN();
   enum { Unknown, Low, High } state = Unknown;
-  size_t below10 = 0, below50 = 0, above90 = 0, above50 = 0;
+  constexpr size_t kNever = SIZE_MAX;
+  size_t below10 = kNever, below50 = 0, above90 = kNever, above50 = 0, since = first;
+  bool pending = false;   // the last edge still waits for its far level (90 % or 10 %)
+  auto at = [&](size_t p, double level) { return crossing(value, first, end, p, level, step); };
   for (size_t i = first; i < end; ++i) {
     const double v = value(i);
     if (v < l10) below10 = i;
     if (v < l50) below50 = i;
     if (v > l90) above90 = i;
     if (v > l50) above50 = i;
-    if (state != Low && v < l10) {
+    if (pending && state == High && v > l90) {
+      s.rises.back().t90 = at(i - 1, l90);
+      pending = false;
+    } else if (pending && state == Low && v < l10) {
+      s.falls.back().t10 = at(i - 1, l10);
+      pending = false;
+    }
+    if (state != Low && v < low) {
       if (state == High) {
-        // value(i - 1) > l10 >= v: the fall ends here.
-        s.falls.push_back({crossing(value(i - 1), v, l10, i - 1),
-                           crossing(value(above50), value(above50 + 1), l50, above50),
-                           crossing(value(above90), value(above90 + 1), l90, above90)});
+        s.falls.push_back({v < l10 ? at(i - 1, l10) : kNone, at(above50, l50),
+                           above90 != kNever && above90 >= since ? at(above90, l90) : kNone});
+        pending = v >= l10;
       }
       state = Low;
-    } else if (state != High && v > l90) {
+      since = i;
+    } else if (state != High && v > high) {
       if (state == Low) {
-        s.rises.push_back({crossing(value(below10), value(below10 + 1), l10, below10),
-                           crossing(value(below50), value(below50 + 1), l50, below50),
-                           crossing(value(i - 1), v, l90, i - 1)});
+        s.rises.push_back({below10 != kNever && below10 >= since ? at(below10, l10) : kNone,
+                           at(below50, l50),
+                           v > l90 ? at(i - 1, l90) : kNone});
+        pending = v <= l90;
       }
       state = High;
+      since = i;
     }
   }
 }
@@ -140,13 +218,26 @@ Measurements measure_values(const Value& value, size_t n, double step,
   s.count = end - first;
   find_top_and_base(value, first, end, step, s);
   const bool swings = s.top - s.base >= kMinSwingSteps * step;
-  if (swings) find_edges(value, first, end, s);
+  if (swings) {
+    // Between two levels of their own an edge runs from 10 % to 90 %. A shape that holds no
+    // level reaches its extremes only now and then (noise makes them), so its edges are
+    // found 0.8 of its AC RMS either side of 50 %: a square's 10 % and 90 %, a sine's 21 %
+    // and 79 %, and clear of noise that rides on a sine.
+    const double a = s.top - s.base, mid = s.base + 0.5 * a;
+    double reach = 0.4 * a;
+    if (!s.top_held || !s.base_held) {
+      const double mean = s.sum / double(s.count);
+      const double ac = std::sqrt(std::max(0.0, s.sum_sq / double(s.count) - mean * mean));
+      reach = std::min(reach, 0.8 * ac);
+    }
+    find_edges(value, first, end, step, mid - reach, mid + reach, s);
+  }
 
   // Whole periods: rising crossings if there are two, else falling ones.
   const std::vector<EdgeTimes>& cycle = s.rises.size() >= 2 ? s.rises : s.falls;
   m.period_samples = mean_period(cycle);
-  if (!s.rises.empty()) m.first_rise_at = s.rises.front().t50;
-  if (!s.falls.empty()) m.first_fall_at = s.falls.front().t50;
+  for (const EdgeTimes& e : s.rises) m.rises_at.push_back(e.t50);
+  for (const EdgeTimes& e : s.falls) m.falls_at.push_back(e.t50);
 
   if (unit_v) {
     const double u = *unit_v;
@@ -183,11 +274,17 @@ Measurements measure_values(const Value& value, size_t n, double step,
       m.period_s = *m.period_samples * t;
       m.frequency_hz = 1.0 / *m.period_s;
     }
+    // Over the edges that reached both 10 % and 90 %.
     auto mean_of = [&](const std::vector<EdgeTimes>& e, bool rising) -> std::optional<double> {
-      if (e.empty()) return std::nullopt;
       double sum = 0;
-      for (const EdgeTimes& x : e) sum += rising ? x.t90 - x.t10 : x.t10 - x.t90;
-      return sum / double(e.size()) * t;
+      size_t n = 0;
+      for (const EdgeTimes& x : e) {
+        if (std::isnan(x.t10) || std::isnan(x.t90)) continue;
+        sum += rising ? x.t90 - x.t10 : x.t10 - x.t90;
+        ++n;
+      }
+      if (n == 0) return std::nullopt;
+      return sum / double(n) * t;
     };
     m.rise_s = mean_of(s.rises, true);
     m.fall_s = mean_of(s.falls, false);
@@ -223,14 +320,22 @@ Measurements measure_volts(const double* volts, size_t n, double resolution_v,
 BetweenChannels measure_between(const Measurements& a, const Measurements& b, Edge edge,
                                 std::optional<double> sample_interval_s) {
   BetweenChannels r;
-  const auto& at_a = edge == Edge::Rising ? a.first_rise_at : a.first_fall_at;
-  const auto& at_b = edge == Edge::Rising ? b.first_rise_at : b.first_fall_at;
-  if (!at_a || !at_b || !sample_interval_s) return r;
-  const double delay = *at_b - *at_a;
+  const std::vector<double>& at_a = edge == Edge::Rising ? a.rises_at : a.falls_at;
+  const std::vector<double>& at_b = edge == Edge::Rising ? b.rises_at : b.falls_at;
+  if (at_a.empty() || at_b.empty() || !sample_interval_s) return r;
+  // The other channel's edge nearest to the reference's first (the later of two as near).
+  const double from = at_a.front();
+  double delay = at_b.front() - from;
+  for (const double t : at_b)
+    if (std::fabs(t - from) <= std::fabs(delay)) delay = t - from;
+  const bool periodic = a.period_samples && *a.period_samples > 0;
+  // An edge further than a period of the reference is no edge of the same cycle.
+  if (periodic && std::fabs(delay) > *a.period_samples) return r;
   r.delay_s = delay * *sample_interval_s;
-  if (a.period_samples && *a.period_samples > 0) {
-    double deg = std::fmod(delay / *a.period_samples * 360.0, 360.0);
-    if (deg > 180) deg -= 360;
+  // Within half a period delay and phase say the same; past it (the other channel slower
+  // than the reference) a phase would name another delay.
+  if (periodic && std::fabs(delay) <= *a.period_samples / 2) {
+    double deg = delay / *a.period_samples * 360.0;
     if (deg <= -180) deg += 360;
     r.phase_deg = deg;
   }

@@ -2,13 +2,16 @@
 // range of samples). Only the samples that came are measured: callers pass the count that
 // came, never the record's length when a read was cut short.
 //
-// Levels: top and base are the most common levels of the upper and the lower half of the
-// range between minimum and maximum (a histogram); amplitude is top minus base. Edges are
-// found between the 10 % and the 90 % level of the amplitude: a rising edge is the way from
-// below 10 % to 90 % or above, its times the last crossing of 10 % and of 50 % on the way and
-// the crossing of 90 % at its end, each interpolated between the two samples on either side.
-// Noise on a level that stays within 10 % of the amplitude adds no edge, and an edge that the
-// record cuts (already under way at its start, unfinished at its end) is not counted.
+// Levels: top and base are the levels that the upper and the lower half of the range between
+// minimum and maximum hold (a histogram), where one holds a clear share of the half's
+// samples; otherwise (a sine, a triangle, noise) the maximum and the minimum. Amplitude is
+// top minus base. Edges are found between the 10 % and the 90 % level of the amplitude: a
+// rising edge is the way from below 10 % to 90 % or above, its times the last crossing of
+// 10 % and of 50 % on the way and the crossing of 90 % at its end, each interpolated between
+// the samples on either side. Noise on a level that stays within 10 % of the amplitude adds
+// no edge, and an edge that the record cuts (already under way at its start, unfinished at
+// its end) is not counted. A shape without levels of its own has its edges found nearer to
+// 50 % (0.8 of its AC RMS either side), clear of the noise that made its extremes.
 //
 // Rise and fall time, the pulse widths and the period are the means over every whole edge,
 // pulse and period in the gate (a gate around one of them measures that one); cycle mean and
@@ -22,6 +25,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace records {
 
@@ -45,9 +49,10 @@ struct Measurements {
   std::optional<double> mean_v, rms_v, cycle_mean_v, cycle_rms_v;
   std::optional<double> frequency_hz, period_s, rise_s, fall_s;
   std::optional<double> positive_width_s, negative_width_s, positive_duty_pct, overshoot_pct;
-  // Where the first rising and falling edge cross 50 %, and the period, in samples from the
-  // record's start (for the figures between channels).
-  std::optional<double> first_rise_at, first_fall_at, period_samples;
+  // Where every rising and falling edge crosses 50 %, in samples from the record's start, and
+  // the period in samples (for the figures between channels).
+  std::vector<double> rises_at, falls_at;
+  std::optional<double> period_samples;
 };
 
 // Mean time between rising crossings of 50 %, in samples (falling ones where fewer than two
@@ -65,12 +70,14 @@ enum class Edge { Rising, Falling };
 
 struct BetweenChannels {
   std::optional<double> delay_s;    // from the first channel's first edge to the second's
+                                    // nearest edge; never more than a period of the first
   std::optional<double> phase_deg;  // that delay in degrees of the first channel's period,
-                                    // -180 (exclusive) to 180
+                                    // -180 (exclusive) to 180; none past half a period
 };
 
-// Delay and phase of `b` against `a`, from their first 50 % crossings of `edge` in the gate
-// each was measured over; both records share the time base `sample_interval_s`.
+// Delay and phase of `b` against `a`: from a's first 50 % crossing of `edge` in the gate it
+// was measured over to b's crossing of `edge` nearest to it (the later of two as near); both
+// records share the time base `sample_interval_s`.
 BetweenChannels measure_between(const Measurements& a, const Measurements& b, Edge edge,
                                 std::optional<double> sample_interval_s);
 

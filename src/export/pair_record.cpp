@@ -22,13 +22,14 @@ Measurements measure_pairs(const int16_t* levels, size_t n, const RecordScale& s
   }
   RecordScale half = scale;
   if (half.volts_per_div) *half.volts_per_div /= 2;
-  half.ground_level = static_cast<int16_t>(2 * scale.ground_level);
+  half.ground_level = 2 * scale.ground_level;
   if (half.sample_interval_s) *half.sample_interval_s *= 2;
   const Gate pair_gate{gate.first / 2, gate.end == SIZE_MAX ? SIZE_MAX : gate.end / 2};
   Measurements m = measure(mid.data(), pairs, half, pair_gate);
   // Places in samples, as for any record (the figures between channels).
-  for (std::optional<double>* at : {&m.first_rise_at, &m.first_fall_at, &m.period_samples})
-    if (*at) **at *= 2;
+  for (std::vector<double>* edges : {&m.rises_at, &m.falls_at})
+    for (double& at : *edges) at *= 2;
+  if (m.period_samples) *m.period_samples *= 2;
   if (scale.volts_per_div) {
     const double per_level = *scale.volts_per_div / kLevelsPerDivision;
     m.min_v = (lo - scale.ground_level) * per_level;

@@ -149,7 +149,7 @@ void Viewer::build() {
   if (line_.tty)
     line_.tty->on_refused([this](const std::string& text) { report_->line_refused(text); });
   // What the viewer waits for from the instrument now, the program's waits and the host's.
-  instrument_wait_ = std::make_unique<ui::InstrumentWait>(*channel_);
+  instrument_wait_ = std::make_unique<ui::InstrumentWait>(channel_.get());
   tap_->add_observer(instrument_wait_->system_side());
   channel_->add_observer(instrument_wait_->host_side());
   not_found_ = std::make_unique<ui::NotFoundReport>(*activity_, witness_, opt_.port,

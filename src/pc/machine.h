@@ -31,12 +31,13 @@ class PollHook {
   static constexpr uint64_t kNoDeadline = UINT64_MAX;
   virtual ~PollHook() = default;
   virtual void poll(Machine& m, bool waiting_for_key) = 0;
-  // The latest time by which the hook wants to be polled again when the machine would rest:
-  // kNoDeadline when it only acts on the program's own calls; `now_ns` or earlier when it
-  // cannot tell (the machine then rests only briefly).
+  // The latest time by which the hook wants to be polled again when the machine would rest;
+  // `now_ns` or earlier: at once (the machine then rests only briefly). A hook that says
+  // nothing wants no time of its own (kNoDeadline): it acts on the program's own calls, and
+  // a rest never lasts past the next tick, so it is polled at least that often anyway.
   virtual uint64_t poll_again_ns(Machine& m, uint64_t now_ns) {
-    (void)m;
-    return now_ns;
+    (void)m, (void)now_ns;
+    return kNoDeadline;
   }
   // Rests until `until_ns` on the machine's clock or until input of the hook's own comes in
   // (the window's events), whichever is first. False when it cannot; the clock rests then.

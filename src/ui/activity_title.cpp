@@ -62,7 +62,7 @@ void ActivityTitle::block_byte(unsigned, size_t index, uint8_t) {
   if (index + 1 >= kBlockBytes)
     become(Activity::Idle);
   else if ((index + 1) * 100 / kBlockBytes != index * 100 / kBlockBytes)
-    ++generation_;
+    ++generation_, ++progress_steps_;
 }
 
 void ActivityTitle::on_saved(const std::string& path) {

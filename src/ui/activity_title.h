@@ -62,6 +62,8 @@ class ActivityTitle final : public control::TrafficDecoder::Listener {
   unsigned reading_channel() const { return activity_ == Activity::Reading ? reading_ : 0; }
   unsigned percent() const;                              // of the block coming in
   uint64_t generation() const { return generation_; }    // grows with every change
+  // Grows with every change but a block's progress (a percent more of it come).
+  uint64_t state_generation() const { return generation_ - progress_steps_; }
 
   // control::TrafficDecoder::Listener
   void break_started() override;
@@ -85,6 +87,7 @@ class ActivityTitle final : public control::TrafficDecoder::Listener {
   std::string failure_;        // what the line's last failure said
   std::string not_found_;      // what the detection saw when it gave up
   uint64_t generation_ = 1;
+  uint64_t progress_steps_ = 0;   // of generation_
   uint64_t taken_ = 0;
 };
 

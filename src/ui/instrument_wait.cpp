@@ -34,7 +34,7 @@ void InstrumentWait::poll(pc::Machine& m, bool waiting_for_key) {
     system_.began(m.clock().now_ns());   // the run begins waiting for the instrument
   }
   // A transaction of the host's begins its wait, before its first character goes out.
-  const bool host_in_use = host_.in_use();
+  const bool host_in_use = host_ && host_->in_use();
   if (host_in_use && !host_in_use_) host_side_.began(m.clock().now_ns());
   host_in_use_ = host_in_use;
   if (!m.polling_keyboard()) return;
@@ -47,7 +47,7 @@ void InstrumentWait::poll(pc::Machine& m, bool waiting_for_key) {
 InstrumentWait::Who InstrumentWait::who() const {
   if (!started_) return Who::Nobody;
   if (!at_key_wait_) return Who::Program;
-  return host_.in_use() ? Who::Host : Who::Nobody;
+  return host_in_use_ ? Who::Host : Who::Nobody;
 }
 
 uint64_t InstrumentWait::since_ns() const {

@@ -26,7 +26,8 @@ class InstrumentWait final : public pc::PollHook {
  public:
   enum class Who { Nobody, Program, Host };
 
-  explicit InstrumentWait(const serial::HostChannel& host) : host_(host) {}
+  // `host`: the channel of the host's own talk; none when the host never speaks.
+  explicit InstrumentWait(const serial::HostChannel* host) : host_(host) {}
   InstrumentWait(const InstrumentWait&) = delete;
   InstrumentWait& operator=(const InstrumentWait&) = delete;
 
@@ -63,7 +64,7 @@ class InstrumentWait final : public pc::PollHook {
   };
   const Side& side() const { return who() == Who::Host ? host_side_ : system_; }
 
-  const serial::HostChannel& host_;
+  const serial::HostChannel* host_;
   Side system_, host_side_;
   bool started_ = false;
   bool at_key_wait_ = false;   // the program's last look at the keyboard was a wait for a key

@@ -19,6 +19,7 @@ LiveSession::LiveSession(pc::Machine& m, std::string port, const ActivityTitle& 
       view_(strip_, cursors_, help_, views_),
       continuous_([this] { return activity_.found() && !activity_.detecting(); }) {
   continuous_.on_change([this] { strip_.set_continuous(continuous_.on(), continuous_.count()); });
+  strip_.pace_progress([this] { return machine_.clock().now_ns(); });
 }
 
 void LiveSession::on_read(uint16_t channels) {

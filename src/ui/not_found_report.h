@@ -33,6 +33,8 @@ class NotFoundReport final : public pc::PollHook {
   void set_line_failed(bool failed) { line_failed_ = failed; }
 
   void poll(pc::Machine& m, bool waiting_for_key) override;
+  // It acts only at the program's own wait at the prompt.
+  uint64_t poll_again_ns(pc::Machine&, uint64_t) override { return kNoDeadline; }
   // The program gives up: told now unless this prompt has been.
   void report_now();
 

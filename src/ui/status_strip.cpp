@@ -1,6 +1,7 @@
 // The status strip's rows and their drawing.
 #include "ui/status_strip.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -72,8 +73,18 @@ void StatusStrip::set_line_failure(const std::string& text) {
 }
 
 uint64_t StatusStrip::generation() const {
+  const uint64_t progress = activity_.generation() - activity_.state_generation();
+  if (progress != progress_seen_) {
+    const uint64_t now = now_ns_ ? now_ns_() : 0;
+    if (!now_ns_ || now - std::min(now, progress_at_ns_) >= progress_interval_ns_) {
+      progress_seen_ = progress;
+      progress_at_ns_ = now;
+      ++progress_shown_;
+    }
+  }
   // A move of the magnify window redraws the picture, which composes the strip again.
-  return generation_ + activity_.generation() + cursors_.generation() + settings_.generation();
+  return generation_ + activity_.state_generation() + progress_shown_ + cursors_.generation() +
+         settings_.generation();
 }
 
 // What the line row says while nothing is going on.

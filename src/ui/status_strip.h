@@ -54,8 +54,15 @@ class StatusStrip {
   // Live zoom under way: said in place of the continuous reads' count ("" when not).
   void set_live_zoom(const std::string& text);
 
-  // Grows whenever anything the strip shows may have changed.
+  // Grows whenever anything the strip shows may have changed; a block's progress at most
+  // once every `interval_ns` on the clock `now_ns` reads, once that is given (a frame
+  // presented for every percent would cost more than the read), any other change at once.
   uint64_t generation() const;
+  static constexpr uint64_t kProgressIntervalNs = 250'000'000;
+  void pace_progress(std::function<uint64_t()> now_ns, uint64_t interval_ns = kProgressIntervalNs) {
+    now_ns_ = std::move(now_ns);
+    progress_interval_ns_ = interval_ns;
+  }
   // The text of each row, as drawn (for checks and for headless use).
   std::vector<std::string> text_rows() const;
   void draw(RgbCanvas& canvas, int top, const pc::Framebuffer& fb) const;
@@ -97,6 +104,12 @@ class StatusStrip {
   std::string live_zoom_;
   bool acquisition_busy_ = false;
   uint64_t generation_ = 0;
+  std::function<uint64_t()> now_ns_;
+  uint64_t progress_interval_ns_ = 0;
+  // The block's progress as the strip last counted it, when, and the steps counted.
+  mutable uint64_t progress_seen_ = 0;
+  mutable uint64_t progress_at_ns_ = 0;
+  mutable uint64_t progress_shown_ = 0;
 };
 
 }  // namespace ui

@@ -119,11 +119,11 @@ TEST_F(MeasureStrip, PagesShowEveryMeasurementOfTheKnownShapes) {
   EXPECT_NEAR(number_of(b3.substr(14, 10)), 36, 1) << b3;
   EXPECT_NEAR(number_of(b4.substr(4, 10)), 250e-6, 3e-6) << b4;
   EXPECT_NEAR(number_of(b4.substr(14, 10)), 90, 1.5) << b4;
-  // Falling edges: CH1 falls at the record's first sample, an edge cut off, so its first
-  // whole fall comes after CH3's; the phase is the same.
+  // Falling edges: CH1 falls at the record's first sample, an edge cut off; CH3's fall
+  // nearest to CH1's first whole one is 100 us after it, as the phase says.
   const std::string f3 = row_of(img_["falling"], 7);
   EXPECT_NE(row_of(img_["falling"], 2).find("falling"), std::string::npos);
-  EXPECT_NEAR(number_of(f3.substr(4, 10)), -900e-6, 2e-6) << f3;
+  EXPECT_NEAR(number_of(f3.substr(4, 10)), 100e-6, 2e-6) << f3;
   EXPECT_NEAR(number_of(f3.substr(14, 10)), 36, 1) << f3;
 }
 

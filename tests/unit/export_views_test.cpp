@@ -11,6 +11,7 @@
 #include "export/record_volts.h"
 #include "export/frequency_bins.h"
 #include "export/trace_math.h"
+#include "export/number_text.h"
 #include "sim/scenario.h"
 #include "sim/signals.h"
 
@@ -104,6 +105,78 @@ TEST(Spectrum, LevelsAreRmsVoltsAndDbvOfOneVolt) {
   ASSERT_TRUE(peak);
   EXPECT_EQ(peak->bin, 40u);
   EXPECT_FALSE(records::find_peak(s, 2000, 3000));
+}
+
+TEST(Spectrum, SimulatedSquareWithItsOffsetPeaksAtItsFundamental) {
+  // The simulated instrument's CH2: a 2.5 kHz square from 0 V to 1 V. Its fundamental is
+  // 4 / pi of its half swing, 0.45 V RMS; the 0.5 V offset is the 0 Hz bin.
+  const sim::Scenario sc;
+  const sim::Record rec = sim::SignalGenerator(sc).record(1, 0);
+  ChannelRecord r = record_of(1, std::vector<int16_t>(rec.begin(), rec.end()), 0.5, 5);
+  r.position = "0.2";
+  const records::RecordVolts v = records::record_volts(r);
+  ASSERT_TRUE(v.why_not.empty());
+  for (SpectrumWindow w : {SpectrumWindow::FlatTop, SpectrumWindow::Hann,
+                           SpectrumWindow::Rectangular}) {
+    SCOPED_TRACE(records::window_name(w));
+    const Spectrum s = spectrum_of(v.volts, sc.time_per_div / 250, w);
+    const auto peak = records::find_peak(s, 1, s.bins() - 1);
+    ASSERT_TRUE(peak);
+    EXPECT_LE(std::fabs(peak->frequency_hz - 2500), s.bin_hz);
+    if (w == SpectrumWindow::FlatTop) {
+      EXPECT_NEAR(peak->dbv, records::dbv(2 / kPi / std::sqrt(2.0)), 0.2);
+    }
+    EXPECT_NEAR(s.vrms[0], 0.5, 0.01);
+  }
+}
+
+double mean_of(const std::vector<double>& v) {
+  double sum = 0;
+  for (double x : v) sum += x;
+  return sum / double(v.size());
+}
+
+TEST(Spectrum, AnOffsetIsTheZeroHertzBinAndNeverThePeak) {
+  const struct {
+    const char* name;
+    double dc, amplitude, cycles;   // cycles in the record: the sine's bin
+  } cases[] = {
+      {"sine_from_1_to_5_V", 3, 2, 5},            // 1 kHz at 200 Hz a bin
+      {"sine_below_ground", -2.5, 0.3, 12.5},    // between two bins
+      {"small_sine_on_a_large_offset", 4, 0.05, 40.3},
+      {"sine_without_offset", 0, 1, 8},
+  };
+  for (const auto& c : cases) {
+    const std::vector<double> v = pure_sine(c.amplitude, c.cycles, c.dc);
+    for (SpectrumWindow w : {SpectrumWindow::FlatTop, SpectrumWindow::Hann,
+                             SpectrumWindow::Rectangular}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + records::window_name(w));
+      const Spectrum s = spectrum_of(v, 1e-6, w);
+      EXPECT_NEAR(s.vrms[0], std::fabs(mean_of(v)), 1e-6);
+      const auto peak = records::find_peak(s, 1, s.bins() - 1);
+      ASSERT_TRUE(peak);
+      EXPECT_LE(std::fabs(double(peak->bin) - c.cycles), 0.5);
+      if (w == SpectrumWindow::FlatTop) {
+        EXPECT_NEAR(peak->vrms, c.amplitude / std::sqrt(2.0), 0.01 * c.amplitude);
+      }
+      const std::string csv = records::spectrum_csv_text(s, "CH1");
+      EXPECT_NE(csv.find("# peak_frequency_hz," + records::format_number(peak->frequency_hz) + "\n"),
+                std::string::npos);
+    }
+  }
+}
+
+TEST(Spectrum, ARecordOfDcAloneHasItsLevelAtZeroHertzAndNoPeak) {
+  for (const double dc : {2.7, -0.35, 0.0}) {
+    for (SpectrumWindow w : {SpectrumWindow::FlatTop, SpectrumWindow::Hann,
+                             SpectrumWindow::Rectangular}) {
+      SCOPED_TRACE(std::to_string(dc) + " V, " + records::window_name(w));
+      const Spectrum s = spectrum_of(std::vector<double>(kN, dc), 1e-6, w);
+      EXPECT_NEAR(s.vrms[0], std::fabs(dc), 1e-9);
+      EXPECT_FALSE(records::find_peak(s, 0, s.bins() - 1));
+      EXPECT_EQ(records::spectrum_csv_text(s, "CH1").find("peak"), std::string::npos);
+    }
+  }
 }
 
 // A sine midway between two bins: how far below its level the peak reads (scallop loss), and
@@ -227,6 +300,51 @@ TEST(XyTrace, TwoSinesNinetyDegreesApartLieOnACircleInDivisions) {
   ASSERT_EQ(xy.points.size(), kN);
   for (const records::XyPoint& p : xy.points)
     EXPECT_NEAR(std::hypot(p.x_div, p.y_div), 3.0, 0.06);
+}
+
+TEST(RecordVolts, EveryComputationTakesTheVoltsOfTheCsv) {
+  // Ground 2.5 divisions up: 62.5 levels, where the screen's marker stands on level 62. A
+  // sine about the ground has no DC; its samples' volts are the CSV's, in every view.
+  std::vector<int16_t> la(kN), lb(kN);
+  for (size_t i = 0; i < kN; ++i) {
+    la[i] = int16_t(std::lround(62.5 + 30 * std::sin(2 * kPi * 5 * double(i) / double(kN))));
+    lb[i] = int16_t(std::lround(62.5 + 20 * std::cos(2 * kPi * 5 * double(i) / double(kN))));
+  }
+  ChannelRecord a = record_of(0, la, 1.0, 62), b = record_of(1, lb, 0.5, 62);
+  a.position = b.position = "2.5";
+  std::vector<double> csv_a, csv_b;
+  for (size_t i = 0; i < kN; ++i) {
+    csv_a.push_back(*records::volts_at(a, i));
+    csv_b.push_back(*records::volts_at(b, i));
+  }
+  EXPECT_NEAR(mean_of(csv_a), 0, 1e-3);
+
+  const records::RecordVolts va = records::record_volts(a);
+  ASSERT_EQ(va.volts.size(), kN);
+  for (size_t i = 0; i < kN; ++i) ASSERT_EQ(va.volts[i], csv_a[i]) << i;
+
+  const Spectrum s = spectrum_of(va.volts, 2e-6, SpectrumWindow::FlatTop);
+  EXPECT_NEAR(s.vrms[0], std::fabs(mean_of(csv_a)), 1e-9);
+
+  const struct {
+    MathOp op;
+    double (*f)(double, double);
+  } ops[] = {{MathOp::Sum, [](double x, double y) { return x + y; }},
+             {MathOp::Difference, [](double x, double y) { return x - y; }},
+             {MathOp::Product, [](double x, double y) { return x * y; }},
+             {MathOp::Negate, [](double x, double) { return -x; }}};
+  for (const auto& o : ops) {
+    const records::MathTrace m = records::math_trace(o.op, a, b);
+    ASSERT_EQ(m.values.size(), kN);
+    for (size_t i = 0; i < kN; ++i) ASSERT_DOUBLE_EQ(m.values[i], o.f(csv_a[i], csv_b[i])) << i;
+  }
+
+  const records::XyTrace xy = records::xy_trace(a, b);
+  ASSERT_EQ(xy.points.size(), kN);
+  for (size_t i = 0; i < kN; ++i) {
+    ASSERT_DOUBLE_EQ(xy.points[i].x_div, csv_a[i] / 1.0);
+    ASSERT_DOUBLE_EQ(xy.points[i].y_div, csv_b[i] / 0.5);
+  }
 }
 
 }  // namespace

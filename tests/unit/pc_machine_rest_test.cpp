@@ -106,6 +106,22 @@ TEST(MachineRest, AFourChannelReadRestingBetweenPollsMissesNoByte) {
   }
 }
 
+// A hook that does not say when it wants to be polled again acts on the program's own
+// calls: it does not wake the processor, and a key wait rests until the next tick, about 18
+// times a second, not some thousand times.
+TEST(MachineRest, AHookThatStatesNoDeadlineLetsTheKeyWaitRest) {
+  SimPc pc;
+  struct Silent final : pc::PollHook {
+    void poll(pc::Machine&, bool) override { ++polls; }
+    uint64_t polls = 0;
+  } silent;
+  pc.machine.add_poll_hook(&silent);
+  const uint64_t t0 = pc.clock.peek(), rests0 = pc.clock.rests;
+  while (pc.clock.peek() - t0 < 2'000'000'000ull) ASSERT_FALSE(pc.machine.key_waiting());
+  EXPECT_LE(pc.clock.rests - rests0, 60u);
+  EXPECT_GE(silent.polls, pc.clock.rests - rests0);   // still polled at every look
+}
+
 // A window that rests until its events come, for the machine's rests it is given.
 struct RestingWindow final : pc::PollHook {
   void poll(pc::Machine&, bool) override {}

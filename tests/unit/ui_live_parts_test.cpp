@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,35 @@ TEST_F(StripText, TheLineRowFollowsWhatTheProgramDoes) {
   strip_.on_read(0x2);
   strip_.set_continuous(true, 1);
   EXPECT_EQ(row(0), "/dev/ttyUSB0  ready" + std::string(80 - 19 - 18, ' ') + "continuous: 1 read");
+}
+
+// A block's progress changes the strip a few times a second, not at every percent (each
+// change would present a frame); the block's start and end change it at once.
+TEST_F(StripText, AReadsProgressChangesTheStripAFewTimesASecond) {
+  uint64_t now = 0;
+  strip_.pace_progress([&now] { return now; });
+  traffic_.line_break(true, 0);
+  traffic_.line_break(false, 0);
+  receive(std::string("DCL\0\r", 5));
+  send("DAT:SOU CH1");
+  const uint64_t before = strip_.generation();
+  send("CURV?");
+  receive("#");
+  EXPECT_NE(strip_.generation(), before);
+  EXPECT_EQ(row(0), "/dev/ttyUSB0  reading CH1: 0%  any key stops");
+  std::set<uint64_t> seen;
+  for (int i = 1; i < 2513; ++i) {   // 1.3 s at 19200 baud
+    now += 520'833;
+    receive("\x10");
+    seen.insert(strip_.generation());
+  }
+  EXPECT_GE(seen.size(), 4u);
+  EXPECT_LE(seen.size(), 7u);
+  const uint64_t last = strip_.generation();
+  now += 1000;
+  receive("\r");
+  EXPECT_NE(strip_.generation(), last);
+  EXPECT_EQ(row(0), "/dev/ttyUSB0  press 0 to read the instrument, F1 for help");
 }
 
 TEST_F(StripText, TheNoteRowShowsALineFailureFirstThenANoteThenTheFileSaved) {
