@@ -2,6 +2,9 @@
 #include "host/viewer.h"
 
 #include <signal.h>
+#include <sys/stat.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <cstdlib>
@@ -106,6 +109,13 @@ Viewer::Viewer(Options opt, Seams seams) : opt_(std::move(opt)), seams_(std::mov
     failed_ = kExitUsage;
     return;
   }
+  // The logger's checks of every read (--save-when, --keep-before, --limits, --mask).
+  std::string why;
+  if (!load_logger_checks(opt_, &checks_, &why)) {
+    std::fprintf(stderr, "tdsview: %s\n", why.c_str());
+    failed_ = kExitUsage;
+    return;
+  }
   build();
 }
 
@@ -161,7 +171,6 @@ void Viewer::build() {
         line_failure_ = text;
         report_->line_failed(text);
         not_found_->set_line_failed(true);
-        if (open_failure_.empty() && text.rfind(" Can't open ", 0) == 0) open_failure_ = text;
       },
       [this] { machine_->note_serial_activity(); });
   machine_->bus().attach(pc::Uart8250::kBase, pc::Uart8250::kPorts, *uart_);
@@ -239,7 +248,12 @@ void Viewer::build_saves() {
     save_->on_skipped([this](const std::string& why) {
       if (read_log_) read_log_->on_failed(why);
     });
+    save_->save_only_when([this](uint16_t c) { return !logger_ || logger_->decide(c); });
     read_ends_.add(ReadEnds::Stage::kSave, [this](uint16_t c) { save_->after_read(c); });
+  } else {
+    read_ends_.add(ReadEnds::Stage::kSave, [this](uint16_t c) {
+      if (logger_) logger_->decide(c);
+    });
   }
 }
 
@@ -284,6 +298,7 @@ void Viewer::build_session() {
   };
   session_ = std::make_unique<ui::LiveSession>(*machine_, port_label_, *activity_, std::move(files));
   report_->show_in(activity_.get(), session_.get());
+  build_logger();
   read_ends_.add(ReadEnds::Stage::kFollow, [this](uint16_t c) {
     session_->on_read(c);
     if (read_log_) read_log_->on_read(c, records::stamp_iso_text(last_read_->stamp()));
@@ -317,25 +332,73 @@ void Viewer::build_session() {
                                             [this] { return uart_->line_settings().char_ns(); });
 }
 
+void Viewer::build_logger() {
+  ReadLogger::Hooks hooks;
+  hooks.snapshot = [this](uint16_t ch, const records::Stamp& stamp) {
+    return channel_snapshot(ch, stamp, replies_.get());
+  };
+  hooks.logging = [this] { return session_->continuous().on(); };
+  hooks.saved = [this](const std::string& png) { report_->saved(png); };
+  hooks.not_written = [this](const std::string& why) { report_->not_written(why); };
+  hooks.note = [this](const std::string& text) {
+    if (read_log_) read_log_->on_note(text);
+  };
+  hooks.not_saved = [this](const std::string& why) {
+    if (read_log_) read_log_->on_failed(why);
+  };
+  hooks.now_ns = [this] { return clock_->now_ns(); };
+  logger_ = std::make_unique<ReadLogger>(
+      std::move(checks_), opt_.save_dir, save_set_, *last_read_, session_->tally(),
+      std::move(hooks), std::vector<std::pair<std::string, std::string>>{{"instrument", port_label_}});
+  read_ends_.add(ReadEnds::Stage::kFollow, [this](uint16_t) {
+    if (save_) logger_->saved_files(save_->last_files());
+    logger_->finish_read();
+  });
+  report_->end_failed_reads_with_code(opt_.headless && opt_.repeat);
+}
+
+void Viewer::offer_ports() {
+  ui::PortChooser::Offer offer;
+  const bool simulated = not_found_->kind() == ui::PortKind::kSimulated;
+  if (!simulated) offer.tried = port_label_;
+  if (not_found_->line_failed()) {
+    offer.why = line_failure_.substr(line_failure_.find_first_not_of(' ') == 0 ? 0 : 1);
+  } else {
+    offer.why = not_found_->explanation().full;
+    offer.search_line = not_found_->kind() == ui::PortKind::kDevice ||
+                        not_found_->kind() == ui::PortKind::kRfc2217;
+    offer.search_likely = not_found_->seen().characters > 0;
+  }
+  session_->chooser().show(serial::list_ports(device_scan_), offer);
+}
+
 void Viewer::take_port(const ui::PortChooser::Choice& c) {
+  if (c.search_line) {
+    // The retry searches the instrument's line settings first, on the same line.
+    SetupLinkAtRetry = true;
+    machine_->keyboard().press('r');
+    return;
+  }
   if (c.simulated) {
     chosen_instrument_ = std::make_unique<sim::Instrument>(sim::Scenario{});
     far_end_->replace(std::make_unique<SimBackend>(*chosen_instrument_), "the simulated instrument");
     port_label_ = "simulated TDS2024";
     not_found_->set_port(port_label_, ui::PortKind::kSimulated);
     report_->set_port("the simulated instrument");
+    chosen_.simulated = true;
+    chosen_.port.reset();
   } else {
     far_end_->replace(port_backend(c.port), c.port);
     port_label_ = c.port;
     not_found_->set_port(c.port, ui::port_kind(c.port, false));
     report_->set_port(c.port);
-    chosen_port_ = c.port;
-    std::string why;
-    if (!settings_file_.empty() &&
-        !write_settings(settings_file_, to_remember(remembered_, opt_, chosen_port_, 0), &why))
-      std::fprintf(stderr, "tdsview: cannot remember the port: %s\n", why.c_str());
+    chosen_.port = c.port;
+    chosen_.simulated = false;
   }
-  open_failure_.clear();
+  std::string why;
+  if (!settings_file_.empty() &&
+      !write_settings(settings_file_, to_remember(remembered_, chosen_), &why))
+    std::fprintf(stderr, "tdsview: cannot remember the port: %s\n", why.c_str());
   not_found_->set_line_failed(false);
   session_->on_line_failure("");
   session_->strip().set_port(port_label_);
@@ -345,20 +408,24 @@ void Viewer::take_port(const ui::PortChooser::Choice& c) {
 void Viewer::build_window() {
   if (opt_.headless) return;
   window_ = std::make_unique<ui::SdlWindow>(opt_.scale);
+  if (remembered_.window)
+    window_->open_at(remembered_.window->width, remembered_.window->height,
+                     remembered_.window->full_screen);
   window_->hold_keys_while([this] { return !script_->finished(); });
   session_->attach(*window_);
   machine_->set_screen_host(window_.get());
-  // The port chooser: in a window, when no port was given and the one tried cannot be
-  // opened, it comes up at the Retry/Abort prompt; the port taken replaces the far end and
-  // the detection tries again on it.
+  // The port chooser: in a window, at every Retry/Abort prompt, unless the command line named
+  // the simulated instrument or a port that is there. It says what went wrong on the port
+  // tried and offers the others, the simulated instrument, and the search of the line
+  // settings; the port taken replaces the far end and the detection tries again on it.
+  struct stat port_stat {};
+  const bool port_missing = !serial::is_remote_port(opt_.port) &&
+                            stat(opt_.port.c_str(), &port_stat) != 0 && errno == ENOENT;
   const bool may_choose = !opt_.sim && !seams_.line &&
                           (opt_.port_from == PortFrom::kDefault ||
-                           opt_.port_from == PortFrom::kRemembered);
+                           opt_.port_from == PortFrom::kRemembered || port_missing);
   if (may_choose) {
-    not_found_->on_prompt([this] {
-      if (!open_failure_.empty())
-        session_->chooser().show(serial::list_ports(device_scan_), open_failure_.substr(1));
-    });
+    not_found_->on_prompt([this] { offer_ports(); });
     session_->chooser().on_take([this](const ui::PortChooser::Choice& c) { take_port(c); });
   }
   // The colour scheme remembered: C at the first wait in the command loop.
@@ -459,12 +526,20 @@ int Viewer::end_run(int code) {
   zoom_->release_at_exit(*machine_);   // the whole record as the range, first of all
   hold_->release_at_exit(*machine_);
   if (recorder_) recorder_->finish();
+  logger_->finish_run();
+  if (logger_->any_failed()) report_->read_failed();
   if (code == 2) not_found_->report_now();
   if (window_ && !settings_file_.empty()) {
-    const Settings keep = to_remember(remembered_, opt_, chosen_port_,
-                                      activity_->found() ? int(ColorMode) : 0);
+    chosen_.colour_scheme = activity_->found() ? int(ColorMode) : 0;
+    // The window's size is the user's unless --scale gave it for this run.
+    if (opt_.scale == 0) {
+      WindowSize own;
+      chosen_.window_known = true;
+      if (window_->own_size(&own.width, &own.height, &own.full_screen)) chosen_.window = own;
+    }
+    const Settings keep = to_remember(remembered_, chosen_);
     std::string why;
-    if (keep != remembered_ && !write_settings(settings_file_, keep, &why))
+    if ((keep != remembered_ || remembered_.outdated) && !write_settings(settings_file_, keep, &why))
       std::fprintf(stderr, "tdsview: cannot remember the settings: %s\n", why.c_str());
   }
   return report_->end(code);

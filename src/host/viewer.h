@@ -24,6 +24,7 @@
 #include "host/options.h"
 #include "host/read_ends.h"
 #include "host/read_log.h"
+#include "host/read_logger.h"
 #include "host/record_export.h"
 #include "host/reference_reads.h"
 #include "host/remembered.h"
@@ -119,6 +120,9 @@ class Viewer {
   void build();
   void build_saves();
   void build_session();
+  void build_logger();
+  // At the Retry/Abort prompt: the port chooser, with what went wrong on the port tried.
+  void offer_ports();
   void build_window();
   void build_control();
   // The poll hooks, in the order they are polled: what the viewer waits for first, the
@@ -135,7 +139,8 @@ class Viewer {
   serial::PortScan device_scan_;
   std::string settings_file_;   // what a window remembers between runs; the command line wins
   Settings remembered_;
-  std::optional<std::string> chosen_port_;
+  Chosen chosen_;   // what the user chose in the window, remembered for the next run
+  LoggerChecks checks_;   // the logger's checks of every read, until the logger takes them
 
   std::unique_ptr<pc::Clock> own_clock_;
   pc::Clock* clock_ = nullptr;
@@ -169,7 +174,6 @@ class Viewer {
   std::unique_ptr<serial::LineRecorder> recorder_;
   std::unique_ptr<ui::InstrumentWait> instrument_wait_;
   std::unique_ptr<ui::NotFoundReport> not_found_;
-  std::string open_failure_;   // the line's first failure to open, for the port chooser
   std::string line_failure_;   // the line's last failure, for line 0 while it is lost
   std::unique_ptr<pc::Uart8250> uart_;
 
@@ -181,6 +185,8 @@ class Viewer {
   std::unique_ptr<SaveAfterRead> save_;
   std::unique_ptr<KeyScript> script_;
   std::unique_ptr<ui::LiveSession> session_;
+  // Judges every read before its save and says whether it is saved (made with the session).
+  std::unique_ptr<ReadLogger> logger_;
   std::unique_ptr<LostLine> lost_line_;
   std::unique_ptr<StopSignals> stop_;
   std::unique_ptr<ScriptRunOut> run_out_;
