@@ -98,6 +98,9 @@ class Viewer {
   control::LiveZoom& zoom() { return *zoom_; }
   control::StillReads& still() { return *still_; }
   serial::HostChannel& channel() { return *channel_; }
+  // The system's side of the line: its observers see the program's own traffic.
+  serial::LineTap& tap() { return *tap_; }
+  ReadEnds& read_ends() { return read_ends_; }
   const RunReport& report() const { return *report_; }
   sim::Instrument* instrument() { return line_.instrument.get(); }
 
