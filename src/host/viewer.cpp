@@ -473,6 +473,17 @@ void Viewer::build_control() {
     });
   }
 
+  // SPACE in a read stops all of it (ESC ends the run), and what the cut replies still bring
+  // is read away before the next read: before the hold, which waits while it takes the line.
+  read_stop_ = std::make_unique<control::ReadStop>(*engine_, traffic_,
+                                                   [this] { return in_command_loop(); });
+  read_stop_->on_change([this] {
+    session_->strip().set_read_stop(
+        read_stop_->stopping()       ? "stopping the read (SPACE)"
+        : read_stop_->reading_away() ? "the read stopped: reading away what the instrument still sends"
+                                     : "");
+  });
+
   // Live zoom: in the magnify view, continuous reads refresh the window's samples alone.
   control::LiveZoom::Hooks zoom_hooks;
   zoom_hooks.ready = [this] { return in_command_loop(); };
@@ -512,6 +523,7 @@ std::vector<pc::PollHook*> Viewer::poll_order() {
   add(window_.get());
   add(colours_.get());
   add(title_.get());
+  add(read_stop_.get());
   add(hold_.get());
   add(zoom_.get());
   add(still_.get());

@@ -15,6 +15,7 @@
 #include "control/acquisition_hold.h"
 #include "control/engine.h"
 #include "control/live_zoom.h"
+#include "control/read_stop.h"
 #include "control/still_reads.h"
 #include "control/traffic_decoder.h"
 #include "host/key_script.h"
@@ -131,7 +132,8 @@ class Viewer {
   // The poll hooks, in the order they are polled: what the viewer waits for first, the
   // script's keys before the continuous reads', the window's before the hold, which sees
   // every read key that the script, the window or the continuous reads put in the keyboard
-  // before the program does; live zoom and the still reads after it.
+  // before the program does (a stopped read's rest read away just before it); live zoom and
+  // the still reads after it.
   std::vector<pc::PollHook*> poll_order();
   void show_acquisition();
   int end_run(int code);
@@ -200,6 +202,7 @@ class Viewer {
   std::unique_ptr<control::Engine> engine_;
   std::unique_ptr<control::AcquisitionHold> hold_;
   std::unique_ptr<StopSignals> stop_signal_;
+  std::unique_ptr<control::ReadStop> read_stop_;
   ui::SystemMagnify magnify_;
   std::unique_ptr<control::LiveZoom> zoom_;
   std::unique_ptr<control::StillReads> still_;
