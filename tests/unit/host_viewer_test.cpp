@@ -5,15 +5,20 @@
 #include <string>
 #include <vector>
 
+#include "pc/machine.h"
 #include "sim/instrument.h"
 #include "support/virtual_viewer.h"
 
 namespace {
 
+// The program's end sends what the host still owes the instrument in a real-time loop (at
+// most 300 ms): a clock that moves 20 us a look lets it go out whole.
+constexpr uint64_t kStepNs = 20'000;
+
 // A read of every channel with the acquisition held: the hold stops the running instrument,
 // the four blocks come from its one acquisition, and the acquisition runs again after.
 TEST(HostViewer, AHeldReadOnTheVirtualClockIsOneAcquisitionAndTheInstrumentRunsAgain) {
-  testing_pc::VirtualViewer v;
+  testing_pc::VirtualViewer v({}, kStepNs);
   std::vector<sim::SentBlock> blocks;
   v.instrument().on_block([&](const sim::SentBlock& b) { blocks.push_back(b); });
   host::Viewer& viewer = v.start({"--headless", "--keys", "0 ESC"});
@@ -28,6 +33,30 @@ TEST(HostViewer, AHeldReadOnTheVirtualClockIsOneAcquisitionAndTheInstrumentRunsA
   ASSERT_FALSE(host.lines.empty());
   EXPECT_EQ(host.lines.front(), "ACQ?");
   EXPECT_EQ(host.lines.back(), "ACQ:STATE RUN");
+}
+
+// ESC while the host holds the read key ends the run at once; once the stop has gone out
+// the instrument runs again at the end, before its count has come as after it.
+TEST(HostViewer, AnEndDuringTheHoldsStopStartsTheAcquisitionAgain) {
+  testing_pc::VirtualViewer v({}, kStepNs);
+  testing_pc::HostLines host;
+  // ESC as soon as the stop has gone out, its answer not yet in.
+  struct EscAfterStop final : pc::PollHook {
+    explicit EscAfterStop(const testing_pc::HostLines& h) : host(h) {}
+    void poll(pc::Machine& m, bool) override {
+      if (pressed || host.count("ACQ:STATE STOP;NUMACQ?;*OPC?") == 0) return;
+      m.keyboard().press(0x1B);
+      pressed = true;
+    }
+    const testing_pc::HostLines& host;
+    bool pressed = false;
+  } esc(host);
+  host::Viewer& viewer = v.start({"--headless", "--keys", "0 wait:5000"}, {&esc});
+  viewer.channel().add_observer(&host);
+  EXPECT_EQ(v.run(), 0);
+  ASSERT_TRUE(esc.pressed);
+  EXPECT_EQ(host.lines.back(), "ACQ:STATE RUN");
+  EXPECT_TRUE(v.instrument().acquisition().running(v.clock().peek()));
 }
 
 // The free-running viewer sends none of the host's own commands.
