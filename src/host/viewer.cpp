@@ -158,6 +158,8 @@ void Viewer::build() {
   }
   if (line_.tty)
     line_.tty->on_refused([this](const std::string& text) { report_->line_refused(text); });
+  if (line_.tty)
+    line_.tty->on_no_parity([this](const std::string& text) { report_->note(text); });
   // What the viewer waits for from the instrument now, the program's waits and the host's.
   instrument_wait_ = std::make_unique<ui::InstrumentWait>(channel_.get());
   tap_->add_observer(instrument_wait_->system_side());
@@ -518,6 +520,7 @@ std::vector<pc::PollHook*> Viewer::poll_order() {
   add(last_read_.get());
   if (opt_.has_keys) add(script_.get());
   add(&session_->continuous());   // after the script: its keys come before the continuous reads'
+  add(&session_->magnify_mouse());
   add(lost_line_.get());
   if (opt_.headless && !opt_.repeat) add(run_out_.get());
   add(window_.get());
