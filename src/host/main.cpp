@@ -60,6 +60,7 @@
 #include "ui/magnify_target.h"
 #include "ui/not_found_report.h"
 #include "control/live_zoom.h"
+#include "control/read_stop.h"
 #include "control/still_reads.h"
 #include "ui/sdl_window.h"
 #include "ui/text_fit.h"
@@ -226,6 +227,7 @@ int main(int argc, char** argv) {
   }
   if (line.tty)
     line.tty->on_refused([&report](const std::string& text) { report.line_refused(text); });
+  if (line.tty) line.tty->on_no_parity([&report](const std::string& text) { report.note(text); });
   // What the viewer waits for from the instrument now, the program's waits and the host's.
   ui::InstrumentWait instrument_wait(&channel);
   tap.add_observer(instrument_wait.system_side());
@@ -504,6 +506,7 @@ int main(int argc, char** argv) {
     machine.add_poll_hook(title.get());
   }
 
+
   // One trigger for every read: the last hook, so that it sees every read key that the
   // script, the window or the continuous reads put in the keyboard before the program does.
   const control::AcquisitionHold::Policy policy =
@@ -541,6 +544,17 @@ int main(int argc, char** argv) {
       raise(sig ? sig : SIGTERM);
     });
   }
+  // SPACE in a read stops all of it (ESC ends the run), and what the cut replies still bring
+  // is read away before the next read: before the hold, which waits while it takes the line.
+  control::ReadStop read_stop(engine, traffic,
+                              [&activity] { return activity.found() && !activity.detecting(); });
+  read_stop.on_change([&read_stop, &session] {
+    session->strip().set_read_stop(
+        read_stop.stopping()       ? "stopping the read (SPACE)"
+        : read_stop.reading_away() ? "the read stopped: reading away what the instrument still sends"
+                                   : "");
+  });
+  machine.add_poll_hook(&read_stop);
   machine.add_poll_hook(&hold);
 
   // Live zoom: in the magnify view, continuous reads refresh the window's samples alone.

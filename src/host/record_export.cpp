@@ -75,7 +75,10 @@ void forget_what_never_came(const ReplyWatch& w, records::ChannelRecord* r) {
   if (!t.position) r->main_posi.clear();
   if (!t.trigger_source) r->trig_ch = 7;
   if (!t.trigger_level) r->trig_level.clear();
-  if (r->points == records::kRecordLength) r->damage = w.block_damage(r->channel);
+  const std::string damage = w.block_damage(r->channel);
+  // Behind a header that is not the block's, the bytes are not its samples: none came.
+  if (!damage.empty() && !w.header_framed(r->channel)) r->points = 0;
+  if (r->points == records::kRecordLength || r->points == 0) r->damage = damage;
   // A saved read stays what its file says: incomplete or damaged as it was.
   if (const auto& saved = w.served(r->channel)) {
     r->points = std::min(r->points, saved->points);
@@ -235,22 +238,37 @@ void SaveAfterRead::after_read(uint16_t channels) {
   }
   std::string png, why;
   std::vector<std::string> notes;
+  const bool complete = last_ && last_->last_is_complete();
+  records::Stamp stamp;
+  if (complete) {
+    stamp = last_->complete()->stamp;
+  } else if (last_) {
+    stamp = last_->stamp();
+  } else {
+    std::tm now{};
+    int ms = 0;
+    local_time_now(&now, &ms);
+    stamp = records::stamp_from_tm(now, ms);
+  }
+  if (set_.keep_existing && kept_stamp_ &&
+      records::stamp_text(*kept_stamp_) == records::stamp_text(stamp)) {
+    if (complete) last_->mark_saved(kept_png_);
+    last_files_ = kept_files_;
+    if (saved_) saved_(kept_png_);
+    return;
+  }
   bool ok;
-  if (last_ && last_->last_is_complete()) {
+  if (complete) {
     const LastRead::Complete& c = *last_->complete();
     ok = save_record_set(dir_, c.stamp, c.records, c.screen, &png, &why, &notes, set_, &last_files_);
     if (ok) last_->mark_saved(png);
   } else {
-    records::Stamp stamp;
-    if (last_) {
-      stamp = last_->stamp();
-    } else {
-      std::tm now{};
-      int ms = 0;
-      local_time_now(&now, &ms);
-      stamp = records::stamp_from_tm(now, ms);
-    }
     ok = save_records(dir_, channels, stamp, &png, &why, watch_, &notes, set_, &last_files_);
+  }
+  if (ok && set_.keep_existing) {
+    kept_stamp_ = stamp;
+    kept_png_ = png;
+    kept_files_ = last_files_;
   }
   if (ok) {
     if (note_)

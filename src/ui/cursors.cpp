@@ -11,13 +11,10 @@
 #include "state/viewer_state.h"
 
 namespace ui {
-namespace {
 
 bool in_overview(int x, int y) {
   return MagType != 0 && x >= subBX && x < subBX + subXs && y >= subBY && y <= subBY + subYs;
 }
-
-}  // namespace
 
 TraceArea trace_area() {
   TraceArea a;

@@ -55,7 +55,11 @@ const std::vector<std::string>& key_help_lines() {
       "  A           trigger position readout on or off",
       "  T           trigger level readout on or off",
       "  Z           redraw the screen",
-      "  ESC         quit; any key stops a read",
+      "  ESC         quit (in a read too: it stops, quits)",
+      "  SPACE       stop the whole read in progress",
+      "              (another key stops only the reply",
+      "              waited for; under F5 a view key",
+      "              acts after the read)",
       "Keys of the host",
       "  F1          this help, until the next key",
       "  F5          continuous reads on or off",
@@ -76,6 +80,8 @@ const std::vector<std::string>& key_help_lines() {
       "  G           keep the shown channels as references",
       "  E           erase the references",
       "  left/right mouse button: place cursor A/B",
+      "  wheel: magnify about the pointer",
+      "  left button in the overview: move the window",
       "  Shift + left/right button: place V1/V2",
   };
   return kLines;

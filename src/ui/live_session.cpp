@@ -4,11 +4,29 @@
 #include <array>
 #include <cstdlib>
 
+#include "pc/keyboard.h"
 #include "state/viewer_state.h"
 #include "ui/sdl_window.h"
 #include "ui/view_keys.h"
 
 namespace ui {
+
+namespace {
+
+// The name of a view key that comes as a scan code.
+std::string extended_key_name(uint8_t scan) {
+  switch (scan) {
+    case pc::scan::Left: return "Left";
+    case pc::scan::Right: return "Right";
+    case pc::scan::CtrlLeft: return "Ctrl+Left";
+    case pc::scan::CtrlRight: return "Ctrl+Right";
+    case pc::scan::AltLeft: return "Alt+Left";
+    case pc::scan::AltRight: return "Alt+Right";
+    default: return "the key";
+  }
+}
+
+}  // namespace
 
 LiveSession::LiveSession(pc::Machine& m, std::string port, const ActivityTitle& activity,
                          SessionFiles files)
@@ -22,9 +40,13 @@ LiveSession::LiveSession(pc::Machine& m, std::string port, const ActivityTitle& 
   continuous_.on_change([this] { strip_.set_continuous(continuous_.on(), continuous_.count()); });
   strip_.pace_progress([this] { return machine_.clock().now_ns(); });
   machine_.add_poll_hook(&continuous_);
+  machine_.add_poll_hook(&magnify_mouse_);
 }
 
 void LiveSession::on_read(uint16_t channels) {
+  // The read a view key waited for is over: the key acts now.
+  if (!deferred_note_.empty() && strip_.note() == deferred_note_) strip_.set_note("", false);
+  deferred_note_.clear();
   show_read(channels);
   continuous_.on_read();
 }
@@ -52,20 +74,29 @@ void LiveSession::attach(SdlWindow& window) {
   window.set_view(&view_);
   window.set_host_keys([this](HostKey k) { host_key(machine_, k); });
   window.on_program_key([this] { program_key(); });
-  // Buttons 0 and 1 place the time cursors (main or overview window), 2 and 3 (with Shift)
-  // the voltage cursors.
+  // Buttons 0 and 1 place the time cursors (button 1 in the overview too), 2 and 3 (with
+  // Shift) the voltage cursors; button 0 in the magnify view's overview moves its window.
   window.on_mouse([this](int button, int x, int y) {
     if (views_.kind() == ViewKind::kSpectrum) {
       if (button < 2) views_.mouse(button, x, y);
     } else if (views_.kind() == ViewKind::kTraces) {
+      if (button == 0 && magnify_mouse_.drag(x, y)) return;
       const auto value = button < 2 ? sample_at(x, y) : level_at(x, y);
       if (value) cursors_.place(button, *value);
     }
   });
+  window.on_wheel([this](int steps, int x, int y) {
+    if (views_.kind() == ViewKind::kTraces) magnify_mouse_.wheel(steps, x, y);
+  });
   // During a continuous read a view key waits for the next key wait, so that the read is
   // not cut short; every other key stops it as always.
   window.defer_keys([this](bool extended, uint8_t code) {
-    return continuous_.on() && continuous_.reading() && is_view_key(extended, code);
+    if (!(continuous_.on() && continuous_.reading() && is_view_key(extended, code))) return false;
+    // Said at once: the key is not lost, it waits for the read.
+    const std::string key = extended ? extended_key_name(code) : std::string(1, char(code));
+    deferred_note_ = key + " acts after the read in progress";
+    strip_.set_note(deferred_note_, false);
+    return true;
   });
   continuous_.press_nothing_while([w = &window] { return w->keys_deferred(); });
   window.take_keys([this](bool extended, uint8_t code) { return chooser_.key(extended, code); });

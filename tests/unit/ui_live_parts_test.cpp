@@ -144,7 +144,7 @@ TEST_F(StripText, TheLineRowFollowsWhatTheProgramDoes) {
   send("DAT:SOU CH2");
   send("CURV?");
   receive(std::string(931, '\x10'));
-  EXPECT_EQ(row(0), "/dev/ttyUSB0  reading CH2: 37%  any key stops");
+  EXPECT_EQ(row(0), "/dev/ttyUSB0  reading CH2: 37%  SPACE stops, ESC quits");
   receive(std::string(2514 - 931, '\x10'));
   strip_.on_read(0x2);
   strip_.set_continuous(true, 1);
@@ -164,7 +164,7 @@ TEST_F(StripText, AReadsProgressChangesTheStripAFewTimesASecond) {
   send("CURV?");
   receive("#");
   EXPECT_NE(strip_.generation(), before);
-  EXPECT_EQ(row(0), "/dev/ttyUSB0  reading CH1: 0%  any key stops");
+  EXPECT_EQ(row(0), "/dev/ttyUSB0  reading CH1: 0%  SPACE stops, ESC quits");
   std::set<uint64_t> seen;
   for (int i = 1; i < 2513; ++i) {   // 1.3 s at 19200 baud
     now += 520'833;
@@ -196,6 +196,30 @@ TEST_F(StripText, TheNoteRowShowsALineFailureFirstThenANoteThenTheFileSaved) {
   EXPECT_EQ(row(1).size(), 80u);
   EXPECT_EQ(row(1).rfind("...", 0), 0u) << row(1);
   EXPECT_EQ(row(1).substr(80 - 25), ": No space left on device") << row(1);
+}
+
+// A note longer than its row goes on where the cursor rows show only their hints (left of
+// the page's and the gate's names), so that it shows whole.
+TEST_F(StripText, ALongNoteGoesOnInTheCursorHintsPlacesAndShowsWhole) {
+  const std::string note =
+      "16 characters came back from /dev/ttyUSB0 but no line with \"DCL\" ending in CR: the "
+      "instrument may end its lines otherwise or run at another speed; try --setup-link";
+  strip_.set_note(note, true);
+  const auto left = [&](size_t k) {
+    std::string t = row(k).substr(0, ui::StatusStrip::kHintColumns);
+    return t.substr(0, t.find_last_not_of(' ') + 1);
+  };
+  EXPECT_LE(row(1).size(), 80u);
+  EXPECT_EQ(row(1) + " " + left(2) + (left(3).empty() ? "" : " " + left(3)), note)
+      << row(1) << "\n" << row(2) << "\n" << row(3);
+  EXPECT_NE(row(2).find("page "), std::string::npos) << row(2);   // the right side stays
+  // With the time cursors placed, their row is theirs: the note keeps to its own row,
+  // shortened at a word and marked so.
+  cursors_.place(0, 100);
+  EXPECT_NE(row(2).find("A #100"), std::string::npos) << row(2);
+  EXPECT_LE(row(1).size(), 80u);
+  EXPECT_EQ(row(1), "16 characters came back from /dev/ttyUSB0 but no line with \"DCL\" ending "
+                    "in ...");
 }
 
 }  // namespace
