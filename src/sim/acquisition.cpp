@@ -14,8 +14,20 @@ uint64_t AcquisitionSystem::period_ns(double seconds_per_div) {
   return static_cast<uint64_t>(std::llround(seconds_per_div * 10.0 * 1e9)) + kDeadTimeNs;
 }
 
+uint64_t AcquisitionSystem::period_ns(double seconds_per_div, bool normal_trigger,
+                                      double trigger_wait_ms) {
+  uint64_t wait = trigger_wait_ms < 0 ? kNoAcquisition
+                                      : static_cast<uint64_t>(std::llround(trigger_wait_ms * 1e6));
+  if (!normal_trigger) wait = std::min(wait, kAutoTimeoutNs);
+  if (wait == kNoAcquisition) return kNoAcquisition;
+  return period_ns(seconds_per_div) + wait;
+}
+
 AcquisitionSystem::AcquisitionSystem(const Scenario& s)
-    : period_ns_(period_ns(s.time_per_div)),
+    : time_per_div_(s.time_per_div),
+      trigger_wait_ms_(s.acquire.trigger_wait_ms),
+      normal_trigger_(s.acquire.normal_trigger),
+      period_ns_(period_ns(s.time_per_div, s.acquire.normal_trigger, s.acquire.trigger_wait_ms)),
       scan_mode_(s.time_per_div >= 0.1 * (1 - 1e-6)),
       running_(s.acquire.running),
       stop_after_sequence_(s.acquire.stop_after_sequence),
@@ -32,7 +44,8 @@ void AcquisitionSystem::settle(uint64_t t_ns) {
     run_start_ns_ = t_ns;
   }
   if (!running_) return;
-  uint64_t n = t_ns > run_start_ns_ ? (t_ns - run_start_ns_) / period_ns_ : 0;
+  uint64_t n = count_base_;
+  if (period_ns_ != kNoAcquisition && t_ns > run_start_ns_) n += (t_ns - run_start_ns_) / period_ns_;
   if (stop_after_sequence_ && n >= sequence_length()) {
     n = sequence_length();
     running_ = false;
@@ -48,7 +61,31 @@ void AcquisitionSystem::settle(uint64_t t_ns) {
 void AcquisitionSystem::start_run(uint64_t t_ns) {
   run_first_ += run_count_;
   run_count_ = 0;
+  count_base_ = 0;
   run_start_ns_ = t_ns;
+}
+
+void AcquisitionSystem::set_period(uint64_t t_ns) {
+  settle(t_ns);
+  const uint64_t p = period_ns(time_per_div_, normal_trigger_, trigger_wait_ms_);
+  if (p == period_ns_) return;
+  // The acquisition under way starts again with the new trigger; those complete stay.
+  count_base_ = run_count_;
+  run_start_ns_ = t_ns;
+  period_ns_ = p;
+}
+
+void AcquisitionSystem::force(uint64_t t_ns) {
+  settle(t_ns);
+  if (!running_) return;
+  count_base_ = run_count_ + 1;
+  run_start_ns_ = t_ns;
+  settle(t_ns);
+}
+
+void AcquisitionSystem::set_normal_trigger(bool normal, uint64_t t_ns) {
+  normal_trigger_ = normal;
+  set_period(t_ns);
 }
 
 void AcquisitionSystem::set_running(bool run, uint64_t t_ns) {
@@ -96,7 +133,8 @@ AcquisitionSystem::Shown AcquisitionSystem::shown(uint64_t t_ns) {
 uint64_t AcquisitionSystem::sequence_done_ns(uint64_t t_ns) {
   settle(t_ns);
   if (!running_ || !stop_after_sequence_) return 0;
-  return run_start_ns_ + sequence_length() * period_ns_;
+  if (period_ns_ == kNoAcquisition) return kNoAcquisition;
+  return run_start_ns_ + (sequence_length() - count_base_) * period_ns_;
 }
 
 }  // namespace sim

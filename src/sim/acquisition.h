@@ -18,8 +18,14 @@ class AcquisitionSystem {
  public:
   explicit AcquisitionSystem(const Scenario& s);
 
-  // Time of one acquisition at a time base.
+  // Time of one acquisition at a time base, its trigger coming at once.
   static uint64_t period_ns(double seconds_per_div);
+  // Time of one acquisition with its trigger's wait (trigger_wait_ms < 0: no trigger comes);
+  // kNoAcquisition when none completes (a NORMAL trigger that never comes). In AUTO mode an
+  // acquisition whose trigger does not come within kAutoTimeoutNs goes on untriggered.
+  static constexpr uint64_t kNoAcquisition = UINT64_MAX;
+  static constexpr uint64_t kAutoTimeoutNs = 100000000;
+  static uint64_t period_ns(double seconds_per_div, bool normal_trigger, double trigger_wait_ms);
 
   // ACQuire:STATE RUN starts a new run (its count from 0) even while one is under way;
   // STOP freezes the last acquisition complete.
@@ -27,6 +33,11 @@ class AcquisitionSystem {
   void set_stop_after_sequence(bool sequence, uint64_t t_ns);
   void set_mode(AcquireMode mode, uint64_t t_ns);
   void set_numavg(unsigned n, uint64_t t_ns);
+  // TRIGger:MAIn:MODe: NORMal acquires only on a trigger, AUTO also without one.
+  void set_normal_trigger(bool normal, uint64_t t_ns);
+  bool normal_trigger() const { return normal_trigger_; }
+  // TRIGger FORCe: the acquisition under way completes now, triggered or not.
+  void force(uint64_t t_ns);
 
   bool running(uint64_t t_ns);
   bool stop_after_sequence() const { return stop_after_sequence_; }
@@ -42,7 +53,8 @@ class AcquisitionSystem {
     uint64_t last = 0;
   };
   Shown shown(uint64_t t_ns);
-  // When the single sequence under way will be complete; 0 when none is under way.
+  // When the single sequence under way will be complete; 0 when none is under way,
+  // kNoAcquisition when it never will (its trigger never comes).
   uint64_t sequence_done_ns(uint64_t t_ns);
 
  private:
@@ -50,6 +62,11 @@ class AcquisitionSystem {
   void start_run(uint64_t t_ns);
   uint64_t sequence_length() const;
 
+  void set_period(uint64_t t_ns);
+
+  double time_per_div_;
+  double trigger_wait_ms_;
+  bool normal_trigger_;
   uint64_t period_ns_;
   bool scan_mode_;
   bool running_;
@@ -61,6 +78,8 @@ class AcquisitionSystem {
   uint64_t run_start_ns_ = 0;
   uint64_t run_first_ = 1;      // number of the run's first acquisition
   uint64_t run_count_ = 0;      // acquisitions complete in the run (the last run, stopped)
+  uint64_t count_base_ = 0;     // of them, those complete before run_start_ns_ (a period
+                                // changed during the run counts on from there)
   Shown shown_{};
 };
 

@@ -58,6 +58,18 @@ Instrument::Instrument(const Scenario& s)
   link_.baud = s.baud;
   link_.parity = s.parity;
   link_.terminator = s.terminator;
+  style_ = ReplyStyle{s.reply_header, s.reply_verbose};
+  data_width_ = s.data_width;
+  data_start_ = s.data_start;
+  data_stop_ = s.data_stop;
+}
+
+void Instrument::post_event(int code) {
+  const char* text = code == 2244 ? "Source waveform is not active"
+                     : code == 113 ? "Undefined header"
+                                   : "Execution error";
+  if (events_.size() < 32) events_.push_back(Event{code, text});
+  esr_ |= code >= 100 && code < 200 ? 0x20 : 0x10;  // command error, execution error
 }
 
 void Instrument::set_pc_line(const pc::LineSettings& line) { pc_line_ = line; }
@@ -86,6 +98,7 @@ void Instrument::advance(uint64_t t_ns) {
 
 void Instrument::take_char(const Decoded& d) {
   if (d.ch.parity_error || d.ch.framing_error) return;
+  if (d.done_ns < switching_until_ns_) return;  // the module is changing its speed
   std::string text;
   if (input_.feed(d.ch.value, &text)) run_line(text, d.done_ns);
 }
@@ -179,19 +192,20 @@ void Instrument::answer_curve(uint64_t t_ns) {
   // The part of the record that DATa:STARt and DATa:STOP name, either way round.
   block.first = std::min(data_start_, data_stop_) - 1;
   block.points = std::max(data_start_, data_stop_) - block.first;
-  std::string body;
+  std::string body = !style_.header ? "" : style_.verbose ? ":CURVE " : ":CURV ";
   if (encoding_ == Encoding::ASCII) {
-    body = ":CURVE ";
     for (size_t i = block.first; i < block.first + block.points; ++i) {
       if (i > block.first) body += ',';
-      body += std::to_string(block.samples[i]);
+      body += std::to_string(block.samples[i] * (data_width_ == 2 ? 256 : 1));
     }
   } else {
-    const std::string length = std::to_string(block.points);
-    body = ":CURVE #" + std::to_string(length.size()) + length;
+    // Width 2: the point's byte, then a zero low byte.
+    const std::string length = std::to_string(block.points * data_width_);
+    body += "#" + std::to_string(length.size()) + length;
     for (size_t i = block.first; i < block.first + block.points; ++i) {
       int u = encoding_ == Encoding::RPBinary ? block.samples[i] + 128 : block.samples[i];
       body.push_back(static_cast<char>(static_cast<uint8_t>(u & 0xFF)));
+      if (data_width_ == 2) body.push_back('\0');
     }
   }
   bool faulty = faults_.take(AnswerKind::Curve);
@@ -214,6 +228,7 @@ void Instrument::run_line(const std::string& line, uint64_t t_ns) {
       c = written;
       known = replay_ ? (!c.query && run_set(c, t_ns)) : run_command(c, t_ns, &m);
     }
+    if (!known && !replay_) post_event(113);
     if (!c.common()) path.assign(c.header.begin(), c.header.end() - 1);
   }
   flush(&m, t_ns);
@@ -224,12 +239,13 @@ void Instrument::flush(Message* m, uint64_t t_ns) {
   if (!m->started) return;
   if (m->at_ns > t_ns) {
     // A *OPC? that waits for a single sequence: its answer is on the line for the moment
-    // the sequence ends, unless a stop comes first.
+    // the sequence ends, unless a stop comes first; one whose trigger never comes waits
+    // for the stop.
     pending_text_ = m->text;
     pending_faulty_ = m->faulty;
     pending_at_ns_ = m->at_ns;
   }
-  send_answer(m->text, m->faulty, m->at_ns);
+  if (m->at_ns != kNever) send_answer(m->text, m->faulty, m->at_ns);
   *m = Message{};
   m->at_ns = t_ns;
 }
@@ -262,7 +278,7 @@ bool Instrument::run_query(const Command& c, uint64_t t_ns, Message* m) {
   // its first reply is built, since faults change number forms and fields.
   auto reply = [&](auto build) {
     const bool faulty = open_part(m);
-    m->text += render(build(numbers(faulty)), faults_.missing_keyword(faulty));
+    m->text += render(build(numbers(faulty)), faults_.missing_keyword(faulty), style_);
     return true;
   };
   const int ch = c.header.size() == 1 ? channel_word(c.header[0]) : -1;
@@ -300,21 +316,66 @@ bool Instrument::run_query(const Command& c, uint64_t t_ns, Message* m) {
     return reply([&](const NumberStyle&) {
       return Reply{":DATA", {{"STOP", std::to_string(data_stop_)}}};
     });
+  if (header_is(c, "DATa:WIDth"))
+    return reply([&](const NumberStyle&) {
+      return Reply{":DATA", {{"WIDTH", std::to_string(data_width_)}}};
+    });
+  if (header_is(c, "HEADer") || header_is(c, "VERBose")) {
+    const bool header = header_is(c, "HEADer");
+    const bool on = header ? style_.header : style_.verbose;
+    return reply([&](const NumberStyle&) {
+      return Reply{"", {{header ? ":HEADER" : ":VERBOSE", on ? "1" : "0"}}};
+    });
+  }
+  if (header_is(c, "TRIGger:MAIn:MODe"))
+    return reply([&](const NumberStyle&) {
+      return Reply{":TRIGGER:MAIN", {{"MODE", s_.acquire.normal_trigger ? "NORMAL" : "AUTO"}}};
+    });
+  if (header_is(c, "*ESR")) {
+    const uint8_t esr = esr_;
+    esr_ = 0;
+    return reply([&](const NumberStyle&) { return Reply{std::to_string(esr), {}}; });
+  }
+  if (header_is(c, "EVMsg") || header_is(c, "ALLEv")) {
+    const bool all = header_is(c, "ALLEv");
+    std::string text;
+    size_t taken = 0;
+    for (const Event& e : events_) {
+      if (taken > 0) text += ",";
+      text += std::to_string(e.code) + ",\"" + e.text + "\"";
+      if (++taken == 1 && !all) break;
+    }
+    if (taken == 0) text = "0,\"No events to report - queue empty\"";
+    events_.erase(events_.begin(), events_.begin() + static_cast<std::ptrdiff_t>(taken));
+    return reply([&](const NumberStyle&) {
+      return Reply{"", {{all ? ":ALLEV" : ":EVMSG", text}}};
+    });
+  }
   if (header_is(c, "CURVe")) {
     flush(m, t_ns);  // a block is arbitrary data: it goes out on its own
     answer_curve(t_ns);
     return true;
   }
-  const BlockFormat format{encoding_ == Encoding::ASCII, encoding_ == Encoding::RPBinary};
-  if (header_is(c, "WFMPre"))
+  const BlockFormat format{encoding_ == Encoding::ASCII, encoding_ == Encoding::RPBinary,
+                           data_width_};
+  // A preamble of a source that is not displayed: no answer at all, and an event.
+  auto not_displayed = [&](size_t source) {
+    if (s_.channel[source].on) return false;
+    post_event(2244);
+    return true;
+  };
+  if (header_is(c, "WFMPre")) {
+    if (not_displayed(data_source_)) return true;
     return reply([&](const NumberStyle& n) {
       return preamble_reply(s_, data_source_, acq_.mode(), format, n);
     });
+  }
   if (!c.header.empty() && mnemonic_is(c.header[0], "WFMPre") &&
       (c.header.size() == 2 || (c.header.size() == 3 && channel_word(c.header[1]) >= 0))) {
     const bool named = c.header.size() == 3;
     const size_t source = named ? static_cast<size_t>(channel_word(c.header[1])) : data_source_;
     const std::string field = c.header.back();
+    if (not_displayed(source)) return true;
     const std::pair<const char*, const char*> fields[] = {
         {"BYT_Nr", "BYT_NR"}, {"BIT_Nr", "BIT_NR"}, {"ENCdg", "ENCDG"},  {"BN_Fmt", "BN_FMT"},
         {"BYT_Or", "BYT_OR"}, {"NR_Pt", "NR_PT"},   {"WFId", "WFID"},    {"PT_Fmt", "PT_FMT"},
@@ -351,12 +412,12 @@ bool Instrument::run_acquire_query(const Command& c, uint64_t t_ns, Message* m) 
   if (!s_.acquire.answers) return false;  // an older firmware: no answer at all
   auto text = [&](const Reply& r) {
     const bool faulty = open_part(m);
-    m->text += render(r, faults_.missing_keyword(faulty));
+    m->text += render(r, faults_.missing_keyword(faulty), style_);
     return true;
   };
   if (header_is(c, "*OPC")) {
     const uint64_t done = acq_.sequence_done_ns(t_ns);
-    m->at_ns = std::max(m->at_ns, done);
+    m->at_ns = done == AcquisitionSystem::kNoAcquisition ? kNever : std::max(m->at_ns, done);
     return text(Reply{"1", {}});
   }
   AcquireState a;
@@ -417,6 +478,45 @@ bool Instrument::run_acquire_set(const Command& c, uint64_t t_ns) {
 bool Instrument::run_set(const Command& c, uint64_t t_ns) {
   if (run_acquire_set(c, t_ns)) return true;
   const std::string& a = c.argument;
+  auto on_off_word = [](const std::string& w, bool* out) {
+    if (w == "ON" || w == "1") *out = true;
+    else if (w == "OFF" || w == "0") *out = false;
+    else return false;
+    return true;
+  };
+  if (header_is(c, "HEADer")) return on_off_word(a, &style_.header);
+  if (header_is(c, "VERBose")) return on_off_word(a, &style_.verbose);
+  if (header_is(c, "*CLS")) {
+    events_.clear();
+    esr_ = 0;
+    return true;
+  }
+  if (header_is(c, "DATa") && mnemonic_is(a, "INIT")) {
+    data_source_ = 0;
+    data_start_ = 1;
+    data_stop_ = kRecordLength;
+    data_width_ = 1;
+    encoding_ = Encoding::RIBinary;
+    return true;
+  }
+  if (header_is(c, "DATa:WIDth")) {
+    if (a != "1" && a != "2") return false;
+    data_width_ = a == "1" ? 1 : 2;
+    return true;
+  }
+  if (header_is(c, "TRIGger:MAIn:MODe")) {
+    if (mnemonic_is(a, "AUTO")) s_.acquire.normal_trigger = false;
+    else if (mnemonic_is(a, "NORMal")) s_.acquire.normal_trigger = true;
+    else return false;
+    acq_.set_normal_trigger(s_.acquire.normal_trigger, t_ns);
+    return true;
+  }
+  if (header_is(c, "TRIGger") && mnemonic_is(a, "FORCe")) {
+    acq_.force(t_ns);
+    // A single sequence that only this trigger could end: its *OPC? answers now.
+    if (pending_at_ns_ == kNever && !acq_.running(t_ns)) release_pending(t_ns);
+    return true;
+  }
   if (header_is(c, "DATa:SOUrce")) {
     int ch = channel_word(a);
     if (ch < 0) return false;
@@ -445,6 +545,7 @@ bool Instrument::run_set(const Command& c, uint64_t t_ns) {
     auto b = static_cast<uint32_t>(std::strtoul(a.c_str(), nullptr, 10));
     if (!is_baud_rate(b)) return false;
     link_.baud = b;
+    switching_until_ns_ = t_ns + static_cast<uint64_t>(std::llround(s_.line_switch_ms * 1e6));
     return true;
   }
   if (header_is(c, "RS232:PARity")) {

@@ -37,6 +37,17 @@
 //  - Compound lines: a part without a leading colon keeps the path of the part before it
 //    (ACQ:MODE AVE;NUMAVG 64); the answers of a line's queries go out as one message, joined
 //    by ";" (a block goes out on its own).
+//  - HEADer ON|OFF and VERBose ON|OFF (and their queries) set how answers are worded: headers
+//    off, the values alone ("1;1;0;0;..."); verbose off, short keywords (":CURV #42500").
+//    DATa:WIDth 1|2 (width 2 adds a zero low byte to every point); DATa INIT: source CH1,
+//    the whole record, one byte a point, RIBinary. All of it is kept until changed, also
+//    across viewers (tdssim serves one instrument for every connection).
+//  - A WFMPre query of a source that is not displayed gets no answer at all, and event 2244;
+//    an unknown command, event 113. *ESR?, EVMsg? (one event), ALLEv? (all), *CLS.
+//  - TRIGger:MAIn:MODe AUTO|NORMal and its query: in NORMal no acquisition completes without
+//    a trigger; TRIGger FORCe completes one at once.
+//  - After RS232:BAUd the module switches speed for the scenario's line.switch_ms and
+//    discards what arrives meanwhile.
 //  - Unknown commands, bad arguments and characters received with errors are ignored.
 #pragma once
 
@@ -167,6 +178,17 @@ class Instrument {
   Encoding encoding_ = Encoding::RIBinary;
   size_t data_start_ = 1;  // DATa:STARt and DATa:STOP, points counted from 1
   size_t data_stop_ = kRecordLength;
+  unsigned data_width_ = 1;  // DATa:WIDth: bytes a point
+  ReplyStyle style_;         // HEADer and VERBose
+  // The event queue (EVMsg?, ALLEv?) and the standard event status register (*ESR?).
+  struct Event {
+    int code;
+    const char* text;
+  };
+  std::vector<Event> events_;
+  uint8_t esr_ = 0;
+  void post_event(int code);
+  uint64_t switching_until_ns_ = 0;  // after RS232:BAUd: input discarded until then
   AcquisitionSystem acq_;
   uint64_t blocks_sent_ = 0;
   // The answer of a *OPC? put on the line for when a single sequence ends, if still ahead.

@@ -4,6 +4,9 @@
 // the answers it holds.
 #include "sim/recording.h"
 
+#include <cmath>
+#include <cstdlib>
+
 #include <algorithm>
 #include <cstdio>
 #include <new>
@@ -70,6 +73,16 @@ size_t unescape(std::string_view text, std::vector<LineByte>* out) {
 
 bool is_line_end(uint8_t b) { return b == '\r' || b == '\n'; }
 
+// An event's time: seconds since the first event, a finite number not below 0 ("nan",
+// "inf" or "1e999" are no time at all).
+bool time_stamp(std::string_view text) {
+  if (text.empty() || text.size() > 32) return false;
+  const std::string s(text);
+  char* end = nullptr;
+  const double t = std::strtod(s.c_str(), &end);
+  return end == s.c_str() + s.size() && std::isfinite(t) && t >= 0;
+}
+
 // The events of a recording, one line at a time, into a Replay.
 class RecordingReader {
  public:
@@ -81,7 +94,7 @@ class RecordingReader {
     ++number_;
     if (text.empty() || text[0] == '#') return;
     const size_t a = text.find(' ');
-    if (a == std::string_view::npos) return bad(last_cut, 1);
+    if (a == std::string_view::npos || !time_stamp(text.substr(0, a))) return bad(last_cut, 1);
     const size_t b = text.find(' ', a + 1);
     const std::string_view kind = text.substr(a + 1, b == std::string_view::npos ? text.npos : b - a - 1);
     const std::string_view rest = b == std::string_view::npos ? std::string_view() : text.substr(b + 1);

@@ -48,13 +48,66 @@ std::string_view last_keyword(std::string_view key) {
 
 }  // namespace
 
-std::string render(const Reply& r, std::string_view missing) {
-  std::string out = r.header;
+std::string short_keywords(std::string_view path) {
+  // The short forms of the keywords the replies use (the upper-case part of each mnemonic).
+  static const std::pair<const char*, const char*> forms[] = {
+      {"SELECT", "SEL"},          {"CURRENTPROBE", "CURRENTPRO"}, {"PROBE", "PRO"},
+      {"SCALE", "SCA"},           {"POSITION", "POS"},            {"COUPLING", "COUP"},
+      {"BANDWIDTH", "BAN"},       {"INVERT", "INV"},              {"HORIZONTAL", "HOR"},
+      {"MAIN", "MAI"},            {"VIEW", "VIE"},                {"RECORDLENGTH", "RECO"},
+      {"DELAY", "DEL"},           {"TRIGGER", "TRIG"},            {"LEVEL", "LEV"},
+      {"SOURCE", "SOU"},          {"HOLDOFF", "HOLD"},            {"VALUE", "VAL"},
+      {"SLOPE", "SLO"},           {"MODE", "MOD"},                {"ACQUIRE", "ACQ"},
+      {"STOPAFTER", "STOPA"},     {"NUMAVG", "NUMAV"},            {"NUMACQ", "NUMAC"},
+      {"WFMPRE", "WFMP"},         {"BYT_NR", "BYT_N"},            {"BIT_NR", "BIT_N"},
+      {"ENCDG", "ENC"},           {"BN_FMT", "BN_F"},             {"BYT_OR", "BYT_O"},
+      {"NR_PT", "NR_P"},          {"WFID", "WFI"},                {"PT_FMT", "PT_F"},
+      {"XINCR", "XIN"},           {"PT_OFF", "PT_O"},             {"XZERO", "XZE"},
+      {"XUNIT", "XUN"},           {"YMULT", "YMU"},               {"YZERO", "YZE"},
+      {"YOFF", "YOF"},            {"YUNIT", "YUN"},               {"DATA", "DAT"},
+      {"START", "STAR"},          {"WIDTH", "WID"},               {"CURVE", "CURV"},
+      {"BAUD", "BAU"},            {"PARITY", "PAR"},              {"TRANSMIT", "TRAN"},
+      {"TERMINATOR", "TERM"},     {"HARDFLAGGING", "HARDF"},      {"SOFTFLAGGING", "SOFTF"},
+      {"HEADER", "HEAD"},         {"VERBOSE", "VERB"},            {"EVMSG", "EVM"},
+      {"ALLEV", "ALLE"}};
+  std::string out;
+  size_t from = 0;
+  while (from <= path.size()) {
+    size_t colon = path.find(':', from);
+    if (colon == std::string_view::npos) colon = path.size();
+    const std::string_view word = path.substr(from, colon - from);
+    std::string_view shorter = word;
+    for (const auto& [full, brief] : forms)
+      if (word == full) shorter = brief;
+    out.append(shorter);
+    if (colon < path.size()) out += ':';
+    from = colon + 1;
+  }
+  return out;
+}
+
+std::string render(const Reply& r, std::string_view missing, ReplyStyle style) {
+  std::string out;
   bool first = true;
+  if (!style.header) {
+    // The values alone; a reply that is a bare text (*IDN?, *OPC?) stays as it is.
+    if (r.fields.empty()) return r.header;
+    for (const auto& [key, value] : r.fields) {
+      if (!missing.empty() && last_keyword(key) == missing) continue;
+      if (!first) out += ";";
+      out += value;
+      first = false;
+    }
+    return out;
+  }
+  auto keyword = [&](std::string_view k) {
+    return style.verbose || r.fields.empty() ? std::string(k) : short_keywords(k);
+  };
+  out = keyword(r.header);
   for (const auto& [key, value] : r.fields) {
     if (!missing.empty() && last_keyword(key) == missing) continue;
     if (!(first && key.front() == ':')) out += first ? ":" : ";";
-    out += key;
+    out += keyword(key);
     if (!value.empty()) out += " " + value;
     first = false;
   }
@@ -126,7 +179,7 @@ Reply trigger_level_reply(const Scenario& s, const NumberStyle& n) {
 }
 
 Reply trigger_reply(const Scenario& s, const NumberStyle& n) {
-  Reply r{":TRIGGER:MAIN", {{"MODE", "AUTO"}, {"TYPE", "EDGE"}}};
+  Reply r{":TRIGGER:MAIN", {{"MODE", s.acquire.normal_trigger ? "NORMAL" : "AUTO"}, {"TYPE", "EDGE"}}};
   add(r, s, "trigger.level", "LEVEL", format_number(s.trigger_level, n));
   r.fields.emplace_back("HOLDOFF:VALUE", format_number(5.0e-7, n));
   add(r, s, "trigger.source", "EDGE:SOURCE", trigger_source_name(s.trigger_source));
@@ -173,8 +226,8 @@ Reply preamble_reply(const Scenario& s, size_t ch, AcquireMode mode, const Block
                            format_number(s.time_per_div, n) + " s/div, 2500 points, " +
                            mode_text + "\"";
   return Reply{":WFMPRE",
-               {{"BYT_NR", "1"},
-                {"BIT_NR", "8"},
+               {{"BYT_NR", std::to_string(f.width)},
+                {"BIT_NR", std::to_string(8 * f.width)},
                 {"ENCDG", f.ascii ? "ASC" : "BIN"},
                 {"BN_FMT", f.positive ? "RP" : "RI"},
                 {"BYT_OR", "MSB"},

@@ -20,8 +20,19 @@ struct Reply {
   std::vector<std::pair<std::string, std::string>> fields;
 };
 
+// How the instrument words its answers, as HEADer and VERBose set it (kept in its setup, so
+// another program may have left either off): headers off, the values alone ("1;1;0;0;...");
+// verbose off, every keyword in its short form (":SEL:CH1 1;...", ":CURV #42500").
+struct ReplyStyle {
+  bool header = true;
+  bool verbose = true;
+};
+
 // The reply as sent, without terminator; fields whose last keyword is `missing` are left out.
-std::string render(const Reply& r, std::string_view missing = {});
+std::string render(const Reply& r, std::string_view missing = {}, ReplyStyle style = {});
+// A keyword path in its short form: "HORIZONTAL:MAIN:SCALE" -> "HOR:MAI:SCA"; a word without
+// a shorter form stays as it is.
+std::string short_keywords(std::string_view path);
 
 // The instrument's serial settings as its RS232 queries report them.
 struct LinkSettings {
@@ -57,6 +68,7 @@ Reply acquire_field_reply(const AcquireState& a, std::string_view field);
 struct BlockFormat {
   bool ascii = false;
   bool positive = false;   // RPBinary
+  unsigned width = 1;      // DATa:WIDth
 };
 Reply preamble_reply(const Scenario& s, size_t ch, AcquireMode mode, const BlockFormat& f,
                      const NumberStyle& n);

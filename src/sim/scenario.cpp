@@ -289,6 +289,33 @@ const Key kKeys[] = {
      [](Scenario& s, std::string_view v) {
        s.reply_delay_ms = parse_double(v, 0, 60000, "milliseconds, 0 to 60000");
      }},
+    {"reply.header", "on|off", "off: values without headers (HEADer OFF)",
+     [](Scenario& s, std::string_view v) { s.reply_header = parse_bool(v); }},
+    {"reply.verbose", "on|off", "off: short keywords (VERBose OFF)",
+     [](Scenario& s, std::string_view v) { s.reply_verbose = parse_bool(v); }},
+    {"data.width", "1|2", "bytes a point in a block (DATa:WIDth)",
+     [](Scenario& s, std::string_view v) {
+       s.data_width = static_cast<unsigned>(parse_unsigned(v, 1, 2, "1 or 2"));
+     }},
+    {"data.start", "1..2500", "first point of a block (DATa:STARt)",
+     [](Scenario& s, std::string_view v) { s.data_start = parse_unsigned(v, 1, 2500, "1 to 2500"); }},
+    {"data.stop", "1..2500", "last point of a block (DATa:STOP)",
+     [](Scenario& s, std::string_view v) { s.data_stop = parse_unsigned(v, 1, 2500, "1 to 2500"); }},
+    {"trigger.mode", "auto|normal", "normal: no acquisition without a trigger",
+     [](Scenario& s, std::string_view v) {
+       const std::pair<const char*, bool> w[] = {{"auto", false}, {"normal", true}};
+       s.acquire.normal_trigger = parse_word(v, w, "auto or normal");
+     }},
+    {"trigger.wait_ms", "ms|never", "each acquisition's wait for its trigger",
+     [](Scenario& s, std::string_view v) {
+       s.acquire.trigger_wait_ms = to_lower(v) == "never"
+                                       ? -1.0
+                                       : parse_double(v, 0, 3600000, "milliseconds or never");
+     }},
+    {"line.switch_ms", "ms", "input discarded after RS232:BAUd for this long",
+     [](Scenario& s, std::string_view v) {
+       s.line_switch_ms = parse_double(v, 0, 10000, "milliseconds, 0 to 10000");
+     }},
     {"firmware", "new|old", "PROBE 1.0E1;CURRENTPROBE 1.0E1 or PROBE 10",
      [](Scenario& s, std::string_view v) {
        const std::pair<const char*, Firmware> w[] = {{"new", Firmware::New},

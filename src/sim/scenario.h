@@ -45,6 +45,17 @@
 //                                            (default all, as the real instrument; the
 //                                            transmit terminator does not change it)
 //   reply.delay_ms    milliseconds           between a command's end (or a break's) and the reply
+//   reply.header      on|off                 HEADer at power-on: off, values without headers
+//   reply.verbose     on|off                 VERBose at power-on: off, short keywords
+//   data.width        1|2                    DATa:WIDth at power-on: bytes a point in a block
+//   data.start        1..2500                DATa:STARt at power-on (left by another program)
+//   data.stop         1..2500                DATa:STOP at power-on
+//   trigger.mode      auto|normal            TRIGger:MAIn:MODe at power-on
+//   trigger.wait_ms   milliseconds|never     how long each acquisition waits for its trigger
+//                                            (never: no trigger comes; in auto mode the
+//                                            instrument then acquires untriggered every 100 ms)
+//   line.switch_ms    milliseconds           after RS232:BAUd, how long the module switches
+//                                            speed and discards what comes meanwhile (0)
 //   firmware          new|old                new: "PROBE 1.0E1;CURRENTPROBE 1.0E1", old: "PROBE 10"
 //   firmware.decimals 1..6                   most mantissa decimals in numbers (2: "1.25E-3")
 //   seed              unsigned integer       noise and garbage generator seed
@@ -92,6 +103,8 @@ struct AcquireSetup {
   AcquireMode mode = AcquireMode::Sample;
   unsigned numavg = 16;
   bool answers = true;
+  bool normal_trigger = false;     // TRIGger:MAIn:MODe NORMal: no acquisition without a trigger
+  double trigger_wait_ms = 0.0;    // each acquisition's wait for its trigger; < 0: never
 };
 
 // Bit masks over Terminator for the line ends accepted on commands.
@@ -159,6 +172,12 @@ struct Scenario {
   Terminator terminator = Terminator::CR;
   unsigned accepted_line_ends = kAllLineEnds;
   double reply_delay_ms = 1.0;
+  bool reply_header = true;        // HEADer ON
+  bool reply_verbose = true;       // VERBose ON
+  unsigned data_width = 1;         // DATa:WIDth
+  size_t data_start = 1;           // DATa:STARt, DATa:STOP
+  size_t data_stop = 2500;
+  double line_switch_ms = 0.0;     // input discarded after RS232:BAUd for this long
   Firmware firmware = Firmware::New;
   int mantissa_decimals = 2;
   uint64_t seed = 1;

@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <stdexcept>
 
 #include "line/host_port.h"
@@ -22,6 +23,12 @@ namespace sim {
 namespace {
 
 std::string errno_text(const std::string& what) { return what + ": " + std::strerror(errno); }
+
+uint64_t monotonic_ns() {
+  timespec ts{};
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<uint64_t>(ts.tv_sec) * 1000000000ULL + static_cast<uint64_t>(ts.tv_nsec);
+}
 
 }  // namespace
 
@@ -35,7 +42,8 @@ bool parse_listen_address(const std::string& text, std::string* host, uint16_t* 
   return true;
 }
 
-SocketPort::SocketPort(const std::string& host, uint16_t port) {
+SocketPort::SocketPort(const std::string& host, uint16_t port, uint64_t silent_drop_ns)
+    : silent_drop_ns_(silent_drop_ns) {
   addrinfo hints{};
   hints.ai_family = AF_UNSPEC;
   hints.ai_socktype = SOCK_STREAM;
@@ -123,6 +131,12 @@ bool SocketPort::take_reopened() {
                           SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (c < 0) break;
     if (client_ >= 0 && gone(client_)) drop_client();   // closed, not yet read to its end
+    if (client_ >= 0 && !client_spoke_ && monotonic_ns() - client_since_ns_ >= silent_drop_ns_) {
+      if (notice_)
+        notice_("connection from " + client_name_ + " dropped: it sent nothing for " +
+                std::to_string(silent_drop_ns_ / 1000000) + " ms");
+      drop_client();
+    }
     if (client_ >= 0) {
       // One viewer at a time: the one being served keeps the line.
       close(c);
@@ -132,6 +146,9 @@ bool SocketPort::take_reopened() {
     const int on = 1;   // the instrument's characters go out as they are due
     setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
     client_ = c;
+    client_since_ns_ = monotonic_ns();
+    client_spoke_ = false;
+    client_name_ = peer_name(sa);
     opened = true;
   }
   return opened;
@@ -143,6 +160,7 @@ bool SocketPort::read(std::vector<PortInput>* out, std::string*) {
   while (client_ >= 0 && out->size() - had < kMaxReadAtOnce) {
     const ssize_t n = ::recv(client_, buf, sizeof buf, 0);
     if (n > 0) {
+      client_spoke_ = true;
       for (ssize_t i = 0; i < n; ++i) out->push_back(PortInput{PortInput::Byte, buf[i]});
       continue;
     }

@@ -1,7 +1,10 @@
 // tdssim served over TCP (`tdssim --listen tcp:PORT`): a raw TCP line, as a serial server in
 // raw mode gives it, so that a remote demonstration needs no serial server. One viewer at a
 // time: a connection that comes while one is served is refused (closed at once), so that it
-// never cuts the one being served. It listens on the loopback address unless told a host.
+// never cuts the one being served, unless the one served has sent nothing at all for
+// `silent_drop_ns` since it connected (a port scanner or a client that never speaks would
+// otherwise hold the only slot for ever): that one is dropped for the new one. It listens on
+// the loopback address unless told a host.
 // The connection's opening stands
 // for the break (a raw line carries none), and bytes are bytes: the viewer's line settings
 // are taken to be the instrument's own.
@@ -19,7 +22,8 @@ class SocketPort final : public HostPort {
  public:
   // Listens on host (empty: the loopback address) and port (0: a free one). Throws
   // std::runtime_error when it cannot.
-  SocketPort(const std::string& host, uint16_t port);
+  static constexpr uint64_t kSilentDropNs = 10000000000ULL;
+  SocketPort(const std::string& host, uint16_t port, uint64_t silent_drop_ns = kSilentDropNs);
   ~SocketPort() override;
   SocketPort(const SocketPort&) = delete;
   SocketPort& operator=(const SocketPort&) = delete;
@@ -42,6 +46,10 @@ class SocketPort final : public HostPort {
   std::function<void(const std::string&)> notice_;
   int listener_ = -1;
   int client_ = -1;
+  uint64_t silent_drop_ns_;
+  uint64_t client_since_ns_ = 0;   // when the one served connected
+  bool client_spoke_ = false;      // whether it has sent anything since
+  std::string client_name_;
   std::string address_;
 };
 

@@ -32,7 +32,7 @@ constexpr int kExitUsage = 64;
 
 const char kUsage[] =
     "usage: tdssim [--port DEVICE | --listen tcp:[HOST:]PORT] [--scenario FILE] [--open PATH]\n"
-    "              [--replay FILE] [--log FILE] [--check] [--help]\n"
+    "              [--replay FILE] [--log FILE] [--silent-drop SECONDS] [--check] [--help]\n"
     "              [key=value ...]\n";
 
 void help() {
@@ -54,7 +54,9 @@ void help() {
                "                   address (0.0.0.0 or [::] for every interface), PORT 0 takes\n"
                "                   a free one; prints tcp:ADDRESS:PORT when ready. A second\n"
                "                   connection is refused while a viewer is served; a viewer\n"
-               "                   that floods the line or does not read is dropped\n"
+               "                   that floods the line or does not read is dropped, and so is\n"
+               "                   one that has sent nothing since it connected when another\n"
+               "                   comes after --silent-drop SECONDS (default 10)\n"
                "  --scenario FILE  scenario file of key = value lines, applied before the\n"
                "                   key=value arguments; a name alone (factory) is an\n"
                "                   installed scenario\n"
@@ -85,6 +87,7 @@ struct Options {
   std::string listen_host;
   uint16_t listen_port = 0;
   bool listen = false;
+  uint64_t silent_drop_ns = sim::SocketPort::kSilentDropNs;
   std::string scenario;
   std::string log;
   std::string open_path;
@@ -119,6 +122,13 @@ Options parse_options(int argc, char** argv) {
       o.replay = value("--replay");
     } else if (a == "--log") {
       o.log = value("--log");
+    } else if (a == "--silent-drop") {
+      const std::string v = value("--silent-drop");
+      char* end = nullptr;
+      const double seconds = std::strtod(v.c_str(), &end);
+      if (v.empty() || *end != '\0' || !(seconds >= 0 && seconds <= 86400))
+        bad_usage("bad --silent-drop '" + sim::echo_text(v) + "' (seconds, 0 to 86400)");
+      o.silent_drop_ns = static_cast<uint64_t>(seconds * 1e9);
     } else if (a == "--check") {
       o.check = true;
     } else if (a.compare(0, 2, "--") != 0 && a.find('=') != std::string::npos) {
@@ -240,7 +250,7 @@ int main(int argc, char** argv) {
     }
     std::unique_ptr<sim::HostPort> port;
     if (o.listen) {
-      auto socket = std::make_unique<sim::SocketPort>(o.listen_host, o.listen_port);
+      auto socket = std::make_unique<sim::SocketPort>(o.listen_host, o.listen_port, o.silent_drop_ns);
       socket->on_notice(notice);
       std::cout << socket->address() << std::endl;  // ready
       port = std::move(socket);

@@ -304,4 +304,25 @@ TEST(SimHostilePeers, ASecondConnectionIsRefusedWhileAViewerReads) {
       << read_text_file(l.err);
 }
 
+// A client that connects and never speaks does not hold the only slot for ever: once it has
+// been silent for --silent-drop, the next connection takes its place, with a line on stderr.
+TEST(SimHostilePeers, AClientThatSendsNothingGivesWayToTheNext) {
+  testing_pc::ScratchDir dir;
+  testing_proc::Options o = reliability::quiet_env();
+  o.err_file = dir.file("sim.err");
+  testing_proc::Background sim({TDSSIM_BIN, "--listen", "tcp:0", "--silent-drop", "0.5"}, o);
+  const std::string address = sim.read_line();
+  Client silent(address);
+  ASSERT_TRUE(silent.connected());
+  // The viewer's tries are refused until the silent one has had its half second.
+  const auto r = reliability::run_headless(
+      {"--port", "tcp://" + address.substr(4), "--keys", "idle 5 idle ESC"}, 120);
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(silent.closed_by_peer(30));
+  EXPECT_NE(read_text_file(dir.file("sim.err")).find("dropped: it sent nothing for 500 ms"),
+            std::string::npos)
+      << read_text_file(dir.file("sim.err"));
+}
+
 }  // namespace

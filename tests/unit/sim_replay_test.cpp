@@ -127,3 +127,22 @@ TEST(ReplayStream, AQueryNeverAnsweredIsToldOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// An event's time must be a time: not a number, an infinity or a negative one is a bad line,
+// named by its number.
+TEST(ReplayStream, TimeStampsThatAreNoTimeAreRefused) {
+  for (const char* stamp : {"nan", "inf", "-inf", "1e999", "-0.5", "0x1p3z", "1.5s"}) {
+    const std::string text = std::string("0 tx SEL?\\r\n") + stamp + " rx :SELECT:CH1 1\\r\n";
+    try {
+      parse(text);
+      ADD_FAILURE() << stamp << " taken as a time";
+    } catch (const sim::ScenarioError& e) {
+      EXPECT_EQ(std::string(e.what()), "r.rec:2: bad line") << stamp;
+    }
+  }
+  EXPECT_EQ(parse("0 tx SEL?\\r\n0.0123 rx 1\\r\n").size(), 1u);
+}
+
+}  // namespace
