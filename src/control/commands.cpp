@@ -27,6 +27,7 @@ constexpr Entry kCommands[] = {
     {Command::RunAndWait, "ACQ:STATE RUN;*OPC?"},
     {Command::WholeRange, "DAT:STAR 1;STOP 2500"},
     {Command::WholeRangeAndRun, "DAT:STAR 1;STOP 2500;:ACQ:STATE RUN"},
+    {Command::SetUp, "HEAD ON;VERB ON;:DAT INIT"},
 };
 
 constexpr bool in_order() {

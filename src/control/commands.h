@@ -23,6 +23,8 @@ enum class Command {
   RunAndWait,           // run (a single sequence) and the operation complete once it is done
   WholeRange,           // the data range back to the whole record
   WholeRangeAndRun,     // the same, and the acquisition started again
+  SetUp,                // long headers, the data settings at their defaults (source CH1,
+                        // the whole record, one byte a point, binary)
 };
 
 // The command line (without its line end).

@@ -50,6 +50,7 @@
 #include "sim/scenario_files.h"
 #include "state/viewer_state.h"
 #include "control/acquisition_hold.h"
+#include "control/instrument_setup.h"
 #include "ui/activity_title.h"
 #include "ui/detection_witness.h"
 #include "ui/instrument_wait.h"
@@ -446,8 +447,13 @@ int main(int argc, char** argv) {
       : opt.acquisition == host::Options::Acquisition::FreeRun ? control::AcquisitionHold::Policy::FreeRun
                                                                : control::AcquisitionHold::Policy::Hold;
   control::Engine engine(channel);
-  control::AcquisitionHold hold(engine, policy,
-                           [&activity] { return activity.found() && !activity.detecting(); });
+  // The host speaks only in the program's command loop: the instrument answered and the
+  // program's own detection took the answer (at the Retry/Abort prompt, after a DCL the
+  // program did not take, it waits in getch instead).
+  const std::function<bool()> in_command_loop = [&activity, &machine] {
+    return activity.found() && !activity.detecting() && !machine.waiting_in_getch();
+  };
+  control::AcquisitionHold hold(engine, policy, in_command_loop);
   hold.on_note([&report](const std::string& text) { report.acquisition_unanswered(text); });
   // A saved read shown again shows and saves the acquisition its files tell, not the one of
   // the simulated instrument that serves it.
@@ -476,12 +482,21 @@ int main(int argc, char** argv) {
       raise(sig ? sig : SIGTERM);
     });
   }
+  // The instrument set as the reads need it, before the hold's first query: whatever
+  // another program left (headers off, two bytes a point, a part of the record). Never in
+  // --free-run, whose traffic is the DOS program's alone.
+  std::unique_ptr<control::InstrumentSetup> setup;
+  if (policy != control::AcquisitionHold::Policy::FreeRun) {
+    setup = std::make_unique<control::InstrumentSetup>(
+        engine, in_command_loop);
+    machine.add_poll_hook(setup.get());
+  }
   machine.add_poll_hook(&hold);
 
   // Live zoom: in the magnify view, continuous reads refresh the window's samples alone.
   ui::SystemMagnify magnify;
   control::LiveZoom::Hooks zoom_hooks;
-  zoom_hooks.ready = [&activity] { return activity.found() && !activity.detecting(); };
+  zoom_hooks.ready = in_command_loop;
   zoom_hooks.continuous = [&session] { return session->continuous().on(); };
   zoom_hooks.one_trigger = [policy] { return policy == control::AcquisitionHold::Policy::Hold; };
   zoom_hooks.note = note;
@@ -495,7 +510,7 @@ int main(int argc, char** argv) {
   // Nothing changed, nothing read: the whole record of an instrument that stands still is
   // read again only once its acquisition count moves (live zoom sees to its own refreshes).
   control::StillReads::Hooks still_hooks;
-  still_hooks.ready = [&activity] { return activity.found() && !activity.detecting(); };
+  still_hooks.ready = in_command_loop;
   still_hooks.continuous = [&session] { return session->continuous().on(); };
   control::StillReads still(engine, std::move(still_hooks));
   session->continuous().read_nothing_while([&still](pc::Machine&) { return still.unchanged(); });

@@ -16,6 +16,7 @@
 #include "support/virtual_pc.h"
 #include "control/acquisition_hold.h"
 #include "control/acquisition_info.h"
+#include "control/instrument_setup.h"
 
 namespace {
 
@@ -115,6 +116,29 @@ TEST(AcquisitionHold, ALineLostWhileHeldGetsTheStartAgainFirstThingWhenItComesBa
   EXPECT_EQ(run.line.sent.substr(sent_at_loss), "ACQ:STATE RUN\r");
   EXPECT_TRUE(run.line.inst.acquisition().running(run.pc.clock().now_ns()));
   EXPECT_FALSE(hold.holding());
+}
+
+// The instrument may have been reset or used by another program while the line was
+// away: the setup goes out again once it is back, before the start again.
+TEST(AcquisitionHold, ALineLostWhileHeldIsSetUpAgainBeforeTheStartAgain) {
+  HeldLine run;
+  control::InstrumentSetup setup(run.engine, [] { return true; });
+  control::AcquisitionHold hold(run.engine, control::AcquisitionHold::Policy::Hold, [] { return true; });
+  run.pc.machine().add_poll_hook(&setup);
+  size_t sent_at_loss = 0;
+  run.line.inst.on_block([&](const sim::SentBlock&) {
+    if (run.line.lost) return;
+    run.line.lost = true;
+    run.line.back_ns = run.pc.clock().now_ns() + 3'000'000'000ull;
+    sent_at_loss = run.line.sent.size();
+  });
+  ASSERT_EQ(run.main_with("5 wait:6000 ESC", hold), 0);
+  ASSERT_FALSE(run.line.lost);
+  const std::string& sent = run.line.sent;
+  EXPECT_EQ(sent.rfind("DAT:ENC RIB\rHEAD ON;VERB ON;:DAT INIT\rACQ?\r", 0), 0u) << sent;
+  EXPECT_EQ(sent.substr(sent_at_loss), "HEAD ON;VERB ON;:DAT INIT\rACQ:STATE RUN\r");
+  EXPECT_EQ(setup.sent(), 2u);
+  EXPECT_TRUE(run.line.inst.acquisition().running(run.pc.clock().now_ns()));
 }
 
 TEST(AcquisitionHold, AnInstrumentThatDoesNotAnswerIsAskedOnce) {
