@@ -71,6 +71,28 @@ void AcquisitionHold::restart_commands() {
   }
 }
 
+// The running instrument is stopped for the read; `fresh` false: no new acquisition came.
+void AcquisitionHold::stop_for_read(uint64_t now, bool fresh) {
+  got_ = AcquireAnswer{};
+  if (step_ == Step::Fresh) {
+    ++fresh_waits_;
+    last_fresh_wait_ns_ = now - fresh_since_;
+  }
+  client_.ask(Command::StopAndCount);
+  stopped_by_us_ = true;
+  ran_by_us_ = false;
+  pending_.hold = fresh ? HoldKind::Held : HoldKind::HeldNotNew;
+  step_ = Step::Stop;
+  if (!fresh && not_new_) {
+    char text[128];
+    std::snprintf(text, sizeof text,
+                  "no new acquisition in %llu s: the read shows what the instrument held",
+                  static_cast<unsigned long long>((now - fresh_since_ + 500'000'000) / 1'000'000'000));
+    not_new_(text);
+  }
+  changed();
+}
+
 // The acquisition's count is in: peak detect's point format is asked next (pairs or not),
 // otherwise the read may go.
 void AcquisitionHold::count_known(pc::Machine& m, uint64_t now) {
@@ -104,7 +126,7 @@ void AcquisitionHold::not_answered(pc::Machine& m, uint64_t now) {
 }
 
 bool AcquisitionHold::busy() const {
-  return step_ == Step::Ask || step_ == Step::Stop || step_ == Step::Preamble ||
+  return step_ == Step::Ask || step_ == Step::Fresh || step_ == Step::Stop || step_ == Step::Preamble ||
          step_ == Step::Single || step_ == Step::Count || !status_.empty();
 }
 
@@ -141,6 +163,7 @@ void AcquisitionHold::step(pc::Machine& m, bool waiting_for_key) {
         }
         client_.begin(now);
         restart_commands();
+        ran_by_us_ = restart_ == Restart::Run;
         client_.hold_key(keys);
         step_ = Step::Restart;
         return;
@@ -174,10 +197,22 @@ void AcquisitionHold::step(pc::Machine& m, bool waiting_for_key) {
           changed();
           return;
         }
+        if (running && ran_by_us_) {
+          // Set running after the last read: an acquisition of its own first (a whole
+          // average in average mode), its count from 0 since the start again.
+          fresh_need_ = pending_.mode == AcquireMode::Average ? std::max(1u, pending_.numavg) : 1;
+          fresh_since_ = now;
+          fresh_until_ = now + kFreshNs;
+          shown_second_ = 0;
+          client_.ask(Command::AskCount);
+          next_count_ask_ = 0;
+          step_ = Step::Fresh;
+          changed();
+          return;
+        }
         if (running) {
-          client_.ask(Command::StopAndCount);
-          stopped_by_us_ = true;
-          pending_.hold = HoldKind::Held;
+          stop_for_read(now, true);
+          return;
         } else {
           client_.ask(Command::AskCount);
           pending_.hold = HoldKind::AlreadyStopped;
@@ -186,6 +221,44 @@ void AcquisitionHold::step(pc::Machine& m, bool waiting_for_key) {
         return;
       }
       if (client_.answer_overdue(now)) not_answered(m, now);
+      return;
+    }
+    case Step::Fresh: {
+      // A key typed meanwhile (behind the held read key) stops the wait; the read goes.
+      const size_t read_key_bytes = keys.front_key() >= 0x100 ? 2 : 1;
+      if (keys.size() > read_key_bytes || now >= fresh_until_) {
+        if (keys.size() > read_key_bytes) {
+          // The key that stopped the wait is spent on it; the read key stays at the front.
+          const int front = keys.front_key();
+          keys.drop_front();
+          keys.drop_front();
+          keys.press(front);
+          client_.hold_key(keys);
+        }
+        stop_for_read(now, false);
+        return;
+      }
+      if (next_count_ask_ == 0) {
+        if (answered(now) && got_.numacq) {
+          if (*got_.numacq >= fresh_need_) {
+            stop_for_read(now, true);
+            return;
+          }
+          got_ = AcquireAnswer{};
+          next_count_ask_ = now + kFreshAskNs;
+        } else if (client_.answer_overdue(now)) {
+          not_answered(m, now);
+          return;
+        }
+      } else if (now >= next_count_ask_) {
+        client_.ask(Command::AskCount);
+        next_count_ask_ = 0;
+      }
+      const uint64_t second = (now - fresh_since_) / 1'000'000'000;
+      if (second != shown_second_) {
+        shown_second_ = second;
+        changed();   // the strip counts the seconds
+      }
       return;
     }
     case Step::Stop: {
@@ -306,6 +379,13 @@ uint64_t AcquisitionHold::poll_again_ns(pc::Machine& m, uint64_t now_ns) {
       const uint64_t next_second = now_ns + 250'000'000;
       return std::min({client_.next_due_ns(now_ns), single_until_, next_second});
     }
+    case Step::Fresh: {
+      const uint64_t next_second = now_ns + 250'000'000;
+      uint64_t due = std::min({client_.next_due_ns(now_ns), fresh_until_, next_second});
+      if (next_count_ask_) due = std::min(due, std::max(now_ns, next_count_ask_));
+      else if (client_.due_ns()) due = std::min(due, client_.due_ns());
+      return due;
+    }
     default: {
       uint64_t due = client_.next_due_ns(now_ns);
       if (client_.due_ns()) due = std::min(due, client_.due_ns());
@@ -320,6 +400,12 @@ std::string AcquisitionHold::strip_text(uint64_t now_ns) const {
     case Step::Single: {
       const auto waited = static_cast<unsigned long long>((now_ns - single_since_) / 1'000'000'000);
       std::snprintf(text, sizeof text, "waiting for a single acquisition: %llu s  any key stops",
+                    waited);
+      return text;
+    }
+    case Step::Fresh: {
+      const auto waited = static_cast<unsigned long long>((now_ns - fresh_since_) / 1'000'000'000);
+      std::snprintf(text, sizeof text, "waiting for a new acquisition: %llu s, any key stops",
                     waited);
       return text;
     }

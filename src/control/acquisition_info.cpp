@@ -94,6 +94,7 @@ bool parse_acquire_answer(std::string_view text, AcquireAnswer* out) {
 const char* hold_text(HoldKind h) {
   switch (h) {
     case HoldKind::Held: return "held by the viewer";
+    case HoldKind::HeldNotNew: return "held by the viewer (not a new acquisition)";
     case HoldKind::AlreadyStopped: return "already stopped";
     case HoldKind::Single: return "single sequence";
     case HoldKind::FreeRunning: return "free running";

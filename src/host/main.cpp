@@ -455,6 +455,10 @@ int main(int argc, char** argv) {
   };
   control::AcquisitionHold hold(engine, policy, in_command_loop);
   hold.on_note([&report](const std::string& text) { report.acquisition_unanswered(text); });
+  hold.on_not_new([&note, &read_log](const std::string& text) {
+    note(text);
+    if (read_log) read_log->on_note(text);
+  });
   // A saved read shown again shows and saves the acquisition its files tell, not the one of
   // the simulated instrument that serves it.
   const auto show_acquisition = [&] {

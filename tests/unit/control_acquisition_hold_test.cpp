@@ -93,8 +93,10 @@ TEST(AcquisitionHold, AHeldReadIsOneAcquisitionAndNoAnswerReachesTheSystem) {
   // On the wire: the hold before each read's first command, the start again after its last.
   const std::string& sent = run.line.sent;
   EXPECT_EQ(sent.rfind("DAT:ENC RIB\rACQ?\rACQ:STATE STOP;NUMACQ?;*OPC?\rSEL?\r", 0), 0u) << sent;
-  const size_t second = sent.find("ACQ:STATE RUN\rACQ?\rACQ:STATE STOP;NUMACQ?;*OPC?\rSEL?\r");
+  // The second read waits for an acquisition of its own (its count) before the stop.
+  const size_t second = sent.find("ACQ:STATE RUN\rACQ?\rACQ:NUMACQ?\r");
   EXPECT_NE(second, std::string::npos) << sent;
+  EXPECT_NE(sent.find("ACQ:STATE STOP;NUMACQ?;*OPC?\rSEL?\r", second), std::string::npos) << sent;
   EXPECT_EQ(sent.substr(sent.size() - 14), "ACQ:STATE RUN\r");
   EXPECT_TRUE(run.line.inst.acquisition().running(run.pc.clock().now_ns()));
   EXPECT_EQ(hold.info().hold, control::HoldKind::Held);
