@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -139,6 +140,18 @@ int main(int argc, char** argv) {
     return 64;
   }
   runs = std::min(runs, 5);   // each idle run takes 5 s
+  // The viewers run here remember nothing into the user's settings, nor take anything from
+  // them: a settings folder of their own, removed at the end.
+  char config[] = "/tmp/whole_run_config_XXXXXX";
+  if (mkdtemp(config) == nullptr) {
+    std::perror("whole_run: mkdtemp");
+    return 1;
+  }
+  setenv("XDG_CONFIG_HOME", config, 1);
+  struct RemoveConfig {
+    const char* dir;
+    ~RemoveConfig() { std::filesystem::remove_all(dir); }
+  } remove_config{config};
 
   // Waiting for a key, headless.
   std::vector<double> idle;

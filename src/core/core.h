@@ -40,3 +40,6 @@ extern bool ChannelReadTakesTimeBase;
 // Set from the command line before tdsview_main: run the serial settings negotiation once
 // during start-up, for an instrument left at other serial settings.
 extern bool SetupLinkAtStart;
+// Set by the host at the Retry/Abort prompt (the port chooser's search): the retry runs the
+// negotiation once before its break, as start-up does with SetupLinkAtStart.
+extern bool SetupLinkAtRetry;

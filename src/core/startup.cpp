@@ -11,6 +11,7 @@
 #include "scope/scope.h"
 
 bool SetupLinkAtStart = false;
+bool SetupLinkAtRetry = false;
 
 namespace {
 
@@ -54,6 +55,10 @@ void detect_instrument() {
     if (key == 'a' || key == 'A') pc_exit(2);
     clear_screen();
     clr_msg0d();
+    if (SetupLinkAtRetry) {
+      SetupLinkAtRetry = false;
+      if (init_TDS2024() != 0) com_set(ComBaseAdr, 6, 3, 0, 0);
+    }
     out_rs232_break(ComBaseAdr);
     j = kDetectionTries;
   }

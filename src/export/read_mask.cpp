@@ -57,6 +57,11 @@ std::optional<ReadMask> ReadMask::from_read(const std::vector<ChannelRecord>& sa
     b.channel = r.channel;
     b.first_s = *t0;
     b.step_s = *t1 - *t0;
+    const auto v0 = level_volts(r, 0), v1 = level_volts(r, 1);
+    if (v0 && v1 && *v1 != *v0) {
+      b.volts_per_level = *v1 - *v0;
+      b.ground_level = -*v0 / b.volts_per_level;
+    }
     // Each instant's band: the extremes within the time tolerance, widened by the volts'.
     const size_t reach = size_t(std::floor(tolerance.seconds / b.step_s + 1e-9));
     b.low_v.resize(n);

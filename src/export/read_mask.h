@@ -26,6 +26,8 @@ class ReadMask {
     unsigned channel = 0;
     double first_s = 0, step_s = 0;
     std::vector<double> low_v, high_v;
+    // The saved record's sample levels of the band: level = volts / volts_per_level + ground.
+    double volts_per_level = 1, ground_level = 0;
   };
 
   // The mask of the saved read's channels; nothing, with *why, when none of them has volts

@@ -42,10 +42,11 @@ std::string upper(std::string s) {
   return s;
 }
 
-bool parse_token(const std::string& word, KeyToken* t);
+bool parse_token(const std::string& word, KeyToken* t, std::string* why);
 
 // at:MS:KEY, KEY any key token.
-bool parse_timed(const std::string& word, KeyToken* t) {
+bool parse_timed(const std::string& word, KeyToken* t, std::string* why) {
+  *why = "at:MS:KEY, MS 0 to 86400000, KEY a key";
   const size_t colon = word.find(':', 3);
   if (colon == std::string::npos) return false;
   const std::string digits = word.substr(3, colon - 3);
@@ -55,7 +56,11 @@ bool parse_timed(const std::string& word, KeyToken* t) {
   const unsigned long ms = std::stoul(digits);
   if (ms > kMaxWaitMs) return false;
   KeyToken key;
-  if (!parse_token(word.substr(colon + 1), &key)) return false;
+  std::string key_why;
+  if (!parse_token(word.substr(colon + 1), &key, &key_why)) {
+    if (!key_why.empty()) *why = key_why;
+    return false;
+  }
   if (key.kind != KeyToken::Kind::kKey && key.kind != KeyToken::Kind::kExtended &&
       key.kind != KeyToken::Kind::kHost)
     return false;
@@ -66,7 +71,9 @@ bool parse_timed(const std::string& word, KeyToken* t) {
   return true;
 }
 
-bool parse_token(const std::string& word, KeyToken* t) {
+// False for a word that is no token; `why` then says what a token of its kind takes, when
+// the word begins as one does.
+bool parse_token(const std::string& word, KeyToken* t, std::string* why) {
   t->text = word;
   if (word.size() == 1 && ui::host_key_of_char(word[0], &t->host)) {
     t->kind = KeyToken::Kind::kHost;
@@ -86,6 +93,7 @@ bool parse_token(const std::string& word, KeyToken* t) {
     }
   }
   if (up.size() >= 2 && up[0] == 'F' && up.find_first_not_of("0123456789", 1) == std::string::npos) {
+    *why = "function keys F1 to F12";
     const int n = std::stoi(up.substr(1, 3));
     if (up.size() > 3 || n < 1 || n > 12) return false;
     if (ui::host_key_of_function_key(n, &t->host)) {
@@ -98,6 +106,7 @@ bool parse_token(const std::string& word, KeyToken* t) {
     return true;
   }
   if (up.rfind("CURSORA:", 0) == 0 || up.rfind("CURSORB:", 0) == 0) {
+    *why = "a time cursor's sample is 0 to 2499";
     const std::string digits = word.substr(8);
     if (digits.empty() || digits.size() > 4 ||
         digits.find_first_not_of("0123456789") != std::string::npos)
@@ -111,6 +120,7 @@ bool parse_token(const std::string& word, KeyToken* t) {
   }
   if (up.rfind("CURSORV1:", 0) == 0 || up.rfind("CURSORV2:", 0) == 0) {
     // A sample level, -128 to 127.
+    *why = "a voltage cursor's level is -128 to 127";
     const std::string digits = word.substr(9);
     const size_t sign = !digits.empty() && digits[0] == '-' ? 1 : 0;
     if (digits.size() == sign || digits.size() > 3 + sign ||
@@ -128,6 +138,7 @@ bool parse_token(const std::string& word, KeyToken* t) {
     return true;
   }
   if (up.rfind("WAIT:", 0) == 0) {
+    *why = "wait:MS, MS 0 to 86400000";
     const std::string digits = word.substr(5);
     if (digits.empty() || digits.size() > 8 ||
         digits.find_first_not_of("0123456789") != std::string::npos)
@@ -138,7 +149,7 @@ bool parse_token(const std::string& word, KeyToken* t) {
     t->ms = static_cast<uint32_t>(ms);
     return true;
   }
-  if (up.rfind("AT:", 0) == 0) return parse_timed(word, t);
+  if (up.rfind("AT:", 0) == 0) return parse_timed(word, t, why);
   if (up.rfind("SHOT:", 0) == 0 && word.size() > 5) {
     t->kind = KeyToken::Kind::kShot;
     t->file = word.substr(5);
@@ -161,8 +172,11 @@ std::optional<std::vector<KeyToken>> parse_key_script(const std::string& script,
   std::string word;
   while (in >> word) {
     KeyToken t;
-    if (!parse_token(word, &t)) {
-      if (error) *error = "unknown key token '" + sim::echo_text(word) + "'";
+    std::string why;
+    if (!parse_token(word, &t, &why)) {
+      if (error)
+        *error = why.empty() ? "unknown key token '" + sim::echo_text(word) + "'"
+                             : "bad key token '" + sim::echo_text(word) + "': " + why;
       return std::nullopt;
     }
     tokens.push_back(std::move(t));

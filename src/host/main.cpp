@@ -1,7 +1,9 @@
 // tdsview's entry point: builds the stand-in PC that the command line asks for (serial
 // device or simulated instrument, window or headless, key script) and runs the viewer on it.
 #include <signal.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
@@ -24,6 +26,7 @@
 #include "host/read_ends.h"
 #include "host/record_export.h"
 #include "host/read_log.h"
+#include "host/read_logger.h"
 #include "host/reference_reads.h"
 #include "host/record_files.h"
 #include "host/remembered.h"
@@ -140,7 +143,7 @@ int main(int argc, char** argv) {
     for (const std::string& n : notes) std::fprintf(stderr, "tdsview: %s\n", n.c_str());
     host::apply_remembered(opt, remembered);
   }
-  std::optional<std::string> chosen_port;
+  host::Chosen chosen;   // what the user chose in the window, remembered for the next run
 
   pc::RealClock clock;
   auto screen = std::make_unique<pc::Framebuffer>();
@@ -167,6 +170,15 @@ int main(int argc, char** argv) {
   } catch (const sim::ScenarioError& e) {
     std::fprintf(stderr, "tdsview: --ref: %s\n", e.what());
     return host::kExitUsage;
+  }
+  // The logger's checks of every read (--save-when, --keep-before, --limits, --mask).
+  host::LoggerChecks checks;
+  {
+    std::string why;
+    if (!host::load_logger_checks(opt, &checks, &why)) {
+      std::fprintf(stderr, "tdsview: %s\n", why.c_str());
+      return host::kExitUsage;
+    }
   }
   // The strip names what the viewer shows: the port, the simulated instrument, or the saved
   // read it serves (by its stamp, the time it was read).
@@ -223,15 +235,12 @@ int main(int argc, char** argv) {
   ui::NotFoundReport not_found(activity, witness, opt.port, ui::port_kind(opt.port, opt.sim));
   not_found.tell_by([&report](const ui::Explanation& e) { report.not_found(e.brief, e.full); });
   machine.add_poll_hook(&not_found);
-  std::string open_failure;   // the line's first failure to open, for the port chooser
   std::string line_failure;   // the line's last failure, for line 0 while it is lost
   pc::Uart8250 uart(clock, tap,
                     [&](const std::string& text) {
                       line_failure = text;
                       report.line_failed(text);
                       not_found.set_line_failed(true);
-                      if (open_failure.empty() && text.rfind(" Can't open ", 0) == 0)
-                        open_failure = text;
                     },
                     [&machine] { machine.note_serial_activity(); });
   machine.bus().attach(pc::Uart8250::kBase, pc::Uart8250::kPorts, uart);
@@ -285,6 +294,8 @@ int main(int argc, char** argv) {
   std::unique_ptr<host::ReadLog> read_log;
   if (opt.repeat) read_log = std::make_unique<host::ReadLog>(stdout, !opt.save_dir.empty());
   std::unique_ptr<host::SaveAfterRead> save;
+  // Judges every read before its save and says whether it is saved (made with the session).
+  std::unique_ptr<host::ReadLogger> logger;
   if (!opt.save_dir.empty()) {
     save = std::make_unique<host::SaveAfterRead>(
         opt.save_dir, &replies,
@@ -304,7 +315,12 @@ int main(int argc, char** argv) {
     save->on_skipped([&read_log](const std::string& why) {
       if (read_log) read_log->on_failed(why);
     });
+    save->save_only_when([&logger](uint16_t c) { return !logger || logger->decide(c); });
     read_ends.add(host::ReadEnds::Stage::kSave, [&save](uint16_t c) { save->after_read(c); });
+  } else {
+    read_ends.add(host::ReadEnds::Stage::kSave, [&logger](uint16_t c) {
+      if (logger) logger->decide(c);
+    });
   }
   host::KeyScript script(opt.keys, not_written);
   if (opt.has_keys) machine.add_poll_hook(&script);
@@ -348,6 +364,30 @@ int main(int argc, char** argv) {
   auto session =
       std::make_unique<ui::LiveSession>(machine, port_label, activity, std::move(files));
   report.show_in(&activity, session.get());
+  {
+    host::ReadLogger::Hooks hooks;
+    hooks.snapshot = [&replies](uint16_t ch, const records::Stamp& stamp) {
+      return host::channel_snapshot(ch, stamp, &replies);
+    };
+    hooks.logging = [&session] { return session->continuous().on(); };
+    hooks.saved = [&report](const std::string& png) { report.saved(png); };
+    hooks.not_written = not_written;
+    hooks.note = [&read_log](const std::string& text) {
+      if (read_log) read_log->on_note(text);
+    };
+    hooks.not_saved = [&read_log](const std::string& why) {
+      if (read_log) read_log->on_failed(why);
+    };
+    hooks.now_ns = [&clock] { return clock.now_ns(); };
+    logger = std::make_unique<host::ReadLogger>(
+        std::move(checks), opt.save_dir, save_set, last_read, session->tally(), std::move(hooks),
+        std::vector<std::pair<std::string, std::string>>{{"instrument", port_label}});
+    read_ends.add(host::ReadEnds::Stage::kFollow, [&logger, &save](uint16_t) {
+      if (save) logger->saved_files(save->last_files());
+      logger->finish_read();
+    });
+    report.end_failed_reads_with_code(opt.headless && opt.repeat);
+  }
   read_ends.add(host::ReadEnds::Stage::kFollow, [&session, &read_log, &last_read](uint16_t c) {
     session->on_read(c);
     if (read_log) read_log->on_read(c, records::stamp_iso_text(last_read.stamp()));
@@ -383,23 +423,47 @@ int main(int argc, char** argv) {
   if (opt.headless && !opt.repeat) machine.add_poll_hook(&run_out);
   if (!opt.headless) {
     window = std::make_unique<ui::SdlWindow>(opt.scale);
+    if (remembered.window)
+      window->open_at(remembered.window->width, remembered.window->height,
+                      remembered.window->full_screen);
     window->hold_keys_while([&script] { return !script.finished(); });
     session->attach(*window);
     machine.set_screen_host(window.get());
     machine.add_poll_hook(window.get());
   }
-  // The port chooser: in a window, when no port was given and the one tried cannot be
-  // opened, it comes up at the Retry/Abort prompt; the port taken replaces the far end and
-  // the detection tries again on it.
-  const bool may_choose = window && !opt.sim && (opt.port_from == host::PortFrom::kDefault ||
-                                                 opt.port_from == host::PortFrom::kRemembered);
+  // The port chooser: in a window, at every Retry/Abort prompt, unless the command line named
+  // the simulated instrument or a port that is there. It says what went wrong on the port
+  // tried and offers the others, the simulated instrument, and the search of the line
+  // settings; the port taken replaces the far end and the detection tries again on it.
+  struct stat port_stat {};
+  const bool port_missing = !serial::is_remote_port(opt.port) &&
+                            stat(opt.port.c_str(), &port_stat) != 0 && errno == ENOENT;
+  const bool may_choose = window && !opt.sim &&
+                          (opt.port_from == host::PortFrom::kDefault ||
+                           opt.port_from == host::PortFrom::kRemembered || port_missing);
   std::unique_ptr<sim::Instrument> chosen_instrument;
   if (may_choose) {
     not_found.on_prompt([&] {
-      if (!open_failure.empty())
-        session->chooser().show(serial::list_ports(device_scan), open_failure.substr(1));
+      ui::PortChooser::Offer offer;
+      const bool simulated = not_found.kind() == ui::PortKind::kSimulated;
+      if (!simulated) offer.tried = port_label;
+      if (not_found.line_failed()) {
+        offer.why = line_failure.substr(line_failure.find_first_not_of(' ') == 0 ? 0 : 1);
+      } else {
+        offer.why = not_found.explanation().full;
+        offer.search_line = not_found.kind() == ui::PortKind::kDevice ||
+                            not_found.kind() == ui::PortKind::kRfc2217;
+        offer.search_likely = not_found.seen().characters > 0;
+      }
+      session->chooser().show(serial::list_ports(device_scan), offer);
     });
     session->chooser().on_take([&](const ui::PortChooser::Choice& c) {
+      if (c.search_line) {
+        // The retry searches the instrument's line settings first, on the same line.
+        SetupLinkAtRetry = true;
+        machine.keyboard().press('r');
+        return;
+      }
       if (c.simulated) {
         chosen_instrument = std::make_unique<sim::Instrument>(sim::Scenario{});
         far_end.replace(std::make_unique<host::SimBackend>(*chosen_instrument),
@@ -407,19 +471,20 @@ int main(int argc, char** argv) {
         port_label = "simulated TDS2024";
         not_found.set_port(port_label, ui::PortKind::kSimulated);
         report.set_port("the simulated instrument");
+        chosen.simulated = true;
+        chosen.port.reset();
       } else {
         far_end.replace(port_backend(c.port, keep_waiting), c.port);
         port_label = c.port;
         not_found.set_port(c.port, ui::port_kind(c.port, false));
         report.set_port(c.port);
-        chosen_port = c.port;
-        std::string why;
-        if (!settings_file.empty() &&
-            !host::write_settings(settings_file,
-                                  host::to_remember(remembered, opt, chosen_port, 0), &why))
-          std::fprintf(stderr, "tdsview: cannot remember the port: %s\n", why.c_str());
+        chosen.port = c.port;
+        chosen.simulated = false;
       }
-      open_failure.clear();
+      std::string why;
+      if (!settings_file.empty() &&
+          !host::write_settings(settings_file, host::to_remember(remembered, chosen), &why))
+        std::fprintf(stderr, "tdsview: cannot remember the port: %s\n", why.c_str());
       not_found.set_line_failed(false);
       session->on_line_failure("");
       session->strip().set_port(port_label);
@@ -530,12 +595,20 @@ int main(int argc, char** argv) {
     zoom->release_at_exit(machine);   // the whole record as the range, first of all
     hold.release_at_exit(machine);
     if (recorder) recorder->finish();
+    logger->finish_run();
+    if (logger->any_failed()) report.read_failed();
     if (code == 2) not_found.report_now();
     if (window && !settings_file.empty()) {
-      const host::Settings keep = host::to_remember(remembered, opt, chosen_port,
-                                                    activity.found() ? int(ColorMode) : 0);
+      chosen.colour_scheme = activity.found() ? int(ColorMode) : 0;
+      // The window's size is the user's unless --scale gave it for this run.
+      if (opt.scale == 0) {
+        host::WindowSize own;
+        chosen.window_known = true;
+        if (window->own_size(&own.width, &own.height, &own.full_screen)) chosen.window = own;
+      }
+      const host::Settings keep = host::to_remember(remembered, chosen);
       std::string why;
-      if (keep != remembered && !host::write_settings(settings_file, keep, &why))
+      if ((keep != remembered || remembered.outdated) && !host::write_settings(settings_file, keep, &why))
         std::fprintf(stderr, "tdsview: cannot remember the settings: %s\n", why.c_str());
     }
     return report.end(code);

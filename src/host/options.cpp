@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "export/read_condition.h"
+#include "export/read_mask.h"
 #include "line/remote_backend.h"
 #include "sim/text.h"
 
@@ -13,7 +15,7 @@ namespace {
 ParsedCommandLine bad(const std::string& message) {
   ParsedCommandLine r;
   r.exit_code = kExitUsage;
-  r.err = "tdsview: " + message + "\n" + usage_text();
+  r.err = "tdsview: " + message + "\nsee tdsview --help\n";
   return r;
 }
 
@@ -62,6 +64,7 @@ std::string usage_text() {
   return "usage: tdsview [--port DEVICE | --sim | --scenario FILE | --open PATH] [--headless] "
          "[--keys SCRIPT] [--repeat [N]] [--interval SECONDS] [--save DIR] [--save-format LIST] "
          "[--record FILE] [--ref PATH] [--scale N|fit] [--setup-link] [--single | --free-run] "
+         "[--save-when EXPR] [--keep-before N] [--limits FILE] [--mask PATH --tolerance V,S] "
          "[--list-ports] [--help] [--version]\n"
          "  --port DEVICE    serial device of the instrument (default: the one last chosen, else\n"
          "                   /dev/ttyS0; also TDSVIEW_PORT), or a serial server:\n"
@@ -95,27 +98,36 @@ std::string usage_text() {
          "                   stops the wait) instead of holding the one the instrument shows\n"
          "  --free-run       no acquisition commands: the instrument runs on during a read, and\n"
          "                   its channels may come from different triggers\n"
+         "  --save-when EXPR save only the reads that meet EXPR, e.g. \"CH1.freq > 1.05k\",\n"
+         "                   \"CH2.vpp < 0.5 or CH1.freq.stddev > 10\" (see the README)\n"
+         "  --keep-before N  keep the last N whole reads in memory and save them with the one\n"
+         "                   that is saved\n"
+         "  --limits FILE    pass/fail limits: lines of \"CH1.freq LOW HIGH\" (- for none)\n"
+         "  --mask PATH      pass/fail mask from a saved read; a failed read is saved\n"
+         "  --tolerance VOLTS,SECONDS\n"
+         "                   the mask's band around the saved trace (e.g. 0.2,10u)\n"
          "  --help           show this help and exit\n"
          "  --version        show the version and exit\n"
          "A headless run ends when its key script has run out: as after ESC in the command\n"
          "loop, otherwise (at the Retry/Abort prompt, or with the instrument silent for 5 s)\n"
          "with exit code 3 and a line on stderr.\n"
          "Exit codes: 0 ESC, 1 no window, 2 instrument given up, 3 key script ran out,\n"
-         "64 bad option, token or scenario, 73 a shot:, view:, --save or --record file\n"
-         "not written.\n"
+         "4 a read failed its limits or mask (headless --repeat), 64 bad option, token or\n"
+         "scenario, 73 a shot:, view:, --save, --record or trend file not written.\n"
          "Host keys in the window: F1 key help, F5 continuous reads on/off, F11 full\n"
-         "screen, F12 save the last read now, F6 next page of measurements, F7 gate\n"
+         "screen, F12 save the last read now, F6 next page of measurements, J the statistics\n"
+         "page (again: the next measurement), L reset the statistics, F7 gate\n"
          "(record, magnify window, cursors), F8 cursor to move, F9 channel of the volt\n"
          "cursors, , . < > move it; mouse buttons place cursors A (left) and B (right),\n"
          "with Shift V1 and V2; V view (traces, spectrum, XY), N math trace, P its channels\n"
          "or the spectrum's source, H spectrum window, U dBV or volts, I/O zoom in/out, G\n"
-         "keep the shown channels as references, E erase them.\n";
+         "keep the shown channels as references, E erase them; V also shows the trend.\n";
 }
 
 ParsedCommandLine parse_options(int argc, const char* const* argv, const char* env_port) {
   ParsedCommandLine r;
   Options& o = r.options;
-  bool port_given = false, sim_given = false;
+  bool port_given = false, sim_given = false, tolerance_given = false;
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i] ? argv[i] : "";
     std::string value;
@@ -131,7 +143,9 @@ ParsedCommandLine parse_options(int argc, const char* const* argv, const char* e
     const bool takes_value = arg == "--port" || arg == "--keys" || arg == "--scale" ||
                              arg == "--save" || arg == "--scenario" || arg == "--open" ||
                              arg == "--record" || arg == "--interval" || arg == "--ref" ||
-                             arg == "--save-format";
+                             arg == "--save-format" || arg == "--save-when" ||
+                             arg == "--keep-before" || arg == "--limits" || arg == "--mask" ||
+                             arg == "--tolerance";
     if (arg == "--repeat") {
       o.repeat = true;
       o.repeat_reads = 0;
@@ -204,6 +218,28 @@ ParsedCommandLine parse_options(int argc, const char* const* argv, const char* e
       if (o.acquisition != Options::Acquisition::Hold && o.acquisition != a)
         return bad("--single and --free-run exclude each other");
       o.acquisition = a;
+    } else if (arg == "--save-when") {
+      std::string why;
+      if (!records::ReadCondition::parse(value, &why))
+        return bad("option '--save-when': " + sim::echo_text(why));
+      o.save_when = value;
+    } else if (arg == "--keep-before") {
+      if (!all_digits(value) || std::stoul(value) == 0 || std::stoul(value) > 100)
+        return bad("bad --keep-before count '" + sim::echo_text(value) + "' (1 to 100)");
+      o.keep_before = unsigned(std::stoul(value));
+    } else if (arg == "--limits") {
+      if (value.empty()) return bad("option '--limits' needs a file");
+      o.limits_file = value;
+    } else if (arg == "--mask") {
+      if (value.empty()) return bad("option '--mask' needs a path");
+      o.mask_path = value;
+    } else if (arg == "--tolerance") {
+      std::string why;
+      const auto t = records::parse_tolerance(value, &why);
+      if (!t) return bad("bad --tolerance '" + sim::echo_text(value) + "': " + why);
+      o.tolerance_v = t->volts;
+      o.tolerance_s = t->seconds;
+      tolerance_given = true;
     } else if (arg.rfind("-", 0) == 0) {
       return bad("unknown option '" + sim::echo_text(arg) + "'");
     } else {
@@ -222,6 +258,12 @@ ParsedCommandLine parse_options(int argc, const char* const* argv, const char* e
     o.keys.insert(o.keys.begin(), zero);
     o.has_keys = true;
   }
+  if (!o.save_when.empty() && o.save_dir.empty()) return bad("--save-when needs --save");
+  if (o.keep_before && o.save_when.empty() && o.limits_file.empty() && o.mask_path.empty())
+    return bad("--keep-before needs --save-when, --limits or --mask");
+  if (o.keep_before && o.save_dir.empty()) return bad("--keep-before needs --save");
+  if (!o.mask_path.empty() && !tolerance_given) return bad("--mask needs --tolerance VOLTS,SECONDS");
+  if (o.mask_path.empty() && tolerance_given) return bad("--tolerance needs --mask");
   if (o.headless && !o.has_keys && !o.repeat)
     return bad("--headless needs --keys or --repeat");
   if (!port_given && env_port && *env_port) {

@@ -43,6 +43,13 @@ struct Options {
   // How a read relates to the instrument's acquisition: held (stopped for the read, the
   // default), a fresh single sequence for each read, or free running (no acquisition command).
   enum class Acquisition { Hold, Single, FreeRun } acquisition = Acquisition::Hold;
+  // The logger's checks: a condition a read must meet to be saved, the whole reads kept
+  // before it, limits on the measurements and a mask from a saved read with its tolerance.
+  std::string save_when;             // --save-when EXPR (checked when parsed)
+  unsigned keep_before = 0;          // --keep-before N (at most 100: each read kept holds its screen)
+  std::string limits_file;           // --limits FILE
+  std::string mask_path;             // --mask PATH
+  double tolerance_v = 0, tolerance_s = 0;   // --tolerance VOLTS,SECONDS
 };
 
 struct ParsedCommandLine {

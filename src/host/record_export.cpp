@@ -97,18 +97,19 @@ std::string record_note(const records::ChannelRecord& r) {
 
 bool save_records(const std::string& dir, uint16_t channels, const records::Stamp& stamp,
                   std::string* png_path, std::string* why, const ReplyWatch* watch,
-                  std::vector<std::string>* notes, const SaveSet& formats) {
+                  std::vector<std::string>* notes, const SaveSet& formats,
+                  std::vector<std::string>* files) {
   std::vector<records::ChannelRecord> set;
   for (uint16_t ch = 0; ch < 4; ++ch)
     if ((channels & (1u << ch)) != 0) set.push_back(channel_snapshot(ch, stamp, watch));
   return save_record_set(dir, stamp, set, pc::current_platform().screen(), png_path, why, notes,
-                         formats);
+                         formats, files);
 }
 
 bool save_record_set(const std::string& dir, const records::Stamp& stamp,
                      const std::vector<records::ChannelRecord>& set, const pc::Framebuffer& screen,
                      std::string* png_path, std::string* why, std::vector<std::string>* notes,
-                     const SaveSet& formats) {
+                     const SaveSet& formats, std::vector<std::string>* files_written) {
   using records::SaveFormat;
   if (!formats.refused.empty()) {
     *why = dir + ": " + formats.refused;
@@ -128,9 +129,11 @@ bool save_record_set(const std::string& dir, const records::Stamp& stamp,
   const records::ChannelRecord* reference = set.size() > 1 ? &set.front() : nullptr;
   // The file the save is known by: the screen's picture, else the first file of the set.
   std::string named;
+  std::vector<std::string> written;
   const auto add = [&](const std::string& path, const std::string& content) {
     if (taken(path)) return false;
     if (named.empty()) named = path;
+    written.push_back(path);
     return files.add(path, content, why);
   };
   uint16_t channels = 0;
@@ -167,6 +170,7 @@ bool save_record_set(const std::string& dir, const records::Stamp& stamp,
       return write_png_into(screen, path, reason);
     };
     if (taken(named) || !files.add_written(named, write_screen, why)) return false;
+    written.push_back(named);
   }
   std::string view_left_out;
   if (formats.formats.has(SaveFormat::kView)) {
@@ -180,6 +184,7 @@ bool save_record_set(const std::string& dir, const records::Stamp& stamp,
         return formats.view(channels, temp, reason);
       };
       if (taken(path) || !files.add_written(path, write_view, why)) return false;
+      written.push_back(path);
     }
   }
   if (named.empty()) {
@@ -189,6 +194,7 @@ bool save_record_set(const std::string& dir, const records::Stamp& stamp,
   }
   if (!files.commit(why, sim::incomplete_marker(prefix))) return false;
   if (png_path) *png_path = named;
+  if (files_written) *files_written = std::move(written);
   if (notes) notes->insert(notes->end(), not_whole.begin(), not_whole.end());
   return true;
 }
@@ -217,6 +223,8 @@ bool no_room_left(const std::string& why) {
 }
 
 void SaveAfterRead::after_read(uint16_t channels) {
+  last_files_.clear();
+  if (decide_ && !decide_(channels)) return;
   if (stopped_) {
     if (skipped_) skipped_(std::string("saving stopped: ") + std::strerror(ENOSPC));
     return;
@@ -230,7 +238,7 @@ void SaveAfterRead::after_read(uint16_t channels) {
   bool ok;
   if (last_ && last_->last_is_complete()) {
     const LastRead::Complete& c = *last_->complete();
-    ok = save_record_set(dir_, c.stamp, c.records, c.screen, &png, &why, &notes, set_);
+    ok = save_record_set(dir_, c.stamp, c.records, c.screen, &png, &why, &notes, set_, &last_files_);
     if (ok) last_->mark_saved(png);
   } else {
     records::Stamp stamp;
@@ -242,7 +250,7 @@ void SaveAfterRead::after_read(uint16_t channels) {
       local_time_now(&now, &ms);
       stamp = records::stamp_from_tm(now, ms);
     }
-    ok = save_records(dir_, channels, stamp, &png, &why, watch_, &notes, set_);
+    ok = save_records(dir_, channels, stamp, &png, &why, watch_, &notes, set_, &last_files_);
   }
   if (ok) {
     if (note_)

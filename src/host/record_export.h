@@ -52,13 +52,16 @@ struct SaveSet {
 // damaged: ...", "CH1 incomplete: 1364 of 2500 points").
 bool save_records(const std::string& dir, uint16_t channels, const records::Stamp& stamp,
                   std::string* png_path, std::string* why, const ReplyWatch* watch = nullptr,
-                  std::vector<std::string>* notes = nullptr, const SaveSet& set = {});
+                  std::vector<std::string>* notes = nullptr, const SaveSet& set = {},
+                  std::vector<std::string>* files = nullptr);
 
 // The same for records taken earlier (the end of a read) and the screen as it was then.
+// `files`, when given, is given every file written.
 bool save_record_set(const std::string& dir, const records::Stamp& stamp,
                      const std::vector<records::ChannelRecord>& set, const pc::Framebuffer& screen,
                      std::string* png_path, std::string* why,
-                     std::vector<std::string>* notes = nullptr, const SaveSet& formats = {});
+                     std::vector<std::string>* notes = nullptr, const SaveSet& formats = {},
+                     std::vector<std::string>* files = nullptr);
 
 // Where F12 saves: the --save directory, else $HOME/tdsview (or ./tdsview without HOME).
 std::string save_now_dir(const std::string& save_dir, const char* home);
@@ -85,6 +88,10 @@ class SaveAfterRead {
 
   void after_read(uint16_t channels);
   bool stopped() const { return stopped_; }
+  // Whether the read that ended is saved (the logger's decision); every read without one.
+  void save_only_when(std::function<bool(uint16_t channels)> decide) { decide_ = std::move(decide); }
+  // The files the last save wrote; empty when it wrote none.
+  const std::vector<std::string>& last_files() const { return last_files_; }
   void set_extra_files(ExtraSaveFiles extra) { set_.extra = std::move(extra); }
   // Told, for each read after saving stopped, why it was not saved.
   void on_skipped(Told skipped) { skipped_ = std::move(skipped); }
@@ -96,6 +103,8 @@ class SaveAfterRead {
   Told saved_, failed_, note_, skipped_;
   LastRead* last_;
   bool stopped_ = false;
+  std::function<bool(uint16_t)> decide_;
+  std::vector<std::string> last_files_;
 };
 
 // Whether a failed write's reason is a lack of room (ENOSPC).

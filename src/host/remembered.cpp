@@ -6,25 +6,32 @@
 namespace host {
 
 void apply_remembered(Options& o, const Settings& s) {
-  if (s.port && o.port_from == PortFrom::kDefault && !o.sim) {
+  if (o.port_from != PortFrom::kDefault || o.sim) return;
+  if (s.simulated) {
+    o.sim = true;
+    o.port_from = PortFrom::kRemembered;
+  } else if (s.port) {
     o.port = *s.port;
     o.port_from = PortFrom::kRemembered;
   }
-  if (s.scale && o.scale == 0) o.scale = *s.scale;
 }
 
 std::string save_now_dir_of(const Options& o, const Settings& s, const char* home) {
-  if (o.save_dir.empty() && s.save_dir) return *s.save_dir;
+  if (o.save_dir.empty() && s.save_now_dir) return *s.save_now_dir;
   return save_now_dir(o.save_dir, home);
 }
 
-Settings to_remember(const Settings& loaded, const Options& given,
-                     const std::optional<std::string>& chosen_port, int colour_scheme) {
+Settings to_remember(const Settings& loaded, const Chosen& chosen) {
   Settings s = loaded;
-  if (chosen_port) s.port = *chosen_port;
-  if (given.scale != 0 && (!loaded.scale || given.scale != *loaded.scale)) s.scale = given.scale;
-  if (!given.save_dir.empty()) s.save_dir = given.save_dir;
-  if (colour_scheme == 1 || colour_scheme == 2) s.colours = colour_scheme;
+  if (chosen.simulated) {
+    s.simulated = true;
+  } else if (chosen.port) {
+    s.port = *chosen.port;
+    s.simulated = false;
+  }
+  if (chosen.colour_scheme == 1 || chosen.colour_scheme == 2) s.colours = chosen.colour_scheme;
+  if (chosen.window_known) s.window = chosen.window;
+  if (chosen.save_now_dir) s.save_now_dir = *chosen.save_now_dir;
   return s;
 }
 

@@ -100,7 +100,8 @@ void RunReport::acquisition_unanswered(const std::string& text) {
 int RunReport::end(int code) {
   if (code == 2 && !line_failure_told_ && !not_found_told_)
     err(" no answer from the instrument on " + port_);
-  return code == 0 && unwritten_ != 0 ? kExitUnwritten : code;
+  if (code == 0 && unwritten_ != 0) return kExitUnwritten;
+  return code == 0 && failed_reads_ != 0 && failed_reads_end_ ? kExitReadFailed : code;
 }
 
 }  // namespace host

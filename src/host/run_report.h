@@ -20,6 +20,7 @@ class LiveSession;
 namespace host {
 
 constexpr int kExitUnwritten = 73;   // a file the run was asked to write was not written
+constexpr int kExitReadFailed = 4;   // a read of a headless logging run failed its checks
 
 // The text " Save error: <why>" as message line 0 shows it: at most `width` characters,
 // the path shortened at its front ("...") when the whole does not fit.
@@ -64,8 +65,11 @@ class RunReport {
   void acquisition_unanswered(const std::string& text);
 
   bool any_unwritten() const { return unwritten_ != 0; }
+  // A read failed its limits or its mask; with `ends_run`, a clean end says so by its code.
+  void read_failed() { ++failed_reads_; }
+  void end_failed_reads_with_code(bool ends_run) { failed_reads_end_ = ends_run; }
   // The code the run ends with, given the program's own: a clean end after a file not
-  // written is 73; giving up on the instrument (2) without a line failure told says that
+  // written is 73, after a failed read (when asked) 4; giving up on the instrument (2) without a line failure told says that
   // nothing answered on the port.
   int end(int code);
 
@@ -78,6 +82,8 @@ class RunReport {
   ui::LiveSession* session_ = nullptr;
   const pc::Machine* machine_ = nullptr;
   unsigned unwritten_ = 0;
+  unsigned failed_reads_ = 0;
+  bool failed_reads_end_ = false;
   bool line_failure_told_ = false;
   bool not_found_told_ = false;
   std::string last_failure_;      // the line failure last said on stderr

@@ -41,6 +41,22 @@ bool plain_text(const std::string& s) {
   return true;
 }
 
+// "1314x1079" (1 to 16384 each way; the window keeps its own minimum) or "full".
+bool window_size(const std::string& s, WindowSize* out) {
+  if (s == "full") {
+    *out = WindowSize{0, 0, true};
+    return true;
+  }
+  const size_t x = s.find('x');
+  if (x == std::string::npos || x == 0 || x > 5 || s.size() - x - 1 > 5 || s.size() == x + 1 ||
+      s.find_first_not_of("0123456789x") != std::string::npos || s.find('x', x + 1) != std::string::npos)
+    return false;
+  const int w = std::stoi(s.substr(0, x)), h = std::stoi(s.substr(x + 1));
+  if (w < 1 || h < 1 || w > 16384 || h > 16384) return false;
+  *out = WindowSize{w, h, false};
+  return true;
+}
+
 }  // namespace
 
 std::string settings_path(const char* xdg_config_home, const char* home) {
@@ -78,13 +94,21 @@ Settings parse_settings(const std::string& text, std::vector<std::string>* notes
     if (key == "port") {
       if (plain_text(value)) s.port = value;
       else note(number, "bad port '" + sim::echo_text(value) + "'");
-    } else if (key == "save_dir") {
-      if (plain_text(value)) s.save_dir = value;
-      else note(number, "bad save_dir '" + sim::echo_text(value) + "'");
-    } else if (key == "scale") {
-      if (value == "fit") s.scale = -1;
-      else if (small_number(value, 1, 16, &n)) s.scale = n;
-      else note(number, "bad scale '" + sim::echo_text(value) + "' (1 to 16, or fit)");
+    } else if (key == "instrument") {
+      if (value == "simulated") s.simulated = true;
+      else note(number, "bad instrument '" + sim::echo_text(value) + "' (simulated)");
+    } else if (key == "save_now_dir") {
+      if (plain_text(value)) s.save_now_dir = value;
+      else note(number, "bad save_now_dir '" + sim::echo_text(value) + "'");
+    } else if (key == "window") {
+      WindowSize w;
+      if (window_size(value, &w)) s.window = w;
+      else note(number, "bad window '" + sim::echo_text(value) + "' (WIDTHxHEIGHT or full)");
+    } else if (key == "scale" || key == "save_dir") {
+      // Earlier versions kept --scale and --save here; an option is for its run.
+      s.outdated = true;
+      note(number, "'" + key + "' is no longer remembered (give --" +
+                       (key == "scale" ? "scale" : "save") + " for a run); passed over");
     } else if (key == "colours") {
       if (small_number(value, 1, 2, &n)) s.colours = n;
       else note(number, "bad colours '" + sim::echo_text(value) + "' (1 or 2)");
@@ -96,11 +120,17 @@ Settings parse_settings(const std::string& text, std::vector<std::string>* notes
 }
 
 std::string settings_text(const Settings& s) {
-  std::string t = "# tdsview remembers these between runs; the command line wins.\n";
+  std::string t = "# tdsview remembers what was chosen in its window; the command line wins.\n";
   if (s.port) t += "port = " + *s.port + "\n";
-  if (s.scale) t += "scale = " + (*s.scale < 0 ? std::string("fit") : std::to_string(*s.scale)) + "\n";
+  if (s.simulated) t += "instrument = simulated\n";
   if (s.colours) t += "colours = " + std::to_string(*s.colours) + "\n";
-  if (s.save_dir) t += "save_dir = " + *s.save_dir + "\n";
+  if (s.window)
+    t += "window = " +
+         (s.window->full_screen ? std::string("full")
+                                : std::to_string(s.window->width) + "x" +
+                                      std::to_string(s.window->height)) +
+         "\n";
+  if (s.save_now_dir) t += "save_now_dir = " + *s.save_now_dir + "\n";
   return t;
 }
 

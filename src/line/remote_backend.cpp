@@ -157,7 +157,8 @@ RemoteBackend::RemoteBackend(std::string url, const RemoteAddress& address)
 
 RemoteBackend::~RemoteBackend() {
   close_io();
-  if (os_) gensio_os_funcs_free(os_);
+  // os_ is libgensio's default handler, one for the whole process (the same one for every
+  // back end, before and after this one): never freed here.
 }
 
 ::sergensio* RemoteBackend::serial() const {

@@ -93,7 +93,7 @@ class RemoteBackend final : public pc::SerialBackend {
 
   LineReport report_;                // the URL, and a loss not yet taken
   RemoteAddress address_;
-  gensio_os_funcs* os_ = nullptr;
+  gensio_os_funcs* os_ = nullptr;   // the process's default handler, shared
   gensio* io_ = nullptr;
   bool opening_ = false;
   int open_err_ = 0;

@@ -32,6 +32,8 @@ bool host_key_of_char(char c, HostKey* key) {
     case 'U': case 'u': *key = HostKey::kUnits; return true;
     case 'G': case 'g': *key = HostKey::kKeepRef; return true;
     case 'E': case 'e': *key = HostKey::kEraseRefs; return true;
+    case 'L': case 'l': *key = HostKey::kResetStats; return true;
+    case 'J': case 'j': *key = HostKey::kStatField; return true;
     default: return false;
   }
 }
@@ -60,11 +62,13 @@ const std::vector<std::string>& key_help_lines() {
       "  F11         full screen on or off",
       "  F12         save the last read and the screen now",
       "  F6          measurements: basic, timing, between",
+      "  L           reset the statistics over the reads",
+      "  J           statistics page; its (and the trend's) measure",
       "  F7          gate: whole, magnify window, cursors",
       "  F8          cursor the keys move: A, B, V1, V2",
       "  F9          channel of V1 V2, reference of between",
       "  , .  < >    move that cursor one step, ten steps",
-      "  V           view: traces, spectrum, XY",
+      "  V           view: traces, spectrum, XY, trend",
       "  N           math trace: off, A+B, A-B, A*B, -A",
       "  P           math/XY channels A,B; spectrum source",
       "  H U         spectrum window; dBV or volts",

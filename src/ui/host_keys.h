@@ -36,6 +36,8 @@ enum class HostKey : uint8_t {
   kZoomOut,      // O: and out
   kKeepRef,      // G: the shown channels' last read kept as references
   kEraseRefs,    // E: the references cleared
+  kResetStats,   // L: the statistics over the reads start again
+  kStatField,    // J: the statistics page; on it and in the trend view the next measurement
 };
 
 // The host key of a function key number (1 to 12); false for a key of the program's.

@@ -15,7 +15,8 @@ LiveSession::LiveSession(pc::Machine& m, std::string port, const ActivityTitle& 
     : machine_(m),
       activity_(activity),
       files_(std::move(files)),
-      strip_(std::move(port), activity, cursors_, measure_, files_.record),
+      views_(tally_),
+      strip_(std::move(port), activity, cursors_, measure_, files_.record, &tally_),
       view_(strip_, cursors_, help_, views_),
       continuous_([this] { return activity_.found() && !activity_.detecting(); }) {
   continuous_.on_change([this] { strip_.set_continuous(continuous_.on(), continuous_.count()); });
@@ -106,6 +107,14 @@ void LiveSession::host_key(pc::Machine&, HostKey key) {
     case HostKey::kZoomOut: views_.zoom(false); break;
     case HostKey::kKeepRef: views_.hold_references(); break;
     case HostKey::kEraseRefs: views_.clear_references(); break;
+    case HostKey::kResetStats: tally_.reset_statistics(); break;
+    case HostKey::kStatField:
+      // The statistics page, then the next measurement on it and in the trend view.
+      if (measure_.page() == MeasurePage::kStatistics || views_.kind() == ViewKind::kTrend)
+        tally_.next_field();
+      else
+        measure_.show_statistics();
+      break;
   }
 }
 

@@ -17,6 +17,7 @@
 #include "ui/host_keys.h"
 #include "ui/measure_settings.h"
 #include "ui/port_chooser.h"
+#include "ui/read_tally.h"
 #include "ui/status_strip.h"
 #include "ui/view_composer.h"
 #include "ui/views.h"
@@ -58,6 +59,8 @@ class LiveSession final : public HostActions {
   const MeasureSettings& measure_settings() const { return measure_; }
   bool help_shown() const { return help_.shown(); }
   Views& views() { return views_; }
+  // The statistics, trend and passes of the reads, which the logger fills.
+  ReadTally& tally() { return tally_; }
 
   // HostActions
   void host_key(pc::Machine& m, HostKey key) override;
@@ -92,6 +95,7 @@ class LiveSession final : public HostActions {
   SessionFiles files_;
   Cursors cursors_;
   MeasureSettings measure_;
+  ReadTally tally_;
   HelpOverlay help_;
   Views views_;
   StatusStrip strip_;

@@ -9,7 +9,12 @@
 namespace ui {
 
 void MeasureSettings::next_page() {
-  page_ = MeasurePage((int(page_) + 1) % 4);
+  page_ = page_ == MeasurePage::kStatistics ? MeasurePage::kBasic : MeasurePage((int(page_) + 1) % 4);
+  ++generation_;
+}
+
+void MeasureSettings::show_statistics() {
+  page_ = MeasurePage::kStatistics;
   ++generation_;
 }
 
@@ -59,6 +64,7 @@ const char* page_text(MeasurePage page) {
     case MeasurePage::kTiming: return "timing";
     case MeasurePage::kBetweenRising: return "between, rising";
     case MeasurePage::kBetweenFalling: return "between, falling";
+    case MeasurePage::kStatistics: return "statistics";
   }
   return "";
 }

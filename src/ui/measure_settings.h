@@ -1,5 +1,5 @@
 // What the status strip measures and shows: the page (basic, timing, between channels on
-// rising or on falling edges) and the gate (the whole record, the magnify window, the span
+// rising or on falling edges, statistics over the reads) and the gate (the whole record, the magnify window, the span
 // between the cursors), each stepped by a host key.
 #pragma once
 
@@ -12,14 +12,17 @@
 
 namespace ui {
 
-enum class MeasurePage : uint8_t { kBasic, kTiming, kBetweenRising, kBetweenFalling };
+enum class MeasurePage : uint8_t { kBasic, kTiming, kBetweenRising, kBetweenFalling, kStatistics };
 enum class GateMode : uint8_t { kWhole, kMagnify, kCursors };
 
 class MeasureSettings {
  public:
   MeasurePage page() const { return page_; }
   GateMode gate() const { return gate_; }
+  // F6: basic, timing, between on rising and on falling edges, and again; from the
+  // statistics page (J) to the basic one.
   void next_page();
+  void show_statistics();
   void next_gate();
   uint64_t generation() const { return generation_; }
 

@@ -24,7 +24,7 @@ void NotFoundReport::poll(pc::Machine& m, bool waiting_for_key) {
 void NotFoundReport::report_now() {
   if (told_ || line_failed_ || activity_.found()) return;
   told_ = said_ = true;
-  if (tell_) tell_(explain_not_found(port_, kind_, witness_.seen()));
+  if (tell_) tell_(explanation());
 }
 
 }  // namespace ui

@@ -31,6 +31,11 @@ class NotFoundReport final : public pc::PollHook {
   }
   // The line failed to open or was lost: that report stands instead.
   void set_line_failed(bool failed) { line_failed_ = failed; }
+  bool line_failed() const { return line_failed_; }
+  // What the line brought at the last prompt, as told.
+  Explanation explanation() const { return explain_not_found(port_, kind_, witness_.seen()); }
+  const DetectionSeen& seen() const { return witness_.seen(); }
+  PortKind kind() const { return kind_; }
 
   void poll(pc::Machine& m, bool waiting_for_key) override;
   // It acts only at the program's own wait at the prompt.

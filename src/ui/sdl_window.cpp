@@ -127,6 +127,15 @@ bool SdlWindow::open(std::string* why) {
       SDL_SetWindowSize(window_, std::max(w, kW), std::max(h, height));
       SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
     }
+    SDL_GetWindowSize(window_, &default_w_, &default_h_);
+    if (scale_ == 0 && own_w_ > 0 && own_h_ > 0) {
+      // The user's own size from an earlier run, as far as this display takes it.
+      const int ow = area.w > 0 ? std::min(own_w_, area.w) : own_w_;
+      const int oh = area.w > 0 ? std::min(own_h_, area.h) : own_h_;
+      SDL_SetWindowSize(window_, std::max(ow, kW), std::max(oh, height));
+      SDL_SetWindowPosition(window_, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    }
+    SDL_GetWindowSize(window_, &windowed_w_, &windowed_h_);
     renderer_ = SDL_CreateRenderer(window_, -1, 0);
     if (!renderer_) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
   }
@@ -143,7 +152,15 @@ bool SdlWindow::open(std::string* why) {
   SDL_StartTextInput();
   dirty_ = true;
   held_.clear();
+  if (scale_ == 0 && open_full_ && !full_screen_) toggle_full_screen();
   return true;
+}
+
+bool SdlWindow::own_size(int* width, int* height, bool* full_screen) const {
+  *full_screen = full_screen_;
+  *width = windowed_w_;
+  *height = windowed_h_;
+  return full_screen_ || windowed_w_ != default_w_ || windowed_h_ != default_h_;
 }
 
 void SdlWindow::close() {
@@ -239,6 +256,11 @@ void SdlWindow::handle(pc::Machine& m, const SDL_Event& e) {
     case SDL_QUIT:
       m.end_program(0);
     case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && !full_screen_ && window_ &&
+          !(SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN)) {
+        windowed_w_ = e.window.data1;
+        windowed_h_ = e.window.data2;
+      }
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
           e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
           e.window.event == SDL_WINDOWEVENT_RESTORED || e.window.event == SDL_WINDOWEVENT_SHOWN)

@@ -72,6 +72,16 @@ class SdlWindow final : public pc::ScreenHost, public pc::PollHook {
   }
   bool keys_deferred() const { return !deferred_.empty(); }
   void toggle_full_screen();
+  // The size the user left the window at in an earlier run (or full screen): it opens so,
+  // within the display, when no scale was given.
+  void open_at(int width, int height, bool full_screen) {
+    own_w_ = width;
+    own_h_ = height;
+    open_full_ = full_screen;
+  }
+  // The window's own size as the user leaves it: full screen, or a size other than the one
+  // it opened at by itself; false when there is nothing of the user's to keep.
+  bool own_size(int* width, int* height, bool* full_screen) const;
 
   bool is_open() const { return window_ != nullptr; }
   int scale() const { return shown_scale_; }
@@ -117,6 +127,10 @@ class SdlWindow final : public pc::ScreenHost, public pc::PollHook {
   std::function<bool(bool, uint8_t)> take_, defer_;
   std::deque<Key> deferred_;
   bool full_screen_ = false;
+  int own_w_ = 0, own_h_ = 0;            // the size to open at (open_at)
+  bool open_full_ = false;
+  int default_w_ = 0, default_h_ = 0;    // the size it opens at by itself
+  int windowed_w_ = 0, windowed_h_ = 0;  // its size when last not full screen
 };
 
 }  // namespace ui

@@ -17,12 +17,13 @@ std::string fit_front(const std::string& s, size_t width) { return fit_path_text
 }  // namespace
 
 StatusStrip::StatusStrip(std::string port, const ActivityTitle& activity, const Cursors& cursors,
-                         const MeasureSettings& settings, RecordOf record)
+                         const MeasureSettings& settings, RecordOf record, const ReadTally* tally)
     : port_(std::move(port)),
       activity_(activity),
       cursors_(cursors),
       settings_(settings),
-      record_(std::move(record)) {}
+      record_(std::move(record)),
+      tally_(tally) {}
 
 void StatusStrip::on_read(uint16_t channels) {
   for (uint16_t ch = 0; ch < 4; ++ch) {
@@ -84,7 +85,7 @@ uint64_t StatusStrip::generation() const {
   }
   // A move of the magnify window redraws the picture, which composes the strip again.
   return generation_ + activity_.state_generation() + progress_shown_ + cursors_.generation() +
-         settings_.generation();
+         settings_.generation() + (tally_ ? tally_->generation : 0);
 }
 
 // What the line row says while nothing is going on.
@@ -113,6 +114,10 @@ StatusStrip::Row StatusStrip::line_row() const {
   std::string cont;
   if (continuous_) cont = "continuous: " + std::to_string(count_) + (count_ == 1 ? " read" : " reads");
   if (continuous_ && !live_zoom_.empty()) cont = live_zoom_;
+  // Passes and failures against the limits and the mask, on every page.
+  if (tally_ && tally_->judging)
+    cont += (cont.empty() ? "" : ", ") + std::string("pass ") + std::to_string(tally_->passed) +
+            " fail " + std::to_string(tally_->failed);
   const size_t used = doing.size() + cont.size() + 4;
   const size_t room = used < size_t(kColumns) ? kColumns - used : 0;
   const std::string port = fit_front(port_, std::min<size_t>(room, 40));

@@ -16,6 +16,7 @@
 #include "ui/activity_title.h"
 #include "ui/cursors.h"
 #include "ui/measure_settings.h"
+#include "ui/read_tally.h"
 #include "ui/rgb_canvas.h"
 
 namespace ui {
@@ -29,8 +30,9 @@ class StatusStrip {
 
   // `record` gives channel ch's record as the viewer holds it after a read.
   using RecordOf = std::function<records::ChannelRecord(uint16_t ch)>;
+  // `tally`: the statistics page's figures and the passes and failures; none without it.
   StatusStrip(std::string port, const ActivityTitle& activity, const Cursors& cursors,
-              const MeasureSettings& settings, RecordOf record);
+              const MeasureSettings& settings, RecordOf record, const ReadTally* tally = nullptr);
 
   // After a waveform read of `channels` (bit 0 = CH1): their records and settings as read.
   void on_read(uint16_t channels);
@@ -83,6 +85,7 @@ class StatusStrip {
   Row volts_cursor_row() const;
   Row head_row() const;
   Row channel_row(int ch, const std::array<records::Measurements, 4>& m) const;
+  Row statistics_row(int ch) const;
   std::array<records::Measurements, 4> measure_gated() const;
   std::optional<double> cursor_time(int which) const;
 
@@ -91,6 +94,7 @@ class StatusStrip {
   const Cursors& cursors_;
   const MeasureSettings& settings_;
   RecordOf record_;
+  const ReadTally* tally_;
   std::array<std::optional<records::ChannelRecord>, 4> records_;
   uint16_t last_read_ = 0;
   bool any_read_ = false;

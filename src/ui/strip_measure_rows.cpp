@@ -122,6 +122,18 @@ StatusStrip::Row StatusStrip::volts_cursor_row() const {
 StatusStrip::Row StatusStrip::head_row() const {
   Row row;
   const MeasurePage page = settings_.page();
+  if (page == MeasurePage::kStatistics) {
+    const char* const heads[5] = {"Count", "Min", "Max", "Mean", "StdDev"};
+    for (int i = 0; i < 5; ++i) row.push_back({kBetweenColumns[i], heads[i], TtlColor});
+    if (!tally_) return row;
+    const records::MeasurementField& f = records::kMeasurementTable[tally_->field];
+    const uint64_t n = tally_->stats.reads();
+    row.push_back({kBetweenColumns[4] + 10,
+                   std::string(f.label) + ", " + std::to_string(n) + (n == 1 ? " read" : " reads") +
+                       "  J L",
+                   TtlColor});
+    return row;
+  }
   if (const char* const* fields = page_fields(page)) {
     for (int i = 0; i < kPageColumns; ++i)
       if (const auto* f = records::measurement_field(fields[i]))
@@ -154,6 +166,7 @@ StatusStrip::Row StatusStrip::channel_row(int ch,
   char name[16];
   std::snprintf(name, sizeof name, "CH%d", ch + 1);
   Row row{{0, name, ChColor[ch]}};
+  if (settings_.page() == MeasurePage::kStatistics) return statistics_row(ch);
   if (!records_[ch]) return row;
   const MeasurePage page = settings_.page();
   if (const char* const* fields = page_fields(page)) {
@@ -187,6 +200,19 @@ StatusStrip::Row StatusStrip::channel_row(int ch,
   row.push_back({kBetweenColumns[2], records::engineering_text(va, "V"), ValColor});
   row.push_back({kBetweenColumns[3], records::engineering_text(vb, "V"), ValColor});
   row.push_back({kBetweenColumns[4], records::engineering_text(d, "V"), ValColor});
+  return row;
+}
+
+// The statistics of the chosen measurement over the reads counted since the reset.
+StatusStrip::Row StatusStrip::statistics_row(int ch) const {
+  Row row{{0, records::channel_name(unsigned(ch)), ChColor[ch]}};
+  if (!tally_) return row;
+  const records::MeasurementField& f = records::kMeasurementTable[tally_->field];
+  const records::RunningStat& s = tally_->stats.of(unsigned(ch), tally_->field);
+  row.push_back({kBetweenColumns[0], std::to_string(s.count()), ValColor});
+  const std::optional<double> values[4] = {s.min(), s.max(), s.mean(), s.stddev()};
+  for (int i = 0; i < 4; ++i)
+    row.push_back({kBetweenColumns[i + 1], records::engineering_text(values[i], f.unit), ValColor});
   return row;
 }
 

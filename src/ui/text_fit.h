@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace ui {
 
@@ -11,5 +12,9 @@ namespace ui {
 // that the reason always shows. A text that fits stays as it is; one whose reason alone is
 // too long keeps its first `width` characters.
 std::string fit_path_text(const std::string& text, size_t path_at, size_t width);
+
+// `text` in lines of at most `width` characters, broken at blanks (a word longer than a line
+// is broken where the line ends), so that all of it shows; at least one line.
+std::vector<std::string> wrap_text(const std::string& text, size_t width);
 
 }  // namespace ui

@@ -86,6 +86,7 @@ struct Views::Cache {
 };
 
 Views::Views() : cache_(std::make_unique<Cache>()) {}
+Views::Views(const ReadTally& tally) : tally_(&tally), cache_(std::make_unique<Cache>()) {}
 Views::~Views() = default;
 
 void Views::changed() {
@@ -95,7 +96,7 @@ void Views::changed() {
 }
 
 void Views::next_view() {
-  kind_ = ViewKind((int(kind_) + 1) % 3);
+  kind_ = ViewKind((int(kind_) + 1) % (tally_ ? 4 : 3));
   changed();
 }
 
@@ -315,6 +316,9 @@ std::string Views::describe() const {
     }
     case ViewKind::kXy:
       return "XY: " + channel_name(a) + " across, " + channel_name(b) + " up";
+    case ViewKind::kTrend:
+      return std::string("trend of ") +
+             (tally_ ? records::kMeasurementTable[tally_->field].label : "") + " over the run";
   }
   return "traces";
 }
@@ -324,12 +328,22 @@ void Views::draw(RgbCanvas& canvas, const pc::Framebuffer& fb) {
     case ViewKind::kTraces: return draw_overlays(canvas, fb);
     case ViewKind::kSpectrum: return draw_spectrum(canvas, fb);
     case ViewKind::kXy: return draw_xy(canvas, fb);
+    case ViewKind::kTrend: return draw_trend(canvas, fb);
   }
 }
 
 void Views::draw_overlays(RgbCanvas& canvas, const pc::Framebuffer& fb) {
   const TraceGeometry g = trace_geometry();
   const uint32_t plane = palette_rgb(fb, PlaneColor);
+  // The mask's band, dimmed, under everything of the system's.
+  if (tally_ && tally_->mask)
+    for (const records::ReadMask::Band& b : tally_->mask->bands()) {
+      const uint32_t rgb = mix_rgb(palette_rgb(fb, ErrColor), plane);
+      for (const std::vector<double>* edge : {&b.low_v, &b.high_v})
+        draw_trace(canvas, fb, g,
+                   [&](size_t i) { return (*edge)[i] / b.volts_per_level + b.ground_level; },
+                   edge->size(), rgb, true);
+    }
   // References first, dimmed, only where the plane shows: under everything of the system's.
   for (int ch = 3; ch >= 0; --ch) {
     const auto& ref = refs_[size_t(ch)];

@@ -2,7 +2,7 @@
 // them: the spectrum view and the XY view take the place of the picture above the message
 // lines; the math trace and the reference traces lie over the traces of the normal and the
 // magnify view (references dimmed, under everything the system drew). Chosen by host keys:
-//   V  view: traces, spectrum, XY          N  math: off, A+B, A-B, A*B, -A
+//   V  view: traces, spectrum, XY, trend   N  math: off, A+B, A-B, A*B, -A
 //   P  sources: the math and XY pair (A, B); in the spectrum view the spectrum's source
 //   H  spectrum window                     U  spectrum in dBV or volts
 //   I O  zoom the frequency axis in and out (about cursor A, else the peak)
@@ -20,11 +20,12 @@
 #include "export/measurements.h"
 #include "export/frequency_bins.h"
 #include "export/trace_math.h"
+#include "ui/read_tally.h"
 #include "ui/rgb_canvas.h"
 
 namespace ui {
 
-enum class ViewKind : uint8_t { kTraces, kSpectrum, kXy };
+enum class ViewKind : uint8_t { kTraces, kSpectrum, kXy, kTrend };
 enum class SpectrumUnit : uint8_t { kDbv, kVolts };
 
 // Palette index of the math trace: light blue in both schemes, no channel's colour.
@@ -40,6 +41,8 @@ struct Reference {
 class Views {
  public:
   Views();
+  // With the session's tally: the trend view and the mask over the traces.
+  explicit Views(const ReadTally& tally);
   ~Views();
 
   // Host keys.
@@ -62,7 +65,9 @@ class Views {
   bool mouse(int which, int x, int y);
 
   ViewKind kind() const { return kind_; }
-  uint64_t generation() const { return generation_; }
+  uint64_t generation() const {
+    return generation_ + (tally_ && (kind_ == ViewKind::kTrend || tally_->mask) ? tally_->generation : 0);
+  }
   const std::array<std::optional<Reference>, 4>& references() const { return refs_; }
   // What the view shows, in words: "spectrum of CH1, flat-top window, dBV".
   std::string describe() const;
@@ -87,10 +92,12 @@ class Views {
   void draw_overlays(RgbCanvas& canvas, const pc::Framebuffer& fb);
   void draw_spectrum(RgbCanvas& canvas, const pc::Framebuffer& fb);
   void draw_xy(RgbCanvas& canvas, const pc::Framebuffer& fb);
+  void draw_trend(RgbCanvas& canvas, const pc::Framebuffer& fb);
   const records::ChannelRecord* record(int ch) const;
   // Why channels a and b cannot be combined (not read, from different reads); empty if they can.
   std::string pair_problem(int a, int b, bool two) const;
 
+  const ReadTally* tally_ = nullptr;
   ViewKind kind_ = ViewKind::kTraces;
   int math_ = -1;             // -1 off, else a records::MathOp
   int pair_ = 0;              // index into the source pairs

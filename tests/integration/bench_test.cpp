@@ -125,6 +125,63 @@ TEST_F(BenchWindow, OnA1920By1080ScreenTheWindowOpensLargeAndAResizedOneScales) 
   EXPECT_EQ(view.wait_exit(20).exit_code, 0);
 }
 
+// A window run remembers only what was chosen in the window: a --scale given once, or the
+// scale and save directory an earlier version wrote, do not size the next window; the size
+// the user gave the window does.
+TEST(RememberedWindow, AScaleOptionIsForItsRunAndTheWindowsOwnSizeIsKept) {
+  testing_pc::ScratchDir dir;
+  const std::string config = dir.file("config"), file = config + "/tdsview/settings";
+  fs::create_directories(config + "/tdsview");
+  write_file(file, "scale = 1\nsave_dir = " + dir.file("old") + "\n");
+  const std::vector<std::string> env = {"XDG_CONFIG_HOME=" + config};
+  const auto window_size = [&](WindowedViewer& v, int* w, int* h) {
+    Image img;
+    EXPECT_TRUE(eventually([&] { return (img = v.grab_window()).width > 0; }, 30));
+    *w = img.width;
+    *h = img.height;
+  };
+  std::string why;
+  int w = 0, h = 0;
+  {
+    WindowedViewer v;
+    if (!v.start({"--sim", "--scale", "1"}, &why, "1920x1080", env)) GTEST_SKIP() << why;
+    window_size(v, &w, &h);
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(v.type_until_exit("Escape", 20, 1).exit_code, 0) << v.stderr_text();
+    const std::string err = v.stderr_text();
+    EXPECT_TRUE(contains(err, "settings line 1: 'scale' is no longer remembered")) << err;
+    EXPECT_TRUE(contains(err, "settings line 2: 'save_dir' is no longer remembered")) << err;
+  }
+  std::string settings = testing_records::read_text_file(file);
+  EXPECT_FALSE(contains(settings, "scale")) << settings;
+  EXPECT_FALSE(contains(settings, "save_dir")) << settings;
+  {
+    WindowedViewer v;
+    ASSERT_TRUE(v.start({"--sim"}, &why, "1920x1080", env)) << why;
+    window_size(v, &w, &h);
+    EXPECT_GT(w, 1280) << w << " x " << h;
+    EXPECT_GT(h, 1000) << w << " x " << h;
+    EXPECT_TRUE(v.stderr_text().empty()) << v.stderr_text();
+    // The user makes it smaller: that is kept.
+    testing_proc::xdotool({"windowsize", v.id(), "1000", "700"});
+    EXPECT_TRUE(eventually([&] {
+      window_size(v, &w, &h);
+      return w == 1000 && h == 700;
+    }, 30)) << w << " x " << h;
+    EXPECT_EQ(v.type_until_exit("Escape", 20, 1).exit_code, 0) << v.stderr_text();
+  }
+  settings = testing_records::read_text_file(file);
+  EXPECT_TRUE(contains(settings, "window = 1000x700\n")) << settings;
+  {
+    WindowedViewer v;
+    ASSERT_TRUE(v.start({"--sim"}, &why, "1920x1080", env)) << why;
+    window_size(v, &w, &h);
+    EXPECT_EQ(w, 1000);
+    EXPECT_EQ(h, 700);
+    EXPECT_EQ(v.type_until_exit("Escape", 20, 1).exit_code, 0) << v.stderr_text();
+  }
+}
+
 // A /dev and a /sys of the test's own, with a USB adapter's by-id link to a device.
 struct FakeDevices {
   explicit FakeDevices(const std::string& root) : root(root) {
@@ -203,6 +260,83 @@ TEST_F(BenchWindow, ThePortChosenAtThePromptIsUsedAndRememberedAndTheCommandLine
   EXPECT_FALSE(contains(given.stderr_text(), "usb-Bench_Adapter_42"));
   const Result gave_up = given.type_until_exit("a", 20, 1);
   EXPECT_EQ(gave_up.exit_code, 2) << given.stderr_text();
+}
+
+// The chooser at the prompt of a port that opens but does not answer: it says what the line
+// brought there, offers the search of the line settings, and takes another port.
+TEST_F(BenchWindow, APortThatOpensButDoesNotAnswerGetsTheChooserAtThePrompt) {
+  testing_pc::ScratchDir dir;
+  reliability::SimOnPty silent({"fault.silence=on"}), sim({});
+  ASSERT_FALSE(silent.pty().empty());
+  ASSERT_FALSE(sim.pty().empty());
+  fs::create_directories(dir.path() + "/dev/serial/by-id");
+  fs::create_symlink(sim.pty(), dir.path() + "/dev/serial/by-id/usb-Bench_Adapter_42-if00-port0");
+  const std::string config = dir.file("config");
+  fs::create_directories(config + "/tdsview");
+  write_file(config + "/tdsview/settings", "port = " + silent.pty() + "\n");
+  start({}, {}, {"XDG_CONFIG_HOME=" + config, "TDSVIEW_DEVICE_ROOT=" + dir.path()});
+  Image chooser;
+  std::string text;
+  const auto chooser_shown = [&] {
+    chooser = view.grab_window();
+    text.clear();
+    for (int y = 0; y + 8 <= 480; ++y) text += read_text(chooser, 20, y, 76) + "\n";
+    return contains(text, "Choose the instrument's port");
+  };
+  ASSERT_TRUE(eventually(chooser_shown, 90)) << view.stderr_text();
+  keep(chooser, "port-chooser-silent.png");
+  EXPECT_TRUE(contains(text, "no answer on " + silent.pty() + ": nothing came back")) << text;
+  EXPECT_TRUE(contains(text, "search the instrument's line settings on " + silent.pty())) << text;
+  EXPECT_TRUE(contains(text, "> " + dir.path() + "/dev/serial/by-")) << text;
+  view.type("Return");
+  ASSERT_TRUE(strip_shows(0, "press 0")) << view.stderr_text();
+  EXPECT_TRUE(contains(strip_row(view.grab_window(), 0), "Bench_Adapter_42"));
+  EXPECT_EQ(view.type_until_exit("Escape", 20, 1).exit_code, 0) << view.stderr_text();
+}
+
+// An instrument at the factory's line settings: characters come back but make no answer,
+// so the chooser offers the search first, and taking it finds the instrument.
+TEST_F(BenchWindow, TheChoosersSearchOfTheLineSettingsFindsAFactorySetInstrument) {
+  testing_pc::ScratchDir dir;
+  reliability::SimOnPty factory(
+      {"--scenario", std::string(TDS_SOURCE_DIR) + "/src/sim/scenarios/factory.scn"});
+  ASSERT_FALSE(factory.pty().empty());
+  fs::create_directories(dir.path() + "/dev");
+  start({"--port", dir.file("dev/ttyUSB7")},
+        {}, {"TDSVIEW_DEVICE_ROOT=" + dir.path()});
+  // A --port that is not there gets the chooser too.
+  std::string text;
+  const auto shown = [&](WindowedViewer& v, const std::string& what) {
+    return eventually([&] {
+      const Image img = v.grab_window();
+      text.clear();
+      for (int y = 0; y + 8 <= 480; ++y) text += read_text(img, 20, y, 76) + "\n";
+      return contains(text, what);
+    }, 90);
+  };
+  ASSERT_TRUE(shown(view, "Choose the instrument's port")) << view.stderr_text();
+  EXPECT_TRUE(contains(text, "Can't open " + dir.file("dev/ttyUSB7"))) << text;
+  EXPECT_FALSE(contains(text, "search the instrument's line settings")) << text;
+  view.type("Escape");
+  EXPECT_EQ(view.type_until_exit("a", 20, 1).exit_code, 2);
+
+  WindowedViewer again;
+  const std::string config = dir.file("config");
+  fs::create_directories(config + "/tdsview");
+  write_file(config + "/tdsview/settings", "port = " + factory.pty() + "\n");
+  std::string why;
+  ASSERT_TRUE(again.start({}, &why, {}, {"XDG_CONFIG_HOME=" + config,
+                                         "TDSVIEW_DEVICE_ROOT=" + dir.path()}))
+      << why;
+  ASSERT_TRUE(shown(again, "> search the instrument's line settings on " + factory.pty()))
+      << text << again.stderr_text();
+  EXPECT_TRUE(contains(text, "the likely cause")) << text;
+  keep(again.grab_window(), "port-chooser-search.png");
+  again.type("Return");
+  ASSERT_TRUE(eventually(
+      [&] { return contains(strip_row(again.grab_window(), 0), "press 0"); }, 120))
+      << again.stderr_text();
+  EXPECT_EQ(again.type_until_exit("Escape", 20, 1).exit_code, 0) << again.stderr_text();
 }
 
 TEST_F(BenchWindow, AtTheRetryAbortPromptTheFactorySpeedInstrumentPointsToSetupLink) {

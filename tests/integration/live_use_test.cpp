@@ -44,12 +44,14 @@ bool contains(const std::string& s, const std::string& part) {
 // The files of each save in a directory: the PNG's stamps, and whether every CSV of them is
 // whole (its comment lines, its header and 2500 rows).
 struct Saves {
-  std::vector<std::string> pngs, csvs, reads, others;   // csvs: the channels' own files
+  std::vector<std::string> pngs, csvs, reads, trends, others;   // csvs: the channels' own files
 };
 Saves saves_in(const std::string& dir) {
   Saves s;
   for (const std::string& name : testing_records::sorted_names(dir)) {
-    if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0)
+    if (name.rfind("trend-", 0) == 0)
+      s.trends.push_back(name);
+    else if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0)
       s.pngs.push_back(name);
     else if (name.size() == 23 && name.compare(19, 4, ".csv") == 0)
       s.reads.push_back(name);
@@ -63,6 +65,7 @@ Saves saves_in(const std::string& dir) {
 
 void expect_whole_records(const std::string& dir, const Saves& s, int channels) {
   EXPECT_TRUE(s.others.empty()) << s.others.front();   // no temporary file left
+  EXPECT_LE(s.trends.size(), 1u);                      // one trend file of the run
   EXPECT_EQ(s.csvs.size(), s.pngs.size() * size_t(channels));
   EXPECT_EQ(s.reads.size(), s.pngs.size());
   for (const std::string& csv : s.csvs) {

@@ -78,6 +78,7 @@ TEST(WriterFaults, SavedReadsOnADiskThatFillsUpAreWholeOrAbsent) {
   std::map<std::string, int> per_stamp;
   for (const std::string& n : sorted_names(small.path())) {
     EXPECT_NE(n[0], '.') << "a temporary left: " << n;
+    if (n.rfind("trend-", 0) == 0) continue;   // the run's trend file, not a read's
     EXPECT_EQ(n.find(".incomplete"), std::string::npos) << n;
     ++per_stamp[n.substr(0, 19)];
   }
@@ -85,12 +86,15 @@ TEST(WriterFaults, SavedReadsOnADiskThatFillsUpAreWholeOrAbsent) {
   for (const auto& [stamp, files] : per_stamp) EXPECT_EQ(files, 6) << stamp;   // and the read's CSV
 }
 
+// A read's file: neither hidden (a temporary) nor the run's trend file.
+bool read_file_name(const std::string& n) { return n[0] != '.' && n.rfind("trend-", 0) != 0; }
+
 // The names of a folder's files, each with its read's stamp cut off ("-CH1.csv", ".png",
-// ".incomplete"); hidden ones (temporaries) left out.
+// ".incomplete"); hidden ones (temporaries) and the trend file left out.
 std::multiset<std::string> tails_of(const std::string& dir) {
   std::multiset<std::string> tails;
   for (const std::string& n : sorted_names(dir))
-    if (n[0] != '.') tails.insert(n.size() < 19 ? n : n.substr(19));
+    if (read_file_name(n)) tails.insert(n.size() < 19 ? n : n.substr(19));
   return tails;
 }
 
@@ -103,7 +107,7 @@ size_t hidden_in(const std::string& dir) {
 std::set<std::string> stamps_of(const std::string& dir) {
   std::set<std::string> stamps;
   for (const std::string& n : sorted_names(dir))
-    if (n[0] != '.') stamps.insert(n.substr(0, 19));
+    if (read_file_name(n)) stamps.insert(n.substr(0, 19));
   return stamps;
 }
 

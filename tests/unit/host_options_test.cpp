@@ -96,7 +96,28 @@ TEST(PcOptions, BadCommandLinesNameTheirFaultThenShowUsageAndExit64) {
     EXPECT_EQ(r.exit_code, 64);
     EXPECT_TRUE(r.out.empty());
     EXPECT_NE(first_line(r.err).find(c.named), std::string::npos) << r.err;
-    EXPECT_NE(r.err.find("usage: tdsview"), std::string::npos);
+    // The one line and where to look, not the whole help.
+    EXPECT_EQ(r.err, first_line(r.err) + "\nsee tdsview --help\n");
+  }
+}
+
+// A key token of a known kind out of its range says the range.
+TEST(PcOptions, AKeyTokenOutOfRangeSaysTheRange) {
+  struct Case {
+    const char* keys;
+    const char* said;
+  } cases[] = {
+      {"cursorA:3000", "bad key token 'cursorA:3000': a time cursor's sample is 0 to 2499"},
+      {"cursorV1:200", "bad key token 'cursorV1:200': a voltage cursor's level is -128 to 127"},
+      {"F13", "bad key token 'F13': function keys F1 to F12"},
+      {"wait:x", "bad key token 'wait:x': wait:MS, MS 0 to 86400000"},
+      {"at:100:F13", "bad key token 'at:100:F13': function keys F1 to F12"},
+      {"at:100:idle", "bad key token 'at:100:idle': at:MS:KEY, MS 0 to 86400000, KEY a key"},
+      {"FOO", "unknown key token 'FOO'"},
+  };
+  for (const Case& c : cases) {
+    const auto r = parse({"--sim", "--keys", c.keys});
+    EXPECT_EQ(first_line(r.err), std::string("tdsview: ") + c.said + " in --keys") << c.keys;
   }
 }
 

@@ -201,6 +201,21 @@ TEST_F(RemoteLine, ALostConnectionIsReportedOnceAndTheNextOpeningConnectsAgain) 
   EXPECT_EQ(server_.data().back(), 'Q');
 }
 
+// A line made after another one was gone (the port chooser replaces one server's line with
+// the next): both lines share libgensio's one handler of the process, which the first one
+// must not take with it.
+TEST_F(RemoteLine, ALineMadeAfterAnotherIsGoneWorksAlike) {
+  std::string why;
+  for (int i = 0; i < 2; ++i) {
+    RemoteBackend gone(url_, RemoteAddress{RemoteAddress::Kind::Rfc2217, "127.0.0.1", server_.port()});
+    ASSERT_TRUE(gone.open(&why)) << why;
+  }
+  ASSERT_TRUE(line_.open(&why)) << why;
+  line_.transmit('Q', 0);
+  ASSERT_TRUE(pump_until([&] { return !server_.data().empty(); }));
+  EXPECT_EQ(server_.data().back(), 'Q');
+}
+
 // A server that sends the wake-up answer and closes at once: every byte that came before the
 // close is handed on, and only then is the loss reported.
 TEST_F(RemoteLine, TheBytesBeforeTheServerClosedAreHandedOnBeforeTheLoss) {
