@@ -539,10 +539,11 @@ int main(int argc, char** argv) {
   };
   hold.on_change(show_acquisition);
   show_acquisition();
-  // A signal ends the run as before, once an acquisition the viewer stopped runs again (a
-  // --repeat run ends between reads instead, and the hold starts it again at that key wait).
+  // A signal ends the run as before, once an acquisition the viewer stopped runs again and
+  // a zoomed refresh's range is the whole record again, in every mode (a --repeat run ends
+  // between reads instead, and the hold starts it again at that key wait).
   std::unique_ptr<host::StopSignals> stop_signal;
-  if (!opt.repeat && policy != control::AcquisitionHold::Policy::FreeRun) {
+  if (!opt.repeat) {
     stop_signal = std::make_unique<host::StopSignals>();
     hold.watch_stop(stop_signal->flag(), [&stop_signal, &zoom, &machine] {
       if (zoom) zoom->release_at_exit(machine);
