@@ -98,8 +98,8 @@ void AcquisitionHold::stop_for_read(uint64_t now, bool fresh) {
 void AcquisitionHold::count_known(pc::Machine& m, uint64_t now) {
   got_ = AcquireAnswer{};
   if (pending_.mode == AcquireMode::PeakDetect) {
-    client_.ask(Command::AskPointFormat);
-    step_ = Step::Preamble;
+    client_.ask(Command::AskDisplayed);
+    step_ = Step::Displayed;
     return;
   }
   finish_speaking(m, now, true);
@@ -126,7 +126,8 @@ void AcquisitionHold::not_answered(pc::Machine& m, uint64_t now) {
 }
 
 bool AcquisitionHold::busy() const {
-  return step_ == Step::Ask || step_ == Step::Fresh || step_ == Step::Stop || step_ == Step::Preamble ||
+  return step_ == Step::Ask || step_ == Step::Fresh || step_ == Step::Stop ||
+         step_ == Step::Displayed || step_ == Step::Preamble ||
          step_ == Step::Single || step_ == Step::Count || !status_.empty();
 }
 
@@ -274,6 +275,22 @@ void AcquisitionHold::step(pc::Machine& m, bool waiting_for_key) {
       }
       return;
     }
+    case Step::Displayed: {
+      std::string line;
+      if (client_.take_line(&line)) {
+        const std::optional<int> shown = first_displayed(line);
+        if (!shown) {
+          finish_speaking(m, now, true);   // nothing displayed: nothing will be read
+          return;
+        }
+        client_.ask(point_format_of(*shown));
+        step_ = Step::Preamble;
+        return;
+      }
+      client_.answer_due(now, kAnswerNs);
+      if (client_.answer_overdue(now)) not_answered(m, now);
+      return;
+    }
     case Step::Preamble: {
       if (answered(now) && got_.pairs) {
         pending_.pairs = *got_.pairs;
@@ -411,6 +428,7 @@ std::string AcquisitionHold::strip_text(uint64_t now_ns) const {
     }
     case Step::Ask:
     case Step::Stop:
+    case Step::Displayed:
     case Step::Preamble:
     case Step::Count: return "holding the acquisition";
     default: break;

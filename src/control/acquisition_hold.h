@@ -95,6 +95,7 @@ class AcquisitionHold final : public pc::PollHook {
     Ask,        // ACQ? sent
     Fresh,      // waiting for an acquisition newer than the last read's: its count asked
     Stop,       // the stop (or the count) sent; its answer awaited
+    Displayed,  // SEL? sent (peak detect): a displayed channel's point format is asked
     Preamble,   // WFMPRE:PT_FMT? sent (peak detect)
     Single,     // a single sequence under way, *OPC? awaited
     Count,      // the count after a single sequence

@@ -53,6 +53,10 @@ struct AcquireAnswer {
 // False when the text holds none of these fields: not an answer to the host's queries.
 bool parse_acquire_answer(std::string_view text, AcquireAnswer* out);
 
+// The first channel (0 to 3) that an answer to SELect? says is displayed, with or without
+// headers (":SELECT:CH1 0;CH2 1;...", "0;1;..."); nothing when none is or it is no answer.
+std::optional<int> first_displayed(std::string_view selected);
+
 // "held by the viewer", "already stopped", "single sequence", "free running",
 // "not answered", "".
 const char* hold_text(HoldKind h);

@@ -15,6 +15,7 @@ enum class Command {
   AskCountShort,        // the same, in its short form (a still instrument's watch)
   AskStateAndCount,     // run state and count in one line
   AskPointFormat,       // peak detect: whether the record is (minimum, maximum) pairs
+  AskDisplayed,         // which channels the instrument displays
   Run,                  // start the acquisition
   Stop,                 // stop it
   StopAndCount,         // stop it, then its count and the operation complete
@@ -29,6 +30,10 @@ enum class Command {
 
 // The command line (without its line end).
 const char* command_text(Command c);
+
+// The point format of `channel`'s waveform (from 0): the source set to it first, because
+// the instrument answers nothing for a source it does not display.
+std::string point_format_of(int channel);
 
 // One channel's part of the record, points first + 1 to first + points, asked as a block:
 // source, range and the curve query in one line. `channel` counts from 0.

@@ -75,6 +75,28 @@ TEST(LeftState, EveryReadIsWholeWhateverAnotherProgramLeftSet) {
   }
 }
 
+// Peak detect with CH1 not displayed: the data source the setup leaves (CH1) would get no
+// answer to the point format's query; the viewer asks it of a displayed channel.
+TEST(LeftState, ThePointFormatIsAskedOfADisplayedChannel) {
+  testing_pc::ScratchDir dir;
+  const std::string saved = dir.file("saved");
+  reliability::SimOnPty sim({"acquire.mode=peakdetect", "ch1.on=off", "ch3.on=off", "ch4.on=off"});
+  ASSERT_FALSE(sim.pty().empty());
+  const reliability::Result r = reliability::run_headless(
+      {"--port", sim.pty(), "--save", saved, "--keys", "idle 6 idle 6 idle ESC"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err.find("did not answer"), std::string::npos) << r.err;
+  std::vector<RecordCsv> csvs;
+  for (const std::string& n : testing_records::files_in(saved, ".csv"))
+    if (testing_records::is_channel_csv(n))
+      csvs.push_back(parse_record_csv(read_text_file(saved + "/" + n)));
+  ASSERT_EQ(csvs.size(), 2u);
+  for (const RecordCsv& csv : csvs) {
+    EXPECT_EQ(csv.fields.at("point_format"), "ENV");
+    EXPECT_EQ(csv.fields.at("acquisition"), "held by the viewer");
+  }
+}
+
 // --free-run is the program's traffic exactly, also on an instrument left with headers off.
 TEST(LeftState, FreeRunTrafficIsTheProgramsOwn) {
   testing_pc::ScratchDir dir;

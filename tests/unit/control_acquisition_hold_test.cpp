@@ -158,6 +158,23 @@ TEST(AcquisitionHold, AnInstrumentThatDoesNotAnswerIsAskedOnce) {
   EXPECT_EQ(hold.info().hold, control::HoldKind::NotAnswered);
 }
 
+TEST(AcquireAnswer, TheFirstDisplayedChannel) {
+  const struct {
+    const char* answer;
+    std::optional<int> first;
+  } cases[] = {
+      {":SELECT:CH1 0;CH2 1;CH3 1;CH4 0;MATH 0;REFA 0;REFB 0;REFC 0;REFD 0", 1},
+      {":SEL:CH1 1;CH2 0;CH3 0;CH4 0", 0},
+      {"0;0;0;1;0;0;0;0;0", 3},
+      {"0;0;0;0;1;0;0;0;0", std::nullopt},   // MATH alone
+      {":SELECT:CH2 1", std::nullopt},         // not in the order asked
+      {"1", 0},
+      {":ACQUIRE:NUMACQ 5", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(control::first_displayed(c.answer), c.first) << c.answer;
+}
+
 TEST(AcquireAnswer, FieldsInAnyFormAndOrder) {
   struct Case {
     const char* text;
