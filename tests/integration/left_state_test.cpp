@@ -23,6 +23,13 @@ using testing_records::read_sent_log;
 using testing_records::read_text_file;
 using testing_records::RecordCsv;
 
+std::vector<RecordCsv> channel_csvs(const std::string& dir) {
+  std::vector<RecordCsv> csvs;
+  for (const std::string& n : testing_records::files_in(dir, ".csv"))
+    if (testing_records::is_channel_csv(n)) csvs.push_back(parse_record_csv(read_text_file(dir + "/" + n)));
+  return csvs;
+}
+
 const char* const kSetUp = "HEAD ON;VERB ON;:DAT INIT";
 
 struct LeftState {
@@ -55,10 +62,7 @@ TEST(LeftState, EveryReadIsWholeWhateverAnotherProgramLeftSet) {
     EXPECT_EQ(r.err.find("damaged"), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find("did not answer"), std::string::npos) << r.err;
     EXPECT_EQ(read_sent_log(log).size(), 5u);
-    std::vector<RecordCsv> csvs;
-    for (const std::string& n : testing_records::files_in(saved, ".csv"))
-      if (testing_records::is_channel_csv(n))
-        csvs.push_back(parse_record_csv(read_text_file(saved + "/" + n)));
+    const std::vector<RecordCsv> csvs = channel_csvs(saved);
     ASSERT_EQ(csvs.size(), 5u);
     for (const RecordCsv& csv : csvs) {
       EXPECT_EQ(csv.rows.size(), 2500u);
@@ -86,10 +90,7 @@ TEST(LeftState, ThePointFormatIsAskedOfADisplayedChannel) {
       {"--port", sim.pty(), "--save", saved, "--keys", "idle 6 idle 6 idle ESC"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err.find("did not answer"), std::string::npos) << r.err;
-  std::vector<RecordCsv> csvs;
-  for (const std::string& n : testing_records::files_in(saved, ".csv"))
-    if (testing_records::is_channel_csv(n))
-      csvs.push_back(parse_record_csv(read_text_file(saved + "/" + n)));
+  const std::vector<RecordCsv> csvs = channel_csvs(saved);
   ASSERT_EQ(csvs.size(), 2u);
   for (const RecordCsv& csv : csvs) {
     EXPECT_EQ(csv.fields.at("point_format"), "ENV");
