@@ -342,6 +342,9 @@ void AcquisitionHold::step(pc::Machine& m, bool waiting_for_key) {
       return;
     }
     case Step::GiveBack: {
+      // A key typed behind the held one (a stop, ESC) does not wait for the line's quiet.
+      const size_t front_bytes = keys.front_key() >= 0x100 ? 2 : 1;
+      if (keys.size() > front_bytes && client_.sent() && !client_.speaking()) client_.give_back();
       if (!client_.settled(now)) return;
       if (drop_key_) {
         client_.give_key(keys);

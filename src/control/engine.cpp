@@ -47,7 +47,10 @@ void Client::answer_due(uint64_t now_ns, uint64_t allow_ns) {
   if (due_ns_ == 0 && engine_->channel_.sent()) due_ns_ = now_ns + allow_ns;
 }
 
-void Client::end(uint64_t now_ns, uint64_t quiet_ns) { engine_->channel_.end(now_ns, quiet_ns); }
+void Client::end(uint64_t now_ns, uint64_t quiet_ns, uint64_t longest_chars) {
+  engine_->channel_.end(now_ns, quiet_ns, longest_chars);
+}
+void Client::give_back() { engine_->channel_.give_back(); }
 bool Client::speaking() const { return engine_->channel_.speaking(); }
 
 bool Client::settled(uint64_t now_ns) {

@@ -28,6 +28,7 @@ class Engine;
 
 // The precedence of a client's requests: a lower one waits for a higher one's.
 enum class Precedence {
+  Stop = -1,         // a read stopped by a key: what its cut replies still bring taken away
   Setup = 0,         // the instrument set as the reads need it, before anything else
   Acquisition = 1,   // the acquisition held for a read the person or the reads asked for
   Refresh = 2,       // a partial refresh of what is shown
@@ -65,8 +66,12 @@ class Client {
   // The deadline (0: the ask is still going out).
   uint64_t due_ns() const { return due_ns_; }
   bool answer_overdue(uint64_t now_ns) const { return due_ns_ && now_ns >= due_ns_; }
-  // Done speaking: the system's turn once the line has been quiet `quiet_ns`.
-  void end(uint64_t now_ns, uint64_t quiet_ns = serial::HostChannel::kQuietNs);
+  // Done speaking: the system's turn once the line has been quiet `quiet_ns` (or has talked
+  // on for `longest_chars` character times).
+  void end(uint64_t now_ns, uint64_t quiet_ns = serial::HostChannel::kQuietNs,
+           uint64_t longest_chars = serial::HostChannel::kLongestSettleChars);
+  // After end() and sent(): the system's turn at once (a key typed that must not wait).
+  void give_back();
   bool speaking() const;
   // After end(): the line is quiet and no longer this client's.
   bool settled(uint64_t now_ns);

@@ -61,6 +61,7 @@
 #include "ui/magnify_target.h"
 #include "ui/not_found_report.h"
 #include "control/live_zoom.h"
+#include "control/read_stop.h"
 #include "control/still_reads.h"
 #include "ui/sdl_window.h"
 #include "ui/text_fit.h"
@@ -505,6 +506,7 @@ int main(int argc, char** argv) {
     machine.add_poll_hook(title.get());
   }
 
+
   // One trigger for every read: the last hook, so that it sees every read key that the
   // script, the window or the continuous reads put in the keyboard before the program does.
   const control::AcquisitionHold::Policy policy =
@@ -552,6 +554,17 @@ int main(int argc, char** argv) {
       raise(sig ? sig : SIGTERM);
     });
   }
+  // SPACE in a read stops all of it (ESC ends the run), and what the cut replies still bring
+  // is read away before the next read: before the hold, which waits while it takes the line.
+  control::ReadStop read_stop(engine, traffic,
+                              in_command_loop);
+  read_stop.on_change([&read_stop, &session] {
+    session->strip().set_read_stop(
+        read_stop.stopping()       ? "stopping the read (SPACE)"
+        : read_stop.reading_away() ? "the read stopped: reading away what the instrument still sends"
+                                   : "");
+  });
+  machine.add_poll_hook(&read_stop);
   // The instrument set as the reads need it, before the hold's first query: whatever
   // another program left (headers off, two bytes a point, a part of the record). Never in
   // --free-run, whose traffic is the DOS program's alone.

@@ -75,7 +75,10 @@ void forget_what_never_came(const ReplyWatch& w, records::ChannelRecord* r) {
   if (!t.position) r->main_posi.clear();
   if (!t.trigger_source) r->trig_ch = 7;
   if (!t.trigger_level) r->trig_level.clear();
-  if (r->points == records::kRecordLength) r->damage = w.block_damage(r->channel);
+  const std::string damage = w.block_damage(r->channel);
+  // Behind a header that is not the block's, the bytes are not its samples: none came.
+  if (!damage.empty() && !w.header_framed(r->channel)) r->points = 0;
+  if (r->points == records::kRecordLength || r->points == 0) r->damage = damage;
   // A saved read stays what its file says: incomplete or damaged as it was.
   if (const auto& saved = w.served(r->channel)) {
     r->points = std::min(r->points, saved->points);

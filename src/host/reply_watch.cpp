@@ -35,14 +35,19 @@ std::string printable(const std::string& bytes) {
 
 }  // namespace
 
+bool ReplyWatch::header_framed(unsigned ch) const {
+  const std::string& h = blocks_[ch & 3].header;
+  const std::string count(control::kBlockCount);
+  return h.size() >= count.size() && h.compare(h.size() - count.size(), count.size(), count) == 0;
+}
+
 std::string ReplyWatch::block_damage(unsigned ch) const {
   const Block& b = blocks_[ch & 3];
-  if (!b.seen || b.bytes < kBlockBytes) return {};
+  if (!b.seen || b.header.size() < kHeaderBytes) return {};
   const std::string count(control::kBlockCount);
-  if (b.header.size() < count.size() ||
-      b.header.compare(b.header.size() - count.size(), count.size(), count) != 0)
+  if (!header_framed(ch))
     return "header \"" + printable(b.header) + "\" does not end in " + count;
-  if (b.last != kTerminator) {
+  if (b.bytes >= kBlockBytes && b.last != kTerminator) {
     char text[64];
     std::snprintf(text, sizeof text, "last byte 0x%02X is not the terminator", b.last);
     return text;

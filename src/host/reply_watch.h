@@ -46,8 +46,11 @@ class ReplyWatch final : public control::TrafficDecoder::Listener {
   const TimeBaseReplies& time_base() const { return time_base_; }
   const Block& block(unsigned ch) const { return blocks_[ch & 3]; }
 
-  // Why the block of channel ch did not frame; empty when it did (or none came whole).
+  // Why the block of channel ch did not frame: a header that is not a whole record's count
+  // (once its header is in), or a whole block's last byte; empty when it framed.
   std::string block_damage(unsigned ch) const;
+  // Its header is the count of a whole record: the bytes after it are the samples.
+  bool header_framed(unsigned ch) const;
 
   // A saved read served again (--open): what its files say of each channel's record holds
   // for every block of it, however whole the simulated instrument sends it.

@@ -58,6 +58,7 @@ void HostChannel::begin(uint64_t now_ns) {
   errors_ = 0;
   next_tx_ns_ = now_ns;
   last_rx_ns_ = now_ns;
+  settle_by_ns_ = 0;
 }
 
 void HostChannel::send(std::string_view command) {
@@ -122,11 +123,13 @@ bool HostChannel::take_block(std::string* data) {
   return true;
 }
 
-void HostChannel::end(uint64_t now_ns, uint64_t quiet_ns) {
+void HostChannel::end(uint64_t now_ns, uint64_t quiet_ns, uint64_t longest_chars) {
   if (!speaking_) return;
   speaking_ = false;   // what is queued still goes out
   quiet_ns_ = quiet_ns;
+  longest_chars_ = longest_chars;
   last_rx_ns_ = std::max(last_rx_ns_, now_ns);
+  settle_by_ns_ = 0;
 }
 
 bool HostChannel::settled(uint64_t now_ns) {
@@ -134,16 +137,27 @@ bool HostChannel::settled(uint64_t now_ns) {
   if (!diverting_) return true;
   pump(now_ns);
   if (!queue_.empty()) return false;
-  if (now_ns < last_rx_ns_ + quiet_ns_) return false;
+  if (settle_by_ns_ == 0)
+    settle_by_ns_ =
+        std::max(now_ns, next_tx_ns_) + longest_chars_ * std::max<uint64_t>(settings_.char_ns(), 1);
+  if (now_ns < last_rx_ns_ + quiet_ns_ && now_ns < settle_by_ns_) return false;
+  give_back();
+  return true;
+}
+
+void HostChannel::give_back() {
+  if (speaking_) return;
   diverting_ = false;
   rx_.clear();
-  return true;
 }
 
 uint64_t HostChannel::next_due_ns(uint64_t now_ns) const {
   if (!diverting_) return UINT64_MAX;
   if (!queue_.empty()) return std::max(now_ns, next_tx_ns_);
-  if (!speaking_) return std::max(now_ns, last_rx_ns_ + quiet_ns_);
+  if (!speaking_) {
+    const uint64_t quiet = std::max(now_ns, last_rx_ns_ + quiet_ns_);
+    return settle_by_ns_ ? std::min(quiet, std::max(now_ns, settle_by_ns_)) : quiet;
+  }
   return now_ns + 1'000'000;   // replies come as they come: look each millisecond
 }
 

@@ -42,6 +42,10 @@ class HostChannel final : public pc::SerialBackend {
   // so; one that gave up waiting, long enough for a late answer to come whole.
   static constexpr uint64_t kSettledNs = 2'000'000;
   static constexpr uint64_t kQuietNs = 100'000'000;
+  // A line that never goes quiet (an instrument that talks without end) is given back after
+  // this many character times past the host's last character, two waveform blocks' worth:
+  // no late answer of the host's takes longer, and no key waits on the line for ever.
+  static constexpr uint64_t kLongestSettleChars = 2 * 2514;
 
   explicit HostChannel(pc::SerialBackend& line) : line_(line) {}
   // Told of the host's own traffic (a recorder of everything on the line); the system's
@@ -85,10 +89,15 @@ class HostChannel final : public pc::SerialBackend {
   // Characters that came with an error mark, since begin().
   unsigned errors() const { return errors_; }
   // The host is done: the system's turn once what is queued has gone out and the line has
-  // been quiet `quiet_ns`.
-  void end(uint64_t now_ns, uint64_t quiet_ns = kQuietNs);
-  // After end(): nothing more came for the quiet time, and the system's bytes flow again.
+  // been quiet `quiet_ns`, or has talked on for `longest_chars` character times.
+  void end(uint64_t now_ns, uint64_t quiet_ns = kQuietNs,
+           uint64_t longest_chars = kLongestSettleChars);
+  // After end(): nothing more came for the quiet time (or the line talked on past the longest
+  // settling), and the system's bytes flow again.
   bool settled(uint64_t now_ns);
+  // After end() and once sent(): the system's turn at once, whatever still comes (a key that
+  // must not wait for the line).
+  void give_back();
   // When pump() should be called again (the next character to send, the end of the quiet).
   uint64_t next_due_ns(uint64_t now_ns) const;
   // The line's device was lost and not opened again since.
@@ -113,6 +122,8 @@ class HostChannel final : public pc::SerialBackend {
   uint64_t next_tx_ns_ = 0;    // when the next of them may start
   uint64_t last_rx_ns_ = 0;    // when the host last received or sent
   uint64_t quiet_ns_ = kQuietNs;
+  uint64_t settle_by_ns_ = 0;  // given back by then, quiet or not (0: the queue still sends)
+  uint64_t longest_chars_ = kLongestSettleChars;
   std::string rx_;             // what came for the host
   unsigned errors_ = 0;
   std::vector<LineObserver*> observers_;

@@ -43,6 +43,18 @@ class Keyboard {
     held_ = false;
     return b;
   }
+  // Whether an ordinary key `code` is anywhere in the buffer (an extended key's scan code
+  // does not count).
+  bool has(uint8_t code) const {
+    for (size_t i = 0; i < bytes_.size(); ++i) {
+      if (bytes_[i] == 0) {
+        ++i;
+        continue;
+      }
+      if (bytes_[i] == code) return true;
+    }
+    return false;
+  }
   void clear() {
     bytes_.clear();
     held_ = false;

@@ -43,8 +43,27 @@ bool timed_out(const Reception& r, uint32_t ref, uint16_t received) {
   return ticks_since(ref) >= 2;
 }
 
+// Reads away the rest of a line that is coming in, up to its line end (CR, or LF as well),
+// while its characters follow each other within a tick period, never more than
+// kMaxStaleChars of them; a key stops it.
+void read_to_line_end(bool lf_ends) {
+  uint32_t ref = *Count55mS;
+  for (int n = 0; n < kMaxStaleChars && ticks_since(ref) < 2;) {
+    if (!(inportb(ComBaseAdr + kUartLsr) & kLsrDataReady)) {
+      if (kbhit()) return;
+      continue;
+    }
+    ref = *Count55mS;
+    ++n;
+    const char c = static_cast<char>(inportb(ComBaseAdr + kUartData));
+    if (c == CR || (lf_ends && c == LF)) return;
+  }
+}
+
 // Waits until a character is ready. 0: ready, with the status reading that saw it in
-// *lsr; 1: a key or the time-out ended the wait (reported).
+// *lsr; 1: a key or the time-out ended the wait (reported). A key that ends the wait in the
+// middle of a reply leaves no rest of it on the line: read away to its line end, it cannot
+// stand in front of the next reply.
 uint16_t await_char(const Reception& r, uint32_t ref, uint16_t received, uint8_t* lsr) {
   while (!((*lsr = inportb(ComBaseAdr + kUartLsr)) & kLsrDataReady)) {
     if (kbhit()) {
@@ -53,6 +72,7 @@ uint16_t await_char(const Reception& r, uint32_t ref, uint16_t received, uint8_t
       else
         disp_msg3c("Stop by Key !", ErrColor);
       take_key();
+      if (received > 0) read_to_line_end(r.lf_ends);
       return 1;
     }
     if (r.timed && timed_out(r, ref, received)) {
@@ -132,14 +152,5 @@ void read_away_stale_reply() {
     last = static_cast<char>(inportb(ComBaseAdr + kUartData));
   if (is_line_end(last)) return;
   // A line was coming in when the probe went out: the rest of it is on its way.
-  uint32_t ref = *Count55mS;
-  for (int n = 0; n < kMaxStaleChars && ticks_since(ref) < 2;) {
-    if (!(inportb(ComBaseAdr + kUartLsr) & kLsrDataReady)) {
-      if (kbhit()) return;
-      continue;
-    }
-    ref = *Count55mS;
-    ++n;
-    if (is_line_end(static_cast<char>(inportb(ComBaseAdr + kUartData)))) return;
-  }
+  read_to_line_end(true);
 }

@@ -94,6 +94,20 @@ void Instrument::advance(uint64_t t_ns) {
   Decoded d;
   while (rx_.next(rx_wire_, own_wire(), rx_horizon_, &d)) take_char(d);
   rx_wire_.drop_before(rx_.cursor());
+  keep_talking(t_ns);
+}
+
+void Instrument::keep_talking(uint64_t t_ns) {
+  // Letters and digits, never a line end, always 20 ms ahead of the PC.
+  constexpr uint64_t kAheadNs = 20'000'000;
+  if (!talking_ || break_on_) return;
+  static const char kText[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+  const pc::LineSettings own = own_wire();
+  while (tx_wire_.busy_until() < t_ns + kAheadNs) {
+    tx_wire_.send(static_cast<uint8_t>(kText[talk_next_]), own,
+                  std::max(tx_wire_.busy_until(), tx_.sampled_until()));
+    talk_next_ = static_cast<uint8_t>((talk_next_ + 1) % (sizeof kText - 1));
+  }
 }
 
 void Instrument::take_char(const Decoded& d) {
@@ -160,8 +174,11 @@ void Instrument::wake_up(uint64_t t_ns) {
     send_bytes(recorded, t_ns);
     return;
   }
+  talking_ = false;
   bool faulty = faults_.take(AnswerKind::Wakeup);
   send_answer(std::string("DCL") + '\0', faulty, t_ns);
+  talking_ = s_.fault.endless;
+  keep_talking(t_ns);
 }
 
 NumberStyle Instrument::numbers(bool faulty) const {
@@ -169,6 +186,7 @@ NumberStyle Instrument::numbers(bool faulty) const {
 }
 
 bool Instrument::send_answer(const std::string& body, bool faulty, uint64_t t_ns) {
+  if (talking_) return false;   // it talks over everything, answering nothing
   std::vector<OutByte> bytes = faults_.shape(body, terminator_text(link_.terminator), faulty);
   send_bytes(bytes, t_ns);
   return !bytes.empty();

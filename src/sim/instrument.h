@@ -154,6 +154,8 @@ class Instrument {
   void answer_curve(uint64_t t_ns);
   void device_clear(uint64_t t_ns);
   void wake_up(uint64_t t_ns);
+  // An endless sender keeps its line busy ahead of `t_ns`.
+  void keep_talking(uint64_t t_ns);
   NumberStyle numbers(bool faulty) const;
 
   Scenario s_;
@@ -197,6 +199,8 @@ class Instrument {
   uint64_t pending_at_ns_ = 0;
   std::function<void(const SentBlock&)> observer_;
   Replay* replay_ = nullptr;
+  bool talking_ = false;      // fault.endless: sending without end since its wake-up answer
+  uint8_t talk_next_ = 0;
 };
 
 }  // namespace sim

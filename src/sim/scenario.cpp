@@ -381,6 +381,8 @@ const Key kKeys[] = {
      [](Scenario& s, std::string_view v) {
        s.fault.nul_every = static_cast<unsigned>(parse_unsigned(v, 0, 1000000, "0 to 1000000"));
      }},
+    {"fault.endless", "on|off", "after the wake-up answer, characters without end",
+     [](Scenario& s, std::string_view v) { s.fault.endless = parse_bool(v); }},
     {"fault.scope", "wakeup,replies,curve|all", "answers the faults touch",
      [](Scenario& s, std::string_view v) { s.fault.scope = parse_scope(v); }},
     {"fault.every", "N", "every Nth answer in scope is faulty",

@@ -72,6 +72,9 @@
 //   fault.restart_pause_ms ms                this pause (default 200) starts again from its start
 //   fault.byte_gap_ms ms                     pause after each byte of a reply
 //   fault.nul_every   N                      a NUL byte after every N bytes of a reply
+//   fault.endless     on|off                 after its wake-up answer it sends characters
+//                                            without end, never a line end, and answers
+//                                            nothing else (a line that never goes quiet)
 //   fault.scope       list of wakeup, replies, curve (or "all")   which answers the faults touch
 //   fault.every       N                      only every Nth answer in scope is faulty (default 1)
 #pragma once
@@ -148,6 +151,7 @@ struct Faults {
   double restart_pause_ms = 200.0;
   double byte_gap_ms = 0.0;
   unsigned nul_every = 0;          // 0: off
+  bool endless = false;            // characters without end after the wake-up answer
   unsigned scope = kScopeAll;
   unsigned every = 1;
   bool any() const {

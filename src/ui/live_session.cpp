@@ -4,11 +4,29 @@
 #include <array>
 #include <cstdlib>
 
+#include "pc/keyboard.h"
 #include "state/viewer_state.h"
 #include "ui/sdl_window.h"
 #include "ui/view_keys.h"
 
 namespace ui {
+
+namespace {
+
+// The name of a view key that comes as a scan code.
+std::string extended_key_name(uint8_t scan) {
+  switch (scan) {
+    case pc::scan::Left: return "Left";
+    case pc::scan::Right: return "Right";
+    case pc::scan::CtrlLeft: return "Ctrl+Left";
+    case pc::scan::CtrlRight: return "Ctrl+Right";
+    case pc::scan::AltLeft: return "Alt+Left";
+    case pc::scan::AltRight: return "Alt+Right";
+    default: return "the key";
+  }
+}
+
+}  // namespace
 
 LiveSession::LiveSession(pc::Machine& m, std::string port, const ActivityTitle& activity,
                          SessionFiles files)
@@ -25,6 +43,9 @@ LiveSession::LiveSession(pc::Machine& m, std::string port, const ActivityTitle& 
 }
 
 void LiveSession::on_read(uint16_t channels) {
+  // The read a view key waited for is over: the key acts now.
+  if (!deferred_note_.empty() && strip_.note() == deferred_note_) strip_.set_note("", false);
+  deferred_note_.clear();
   show_read(channels);
   continuous_.on_read();
 }
@@ -65,7 +86,12 @@ void LiveSession::attach(SdlWindow& window) {
   // During a continuous read a view key waits for the next key wait, so that the read is
   // not cut short; every other key stops it as always.
   window.defer_keys([this](bool extended, uint8_t code) {
-    return continuous_.on() && continuous_.reading() && is_view_key(extended, code);
+    if (!(continuous_.on() && continuous_.reading() && is_view_key(extended, code))) return false;
+    // Said at once: the key is not lost, it waits for the read.
+    const std::string key = extended ? extended_key_name(code) : std::string(1, char(code));
+    deferred_note_ = key + " acts after the read in progress";
+    strip_.set_note(deferred_note_, false);
+    return true;
   });
   continuous_.press_nothing_while([w = &window] { return w->keys_deferred(); });
   window.take_keys([this](bool extended, uint8_t code) { return chooser_.key(extended, code); });

@@ -103,6 +103,7 @@ class LiveSession final : public HostActions {
   ViewComposer view_;
   ContinuousReads continuous_;
   SdlWindow* window_ = nullptr;
+  std::string deferred_note_;   // said of a view key waiting for the read, until it ends
 };
 
 }  // namespace ui

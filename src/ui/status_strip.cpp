@@ -103,7 +103,7 @@ StatusStrip::Row StatusStrip::line_row() const {
   } else if (activity_.not_found()) {
     doing = "not found: " + activity_.not_found_why();
   } else if (activity_.reading_channel()) {
-    doing = activity_.reading_text() + "  any key stops";
+    doing = activity_.reading_text() + "  SPACE stops, ESC quits";
   } else if (!activity_.found()) {
     doing = "waiting for the instrument";
   } else {
@@ -111,6 +111,7 @@ StatusStrip::Row StatusStrip::line_row() const {
   }
   const bool waiting = activity_.found() && !activity_.detecting() && !activity_.reading_channel();
   if (waiting && acquisition_busy_) doing = acquisition_;
+  if (!read_stop_.empty()) doing = read_stop_;
   std::string cont;
   if (continuous_) cont = "continuous: " + std::to_string(count_) + (count_ == 1 ? " read" : " reads");
   if (continuous_ && !live_zoom_.empty()) cont = live_zoom_;

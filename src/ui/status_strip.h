@@ -43,6 +43,7 @@ class StatusStrip {
   void set_saved(const std::string& path);
   // A note of the host's (where F12 saved, why it could not); an error shows as one.
   void set_note(const std::string& text, bool error);
+  const std::string& note() const { return note_; }
   void set_line_failure(const std::string& text);
   // The far end changed (a port chosen in the window).
   void set_port(std::string port) {
@@ -53,6 +54,13 @@ class StatusStrip {
   // acquisition: 3 s  any key stops"), shown in place of what the program does; otherwise
   // the last read's ("sample, held by the viewer, acquisition 57"), shown after it.
   void set_acquisition(const std::string& text, bool busy);
+  // A read stopped by a key, and what follows it ("" when none): shown in place of what the
+  // program does.
+  void set_read_stop(const std::string& text) {
+    if (text == read_stop_) return;
+    read_stop_ = text;
+    ++generation_;
+  }
   // Live zoom under way: said in place of the continuous reads' count ("" when not).
   void set_live_zoom(const std::string& text);
 
@@ -107,6 +115,7 @@ class StatusStrip {
   std::string acquisition_;
   std::string live_zoom_;
   bool acquisition_busy_ = false;
+  std::string read_stop_;
   uint64_t generation_ = 0;
   std::function<uint64_t()> now_ns_;
   uint64_t progress_interval_ns_ = 0;

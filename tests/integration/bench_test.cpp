@@ -416,6 +416,14 @@ TEST_F(BenchWindow, AViewKeyDuringAContinuousReadWaitsForItsEndAndTheNextPicture
   view.type("F5");
   ASSERT_TRUE(strip_shows(0, "reading CH", 60));
   view.type("d");   // mid-read: layout 1 once the read is in
+  // The strip says so while the read is still coming in.
+  EXPECT_TRUE(eventually(
+      [&] {
+        const Image strip = view.grab_window();
+        return contains(strip_row(strip, 1), "d acts after the read in progress") &&
+               contains(strip_row(strip, 0), "reading CH");
+      },
+      30, 0.1));
   // Two more reads saved: the one D came in, and the next.
   const auto pngs = [&] {
     size_t n = 0;

@@ -146,6 +146,32 @@ TEST(LoggerRun, AStoppedInstrumentsOneAcquisitionIsCountedOnce) {
   EXPECT_TRUE(saved_stamps(saves.path()).empty());
 }
 
+TEST(LoggerRun, EveryF5RunWhileSavingWritesATrendFileOfItsOwn) {
+  // With --interval 3 the line is quiet between reads, so that idle lets F5 turn them off
+  // after the first; the read of 0 between the runs is saved but in no run's trend.
+  testing_pc::ScratchDir files, saves;
+  const auto r = viewer({"--scenario", write_step_scenario(files), "--single", "--interval", "3",
+                         "--save", saves.path(), "--keys",
+                         "F5 idle F5 idle 0 idle F5 idle F5 idle ESC"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::vector<std::string> trends;
+  for (const std::string& n : sorted_names(saves.path()))
+    if (n.rfind("trend-", 0) == 0) trends.push_back(saves.file(n));
+  ASSERT_EQ(trends.size(), 2u);
+  size_t rows = 0;
+  for (const std::string& t : trends) {
+    const auto lines = lines_of(testing_records::read_text_file(t));
+    size_t in_file = 0;
+    for (const std::string& l : lines)
+      if (!l.empty() && l[0] != '#' && l.rfind("time,", 0) != 0) {
+        EXPECT_EQ(l.substr(24, 2), std::to_string(++in_file) + ",") << l;   // numbered from 1
+      }
+    EXPECT_GE(in_file, 1u) << t;
+    rows += in_file;
+  }
+  EXPECT_EQ(saved_stamps(saves.path()).size(), rows + 1);
+}
+
 TEST(LoggerRun, OptionsItCannotTakeAreNamedWithTheirReason) {
   testing_pc::ScratchDir files;
   const std::string limits = files.file("limits");

@@ -28,10 +28,15 @@ using testing_records::read_text_file;
 using testing_records::RecordCsv;
 using testing_records::sorted_names;
 
-// The commands sent, as one text.
+// The commands sent, as one text, and the bytes received since the last one went out.
 struct SentText final : serial::LineObserver {
-  void line_sent(uint8_t byte, uint64_t) override { text += char(byte); }
+  void line_sent(uint8_t byte, uint64_t) override {
+    text += char(byte);
+    received_since = 0;
+  }
+  void line_received(const pc::RxChar&, uint64_t) override { ++received_since; }
   std::string text;
+  size_t received_since = 0;
 };
 
 // One simulated instrument that a test can swap for another between reads (the same
@@ -119,6 +124,45 @@ TEST_F(HonestRecords, ACutReadSavesOnlyWhatCame) {
   EXPECT_NE(csv.rows[points - 1][3], "");
   ASSERT_EQ(notes_.size(), 1u);
   EXPECT_EQ(notes_[0], "CH1 incomplete: " + std::to_string(points) + " of 2500 points");
+}
+
+// A key in the middle of the CH1? reply (the last of key 5's queries) ends that wait; the
+// rest of the reply is read away up to its CR, so the next read's replies and block are its
+// own: whole and saved as sent, with no note.
+TEST_F(HonestRecords, AKeyInTheMiddleOfAReplyLeavesNoRestOfItInFrontOfTheBlock) {
+  start(sim::Scenario{});
+  save_reads();
+  testing_link::When key(
+      pc_,
+      [this] {
+        return sent_.text.size() >= 5 && sent_.text.compare(sent_.text.size() - 5, 5, "CH1?\r") == 0 &&
+               sent_.received_since >= 20;
+      },
+      [this] { pc_.keys().press('k'); });
+  ASSERT_TRUE(run_command('5'));
+  ASSERT_TRUE(key.done());
+  ASSERT_TRUE(run_command('5'));
+  EXPECT_TRUE(notes_.empty()) << notes_.front();
+  ASSERT_EQ(blocks_.size(), 2u);
+  expect_levels(saved(0), blocks_[1], sim::kRecordLength);
+}
+
+// A block whose header is not a record's count (garbage in its place): its bytes are not
+// samples, so none is saved as a level; the file says it is damaged.
+TEST_F(HonestRecords, ABlockWithAWrongHeaderSavesNoLevels) {
+  sim::Scenario s;
+  s.fault.garbage = true;
+  s.fault.scope = sim::kScopeCurve;
+  start(s);
+  save_reads();
+  ASSERT_TRUE(run_command('5'));
+  const RecordCsv csv = saved(0);
+  ASSERT_EQ(csv.fields.count("damaged"), 1u);
+  EXPECT_NE(csv.fields.at("damaged").find("does not end in #42500"), std::string::npos);
+  ASSERT_EQ(csv.rows.size(), sim::kRecordLength);
+  for (size_t i = 0; i < sim::kRecordLength; ++i) ASSERT_EQ(csv.rows[i][2], "") << i;
+  ASSERT_EQ(notes_.size(), 1u);
+  EXPECT_EQ(notes_[0].rfind("CH1 damaged: header ", 0), 0u) << notes_[0];
 }
 
 // Every second block stops half way and starts again: the second read's block is saved as

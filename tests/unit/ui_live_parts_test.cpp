@@ -144,7 +144,7 @@ TEST_F(StripText, TheLineRowFollowsWhatTheProgramDoes) {
   send("DAT:SOU CH2");
   send("CURV?");
   receive(std::string(931, '\x10'));
-  EXPECT_EQ(row(0), "/dev/ttyUSB0  reading CH2: 37%  any key stops");
+  EXPECT_EQ(row(0), "/dev/ttyUSB0  reading CH2: 37%  SPACE stops, ESC quits");
   receive(std::string(2514 - 931, '\x10'));
   strip_.on_read(0x2);
   strip_.set_continuous(true, 1);
@@ -164,7 +164,7 @@ TEST_F(StripText, AReadsProgressChangesTheStripAFewTimesASecond) {
   send("CURV?");
   receive("#");
   EXPECT_NE(strip_.generation(), before);
-  EXPECT_EQ(row(0), "/dev/ttyUSB0  reading CH1: 0%  any key stops");
+  EXPECT_EQ(row(0), "/dev/ttyUSB0  reading CH1: 0%  SPACE stops, ESC quits");
   std::set<uint64_t> seen;
   for (int i = 1; i < 2513; ++i) {   // 1.3 s at 19200 baud
     now += 520'833;
