@@ -32,6 +32,7 @@ bool AcquisitionHold::answered(uint64_t now) {
   bool any = false;
   std::string line;
   while (client_.take_line(&line)) {
+    heard_since_ask_ = true;
     AcquireAnswer a;
     if (!parse_acquire_answer(line, &a)) continue;
     if (a.running) got_.running = a.running;
@@ -44,7 +45,7 @@ bool AcquisitionHold::answered(uint64_t now) {
     any = true;
   }
   // The time for the answer counts from when the query has gone out whole.
-  client_.answer_due(now, kAnswerNs);
+  client_.answer_due(now, retried_now_ ? kRetryNs : kAnswerNs);
   return any;
 }
 
@@ -52,12 +53,13 @@ void AcquisitionHold::start(pc::Machine& m, uint64_t now, bool with_key) {
   (void)m;
   (void)with_key;
   client_.begin(now);
+  retried_ = false;
   got_ = AcquireAnswer{};
   pending_ = AcquisitionInfo{};
   stopped_by_us_ = false;
   drop_key_ = false;
   status_.clear();
-  client_.ask(Command::AskAcquisition);
+  ask(Command::AskAcquisition);
   step_ = Step::Ask;
   changed();
 }
@@ -71,6 +73,24 @@ void AcquisitionHold::restart_commands() {
   }
 }
 
+void AcquisitionHold::ask(std::string line) {
+  client_.ask(line);
+  last_ask_ = std::move(line);
+  retried_now_ = false;
+  heard_since_ask_ = false;
+}
+
+// A reply that is late is asked for once more, with longer to come, before the hold gives
+// up; its replies may then come twice, so the line must be quiet longer at the end.
+bool AcquisitionHold::ask_again() {
+  // An answer that came without what was asked is no late one: asking again changes nothing.
+  if (retried_now_ || last_ask_.empty() || heard_since_ask_) return false;
+  client_.ask(last_ask_);
+  retried_now_ = true;
+  retried_ = true;
+  return true;
+}
+
 // The running instrument is stopped for the read; `fresh` false: no new acquisition came.
 void AcquisitionHold::stop_for_read(uint64_t now, bool fresh) {
   got_ = AcquireAnswer{};
@@ -78,7 +98,7 @@ void AcquisitionHold::stop_for_read(uint64_t now, bool fresh) {
     ++fresh_waits_;
     last_fresh_wait_ns_ = now - fresh_since_;
   }
-  client_.ask(Command::StopAndCount);
+  ask(Command::StopAndCount);
   stopped_by_us_ = true;
   ran_by_us_ = false;
   pending_.hold = fresh ? HoldKind::Held : HoldKind::HeldNotNew;
@@ -98,7 +118,7 @@ void AcquisitionHold::stop_for_read(uint64_t now, bool fresh) {
 void AcquisitionHold::count_known(pc::Machine& m, uint64_t now) {
   got_ = AcquireAnswer{};
   if (pending_.mode == AcquireMode::PeakDetect) {
-    client_.ask(Command::AskDisplayed);
+    ask(Command::AskDisplayed);
     step_ = Step::Displayed;
     return;
   }
@@ -108,8 +128,10 @@ void AcquisitionHold::count_known(pc::Machine& m, uint64_t now) {
 void AcquisitionHold::finish_speaking(pc::Machine& m, uint64_t now, bool give_key) {
   (void)m;
   // Every answer asked for has come, unless a time-out or a stop cut the exchange short.
-  const bool complete = !client_.answer_overdue(now) && status_.empty();
-  client_.end(now, complete ? serial::HostChannel::kSettledNs : serial::HostChannel::kQuietNs);
+  const bool complete = !client_.answer_overdue(now) && status_.empty() && !retried_;
+  client_.end(now, complete   ? serial::HostChannel::kSettledNs
+                   : retried_ ? kLateQuietNs
+                              : serial::HostChannel::kQuietNs);
   drop_key_ = !give_key;
   step_ = Step::GiveBack;
 }
@@ -188,8 +210,8 @@ void AcquisitionHold::step(pc::Machine& m, bool waiting_for_key) {
         if (policy_ == Policy::Single) {
           was_running_ = running;
           was_sequence_ = sequence;
-          client_.ask(Command::StopAfterSequence);
-          client_.ask(Command::RunAndWait);
+          ask(Command::StopAfterSequence);
+          ask(Command::RunAndWait);
           restart_ = Restart::Single;
           single_since_ = now;
           single_until_ = now + kSingleNs;
@@ -205,7 +227,7 @@ void AcquisitionHold::step(pc::Machine& m, bool waiting_for_key) {
           fresh_since_ = now;
           fresh_until_ = now + kFreshNs;
           shown_second_ = 0;
-          client_.ask(Command::AskCount);
+          ask(Command::AskCount);
           next_count_ask_ = 0;
           step_ = Step::Fresh;
           changed();
@@ -215,13 +237,13 @@ void AcquisitionHold::step(pc::Machine& m, bool waiting_for_key) {
           stop_for_read(now, true);
           return;
         } else {
-          client_.ask(Command::AskCount);
+          ask(Command::AskCount);
           pending_.hold = HoldKind::AlreadyStopped;
         }
         step_ = Step::Stop;
         return;
       }
-      if (client_.answer_overdue(now)) not_answered(m, now);
+      if (client_.answer_overdue(now) && !ask_again()) not_answered(m, now);
       return;
     }
     case Step::Fresh: {
@@ -247,12 +269,12 @@ void AcquisitionHold::step(pc::Machine& m, bool waiting_for_key) {
           }
           got_ = AcquireAnswer{};
           next_count_ask_ = now + kFreshAskNs;
-        } else if (client_.answer_overdue(now)) {
+        } else if (client_.answer_overdue(now) && !ask_again()) {
           not_answered(m, now);
           return;
         }
       } else if (now >= next_count_ask_) {
-        client_.ask(Command::AskCount);
+        ask(Command::AskCount);
         next_count_ask_ = 0;
       }
       const uint64_t second = (now - fresh_since_) / 1'000'000'000;
@@ -269,7 +291,7 @@ void AcquisitionHold::step(pc::Machine& m, bool waiting_for_key) {
         count_known(m, now);
         return;
       }
-      if (client_.answer_overdue(now)) {
+      if (client_.answer_overdue(now) && !ask_again()) {
         if (stopped_by_us_) restart_ = Restart::Run;   // it may have stopped
         not_answered(m, now);
       }
@@ -278,17 +300,18 @@ void AcquisitionHold::step(pc::Machine& m, bool waiting_for_key) {
     case Step::Displayed: {
       std::string line;
       if (client_.take_line(&line)) {
+        heard_since_ask_ = true;
         const std::optional<int> shown = first_displayed(line);
         if (!shown) {
           finish_speaking(m, now, true);   // nothing displayed: nothing will be read
           return;
         }
-        client_.ask(point_format_of(*shown));
+        ask(point_format_of(*shown));
         step_ = Step::Preamble;
         return;
       }
-      client_.answer_due(now, kAnswerNs);
-      if (client_.answer_overdue(now)) not_answered(m, now);
+      client_.answer_due(now, retried_now_ ? kRetryNs : kAnswerNs);
+      if (client_.answer_overdue(now) && !ask_again()) not_answered(m, now);
       return;
     }
     case Step::Preamble: {
@@ -297,7 +320,7 @@ void AcquisitionHold::step(pc::Machine& m, bool waiting_for_key) {
         finish_speaking(m, now, true);
         return;
       }
-      if (client_.answer_overdue(now)) not_answered(m, now);
+      if (client_.answer_overdue(now) && !ask_again()) not_answered(m, now);
       return;
     }
     case Step::Single: {
@@ -308,7 +331,7 @@ void AcquisitionHold::step(pc::Machine& m, bool waiting_for_key) {
       if (!key_stops && !too_long) {
         if (answered(now) && got_.done) {
           got_ = AcquireAnswer{};
-          client_.ask(Command::AskCount);
+          ask(Command::AskCount);
           step_ = Step::Count;
         }
         const uint64_t second = (now - single_since_) / 1'000'000'000;
@@ -338,7 +361,7 @@ void AcquisitionHold::step(pc::Machine& m, bool waiting_for_key) {
         count_known(m, now);
         return;
       }
-      if (client_.answer_overdue(now)) not_answered(m, now);
+      if (client_.answer_overdue(now) && !ask_again()) not_answered(m, now);
       return;
     }
     case Step::GiveBack: {

@@ -36,8 +36,12 @@ namespace control {
 class AcquisitionHold final : public pc::PollHook {
  public:
   enum class Policy { Hold, Single, FreeRun };
-  // How long an answer may take once its query has gone out.
+  // How long an answer may take once its query has gone out; once it is late, the query is
+  // sent again with kRetryNs for its answer. After a late or missing answer the line must be
+  // quiet for kLateQuietNs before the program's key goes, so that no late reply reaches it.
   static constexpr uint64_t kAnswerNs = 500'000'000;
+  static constexpr uint64_t kRetryNs = 2'000'000'000;
+  static constexpr uint64_t kLateQuietNs = 1'000'000'000;
   // The longest wait for a single sequence.
   static constexpr uint64_t kSingleNs = 30'000'000'000;
   // The longest wait for a new acquisition, and how often its count is asked meanwhile.
@@ -113,6 +117,9 @@ class AcquisitionHold final : public pc::PollHook {
   void finish_speaking(pc::Machine& m, uint64_t now, bool give_key);
   void not_answered(pc::Machine& m, uint64_t now);
   void restart_commands();
+  void ask(Command c) { ask(std::string(command_text(c))); }
+  void ask(std::string line);
+  bool ask_again();
   void stop_for_read(uint64_t now, bool fresh);
   void changed() {
     if (changed_) changed_();
@@ -133,6 +140,10 @@ class AcquisitionHold final : public pc::PollHook {
   bool was_sequence_ = false;
   bool stopped_by_us_ = false;        // this read's stop went out
   bool drop_key_ = false;             // the held key goes, not to the program
+  std::string last_ask_;              // the last query, for asking again
+  bool retried_now_ = false;          // the last query was asked again
+  bool heard_since_ask_ = false;      // a line came since the last query
+  bool retried_ = false;              // a query of this transaction was
   bool ran_by_us_ = false;            // the instrument runs since the hold's start again
   uint64_t fresh_need_ = 0;           // the count that makes an acquisition new
   uint64_t fresh_since_ = 0;

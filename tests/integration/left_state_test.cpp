@@ -98,6 +98,28 @@ TEST(LeftState, ThePointFormatIsAskedOfADisplayedChannel) {
   }
 }
 
+// A slow instrument: every reply takes longer than the hold's first wait for it (10 ms a
+// character). The query is asked again and the hold goes on; no late reply reaches the
+// program (every read is whole).
+TEST(LeftState, LateRepliesAreAskedAgainAndKeptFromTheProgram) {
+  testing_pc::ScratchDir dir;
+  const std::string saved = dir.file("saved");
+  reliability::SimOnPty sim({"fault.byte_gap_ms=10", "fault.scope=replies", "ch2.on=off",
+                             "ch3.on=off", "ch4.on=off"});
+  ASSERT_FALSE(sim.pty().empty());
+  const reliability::Result r = reliability::run_headless(
+      {"--port", sim.pty(), "--save", saved, "--keys", "idle 5 idle 5 idle ESC"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err.find("did not answer"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("damaged"), std::string::npos) << r.err;
+  const std::vector<RecordCsv> csvs = channel_csvs(saved);
+  ASSERT_EQ(csvs.size(), 2u);
+  for (const RecordCsv& csv : csvs) {
+    EXPECT_EQ(csv.rows.size(), 2500u);
+    EXPECT_EQ(csv.fields.at("acquisition"), "held by the viewer");
+  }
+}
+
 // --free-run is the program's traffic exactly, also on an instrument left with headers off.
 TEST(LeftState, FreeRunTrafficIsTheProgramsOwn) {
   testing_pc::ScratchDir dir;

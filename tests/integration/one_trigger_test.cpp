@@ -154,7 +154,8 @@ TEST(OneTrigger, AnInstrumentThatIgnoresTheQueriesIsReadAsBeforeAfterOneTimeOut)
   std::vector<std::string> host;
   for (const std::string& c : commands_sent(rec))
     if (c.rfind("ACQ", 0) == 0 || c[0] == '*') host.push_back(c);
-  EXPECT_EQ(host, std::vector<std::string>{"ACQ?"});   // one query, then nothing more
+  // One query, asked again once it is late, then nothing more.
+  EXPECT_EQ(host, (std::vector<std::string>{"ACQ?", "ACQ?"}));
 }
 
 TEST(OneTrigger, APeakDetectReadIsSavedAsPairsThatBracketTheSignal) {

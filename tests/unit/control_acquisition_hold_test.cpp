@@ -154,7 +154,11 @@ TEST(AcquisitionHold, AnInstrumentThatDoesNotAnswerIsAskedOnce) {
   EXPECT_EQ(run.blocks.size(), 2u);
   EXPECT_EQ(notes.size(), 1u);
   const std::string& sent = run.line.sent;
-  EXPECT_EQ(sent.find("ACQ"), sent.rfind("ACQ"));   // one query in the run
+  // One query in the run, asked again once when it was late.
+  const size_t first = sent.find("ACQ?\r");
+  ASSERT_NE(first, std::string::npos) << sent;
+  EXPECT_EQ(sent.find("ACQ", first + 5), sent.rfind("ACQ")) << sent;
+  EXPECT_EQ(sent.substr(first, 10), "ACQ?\rACQ?\r") << sent;
   EXPECT_EQ(hold.info().hold, control::HoldKind::NotAnswered);
 }
 
