@@ -228,6 +228,7 @@ int main(int argc, char** argv) {
   }
   if (line.tty)
     line.tty->on_refused([&report](const std::string& text) { report.line_refused(text); });
+  if (line.tty) line.tty->on_no_parity([&report](const std::string& text) { report.note(text); });
   // What the viewer waits for from the instrument now, the program's waits and the host's.
   ui::InstrumentWait instrument_wait(&channel);
   tap.add_observer(instrument_wait.system_side());

@@ -250,8 +250,9 @@ ParsedCommandLine parse_options(int argc, const char* const* argv, const char* e
     return bad(sim_given               ? "--port and --sim exclude each other"
                : !o.open_path.empty() ? "--port and --open exclude each other"
                                       : "--port and --scenario exclude each other");
-  if (!o.open_path.empty()) {
-    // The saved picture comes up with key 0, pressed at the first wait for a key.
+  if (!o.open_path.empty() && !o.repeat) {
+    // The saved picture comes up with key 0, pressed at the first wait for a key (with
+    // --repeat, the first of its reads).
     KeyToken zero;
     zero.code = '0';
     zero.text = "0";

@@ -238,22 +238,37 @@ void SaveAfterRead::after_read(uint16_t channels) {
   }
   std::string png, why;
   std::vector<std::string> notes;
+  const bool complete = last_ && last_->last_is_complete();
+  records::Stamp stamp;
+  if (complete) {
+    stamp = last_->complete()->stamp;
+  } else if (last_) {
+    stamp = last_->stamp();
+  } else {
+    std::tm now{};
+    int ms = 0;
+    local_time_now(&now, &ms);
+    stamp = records::stamp_from_tm(now, ms);
+  }
+  if (set_.keep_existing && kept_stamp_ &&
+      records::stamp_text(*kept_stamp_) == records::stamp_text(stamp)) {
+    if (complete) last_->mark_saved(kept_png_);
+    last_files_ = kept_files_;
+    if (saved_) saved_(kept_png_);
+    return;
+  }
   bool ok;
-  if (last_ && last_->last_is_complete()) {
+  if (complete) {
     const LastRead::Complete& c = *last_->complete();
     ok = save_record_set(dir_, c.stamp, c.records, c.screen, &png, &why, &notes, set_, &last_files_);
     if (ok) last_->mark_saved(png);
   } else {
-    records::Stamp stamp;
-    if (last_) {
-      stamp = last_->stamp();
-    } else {
-      std::tm now{};
-      int ms = 0;
-      local_time_now(&now, &ms);
-      stamp = records::stamp_from_tm(now, ms);
-    }
     ok = save_records(dir_, channels, stamp, &png, &why, watch_, &notes, set_, &last_files_);
+  }
+  if (ok && set_.keep_existing) {
+    kept_stamp_ = stamp;
+    kept_png_ = png;
+    kept_files_ = last_files_;
   }
   if (ok) {
     if (note_)

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -102,6 +103,11 @@ class SaveAfterRead {
   const ReplyWatch* watch_;
   Told saved_, failed_, note_, skipped_;
   LastRead* last_;
+  // A read that keeps its own time (a saved read shown again) and was saved by this run
+  // already: read again, it is the same read, not a save that failed.
+  std::optional<records::Stamp> kept_stamp_;
+  std::string kept_png_;
+  std::vector<std::string> kept_files_;
   bool stopped_ = false;
   std::function<bool(uint16_t)> decide_;
   std::vector<std::string> last_files_;

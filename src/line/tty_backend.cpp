@@ -79,15 +79,22 @@ void TtyBackend::skip(const std::string& what) {
 void TtyBackend::refuse(const std::string& what, const std::string& said) {
   const bool known = std::find(skipped_.begin(), skipped_.end(), what) != skipped_.end();
   skip(what);
-  if (!known && refused_) refused_(said.empty() ? path() + " does not take " + what : said);
+  if (known) return;
+  // A device without parity is a fact of the device, told as a note; the rest as refusals.
+  if (what == "parity" && noted_) {
+    noted_(said);
+    return;
+  }
+  if (refused_) refused_(said.empty() ? path() + " does not take " + what : said);
 }
 
 // A line setting that failed: the device is gone, or it will not take it.
-void TtyBackend::setting_error(const std::string& what, int e) {
+void TtyBackend::setting_error(const std::string& what, int e, const std::string& said) {
   if (lost_errno(e))
     fail(std::strerror(e));
   else
-    refuse(what + " (" + std::strerror(e) + ")");
+    refuse(what, said.empty() ? path() + " does not take " + what + " (" + std::strerror(e) + ")"
+                              : said);
 }
 
 // A call that failed: the device is gone, or this one setting is not for it.
@@ -159,17 +166,18 @@ bool TtyBackend::open(std::string* why) {
   return true;
 }
 
-void TtyBackend::try_attr(const std::string& what, const std::function<void(termios&)>& change,
+void TtyBackend::try_attr(const std::string& what, const std::string& said,
+                          const std::function<void(termios&)>& change,
                           const std::function<bool(const termios&)>& took) {
   if (!fd_) return;
   termios t;
-  if (::tcgetattr(fd_.get(), &t) != 0) return setting_error(what, errno);
+  if (::tcgetattr(fd_.get(), &t) != 0) return setting_error(what, errno, said);
   if (took(t)) return;   // already so
   change(t);
-  if (::tcsetattr(fd_.get(), TCSANOW, &t) != 0) return setting_error(what, errno);
+  if (::tcsetattr(fd_.get(), TCSANOW, &t) != 0) return setting_error(what, errno, said);
   termios back;
-  if (::tcgetattr(fd_.get(), &back) != 0) return setting_error(what, errno);
-  if (!took(back)) refuse(what);
+  if (::tcgetattr(fd_.get(), &back) != 0) return setting_error(what, errno, said);
+  if (!took(back)) refuse(what, said);
 }
 
 void TtyBackend::apply_line() {
@@ -180,21 +188,25 @@ void TtyBackend::apply_line() {
     if (!speed_code(l.baud, &code)) {
       refuse(what);
     } else {
-      try_attr(what, [code](termios& t) { set_speed(&t, code); },
+      try_attr(what, {}, [code](termios& t) { set_speed(&t, code); },
                [code](const termios& t) { return has_speed(t, code); });
     }
   }
   const tcflag_t size = size_flag(l.data_bits);
-  try_attr(std::to_string(l.data_bits) + " data bits",
+  try_attr(std::to_string(l.data_bits) + " data bits", {},
            [size](termios& t) { t.c_cflag = (t.c_cflag & ~tcflag_t{CSIZE}) | size; },
            [size](const termios& t) { return (t.c_cflag & CSIZE) == size; });
   const tcflag_t stop = l.stop_bits == 2 ? CSTOPB : 0;
-  try_attr(std::to_string(l.stop_bits) + " stop bits",
+  try_attr(std::to_string(l.stop_bits) + " stop bits", {},
            [stop](termios& t) { t.c_cflag = (t.c_cflag & ~tcflag_t{CSTOPB}) | stop; },
            [stop](const termios& t) { return (t.c_cflag & CSTOPB) == stop; });
   const tcflag_t par = parity_flags(l.parity);
   constexpr tcflag_t par_mask = PARENB | PARODD | CMSPAR;
-  try_attr(std::string("parity ") + parity_name(l.parity),
+  // A device without parity (a pty) is told once, whichever parity was asked for: the line
+  // goes on without it, and the settings search tries the others.
+  try_attr("parity",
+           path() + " takes no parity (" + parity_name(l.parity) + " asked for): the line goes on "
+           "without it",
            [par](termios& t) { t.c_cflag = (t.c_cflag & ~par_mask) | par; },
            [par](const termios& t) {
              // Without PARENB the other two bits mean nothing.

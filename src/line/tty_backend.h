@@ -66,16 +66,24 @@ class TtyBackend final : public pc::SerialBackend {
   void on_refused(std::function<void(const std::string& text)> told) {
     refused_ = std::move(told);
   }
+  // Told once, in place of a refusal, when the device takes no parity at all (a pty): "PATH
+  // takes no parity (even asked for): the line goes on without it".
+  void on_no_parity(std::function<void(const std::string& text)> told) {
+    noted_ = std::move(told);
+  }
 
  private:
   void apply_line();
   // One change of the device's settings, read back to see whether it took.
-  void try_attr(const std::string& what, const std::function<void(termios&)>& change,
+  // `what` names the setting once for all its values; `said` is what is told the first time
+  // the device does not take it (by default "PATH does not take WHAT").
+  void try_attr(const std::string& what, const std::string& said,
+                const std::function<void(termios&)>& change,
                 const std::function<bool(const termios&)>& took);
   void skip(const std::string& what);
   // `said` in place of "<path> does not take <what>".
   void refuse(const std::string& what, const std::string& said = {});
-  void setting_error(const std::string& what, int e);
+  void setting_error(const std::string& what, int e, const std::string& said = {});
   void device_error(const std::string& what, int e);
   bool read_more(uint64_t now_ns);
   void flush_pending();
@@ -87,7 +95,7 @@ class TtyBackend final : public pc::SerialBackend {
   pc::LineSettings line_;               // what the UART asks for
   bool line_known_ = false;
   std::vector<std::string> skipped_;
-  std::function<void(const std::string&)> refused_;
+  std::function<void(const std::string&)> refused_, noted_;
   ParmrkDecoder decoder_;
   ArrivalQueue arrived_;            // decoded, due one character time apart
   std::deque<uint8_t> pending_tx_;  // what the device would not take yet

@@ -7,16 +7,14 @@
 
 #include <algorithm>
 
+#include "base/instrument_facts.h"
 #include "state/viewer_state.h"
 
 namespace ui {
-namespace {
 
 bool in_overview(int x, int y) {
   return MagType != 0 && x >= subBX && x < subBX + subXs && y >= subBY && y <= subBY + subYs;
 }
-
-}  // namespace
 
 TraceArea trace_area() {
   TraceArea a;
@@ -53,7 +51,7 @@ std::optional<int> level_at(int x, int y) {
   const int per = std::max(1, a.per_level);
   // Rows fall as levels rise; a row between two levels belongs to the nearer.
   const int level = (a.centre - y + (a.centre >= y ? per / 2 : -(per / 2))) / per;
-  return std::clamp(level, Cursors::kLowestLevel, Cursors::kHighestLevel);
+  return std::clamp(level, base::kLowestLevel, base::kHighestLevel);
 }
 
 std::optional<int> column_of(int index) {
@@ -87,8 +85,8 @@ std::optional<int> Cursors::at(int which) const {
 
 void Cursors::place(int which, int value) {
   if (which < 0 || which > 3) return;
-  value = which < 2 ? std::clamp(value, 0, kSamples - 1)
-                    : std::clamp(value, kLowestLevel, kHighestLevel);
+  value = which < 2 ? std::clamp(value, 0, base::kRecordLength - 1)
+                    : std::clamp(value, base::kLowestLevel, base::kHighestLevel);
   std::optional<int>& c = slot(which);
   if (c == value) return;
   c = value;

@@ -26,6 +26,8 @@ TraceArea trace_area();
 // The sample under screen point (x, y) of the main window, or of the overview window in the
 // magnify view; nothing elsewhere.
 std::optional<int> sample_at(int x, int y);
+// Whether picture point x, y is in the magnify view's overview.
+bool in_overview(int x, int y);
 // The level under screen point (x, y) of the main window; nothing elsewhere.
 std::optional<int> level_at(int x, int y);
 // The column of sample `index`; nothing when the view does not show it.
@@ -37,8 +39,6 @@ enum class CursorId : uint8_t { kA, kB, kV1, kV2 };
 
 class Cursors {
  public:
-  static constexpr int kSamples = 2500;
-  static constexpr int kLowestLevel = -128, kHighestLevel = 127;
 
   // which: 0 = A, 1 = B at a sample index; 2 = V1, 3 = V2 at a sample level. Held inside
   // the record and the instrument's levels.

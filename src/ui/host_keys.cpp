@@ -80,6 +80,8 @@ const std::vector<std::string>& key_help_lines() {
       "  G           keep the shown channels as references",
       "  E           erase the references",
       "  left/right mouse button: place cursor A/B",
+      "  wheel: magnify about the pointer",
+      "  left button in the overview: move the window",
       "  Shift + left/right button: place V1/V2",
   };
   return kLines;

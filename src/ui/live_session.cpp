@@ -40,6 +40,7 @@ LiveSession::LiveSession(pc::Machine& m, std::string port, const ActivityTitle& 
   continuous_.on_change([this] { strip_.set_continuous(continuous_.on(), continuous_.count()); });
   strip_.pace_progress([this] { return machine_.clock().now_ns(); });
   machine_.add_poll_hook(&continuous_);
+  machine_.add_poll_hook(&magnify_mouse_);
 }
 
 void LiveSession::on_read(uint16_t channels) {
@@ -73,15 +74,19 @@ void LiveSession::attach(SdlWindow& window) {
   window.set_view(&view_);
   window.set_host_keys([this](HostKey k) { host_key(machine_, k); });
   window.on_program_key([this] { program_key(); });
-  // Buttons 0 and 1 place the time cursors (main or overview window), 2 and 3 (with Shift)
-  // the voltage cursors.
+  // Buttons 0 and 1 place the time cursors (button 1 in the overview too), 2 and 3 (with
+  // Shift) the voltage cursors; button 0 in the magnify view's overview moves its window.
   window.on_mouse([this](int button, int x, int y) {
     if (views_.kind() == ViewKind::kSpectrum) {
       if (button < 2) views_.mouse(button, x, y);
     } else if (views_.kind() == ViewKind::kTraces) {
+      if (button == 0 && magnify_mouse_.drag(x, y)) return;
       const auto value = button < 2 ? sample_at(x, y) : level_at(x, y);
       if (value) cursors_.place(button, *value);
     }
+  });
+  window.on_wheel([this](int steps, int x, int y) {
+    if (views_.kind() == ViewKind::kTraces) magnify_mouse_.wheel(steps, x, y);
   });
   // During a continuous read a view key waits for the next key wait, so that the read is
   // not cut short; every other key stops it as always.

@@ -16,6 +16,7 @@
 #include "ui/help_overlay.h"
 #include "ui/host_keys.h"
 #include "ui/measure_settings.h"
+#include "ui/magnify_mouse.h"
 #include "ui/port_chooser.h"
 #include "ui/read_tally.h"
 #include "ui/status_strip.h"
@@ -55,6 +56,8 @@ class LiveSession final : public HostActions {
   const StatusStrip& strip() const { return strip_; }
   StatusStrip& strip() { return strip_; }
   PortChooser& chooser() { return chooser_; }
+  // The wheel and the overview's drag on the magnify view: a poll hook of the machine's.
+  MagnifyMouse& magnify_mouse() { return magnify_mouse_; }
   const Cursors& cursors() const { return cursors_; }
   const MeasureSettings& measure_settings() const { return measure_; }
   bool help_shown() const { return help_.shown(); }
@@ -100,6 +103,9 @@ class LiveSession final : public HostActions {
   Views views_;
   StatusStrip strip_;
   PortChooser chooser_;
+  MagnifyMouse magnify_mouse_{[this] {
+    return activity_.found() && !activity_.detecting() && !activity_.reading_channel();
+  }};
   ViewComposer view_;
   ContinuousReads continuous_;
   SdlWindow* window_ = nullptr;

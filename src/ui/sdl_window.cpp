@@ -288,6 +288,16 @@ void SdlWindow::handle(pc::Machine& m, const SDL_Event& e) {
         mouse_at((e.button.button == SDL_BUTTON_LEFT ? 0 : 1) + volts_buttons(), e.button.x,
                  e.button.y);
       break;
+    case SDL_MOUSEWHEEL:
+      if (wheel_ && e.wheel.y != 0) {
+        int x = 0, y = 0;
+        SDL_GetMouseState(&x, &y);
+        const WindowLayout l = layout();
+        const int steps = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+        if (l.picture.contains(x, y))
+          wheel_(steps, (x - l.picture.x) * kW / l.picture.w, (y - l.picture.y) * kH / l.picture.h);
+      }
+      break;
     case SDL_MOUSEMOTION:
       if (mouse_ && (e.motion.state & SDL_BUTTON_LMASK))
         mouse_at(0 + volts_buttons(), e.motion.x, e.motion.y);

@@ -62,6 +62,9 @@ class SdlWindow final : public pc::ScreenHost, public pc::PollHook {
   // coordinates.
   // button 0 left, 1 right; 2 and 3 the same with Shift held.
   void on_mouse(std::function<void(int button, int x, int y)> f) { mouse_ = std::move(f); }
+  // The mouse wheel turned `steps` notches (up: above 0) with the pointer at picture point
+  // x, y.
+  void on_wheel(std::function<void(int steps, int x, int y)> f) { wheel_ = std::move(f); }
   // A key typed that `take` says is its own (the port chooser's, while shown) goes there and
   // never to the program.
   void take_keys(std::function<bool(bool extended, uint8_t code)> take) { take_ = std::move(take); }
@@ -123,7 +126,7 @@ class SdlWindow final : public pc::ScreenHost, public pc::PollHook {
   ViewSource* view_ = nullptr;
   std::function<void(HostKey)> host_key_;
   std::function<void()> program_key_;
-  std::function<void(int, int, int)> mouse_;
+  std::function<void(int, int, int)> mouse_, wheel_;
   std::function<bool(bool, uint8_t)> take_, defer_;
   std::deque<Key> deferred_;
   bool full_screen_ = false;

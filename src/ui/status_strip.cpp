@@ -114,7 +114,7 @@ StatusStrip::Row StatusStrip::line_row() const {
   if (!read_stop_.empty()) doing = read_stop_;
   std::string cont;
   if (continuous_) cont = "continuous: " + std::to_string(count_) + (count_ == 1 ? " read" : " reads");
-  if (continuous_ && !live_zoom_.empty()) cont = live_zoom_;
+  if (continuous_ && !live_zoom_.empty()) cont = live_zoom_ + "; " + cont.substr(12);
   // Passes and failures against the limits and the mask, on every page.
   if (tally_ && tally_->judging)
     cont += (cont.empty() ? "" : ", ") + std::string("pass ") + std::to_string(tally_->passed) +
@@ -138,23 +138,46 @@ StatusStrip::Row StatusStrip::line_row() const {
   return row;
 }
 
-StatusStrip::Row StatusStrip::note_row() const {
+bool StatusStrip::place_note(std::array<Row, kRows>& r) const {
+  std::string text;
+  int colour = TtlColor;
   if (!failure_.empty()) {
-    std::string t = failure_;
-    if (!t.empty() && t[0] == ' ') t.erase(0, 1);
-    return {{0, fit_front(t, kColumns), ErrColor}};
+    text = failure_;
+    if (text[0] == ' ') text.erase(0, 1);
+    colour = ErrColor;
+  } else if (!note_.empty()) {
+    text = note_;
+    colour = note_error_ ? ErrColor : TtlColor;
+  } else if (!saved_.empty()) {
+    text = "saved " + saved_;
+  } else {
+    return false;
   }
-  if (!note_.empty()) return {{0, fit_front(note_, kColumns), note_error_ ? ErrColor : TtlColor}};
-  if (!saved_.empty()) return {{0, "saved " + fit_front(saved_, kColumns - 6), TtlColor}};
-  return {};
+  // Rows 2 and 3 give their hints' places (left of the page and the gate) to the rest.
+  std::vector<size_t> widths = {size_t(kColumns)};
+  const bool time_hint = !cursors_.at(0) && !cursors_.at(1);
+  if (time_hint) widths.push_back(kHintColumns);
+  if (time_hint && !cursors_.any_volts()) widths.push_back(kHintColumns);
+  const std::vector<std::string> lines = wrap_lines(text, widths);
+  if (lines.size() > widths.size()) {
+    // Too long even so: a path loses its front, the reason stays; other text ends at a
+    // word, marked as shortened.
+    std::string shown = fit_front(text, kColumns);
+    if (shown == text.substr(0, kColumns)) shown = wrap_lines(text, {kColumns - 4})[0] + " ...";
+    r[1] = {{0, shown, colour}};
+    return true;
+  }
+  r[1] = {{0, lines[0], colour}};
+  for (size_t i = 1; i < lines.size(); ++i) r[1 + i].front() = Segment{0, lines[i], colour};
+  return true;
 }
 
 std::array<StatusStrip::Row, StatusStrip::kRows> StatusStrip::rows() const {
   std::array<Row, kRows> r;
   r[0] = line_row();
-  r[1] = note_row();
   r[2] = cursor_row();
   r[3] = volts_cursor_row();
+  place_note(r);
   r[4] = head_row();
   const std::array<records::Measurements, 4> m = measure_gated();
   int at = 5;

@@ -27,6 +27,8 @@ class StatusStrip {
   static constexpr int kRowHeight = 10;
   static constexpr int kHeight = 3 + kRows * kRowHeight + 1;
   static constexpr int kColumns = 80;
+  // The columns of the cursor rows' hints, left of the page's and the gate's names.
+  static constexpr size_t kHintColumns = 50;
 
   // `record` gives channel ch's record as the viewer holds it after a read.
   using RecordOf = std::function<records::ChannelRecord(uint16_t ch)>;
@@ -87,7 +89,9 @@ class StatusStrip {
   std::array<Row, kRows> rows() const;
   Row line_row() const;
   std::string idle_text() const;
-  Row note_row() const;
+  // The note (a line failure, a note of the host's, the file saved) on row 1, going on in
+  // the cursor rows' places while they show only their hints; false when there is none.
+  bool place_note(std::array<Row, kRows>& rows) const;
   Row cursor_row() const;
   // Measurements (strip_measure_rows.cpp).
   Row volts_cursor_row() const;

@@ -1,5 +1,7 @@
 #include "ui/text_fit.h"
 
+#include <algorithm>
+
 namespace ui {
 
 std::string fit_path_text(const std::string& text, size_t path_at, size_t width) {
@@ -13,18 +15,24 @@ std::string fit_path_text(const std::string& text, size_t path_at, size_t width)
   return text.substr(0, path_at) + kCut + text.substr(path_at + drop);
 }
 
-std::vector<std::string> wrap_text(const std::string& text, size_t width) {
+namespace {
+
+std::vector<std::string> wrap(const std::string& text, const std::vector<size_t>& widths,
+                              bool at_slash) {
   std::vector<std::string> lines;
-  if (width == 0) return {text};
   size_t at = 0;
   while (at < text.size()) {
     while (at < text.size() && text[at] == ' ') ++at;
+    const size_t width = std::max<size_t>(1, widths[std::min(lines.size(), widths.size() - 1)]);
     if (text.size() - at <= width) {
       lines.push_back(text.substr(at));
       break;
     }
-    size_t cut = text.rfind(' ', at + width);
-    if (cut == std::string::npos || cut <= at) cut = at + width;   // one long word
+    // The last break within the line: before a blank, or after a '/'.
+    size_t cut = at;
+    for (size_t i = at + 1; i <= at + width; ++i)
+      if (text[i] == ' ' || (at_slash && text[i - 1] == '/')) cut = i;
+    if (cut == at) cut = at + width;   // one long word
     size_t end = cut;
     while (end > at && text[end - 1] == ' ') --end;
     lines.push_back(text.substr(at, end - at));
@@ -32,6 +40,16 @@ std::vector<std::string> wrap_text(const std::string& text, size_t width) {
   }
   if (lines.empty()) lines.emplace_back();
   return lines;
+}
+
+}  // namespace
+
+std::vector<std::string> wrap_text(const std::string& text, size_t width) {
+  return wrap(text, {width}, false);
+}
+
+std::vector<std::string> wrap_lines(const std::string& text, const std::vector<size_t>& widths) {
+  return wrap(text, widths.empty() ? std::vector<size_t>{80} : widths, true);
 }
 
 }  // namespace ui

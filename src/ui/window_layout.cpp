@@ -23,16 +23,16 @@ WindowLayout layout_window(int width, int height, int strip_rows, Sizing sizing,
     pw = kPictureWidth * factor;
     ph = kPictureHeight * factor;
   } else {
-    // The strip at the whole factor that fits with the picture; the picture takes the rest,
-    // as large as its aspect allows. Integer arithmetic: 640 x 480 is 4:3.
-    l.strip_factor = fits;
-    const int rest = std::max(1, height - strip_rows * fits);
-    pw = std::max(1, std::min(width, rest * 4 / 3));
+    // Picture and strip at one scale, as large as the window takes: the strip's rows grow
+    // with the picture's width. Integer arithmetic: 640 x 480 is 4:3.
+    pw = std::max(1, std::min(width, height * kPictureWidth / (kPictureHeight + strip_rows)));
     ph = pw * 3 / 4;
+    l.strip_factor = std::max(1, pw / kPictureWidth);
     l.whole = pw % kPictureWidth == 0 && ph % kPictureHeight == 0;
   }
-  const int sw = strip_rows > 0 ? kPictureWidth * l.strip_factor : 0;
-  const int sh = strip_rows * l.strip_factor;
+  const bool scaled = sizing != Sizing::kFixed;
+  const int sw = strip_rows > 0 ? (scaled ? pw : kPictureWidth * l.strip_factor) : 0;
+  const int sh = scaled ? strip_rows * pw / kPictureWidth : strip_rows * l.strip_factor;
   const int total_h = ph + sh;
   l.picture = Rect{(width - pw) / 2, std::max(0, (height - total_h) / 2), pw, ph};
   if (strip_rows > 0) l.strip = Rect{(width - sw) / 2, l.picture.y + ph, sw, sh};

@@ -4,8 +4,10 @@
 //
 // - A fixed factor (--scale N): picture and strip at N, centred.
 // - By default: the largest whole factor at which picture and strip fit together; where
-//   not even 2 fits, the picture is scaled to fill what the strip leaves (aspect kept).
-// - Filling (--scale fit, full screen): the picture fills what the strip leaves.
+//   not even 2 fits, picture and strip are scaled together to fill the window (the
+//   picture's aspect kept, the strip as wide as the picture), so that the strip's text
+//   grows with the picture.
+// - Filling (--scale fit, full screen): picture and strip scaled together to fill it.
 #pragma once
 
 namespace ui {
@@ -19,7 +21,7 @@ struct Rect {
 struct WindowLayout {
   Rect picture;      // where the 640 x 480 picture is drawn
   Rect strip;        // where the strip is drawn (empty without one)
-  int strip_factor = 1;
+  int strip_factor = 1;   // the whole factor of the strip, or the one below its scale
   bool whole = true;   // the picture is at a whole factor
 };
 

@@ -84,11 +84,13 @@ TEST_F(BenchWindow, OnA1920By1080ScreenTheWindowOpensLargeAndAResizedOneScales) 
   start({"--sim", "--keys", "idle 0 idle shot:" + shot}, "1920x1080");
   ASSERT_TRUE(eventually([&] { return access(shot.c_str(), R_OK) == 0; }, 60));
   Image big;
-  ASSERT_TRUE(eventually([&] { return (big = view.grab_window()).width > 1280; }, 30))
+  ASSERT_TRUE(eventually([&] { return (big = view.grab_window()).width > 1200; }, 30))
       << big.width << " x " << big.height;
   EXPECT_LE(big.width, 1920);
   EXPECT_LE(big.height, 1080);
   EXPECT_GT(big.height, 1000);   // as high as the screen takes
+  // The strip is scaled with the picture: as wide, and its rows as many times higher.
+  EXPECT_EQ(big.width * 574 / 640, big.height) << big.width << " x " << big.height;
   keep(big, "window-1920x1080.png");
 
   // Resized: the picture fills what the strip leaves, its aspect kept, centred at the top
@@ -159,7 +161,7 @@ TEST(RememberedWindow, AScaleOptionIsForItsRunAndTheWindowsOwnSizeIsKept) {
     WindowedViewer v;
     ASSERT_TRUE(v.start({"--sim"}, &why, "1920x1080", env)) << why;
     window_size(v, &w, &h);
-    EXPECT_GT(w, 1280) << w << " x " << h;
+    EXPECT_GT(w, 1200) << w << " x " << h;
     EXPECT_GT(h, 1000) << w << " x " << h;
     EXPECT_TRUE(v.stderr_text().empty()) << v.stderr_text();
     // The user makes it smaller: that is kept.
@@ -180,6 +182,45 @@ TEST(RememberedWindow, AScaleOptionIsForItsRunAndTheWindowsOwnSizeIsKept) {
     EXPECT_EQ(h, 700);
     EXPECT_EQ(v.type_until_exit("Escape", 20, 1).exit_code, 0) << v.stderr_text();
   }
+}
+
+// The mouse on the magnify view: the wheel zooms about the pointer (the sample under it stays
+// under it), the left button in the overview puts the magnify window's middle there. Cursor
+// A, placed by a click, tells which sample is under the pointer.
+TEST_F(BenchWindow, TheWheelZoomsTheMagnifyViewAboutThePointerAndTheOverviewMovesIt) {
+  start({"--sim", "--keys", "idle 0 idle m"});
+  const auto magnify_shows = [&](const std::string& label) {
+    return eventually([&] { return read_text(view.grab(), 280, 268, 13) == "Magnify: " + label; },
+                      60, 0.25);
+  };
+  ASSERT_TRUE(magnify_shows("x1  ")) << read_text(view.grab(), 280, 268, 13);
+  const auto at = [&](int x, int y) {
+    testing_proc::xdotool({"mousemove", "--window", view.id(), std::to_string(x), std::to_string(y)});
+  };
+  // Column 100 of the traces: sample 500 at x1, 1.5 ms before the trigger.
+  at(112, 100);
+  testing_proc::xdotool({"click", "1"});
+  ASSERT_TRUE(strip_shows(2, "A -1.500ms")) << strip_row(view.grab_window(), 2);
+  testing_proc::xdotool({"click", "4"});   // the wheel, one notch up
+  ASSERT_TRUE(magnify_shows("x2.5")) << read_text(view.grab(), 280, 268, 13);
+  ASSERT_TRUE(strip_shows(2, "A -1.500ms"));
+  testing_proc::xdotool({"click", "1"});   // the same sample is under the pointer
+  const std::string placed = strip_row(view.grab_window(), 2);
+  EXPECT_TRUE(contains(placed, "A -1.500ms")) << placed;
+  // The overview at sample 1500: the window's 1000 samples from 1000, its middle 1500 at the
+  // traces' middle column.
+  at(162, 300);
+  testing_proc::xdotool({"mousedown", "1"});
+  at(160, 300);
+  at(162, 300);
+  testing_proc::xdotool({"mouseup", "1"});
+  at(262, 100);
+  // The window moves by keys at the program's waits: click until the middle is 1500.
+  EXPECT_TRUE(eventually([&] {
+    testing_proc::xdotool({"click", "1"});
+    return contains(strip_row(view.grab_window(), 2), "A 500.0us");
+  }, 60, 0.5)) << strip_row(view.grab_window(), 2);
+  EXPECT_EQ(view.type_until_exit("Escape", 20, 1).exit_code, 0) << view.stderr_text();
 }
 
 // A /dev and a /sys of the test's own, with a USB adapter's by-id link to a device.

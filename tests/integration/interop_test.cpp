@@ -143,6 +143,26 @@ TEST(InteropRun, TheViewerOpensTheReadsCsvAndSessionFile) {
   EXPECT_NE(refused.err.find(cut), std::string::npos) << refused.err;
 }
 
+// A saved read shown by a logger: --repeat N reads it N times, and saving it again is one save
+// of that read, not N - 1 saves that failed because the first one is there.
+TEST(InteropRun, AnOpenedReadLoggedNTimesIsReadNTimesAndSavedOnce) {
+  testing_pc::ScratchDir dir;
+  std::vector<records::ChannelRecord> read = uneven_read();
+  read.pop_back();   // its damaged channel, whose levels the read's file does not hold
+  const std::string file = records::read_csv_path(dir.file("in"), kUnevenStamp);
+  mkdir(dir.file("in").c_str(), 0755);
+  std::ofstream(file) << records::read_csv_text(read);
+  const auto logged = run({"--open", dir.file("in"), "--repeat", "3", "--save", dir.file("out")});
+  EXPECT_EQ(logged.exit_code, 0) << logged.err;
+  EXPECT_EQ(logged.err.find("there already"), std::string::npos) << logged.err;
+  size_t lines = 0;
+  for (char c : logged.out) lines += c == '\n';
+  EXPECT_EQ(lines, 3u) << logged.out;
+  EXPECT_NE(logged.out.find(" read 3: "), std::string::npos) << logged.out;
+  EXPECT_EQ(logged.out.find(" read 4: "), std::string::npos) << logged.out;
+  EXPECT_FALSE(sorted_names(dir.file("out")).empty());
+}
+
 // A read's CSV file opened alone stays what it says: a cut record is saved again cut; a
 // malformed file is refused with its file, line and reason; a channel without volts in it
 // (a damaged block) is refused rather than given levels.

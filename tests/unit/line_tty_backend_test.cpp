@@ -163,11 +163,13 @@ TEST(TtyBackendPty, BytesGoBothWaysAndADoubledFFIsOneByte) {
 TEST(TtyBackendPty, SettingsThePtyRefusesAreSkippedAndTheLineGoesOn) {
   PtyPeer peer("");
   TtyBackend tty(peer.slave());
-  std::vector<std::string> said;
+  std::vector<std::string> said, noted;
   tty.on_refused([&](const std::string& text) { said.push_back(text); });
+  tty.on_no_parity([&](const std::string& text) { noted.push_back(text); });
   open_and_start(tty, peer);
   tty.configure(line_19200(pc::Parity::Even, 7));
   tty.configure(line_19200(pc::Parity::Even, 7));   // said once
+  tty.configure(line_19200(pc::Parity::Odd, 7));    // another parity: the same fact
   tty.set_break(true, 0);
   tty.set_break(false, 0);
   tty.set_modem(true, true);
@@ -178,13 +180,16 @@ TEST(TtyBackendPty, SettingsThePtyRefusesAreSkippedAndTheLineGoesOn) {
       if (s.rfind(what, 0) == 0) return true;
     return false;
   };
-  EXPECT_TRUE(has("parity even"));
+  EXPECT_TRUE(has("parity"));
   EXPECT_TRUE(has("7 data bits"));
   EXPECT_FALSE(has("19200 baud"));
   // What the data depend on is said; what a pty lacks (break, modem lines) is not.
-  ASSERT_EQ(said.size(), 2u);
+  // A pty's lack of parity is a note, once, whatever parity was asked for.
+  ASSERT_EQ(said.size(), 1u);
   EXPECT_EQ(said[0].rfind(peer.slave() + " does not take 7 data bits", 0), 0u) << said[0];
-  EXPECT_EQ(said[1].rfind(peer.slave() + " does not take parity even", 0), 0u) << said[1];
+  ASSERT_EQ(noted.size(), 1u);
+  EXPECT_EQ(noted[0], peer.slave() + " takes no parity (even asked for): the line goes on "
+                                     "without it");
   expect_echo(tty, "ok\r");
 }
 

@@ -198,4 +198,28 @@ TEST_F(StripText, TheNoteRowShowsALineFailureFirstThenANoteThenTheFileSaved) {
   EXPECT_EQ(row(1).substr(80 - 25), ": No space left on device") << row(1);
 }
 
+// A note longer than its row goes on where the cursor rows show only their hints (left of
+// the page's and the gate's names), so that it shows whole.
+TEST_F(StripText, ALongNoteGoesOnInTheCursorHintsPlacesAndShowsWhole) {
+  const std::string note =
+      "16 characters came back from /dev/ttyUSB0 but no line with \"DCL\" ending in CR: the "
+      "instrument may end its lines otherwise or run at another speed; try --setup-link";
+  strip_.set_note(note, true);
+  const auto left = [&](size_t k) {
+    std::string t = row(k).substr(0, ui::StatusStrip::kHintColumns);
+    return t.substr(0, t.find_last_not_of(' ') + 1);
+  };
+  EXPECT_LE(row(1).size(), 80u);
+  EXPECT_EQ(row(1) + " " + left(2) + (left(3).empty() ? "" : " " + left(3)), note)
+      << row(1) << "\n" << row(2) << "\n" << row(3);
+  EXPECT_NE(row(2).find("page "), std::string::npos) << row(2);   // the right side stays
+  // With the time cursors placed, their row is theirs: the note keeps to its own row,
+  // shortened at a word and marked so.
+  cursors_.place(0, 100);
+  EXPECT_NE(row(2).find("A #100"), std::string::npos) << row(2);
+  EXPECT_LE(row(1).size(), 80u);
+  EXPECT_EQ(row(1), "16 characters came back from /dev/ttyUSB0 but no line with \"DCL\" ending "
+                    "in ...");
+}
+
 }  // namespace
