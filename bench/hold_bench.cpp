@@ -1,10 +1,11 @@
 // What holding the acquisition costs a read: continuous four-channel reads (W at every key
-// wait) from the simulated instrument on the real clock at 19200 baud, once with the viewer
-// holding the acquisition for every read (its query, stop and start again at the key waits
-// around the read) and once free running (no acquisition command). Each repeat runs from the
-// end of one read to the end of the next, key wait included, and is set against the line's
-// floor of the program's own traffic; the row gives the held read's time against the free
-// one and the difference, which must stay within 0.1 s a read.
+// wait) from the simulated instrument on the real clock at 19200 baud, through tdsview's own
+// wiring (host::Viewer), once with the viewer holding the acquisition for every read (its
+// query, stop and start again at the key waits around the read) and once free running (no
+// acquisition command). Each repeat runs from the end of one read to the end of the next,
+// key wait included, and is set against the line's floor of the program's own traffic; the
+// row gives the held read's time against the free one and the difference, which must stay
+// within 0.1 s a read.
 //
 // Usage: hold_bench [--runs N]. Prints rows for bench/run: figure, measured, reference,
 // ratio, goal, 1 when met (tab-separated).
@@ -16,22 +17,13 @@
 #include <vector>
 
 #include "bench_line.h"
-#include "core/core.h"
-#include "link/link.h"
 #include "host/sim_backend.h"
-#include "line/host_channel.h"
+#include "host/viewer.h"
 #include "pc/clock.h"
-#include "pc/framebuffer.h"
-#include "pc/machine.h"
-#include "pc/uart8250.h"
 #include "sim/acquisition.h"
 #include "sim/instrument.h"
 #include "sim/scenario.h"
-#include "state/viewer_state.h"
-#include "control/acquisition_hold.h"
 #include "ui/continuous_reads.h"
-
-using bench::CountingLine;
 
 namespace {
 
@@ -41,30 +33,38 @@ struct Result {
   bool one_acquisition = true;   // every held read's four blocks shared one acquisition
 };
 
-Result continuous_reads(control::AcquisitionHold::Policy policy, int runs) {
+Result continuous_reads(bool free_run, int runs) {
   sim::Scenario scenario;
   scenario.reply_delay_ms = 0;
   sim::Instrument instrument(scenario);
   std::vector<uint64_t> blocks;
   instrument.on_block([&](const sim::SentBlock& b) { blocks.push_back(b.acquisition); });
-  host::SimBackend sim_line(instrument);
-  serial::HostChannel channel(sim_line);
-  CountingLine line(channel);   // the program's traffic alone: its floor
-  bench::BenchMachine pc(line, nullptr, &channel);
-  pc::Machine& machine = pc.machine;
-  pc::Clock& clock = pc.clock;
-
-  ui::ContinuousReads continuous([] { return true; });
-  control::Engine engine(channel);
-  control::AcquisitionHold hold(engine, policy, [] { return true; });
-  bench::ReadEndLog log(clock, line, continuous);
-  const std::vector<bench::ReadEnd>& ends = log.ends;
-  machine.add_poll_hook(&continuous);
-  machine.add_poll_hook(&hold);
+  // tdsview's own wiring, its script lasting (a headless run ends when its script has run
+  // out); the program's traffic alone counted above the host's: its floor.
+  bench::Watchdog watchdog;
+  host::Viewer::Seams seams;
+  seams.line = std::make_unique<host::SimBackend>(instrument);
+  seams.exit = [](int) { throw bench::ProgramEnd{}; };
+  seams.extra_hooks.push_back(&watchdog);
+  std::vector<std::string> args = {"--headless", "--keys", "wait:86400000"};
+  if (free_run) args.push_back("--free-run");
+  host::Viewer viewer(bench::viewer_options(args), std::move(seams));
+  bench::CountingObserver line;
+  viewer.tap().add_observer(&line);
+  pc::Clock& clock = viewer.clock();
+  std::vector<bench::ReadEnd> ends;
+  viewer.read_ends().add(host::ReadEnds::Stage::kFollow, [&](uint16_t) {
+    ends.push_back({clock.now_ns(), bench::line_floor_ns(line)});
+    line.reset_counts();
+  });
+  ui::ContinuousReads& continuous = viewer.session().continuous();
   continuous.set_limit(unsigned(runs) + 1);
   continuous.set_on(true);
-  pc.watchdog.arm(clock.now_ns() + uint64_t(runs + 1) * 60'000'000'000ull);
-  command_loop();
+  watchdog.arm(clock.now_ns() + uint64_t(runs + 1) * 60'000'000'000ull);
+  try {
+    viewer.run();
+  } catch (const bench::ProgramEnd&) {
+  }
 
   Result r;
   std::vector<double> repeats, floors;
@@ -90,16 +90,16 @@ struct FreshWait {
 // Takes the hold's last wait each time one ends.
 class FreshWaits final : public pc::PollHook {
  public:
-  explicit FreshWaits(const control::AcquisitionHold& hold) : hold_(hold) {}
+  void watch(const control::AcquisitionHold* hold) { hold_ = hold; }
   void poll(pc::Machine&, bool) override {
-    if (hold_.fresh_waits() == seen_) return;
-    seen_ = hold_.fresh_waits();
-    waits.push_back(double(hold_.last_fresh_wait_ns()));
+    if (!hold_ || hold_->fresh_waits() == seen_) return;
+    seen_ = hold_->fresh_waits();
+    waits.push_back(double(hold_->last_fresh_wait_ns()));
   }
   std::vector<double> waits;
 
  private:
-  const control::AcquisitionHold& hold_;
+  const control::AcquisitionHold* hold_ = nullptr;
   unsigned seen_ = 0;
 };
 
@@ -109,23 +109,24 @@ FreshWait fresh_wait(double seconds_per_div, int runs) {
   scenario.time_per_div = seconds_per_div;
   for (int c = 1; c < 4; ++c) scenario.channel[size_t(c)].on = false;
   sim::Instrument instrument(scenario);
-  host::SimBackend sim_line(instrument);
-  serial::HostChannel channel(sim_line);
-  CountingLine line(channel);
-  bench::BenchMachine pc(line, nullptr, &channel);
-  pc::Machine& machine = pc.machine;
-  ui::ContinuousReads continuous([] { return true; });
-  control::Engine engine(channel);
-  control::AcquisitionHold hold(engine, control::AcquisitionHold::Policy::Hold, [] { return true; });
-  FreshWaits waits(hold);
-  bench::ReadEndLog log(pc.clock, line, continuous);
-  machine.add_poll_hook(&continuous);
-  machine.add_poll_hook(&hold);
-  machine.add_poll_hook(&waits);
+  bench::Watchdog watchdog;
+  FreshWaits waits;
+  host::Viewer::Seams seams;
+  seams.line = std::make_unique<host::SimBackend>(instrument);
+  seams.exit = [](int) { throw bench::ProgramEnd{}; };
+  seams.extra_hooks.push_back(&watchdog);
+  seams.extra_hooks.push_back(&waits);
+  host::Viewer viewer(bench::viewer_options({"--headless", "--keys", "wait:86400000"}),
+                      std::move(seams));
+  waits.watch(&viewer.hold());
+  ui::ContinuousReads& continuous = viewer.session().continuous();
   continuous.set_limit(unsigned(runs) + 1);
   continuous.set_on(true);
-  pc.watchdog.arm(pc.clock.now_ns() + uint64_t(runs + 1) * 60'000'000'000ull);
-  command_loop();
+  watchdog.arm(viewer.clock().now_ns() + uint64_t(runs + 1) * 60'000'000'000ull);
+  try {
+    viewer.run();
+  } catch (const bench::ProgramEnd&) {
+  }
   FreshWait w;
   w.wait_s = bench::median(waits.waits) / 1e9;
   w.acquisition_s = double(sim::AcquisitionSystem::period_ns(seconds_per_div)) / 1e9;
@@ -137,8 +138,8 @@ FreshWait fresh_wait(double seconds_per_div, int runs) {
 int main(int argc, char** argv) {
   const int runs = bench::runs_option(argc, argv);
 
-  const Result free = continuous_reads(control::AcquisitionHold::Policy::FreeRun, runs);
-  const Result held = continuous_reads(control::AcquisitionHold::Policy::Hold, runs);
+  const Result free = continuous_reads(true, runs);
+  const Result held = continuous_reads(false, runs);
   const double extra = held.repeat_s - free.repeat_s;
   if (!held.one_acquisition) std::fprintf(stderr, "a held read's blocks came from several acquisitions\n");
   std::printf("four-channel read, free running\t%.3f s\tline floor %.3f s\t%.4f\t<= 1.01\t%d\n",
@@ -152,9 +153,9 @@ int main(int argc, char** argv) {
   // 19200 baud, asked every 50 ms); it must stay within 0.1 s of the acquisition.
   for (const double per_div : {5e-4, 5e-3}) {
     const FreshWait w = fresh_wait(per_div, runs);
-    const double extra = w.wait_s - w.acquisition_s;
+    const double over = w.wait_s - w.acquisition_s;
     std::printf("wait for a new acquisition, %g ms/div\t%.3f s\tacquisition %.3f s\t%+.3f s\t<= +0.1 s\t%d\n",
-                per_div * 1e3, w.wait_s, w.acquisition_s, extra, extra <= 0.1);
+                per_div * 1e3, w.wait_s, w.acquisition_s, over, over <= 0.1);
   }
   return 0;
 }

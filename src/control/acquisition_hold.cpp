@@ -100,6 +100,9 @@ void AcquisitionHold::stop_for_read(uint64_t now, bool fresh) {
   }
   ask(Command::StopAndCount);
   stopped_by_us_ = true;
+  // From the stop on the acquisition runs again however the exchange ends, the program's
+  // end included.
+  restart_ = Restart::Run;
   ran_by_us_ = false;
   pending_.hold = fresh ? HoldKind::Held : HoldKind::HeldNotNew;
   step_ = Step::Stop;
