@@ -15,6 +15,7 @@
 #include "control/acquisition_hold.h"
 #include "control/device_clear.h"
 #include "control/engine.h"
+#include "control/instrument_setup.h"
 #include "control/live_zoom.h"
 #include "control/read_stop.h"
 #include "control/still_reads.h"
@@ -210,6 +211,7 @@ class Viewer {
   std::unique_ptr<control::ReadStop> read_stop_;
   // After a logger stopped a wait, the instrument is cleared before the next read.
   std::unique_ptr<control::DeviceClear> clear_;
+  std::unique_ptr<control::InstrumentSetup> setup_;
   ui::SystemMagnify magnify_;
   std::unique_ptr<control::LiveZoom> zoom_;
   std::unique_ptr<control::StillReads> still_;
