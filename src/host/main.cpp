@@ -19,10 +19,10 @@
 #include "host/key_script.h"
 #include "host/last_read.h"
 #include "host/lost_line.h"
-#include "host/opened_read.h"
+#include "host/opened_read_description.h"
 #include "host/options.h"
 #include "host/png_writer.h"
-#include "host/open_read.h"
+#include "host/load_read.h"
 #include "host/read_ends.h"
 #include "host/record_export.h"
 #include "host/read_log.h"
@@ -105,7 +105,7 @@ SerialLine make_line(const host::Options& opt, KeepWaiting keep) {
   sim::Scenario scenario;
   if (!opt.scenario.empty()) scenario = sim::load_scenario(opt.scenario);
   if (!opt.open_path.empty()) {
-    line.opened = host::load_opened_read(opt.open_path);
+    line.opened = host::load_read(opt.open_path);
     line.opened_facts = host::opened_read_facts(line.opened);
     sim::apply_saved_read(scenario, line.opened);
   }
@@ -163,11 +163,14 @@ int main(int argc, char** argv) {
   } catch (const sim::ScenarioError& e) {
     std::fprintf(stderr, "tdsview: %s\n", e.what());
     return host::kExitUsage;
+  } catch (const sim::SavedReadError& e) {
+    std::fprintf(stderr, "tdsview: %s\n", e.what());
+    return host::kExitUsage;
   }
   std::vector<host::ReferenceRead> references;
   try {
     for (const std::string& path : opt.ref_paths) references.push_back(host::reference_read(path));
-  } catch (const sim::ScenarioError& e) {
+  } catch (const sim::SavedReadError& e) {
     std::fprintf(stderr, "tdsview: --ref: %s\n", e.what());
     return host::kExitUsage;
   }

@@ -132,7 +132,7 @@ TEST(SavedRead, RefusesWhatIsNoWholeRecordNamingFileLineAndReason) {
     try {
       sim::load_saved_read(dir.file(kName));
       ADD_FAILURE() << "accepted";
-    } catch (const sim::ScenarioError& e) {
+    } catch (const sim::SavedReadError& e) {
       EXPECT_EQ(std::string(e.what()), dir.file(kName) + ":" + c.said);
     }
   }
@@ -161,7 +161,7 @@ TEST(SavedRead, AFileOfTheReadThatCannotBeReadIsAnError) {
       try {
         sim::load_saved_read(named);
         ADD_FAILURE() << named << " accepted";
-      } catch (const sim::ScenarioError& e) {
+      } catch (const sim::SavedReadError& e) {
         EXPECT_EQ(std::string(e.what()).rfind(ch1 + ": ", 0), 0u) << e.what();
       }
     }
