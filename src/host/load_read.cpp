@@ -27,14 +27,6 @@ constexpr size_t kLargestFile = 4u << 20;
 using records::ReadFileKind;
 using records::ReadLayout;
 
-// The read that a file of it names: any of its files but the frequency view's.
-std::optional<ReadLayout> read_of_file(const std::string& path) {
-  ReadFileKind kind;
-  auto read = ReadLayout::of_file(path, &kind);
-  if (read && kind == ReadFileKind::kSpectrum) return std::nullopt;
-  return read;
-}
-
 // "DIR/STAMP" of a stamp, a file of the read or a directory (its latest read of any file);
 // empty for a directory without one.
 std::string read_prefix(const std::string& path) {
@@ -43,13 +35,13 @@ std::string read_prefix(const std::string& path) {
     DIR* d = opendir(path.c_str());
     if (d == nullptr) throw sim::SavedReadError(sim::echo_text(path) + ": " + std::strerror(errno));
     while (dirent* e = readdir(d)) {
-      const auto read = read_of_file(e->d_name);
+      const auto read = ReadLayout::of_file(e->d_name);
       if (read && read->stamp() > latest) latest = read->stamp();
     }
     closedir(d);
     return latest.empty() ? std::string() : path + "/" + latest;
   }
-  const auto read = read_of_file(path);
+  const auto read = ReadLayout::of_file(path);
   return read ? read->prefix() : path;
 }
 

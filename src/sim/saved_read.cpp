@@ -53,9 +53,7 @@ std::string read_prefix(const std::string& path) {
     const std::string stamp = latest_stamp(path);
     return stamp.empty() ? std::string() : path + "/" + stamp;
   }
-  records::ReadFileKind kind;
-  const auto read = records::ReadLayout::of_file(path, &kind);
-  if (read && kind == records::ReadFileKind::kChannel) return read->prefix();
+  if (const auto read = records::ReadLayout::of_file(path)) return read->prefix();
   const std::string png = records::read_file_tail(records::ReadFileKind::kScreen);
   const std::string name = path.substr(path.rfind('/') + 1);
   if (name.size() > png.size() && name.compare(name.size() - png.size(), png.size(), png) == 0)
