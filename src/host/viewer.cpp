@@ -12,7 +12,7 @@
 #include "core/core.h"
 #include "export/file_names.h"
 #include "link/link.h"
-#include "host/open_read.h"
+#include "host/load_read.h"
 #include "host/png_writer.h"
 #include "host/record_files.h"
 #include "host/sim_backend.h"
@@ -67,7 +67,7 @@ Viewer::SerialLine Viewer::make_line() {
   sim::Scenario scenario;
   if (!opt_.scenario.empty()) scenario = sim::load_scenario(opt_.scenario);
   if (!opt_.open_path.empty()) {
-    line.opened = load_opened_read(opt_.open_path);
+    line.opened = load_read(opt_.open_path);
     line.opened_facts = opened_read_facts(line.opened);
     sim::apply_saved_read(scenario, line.opened);
   }
@@ -106,10 +106,14 @@ Viewer::Viewer(Options opt, Seams seams) : opt_(std::move(opt)), seams_(std::mov
     std::fprintf(stderr, "tdsview: %s\n", e.what());
     failed_ = kExitUsage;
     return;
+  } catch (const sim::SavedReadError& e) {
+    std::fprintf(stderr, "tdsview: %s\n", e.what());
+    failed_ = kExitUsage;
+    return;
   }
   try {
     for (const std::string& path : opt_.ref_paths) references_.push_back(reference_read(path));
-  } catch (const sim::ScenarioError& e) {
+  } catch (const sim::SavedReadError& e) {
     std::fprintf(stderr, "tdsview: --ref: %s\n", e.what());
     failed_ = kExitUsage;
     return;
@@ -218,7 +222,8 @@ void Viewer::build_saves() {
     std::vector<std::pair<std::string, std::string>> files;
     if (session_)
       if (auto csv = session_->views().spectrum_csv())
-        files.emplace_back("-spectrum.csv", std::move(*csv));
+        files.emplace_back(records::read_file_tail(records::ReadFileKind::kSpectrum),
+                           std::move(*csv));
     return files;
   };
   // Saved again, it is named and stamped by its own time, and never replaces its own files;

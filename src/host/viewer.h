@@ -23,7 +23,7 @@
 #include "host/key_script.h"
 #include "host/last_read.h"
 #include "host/lost_line.h"
-#include "host/opened_read.h"
+#include "host/opened_read_description.h"
 #include "host/options.h"
 #include "host/read_ends.h"
 #include "host/read_log.h"

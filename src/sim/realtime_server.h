@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "sim/host_port.h"
+#include "sim/viewer_port.h"
 #include "sim/instrument.h"
 #include "sim/pty_break.h"
 
@@ -16,7 +16,7 @@ namespace sim {
 
 class RealtimeServer {
  public:
-  RealtimeServer(Instrument& inst, HostPort& port) : inst_(inst), port_(port) {}
+  RealtimeServer(Instrument& inst, ViewerPort& port) : inst_(inst), port_(port) {}
   // Serves until stop_fd becomes readable: returns 0; or 1 when the port fails, with *why.
   int run(int stop_fd, std::string* why);
   // Told when a viewer is dropped for sending more than the line carries or not reading.
@@ -27,7 +27,7 @@ class RealtimeServer {
   bool drop(const std::string& why);
   std::function<void(const std::string&)> notice_;
   Instrument& inst_;
-  HostPort& port_;
+  ViewerPort& port_;
   PtyBreak pty_break_;   // a port whose opening stands for a break carries no break
 };
 

@@ -29,14 +29,14 @@ constexpr size_t kMaxSavedFile = 1u << 20;
 void check_reachable(const std::string& path) {
   struct stat st{};
   if (stat(path.c_str(), &st) != 0 && errno != ENOENT && errno != ENOTDIR)
-    throw ScenarioError(echo_text(path) + ": " + std::strerror(errno));
+    throw SavedReadError(echo_text(path) + ": " + std::strerror(errno));
 }
 
 // The stamp of the latest read in a directory (names sort by time); empty when none.
 std::string latest_stamp(const std::string& dir) {
   std::string best;
   DIR* d = opendir(dir.c_str());
-  if (d == nullptr) throw ScenarioError(echo_text(dir) + ": " + std::strerror(errno));
+  if (d == nullptr) throw SavedReadError(echo_text(dir) + ": " + std::strerror(errno));
   while (dirent* e = readdir(d)) {
     records::ReadFileKind kind;
     const auto read = records::ReadLayout::of_file(e->d_name, &kind);
@@ -53,9 +53,7 @@ std::string read_prefix(const std::string& path) {
     const std::string stamp = latest_stamp(path);
     return stamp.empty() ? std::string() : path + "/" + stamp;
   }
-  records::ReadFileKind kind;
-  const auto read = records::ReadLayout::of_file(path, &kind);
-  if (read && kind == records::ReadFileKind::kChannel) return read->prefix();
+  if (const auto read = records::ReadLayout::of_file(path)) return read->prefix();
   const std::string png = records::read_file_tail(records::ReadFileKind::kScreen);
   const std::string name = path.substr(path.rfind('/') + 1);
   if (name.size() > png.size() && name.compare(name.size() - png.size(), png.size(), png) == 0)
@@ -65,7 +63,7 @@ std::string read_prefix(const std::string& path) {
 
 // "FILE:LINE: reason".
 [[noreturn]] void refuse(const std::string& path, size_t line, const std::string& why) {
-  throw ScenarioError(path + ":" + std::to_string(line) + ": " + why);
+  throw SavedReadError(path + ":" + std::to_string(line) + ": " + why);
 }
 
 // A whole number from -128 to 127, written as the viewer writes it.
@@ -115,7 +113,7 @@ void cells_of(const std::string& row, std::vector<std::string>& cells) {
 SavedChannel read_saved_file(const std::string& path, size_t channel) {
   std::string text, why;
   if (!read_small_file(path, kMaxSavedFile, "larger than any record tdsview writes", &text, &why))
-    throw ScenarioError(why);
+    throw SavedReadError(why);
   SavedChannel f;
   f.channel = channel;
   f.file = path;
@@ -193,7 +191,7 @@ void take(Scenario& s, const SavedChannel& f, const std::string& path, const cha
   try {
     set_scenario_key(s, key, it->second);
   } catch (const ScenarioError& e) {
-    throw ScenarioError(path + ": " + name + ": " + e.what());
+    throw SavedReadError(path + ": " + name + ": " + e.what());
   }
 }
 
@@ -207,10 +205,10 @@ std::vector<std::string> saved_read_files(const std::string& path) {
     const std::string file = prefix + records::read_file_tail(records::ReadFileKind::kChannel, ch);
     if (present(file)) files.push_back(file);
   }
-  if (files.empty()) throw ScenarioError(path + ": no saved read there");
+  if (files.empty()) throw SavedReadError(path + ": no saved read there");
   struct stat st{};
   if (lstat(records::incomplete_marker(prefix).c_str(), &st) == 0)
-    throw ScenarioError(echo_text(prefix) + ": the save of this read was cut before all its files "
+    throw SavedReadError(echo_text(prefix) + ": the save of this read was cut before all its files "
                         "were in place (" + echo_text(records::incomplete_marker(prefix)) + ")");
   return files;
 }

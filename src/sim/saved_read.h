@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -12,9 +13,16 @@
 
 namespace sim {
 
+// A saved read that cannot be served: none at the path given, a save that was cut, a file
+// that cannot be read or says what no read says. Its text names the path, file or line.
+class SavedReadError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 // The CSV files of the saved read at `path`: a read's stamp ("DIR/20261220-054144-226"),
 // any of its files (a CSV or its PNG), or a directory, meaning the latest read in it.
-// Throws ScenarioError when there is none, or when its save was cut (incomplete_marker).
+// Throws SavedReadError when there is none, or when its save was cut (incomplete_marker).
 std::vector<std::string> saved_read_files(const std::string& path);
 
 // One channel's file of a saved read, as the file says it: its "#" fields (an empty value
@@ -35,13 +43,13 @@ struct SavedChannel {
 
 // The files of the saved read at `path`, each a whole, well-formed record of the viewer's:
 // its "#" lines, the header row and exactly one row a sample in order, with levels that are
-// whole numbers from -128 to 127 (empty only behind "# points,N"). Throws ScenarioError with
+// whole numbers from -128 to 127 (empty only behind "# points,N"). Throws SavedReadError with
 // "FILE:LINE: reason" for a file that is not, and "FILE: reason" for one that cannot be read.
 std::vector<SavedChannel> load_saved_read(const std::string& path);
 
 // The saved read at `path` over `s`: the channels it has files for are on with their
 // settings and levels, the others off; the time base and trigger from its files. A value
-// the files leave empty is one never read: the replies leave it out. Throws ScenarioError
+// the files leave empty is one never read: the replies leave it out. Throws SavedReadError
 // naming the file.
 void apply_saved_read(Scenario& s, const std::string& path);
 void apply_saved_read(Scenario& s, const std::vector<SavedChannel>& read);

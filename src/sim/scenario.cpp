@@ -298,9 +298,9 @@ const Key kKeys[] = {
        s.data_width = static_cast<unsigned>(parse_unsigned(v, 1, 2, "1 or 2"));
      }},
     {"data.start", "1..2500", "first point of a block (DATa:STARt)",
-     [](Scenario& s, std::string_view v) { s.data_start = parse_unsigned(v, 1, 2500, "1 to 2500"); }},
+     [](Scenario& s, std::string_view v) { s.data_start = parse_unsigned(v, 1, base::kRecordLength, "1 to 2500"); }},
     {"data.stop", "1..2500", "last point of a block (DATa:STOP)",
-     [](Scenario& s, std::string_view v) { s.data_stop = parse_unsigned(v, 1, 2500, "1 to 2500"); }},
+     [](Scenario& s, std::string_view v) { s.data_stop = parse_unsigned(v, 1, base::kRecordLength, "1 to 2500"); }},
     {"trigger.mode", "auto|normal", "normal: no acquisition without a trigger",
      [](Scenario& s, std::string_view v) {
        const std::pair<const char*, bool> w[] = {{"auto", false}, {"normal", true}};

@@ -93,6 +93,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/instrument_facts.h"
 #include "pc/serial_backend.h"
 
 namespace sim {
@@ -190,7 +191,7 @@ struct Scenario {
   bool reply_verbose = true;       // VERBose ON
   unsigned data_width = 1;         // DATa:WIDth
   size_t data_start = 1;           // DATa:STARt, DATa:STOP
-  size_t data_stop = 2500;
+  size_t data_stop = base::kRecordLength;
   double line_switch_ms = 0.0;     // input discarded after RS232:BAUd for this long
   Firmware firmware = Firmware::New;
   int mantissa_decimals = 2;

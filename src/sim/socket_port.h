@@ -14,11 +14,11 @@
 #include <functional>
 #include <string>
 
-#include "sim/host_port.h"
+#include "sim/viewer_port.h"
 
 namespace sim {
 
-class SocketPort final : public HostPort {
+class SocketPort final : public ViewerPort {
  public:
   // Listens on host (empty: the loopback address) and port (0: a free one). Throws
   // std::runtime_error when it cannot.

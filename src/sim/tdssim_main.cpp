@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "base/exit_codes.h"
-#include "sim/host_port.h"
+#include "sim/viewer_port.h"
 #include "sim/instrument.h"
 #include "sim/realtime_server.h"
 #include "sim/recording.h"
@@ -236,6 +236,8 @@ int main(int argc, char** argv) {
     }
   } catch (const sim::ScenarioError& e) {
     file_error(e.what());
+  } catch (const sim::SavedReadError& e) {
+    file_error(e.what());
   } catch (const std::bad_alloc&) {
     file_error("out of memory reading " + sim::echo_text(o.replay.empty() ? o.open_path : o.replay));
   }
@@ -252,7 +254,7 @@ int main(int argc, char** argv) {
       log = std::make_unique<BlockLog>(o.log);
       inst.on_block([&log](const sim::SentBlock& b) { log->write(b); });
     }
-    std::unique_ptr<sim::HostPort> port;
+    std::unique_ptr<sim::ViewerPort> port;
     if (o.listen) {
       auto socket = std::make_unique<sim::SocketPort>(o.listen_host, o.listen_port, o.silent_drop_ns);
       socket->on_notice(notice);

@@ -132,7 +132,7 @@ TEST(SavedRead, RefusesWhatIsNoWholeRecordNamingFileLineAndReason) {
     try {
       sim::load_saved_read(dir.file(kName));
       ADD_FAILURE() << "accepted";
-    } catch (const sim::ScenarioError& e) {
+    } catch (const sim::SavedReadError& e) {
       EXPECT_EQ(std::string(e.what()), dir.file(kName) + ":" + c.said);
     }
   }
@@ -161,11 +161,29 @@ TEST(SavedRead, AFileOfTheReadThatCannotBeReadIsAnError) {
       try {
         sim::load_saved_read(named);
         ADD_FAILURE() << named << " accepted";
-      } catch (const sim::ScenarioError& e) {
+      } catch (const sim::SavedReadError& e) {
         EXPECT_EQ(std::string(e.what()).rfind(ch1 + ": ", 0), 0u) << e.what();
       }
     }
     rmdir(ch1.c_str());
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Any file a save writes names its read, as --open and --ref promise: the window's picture
+// and the spectrum's bins too, not only the channels' files and the screen's.
+TEST(SavedRead, EveryFileOfAReadNamesIt) {
+  testing_pc::ScratchDir dir;
+  write(dir.file(kName), records::csv_text(sample()));
+  const std::string stamp = "20261220-101500-000";
+  for (const char* tail : {"", "-CH1.csv", ".png", "-view.png", ".csv", ".sr", "-spectrum.csv"}) {
+    SCOPED_TRACE(tail);
+    const auto read = sim::load_saved_read(dir.file(stamp + tail));
+    ASSERT_EQ(read.size(), 1u);
+    EXPECT_EQ(read[0].file, dir.file(kName));
   }
 }
 

@@ -1,7 +1,7 @@
 // Opening a read's CSV or session file: read whole through the bounded file reader, parsed
 // by the export's readers into records, whose fields and levels become the channels a
 // simulated instrument serves, as a channel's own file does.
-#include "host/open_read.h"
+#include "host/load_read.h"
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -27,29 +27,21 @@ constexpr size_t kLargestFile = 4u << 20;
 using records::ReadFileKind;
 using records::ReadLayout;
 
-// The read that a file of it names: any of its files but the frequency view's.
-std::optional<ReadLayout> read_of_file(const std::string& path) {
-  ReadFileKind kind;
-  auto read = ReadLayout::of_file(path, &kind);
-  if (read && kind == ReadFileKind::kSpectrum) return std::nullopt;
-  return read;
-}
-
 // "DIR/STAMP" of a stamp, a file of the read or a directory (its latest read of any file);
 // empty for a directory without one.
 std::string read_prefix(const std::string& path) {
   if (sim::is_directory(path)) {
     std::string latest;
     DIR* d = opendir(path.c_str());
-    if (d == nullptr) throw sim::ScenarioError(sim::echo_text(path) + ": " + std::strerror(errno));
+    if (d == nullptr) throw sim::SavedReadError(sim::echo_text(path) + ": " + std::strerror(errno));
     while (dirent* e = readdir(d)) {
-      const auto read = read_of_file(e->d_name);
+      const auto read = ReadLayout::of_file(e->d_name);
       if (read && read->stamp() > latest) latest = read->stamp();
     }
     closedir(d);
     return latest.empty() ? std::string() : path + "/" + latest;
   }
-  const auto read = read_of_file(path);
+  const auto read = ReadLayout::of_file(path);
   return read ? read->prefix() : path;
 }
 
@@ -75,19 +67,19 @@ std::vector<sim::SavedChannel> load_whole_read_file(const std::string& file) {
   // A save cut before all its files were in place leaves its marker.
   const std::string prefix = file.substr(0, file.rfind('.'));
   if (sim::present(records::incomplete_marker(prefix)))
-    throw sim::ScenarioError(shown + ": the save of this read was cut before all its files "
+    throw sim::SavedReadError(shown + ": the save of this read was cut before all its files "
                              "were in place (" + sim::echo_text(records::incomplete_marker(prefix)) +
                              ")");
   std::string text, why;
   if (!sim::read_small_file(file, kLargestFile, "larger than any read tdsview writes", &text,
                             &why))
-    throw sim::ScenarioError(why);
+    throw sim::SavedReadError(why);
   std::vector<records::ChannelRecord> read;
   const bool ok = records::read_file_kind(file) == ReadFileKind::kSession
                       ? records::parse_sigrok_session(text, &read, &why)
                       : records::parse_read_csv(text, &read, &why);
-  if (!ok) throw sim::ScenarioError(refusal(shown, sim::echo_text(why)));
-  if (read.empty()) throw sim::ScenarioError(shown + ": no channel in it");
+  if (!ok) throw sim::SavedReadError(refusal(shown, sim::echo_text(why)));
+  if (read.empty()) throw sim::SavedReadError(shown + ": no channel in it");
   std::vector<sim::SavedChannel> opened;
   for (const records::ChannelRecord& r : read) {
     sim::SavedChannel c;
@@ -108,7 +100,7 @@ std::vector<sim::SavedChannel> load_whole_read_file(const std::string& file) {
 
 }  // namespace
 
-std::vector<sim::SavedChannel> load_opened_read(const std::string& path) {
+std::vector<sim::SavedChannel> load_read(const std::string& path) {
   const std::optional<ReadFileKind> kind = records::read_file_kind(path);
   if (kind == ReadFileKind::kSession || kind == ReadFileKind::kReadCsv)
     return load_whole_read_file(path);

@@ -19,9 +19,9 @@ struct PortInput {
   uint8_t byte = 0;
 };
 
-class HostPort {
+class ViewerPort {
  public:
-  virtual ~HostPort() = default;
+  virtual ~ViewerPort() = default;
   // The descriptor that carries the bytes.
   virtual int fd() const = 0;
   // A descriptor that becomes readable when the viewer opens or closes the port (-1: none).
@@ -53,7 +53,7 @@ constexpr size_t kMaxReadAtOnce = 4096;
 
 // A new pseudo-terminal in raw mode. Its master side stays with tdssim; the viewer opens the
 // slave, whose path() tdssim prints.
-class PtyPort final : public HostPort {
+class PtyPort final : public ViewerPort {
  public:
   PtyPort();  // throws std::runtime_error
   ~PtyPort() override;
@@ -78,7 +78,7 @@ class PtyPort final : public HostPort {
 };
 
 // A serial device at the instrument's own settings, raw, breaks and errors marked.
-class DevicePort final : public HostPort {
+class DevicePort final : public ViewerPort {
  public:
   DevicePort(const std::string& path, const pc::LineSettings& own);  // throws
   ~DevicePort() override;

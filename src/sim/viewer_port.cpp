@@ -1,5 +1,5 @@
 // The pty and serial device ends of tdssim.
-#include "sim/host_port.h"
+#include "sim/viewer_port.h"
 
 #include <fcntl.h>
 #include <poll.h>

@@ -35,7 +35,7 @@ struct OpenedReadFacts {
   records::AcquisitionFields acquisition;  // a field the files leave empty stays unknown
 };
 
-// Throws sim::ScenarioError "FILE: name: reason" for a read time or an acquisition field
+// Throws sim::SavedReadError "FILE: name: reason" for a read time or an acquisition field
 // that is none.
 OpenedReadFacts opened_read_facts(const std::vector<sim::SavedChannel>& read);
 

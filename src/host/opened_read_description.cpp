@@ -1,5 +1,5 @@
-// The names of an opened read, from its files.
-#include "host/opened_read.h"
+// What the viewer says of an opened read, from its files: its names and its facts.
+#include "host/opened_read_description.h"
 
 #include "export/file_names.h"
 #include "export/read_csv.h"
@@ -39,7 +39,7 @@ OpenedReadFacts opened_read_facts(const std::vector<sim::SavedChannel>& read) {
     if (text.empty()) continue;
     records::Stamp at;
     if (!records::parse_stamp(text, &at))
-      throw sim::ScenarioError(sim::echo_text(c.file) + ": read_at: not a time: " +
+      throw sim::SavedReadError(sim::echo_text(c.file) + ": read_at: not a time: " +
                                sim::echo_text(text));
     facts.read_at = at;
     break;
@@ -49,7 +49,7 @@ OpenedReadFacts opened_read_facts(const std::vector<sim::SavedChannel>& read) {
   std::string why;
   if (!records::acquisition_from_fields([&first](const char* name) { return first.field(name); },
                                         &facts.acquisition, &why))
-    throw sim::ScenarioError(sim::echo_text(first.file) + ": " + sim::echo_text(why));
+    throw sim::SavedReadError(sim::echo_text(first.file) + ": " + sim::echo_text(why));
   return facts;
 }
 

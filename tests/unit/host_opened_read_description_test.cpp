@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/opened_read.h"
+#include "host/opened_read_description.h"
 #include "control/acquisition_info.h"
 
 namespace {
@@ -99,7 +99,7 @@ TEST(HostOpenedRead, TheTimeAndAcquisitionAreTheFilesOwn) {
     try {
       host::opened_read_facts({with({{field, value}})});
       ADD_FAILURE() << field << " " << value << " taken";
-    } catch (const sim::ScenarioError& e) {
+    } catch (const sim::SavedReadError& e) {
       EXPECT_EQ(std::string(e.what()).rfind("20261220-054144-226-CH1.csv: " + field + ": ", 0), 0u)
           << e.what();
     }
