@@ -348,7 +348,9 @@ int main(int argc, char** argv) {
     // other is being read (a host key can come during a read).
     host::SaveSet now_set = save_set;
     if (!last_read.last_is_complete() || !last_read.at_key_wait()) now_set.view = nullptr;
-    if (!host::save_record_set(host::save_now_dir_of(opt, remembered, std::getenv("HOME")), c->stamp,
+    if (!host::save_record_set(host::save_now_dir_of(opt, host::to_remember(remembered, chosen),
+                                                     std::getenv("HOME")),
+                               c->stamp,
                                c->records, c->screen, png, text, &notes, now_set)) {
       report.not_written(*text);
       return SaveNow::kFailed;
@@ -357,6 +359,20 @@ int main(int argc, char** argv) {
     for (const std::string& n : notes) report.note(n);
     report.saved(*png);
     return SaveNow::kSaved;
+  };
+  // Shift+F12: F12's folder typed in the window, remembered at once.
+  files.save_folder = [&] {
+    return host::save_now_dir_of(opt, host::to_remember(remembered, chosen), std::getenv("HOME"));
+  };
+  files.choose_save_folder = [&](const std::string& dir) {
+    chosen.save_now_dir = dir;
+    std::string why;
+    if (!settings_file.empty() &&
+        !host::write_settings(settings_file, host::to_remember(remembered, chosen), &why))
+      report.note("cannot remember F12's folder: " + why);
+    else
+      report.note("F12 saves into " + dir +
+                  (opt.save_dir.empty() ? "" : " from the next run (--save's folder in this one)"));
   };
   files.write_picture = [](const uint8_t* rgb, int width, int height, const std::string& path,
                            std::string* why) {

@@ -9,6 +9,7 @@
 
 #include "ui/cursors.h"
 #include "ui/help_overlay.h"
+#include "ui/folder_entry.h"
 #include "ui/port_chooser.h"
 #include "ui/rgb_canvas.h"
 #include "ui/status_strip.h"
@@ -36,6 +37,8 @@ class ViewComposer final : public ViewSource {
 
   // The port chooser, drawn over the picture while it is shown.
   void set_chooser(const PortChooser* chooser) { chooser_ = chooser; }
+  // F12's folder being typed, drawn over the picture while it is shown.
+  void set_folder_entry(const FolderEntry* entry) { folder_ = entry; }
 
   int view_height() const override { return kHeight; }
   uint64_t view_generation(const pc::Framebuffer& fb) const override;
@@ -47,6 +50,7 @@ class ViewComposer final : public ViewSource {
   const HelpOverlay& help_;
   Views& views_;
   const PortChooser* chooser_ = nullptr;
+  const FolderEntry* folder_ = nullptr;
   RgbCanvas canvas_;
 };
 
