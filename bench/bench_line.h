@@ -18,7 +18,7 @@
 #include "line/forwarding_backend.h"
 #include "line/host_channel.h"
 #include "line/line_tap.h"
-#include "line/traffic_decoder.h"
+#include "control/traffic_decoder.h"
 #include "link/link.h"
 #include "pc/clock.h"
 #include "pc/framebuffer.h"
@@ -118,7 +118,7 @@ struct BenchMachine {
   pc::Machine machine;
   serial::LineTap tap;
   pc::Uart8250 uart;
-  serial::TrafficDecoder traffic;
+  control::TrafficDecoder traffic;
   ui::ActivityTitle activity{traffic};
   ui::DetectionWitness witness;
   ui::InstrumentWait wait;

@@ -68,7 +68,8 @@ install(FILES README.md LICENSE packaging/copyright "${TDS_PACKAGE_DIR}/changelo
         DESTINATION "${CMAKE_INSTALL_DOCDIR}")
 
 # The Debian package: tdsview_VERSION_ARCH.deb, its Depends taken from the binaries' shared
-# libraries by dpkg-shlibdeps.
+# libraries by dpkg-shlibdeps, and the libraries opened at their first use (remote lines,
+# session files), which it cannot see.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tdsview)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
@@ -89,6 +90,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION electronics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libgensio4, libzip4")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)

@@ -3,6 +3,7 @@
 // caller's (a file of a save appears whole or not at all).
 #include "export/sigrok_session.h"
 
+#include <dlfcn.h>
 #include <zip.h>
 
 #include <cmath>
@@ -16,21 +17,94 @@
 namespace records {
 namespace {
 
+// libzip, opened at the first session file written or read: other runs never map it nor
+// the cryptography it brings in (a tenth of a run's memory).
+class ZipLibrary {
+ public:
+  decltype(&::zip_close) zip_close = nullptr;
+  decltype(&::zip_discard) zip_discard = nullptr;
+  decltype(&::zip_error_fini) zip_error_fini = nullptr;
+  decltype(&::zip_error_init) zip_error_init = nullptr;
+  decltype(&::zip_error_strerror) zip_error_strerror = nullptr;
+  decltype(&::zip_fclose) zip_fclose = nullptr;
+  decltype(&::zip_file_add) zip_file_add = nullptr;
+  decltype(&::zip_fopen) zip_fopen = nullptr;
+  decltype(&::zip_fread) zip_fread = nullptr;
+  decltype(&::zip_open_from_source) zip_open_from_source = nullptr;
+  decltype(&::zip_source_buffer) zip_source_buffer = nullptr;
+  decltype(&::zip_source_buffer_create) zip_source_buffer_create = nullptr;
+  decltype(&::zip_source_close) zip_source_close = nullptr;
+  decltype(&::zip_source_error) zip_source_error = nullptr;
+  decltype(&::zip_source_free) zip_source_free = nullptr;
+  decltype(&::zip_source_keep) zip_source_keep = nullptr;
+  decltype(&::zip_source_open) zip_source_open = nullptr;
+  decltype(&::zip_source_read) zip_source_read = nullptr;
+  decltype(&::zip_source_stat) zip_source_stat = nullptr;
+  decltype(&::zip_stat) zip_stat = nullptr;
+  decltype(&::zip_stat_init) zip_stat_init = nullptr;
+  decltype(&::zip_strerror) zip_strerror = nullptr;
+  bool loaded = false;
+  std::string why;   // why it could not be opened
+
+  ZipLibrary() : handle_(dlopen("libzip.so.4", RTLD_NOW | RTLD_LOCAL)) {
+    loaded = handle_ != nullptr &&
+             take("zip_close", &zip_close) &&
+             take("zip_discard", &zip_discard) &&
+             take("zip_error_fini", &zip_error_fini) &&
+             take("zip_error_init", &zip_error_init) &&
+             take("zip_error_strerror", &zip_error_strerror) &&
+             take("zip_fclose", &zip_fclose) &&
+             take("zip_file_add", &zip_file_add) &&
+             take("zip_fopen", &zip_fopen) &&
+             take("zip_fread", &zip_fread) &&
+             take("zip_open_from_source", &zip_open_from_source) &&
+             take("zip_source_buffer", &zip_source_buffer) &&
+             take("zip_source_buffer_create", &zip_source_buffer_create) &&
+             take("zip_source_close", &zip_source_close) &&
+             take("zip_source_error", &zip_source_error) &&
+             take("zip_source_free", &zip_source_free) &&
+             take("zip_source_keep", &zip_source_keep) &&
+             take("zip_source_open", &zip_source_open) &&
+             take("zip_source_read", &zip_source_read) &&
+             take("zip_source_stat", &zip_source_stat) &&
+             take("zip_stat", &zip_stat) &&
+             take("zip_stat_init", &zip_stat_init) &&
+             take("zip_strerror", &zip_strerror);
+    if (!loaded) {
+      const char* e = dlerror();
+      why = std::string("libzip: ") + (e ? e : "cannot be opened");
+    }
+  }
+
+ private:
+  template <class F>
+  bool take(const char* name, F* f) const {
+    *f = reinterpret_cast<F>(dlsym(handle_, name));
+    return *f != nullptr;
+  }
+  void* handle_;
+};
+
+const ZipLibrary& zip_lib() {
+  static const ZipLibrary lib;
+  return lib;
+}
+
 constexpr const char* kSettingsEntry = "tdsview-read";
 constexpr zip_uint64_t kMetadataLimit = 1 << 16;   // far more than a read's few lines
 
 struct SourceFree {
-  void operator()(zip_source_t* s) const { zip_source_free(s); }
+  void operator()(zip_source_t* s) const { zip_lib().zip_source_free(s); }
 };
 using Source = std::unique_ptr<zip_source_t, SourceFree>;
 struct ArchiveDiscard {
-  void operator()(zip_t* z) const { zip_discard(z); }
+  void operator()(zip_t* z) const { zip_lib().zip_discard(z); }
 };
 using Archive = std::unique_ptr<zip_t, ArchiveDiscard>;
 
 std::string zip_reason(zip_error_t* e) {
-  std::string why = std::string("zip: ") + zip_error_strerror(e);
-  zip_error_fini(e);
+  std::string why = std::string("zip: ") + zip_lib().zip_error_strerror(e);
+  zip_lib().zip_error_fini(e);
   return why;
 }
 
@@ -62,8 +136,8 @@ std::string metadata_text(const std::vector<ChannelRecord>& read) {
 bool read_entry(zip_t* z, const std::string& name, zip_uint64_t limit, std::string* out,
                 std::string* why) {
   zip_stat_t st;
-  zip_stat_init(&st);
-  if (zip_stat(z, name.c_str(), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
+  zip_lib().zip_stat_init(&st);
+  if (zip_lib().zip_stat(z, name.c_str(), 0, &st) != 0 || !(st.valid & ZIP_STAT_SIZE)) {
     *why = name + ": missing";
     return false;
   }
@@ -71,14 +145,14 @@ bool read_entry(zip_t* z, const std::string& name, zip_uint64_t limit, std::stri
     *why = name + ": larger than " + std::to_string(limit) + " bytes";
     return false;
   }
-  zip_file_t* f = zip_fopen(z, name.c_str(), 0);
+  zip_file_t* f = zip_lib().zip_fopen(z, name.c_str(), 0);
   if (f == nullptr) {
-    *why = name + ": " + zip_strerror(z);
+    *why = name + ": " + zip_lib().zip_strerror(z);
     return false;
   }
   out->assign(size_t(st.size), '\0');
-  const zip_int64_t n = st.size == 0 ? 0 : zip_fread(f, out->data(), st.size);
-  zip_fclose(f);
+  const zip_int64_t n = st.size == 0 ? 0 : zip_lib().zip_fread(f, out->data(), st.size);
+  zip_lib().zip_fclose(f);
   if (n != zip_int64_t(st.size)) {
     *why = name + ": cut short or damaged";
     return false;
@@ -136,17 +210,21 @@ std::optional<uint64_t> read_samplerate(const ChannelRecord& r) {
 }
 
 bool sigrok_session(const std::vector<ChannelRecord>& read, std::string* bytes, std::string* why) {
+  if (!zip_lib().loaded) {
+    *why = zip_lib().why;
+    return false;
+  }
   zip_error_t err;
-  zip_error_init(&err);
-  Source buffer(zip_source_buffer_create(nullptr, 0, 0, &err));
+  zip_lib().zip_error_init(&err);
+  Source buffer(zip_lib().zip_source_buffer_create(nullptr, 0, 0, &err));
   if (!buffer) {
     *why = zip_reason(&err);
     return false;
   }
-  zip_source_keep(buffer.get());   // it outlives the archive that writes into it
-  Archive zip(zip_open_from_source(buffer.get(), ZIP_TRUNCATE, &err));
+  zip_lib().zip_source_keep(buffer.get());   // it outlives the archive that writes into it
+  Archive zip(zip_lib().zip_open_from_source(buffer.get(), ZIP_TRUNCATE, &err));
   if (!zip) {
-    zip_source_free(buffer.get());   // the reference the failed open did not take
+    zip_lib().zip_source_free(buffer.get());   // the reference the failed open did not take
     *why = zip_reason(&err);
     return false;
   }
@@ -158,28 +236,28 @@ bool sigrok_session(const std::vector<ChannelRecord>& read, std::string* bytes, 
     entries.emplace_back("analog-1-" + std::to_string(i + 1) + "-1", float_samples(read[i]));
   entries.emplace_back(kSettingsEntry, read_comment_lines(read));
   for (const auto& [name, content] : entries) {
-    zip_source_t* s = zip_source_buffer(zip.get(), content.data(), content.size(), 0);
-    if (s == nullptr || zip_file_add(zip.get(), name.c_str(), s, ZIP_FL_ENC_UTF_8) < 0) {
-      if (s != nullptr) zip_source_free(s);
-      *why = name + ": " + zip_strerror(zip.get());
+    zip_source_t* s = zip_lib().zip_source_buffer(zip.get(), content.data(), content.size(), 0);
+    if (s == nullptr || zip_lib().zip_file_add(zip.get(), name.c_str(), s, ZIP_FL_ENC_UTF_8) < 0) {
+      if (s != nullptr) zip_lib().zip_source_free(s);
+      *why = name + ": " + zip_lib().zip_strerror(zip.get());
       return false;
     }
   }
-  if (zip_close(zip.get()) != 0) {
-    *why = std::string("zip: ") + zip_strerror(zip.get());
+  if (zip_lib().zip_close(zip.get()) != 0) {
+    *why = std::string("zip: ") + zip_lib().zip_strerror(zip.get());
     return false;
   }
   zip.release();   // closed, so freed
 
   zip_stat_t st;
-  zip_stat_init(&st);
-  if (zip_source_stat(buffer.get(), &st) != 0 || zip_source_open(buffer.get()) != 0) {
-    *why = std::string("zip: ") + zip_error_strerror(zip_source_error(buffer.get()));
+  zip_lib().zip_stat_init(&st);
+  if (zip_lib().zip_source_stat(buffer.get(), &st) != 0 || zip_lib().zip_source_open(buffer.get()) != 0) {
+    *why = std::string("zip: ") + zip_lib().zip_error_strerror(zip_lib().zip_source_error(buffer.get()));
     return false;
   }
   bytes->assign(size_t(st.size), '\0');
-  const zip_int64_t n = zip_source_read(buffer.get(), bytes->data(), st.size);
-  zip_source_close(buffer.get());
+  const zip_int64_t n = zip_lib().zip_source_read(buffer.get(), bytes->data(), st.size);
+  zip_lib().zip_source_close(buffer.get());
   if (n != zip_int64_t(st.size)) {
     *why = "zip: the archive could not be read back";
     return false;
@@ -189,17 +267,21 @@ bool sigrok_session(const std::vector<ChannelRecord>& read, std::string* bytes, 
 
 bool parse_sigrok_session(const std::string& bytes, std::vector<ChannelRecord>* read,
                           std::string* why) {
+  if (!zip_lib().loaded) {
+    *why = zip_lib().why;
+    return false;
+  }
   zip_error_t err;
-  zip_error_init(&err);
-  Source buffer(zip_source_buffer_create(bytes.data(), bytes.size(), 0, &err));
+  zip_lib().zip_error_init(&err);
+  Source buffer(zip_lib().zip_source_buffer_create(bytes.data(), bytes.size(), 0, &err));
   if (!buffer) {
     *why = zip_reason(&err);
     return false;
   }
-  zip_source_keep(buffer.get());
-  Archive zip(zip_open_from_source(buffer.get(), ZIP_RDONLY | ZIP_CHECKCONS, &err));
+  zip_lib().zip_source_keep(buffer.get());
+  Archive zip(zip_lib().zip_open_from_source(buffer.get(), ZIP_RDONLY | ZIP_CHECKCONS, &err));
   if (!zip) {
-    zip_source_free(buffer.get());
+    zip_lib().zip_source_free(buffer.get());
     *why = "not a sigrok session file (" + zip_reason(&err) + ")";
     return false;
   }

@@ -24,17 +24,22 @@ void LastRead::read_ended(uint16_t channels, const pc::Framebuffer& screen) {
   lost_base_ = RxLostCount;
   last_complete_ = false;
   if (lost_ || channels == 0) return;
-  Complete c;
-  c.channels = channels;
-  c.stamp = stamp_;
+  std::vector<records::ChannelRecord> records;
   for (uint16_t ch = 0; ch < 4; ++ch) {
     if ((channels & (1u << ch)) == 0) continue;
-    c.records.push_back(snapshot_(ch, stamp_));
-    const records::ChannelRecord& r = c.records.back();
+    records.push_back(snapshot_(ch, stamp_));
+    const records::ChannelRecord& r = records.back();
     if (r.points < r.levels.size() || !r.damage.empty()) return;   // not whole
   }
+  // Whole: it takes the place of the last complete one, its screen copied in place (no
+  // second copy of the picture on the way).
+  if (!complete_) complete_.emplace();
+  Complete& c = *complete_;
+  c.channels = channels;
+  c.stamp = stamp_;
+  c.records = std::move(records);
   c.screen = screen;
-  complete_ = std::move(c);
+  c.saved_png.clear();
   last_complete_ = true;
 }
 

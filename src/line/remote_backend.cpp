@@ -15,6 +15,7 @@
 //   acknowledgements: TCP_NODELAY (tcp's nodelay option).
 #include "line/remote_backend.h"
 
+#include <dlfcn.h>
 #include <gensio/gensio.h>
 #include <gensio/gensio_os_funcs_public.h>
 #include <gensio/sergensio.h>
@@ -29,6 +30,68 @@
 namespace serial {
 
 namespace {
+
+// libgensio, opened at the first remote line: a run on a local port or the simulated
+// instrument never maps it nor what it brings in (a sixth of such a run's memory).
+struct GensioLibrary {
+  decltype(&::gensio_err_to_str) gensio_err_to_str = nullptr;
+  decltype(&::gensio_to_sergensio) gensio_to_sergensio = nullptr;
+  decltype(&::gensio_os_funcs_service) gensio_os_funcs_service = nullptr;
+  decltype(&::gensio_set_read_callback_enable) gensio_set_read_callback_enable = nullptr;
+  decltype(&::gensio_close) gensio_close = nullptr;
+  decltype(&::gensio_free) gensio_free = nullptr;
+  decltype(&::gensio_default_os_hnd) gensio_default_os_hnd = nullptr;
+  decltype(&::str_to_gensio) str_to_gensio = nullptr;
+  decltype(&::gensio_open) gensio_open = nullptr;
+  decltype(&::sergensio_baud) sergensio_baud = nullptr;
+  decltype(&::sergensio_linestate) sergensio_linestate = nullptr;
+  decltype(&::sergensio_datasize) sergensio_datasize = nullptr;
+  decltype(&::sergensio_parity) sergensio_parity = nullptr;
+  decltype(&::sergensio_stopbits) sergensio_stopbits = nullptr;
+  decltype(&::sergensio_sbreak) sergensio_sbreak = nullptr;
+  decltype(&::sergensio_dtr) sergensio_dtr = nullptr;
+  decltype(&::sergensio_rts) sergensio_rts = nullptr;
+  decltype(&::gensio_write) gensio_write = nullptr;
+  bool loaded = false;
+  std::string why;   // why it could not be opened
+
+  GensioLibrary() {
+    void* h = dlopen("libgensio.so.4", RTLD_NOW | RTLD_GLOBAL);
+    loaded = h != nullptr &&
+             take(h, "gensio_err_to_str", &gensio_err_to_str) &&
+             take(h, "gensio_to_sergensio", &gensio_to_sergensio) &&
+             take(h, "gensio_os_funcs_service", &gensio_os_funcs_service) &&
+             take(h, "gensio_set_read_callback_enable", &gensio_set_read_callback_enable) &&
+             take(h, "gensio_close", &gensio_close) &&
+             take(h, "gensio_free", &gensio_free) &&
+             take(h, "gensio_default_os_hnd", &gensio_default_os_hnd) &&
+             take(h, "str_to_gensio", &str_to_gensio) &&
+             take(h, "gensio_open", &gensio_open) &&
+             take(h, "sergensio_baud", &sergensio_baud) &&
+             take(h, "sergensio_linestate", &sergensio_linestate) &&
+             take(h, "sergensio_datasize", &sergensio_datasize) &&
+             take(h, "sergensio_parity", &sergensio_parity) &&
+             take(h, "sergensio_stopbits", &sergensio_stopbits) &&
+             take(h, "sergensio_sbreak", &sergensio_sbreak) &&
+             take(h, "sergensio_dtr", &sergensio_dtr) &&
+             take(h, "sergensio_rts", &sergensio_rts) &&
+             take(h, "gensio_write", &gensio_write);
+    if (!loaded) {
+      const char* e = dlerror();
+      why = std::string("libgensio: ") + (e ? e : "cannot be opened");
+    }
+  }
+  template <class F>
+  static bool take(void* h, const char* name, F* f) {
+    *f = reinterpret_cast<F>(dlsym(h, name));
+    return *f != nullptr;
+  }
+};
+
+const GensioLibrary& gensio_lib() {
+  static const GensioLibrary lib;
+  return lib;
+}
 
 constexpr size_t kMaxPendingTx = 4096;
 constexpr size_t kMaxStepsPerDrain = 64;   // events taken in one receive() at most
@@ -65,7 +128,7 @@ std::string error_text(int err) {
     case GE_REMCLOSE: return "closed by the server";
     case GE_TIMEDOUT: return "timed out";
     case GE_HOSTDOWN: return "host unreachable";
-    default: return gensio_err_to_str(err);
+    default: return gensio_lib().gensio_err_to_str(err);
   }
 }
 
@@ -163,26 +226,26 @@ RemoteBackend::~RemoteBackend() {
 
 ::sergensio* RemoteBackend::serial() const {
   if (!io_ || address_.kind != RemoteAddress::Kind::Rfc2217) return nullptr;
-  return gensio_to_sergensio(io_);
+  return gensio_lib().gensio_to_sergensio(io_);
 }
 
 void RemoteBackend::service(uint64_t timeout_ns) {
   gensio_time t{static_cast<int64_t>(timeout_ns / 1000000000ull),
                 static_cast<int32_t>(timeout_ns % 1000000000ull)};
-  gensio_os_funcs_service(os_, &t);
+  gensio_lib().gensio_os_funcs_service(os_, &t);
 }
 
 void RemoteBackend::drain() {
   for (size_t i = 0; i < kMaxStepsPerDrain && io_; ++i) {
     gensio_time t{0, 0};
-    if (gensio_os_funcs_service(os_, &t) != 0) break;   // GE_TIMEDOUT: nothing was ready
+    if (gensio_lib().gensio_os_funcs_service(os_, &t) != 0) break;   // GE_TIMEDOUT: nothing was ready
   }
   if (read_err_) fail(error_text(read_err_));
 }
 
 bool RemoteBackend::server_talked() {
   fresh_.clear();
-  gensio_set_read_callback_enable(io_, true);
+  gensio_lib().gensio_set_read_callback_enable(io_, true);
   const uint64_t until = steady_ns() + kTalkCheckNs;
   for (uint64_t now = steady_ns(); fresh_.empty() && now < until; now = steady_ns())
     service(until - now);
@@ -201,7 +264,7 @@ void RemoteBackend::on_read(const uint8_t* data, size_t n) {
 }
 
 void RemoteBackend::on_read_error(int err) {
-  if (io_) gensio_set_read_callback_enable(io_, false);
+  if (io_) gensio_lib().gensio_set_read_callback_enable(io_, false);
   if (!read_err_) read_err_ = err;
 }
 
@@ -227,11 +290,11 @@ void RemoteBackend::on_close_done() { closing_ = false; }
 
 void RemoteBackend::close_io() {
   if (!io_) return;
-  closing_ = gensio_close(io_, close_done_cb, this) == 0;
+  closing_ = gensio_lib().gensio_close(io_, close_done_cb, this) == 0;
   const uint64_t deadline = steady_ns() + kCloseTimeoutNs;
   for (uint64_t now = steady_ns(); closing_ && now < deadline; now = steady_ns())
     service(deadline - now);
-  gensio_free(io_);
+  gensio_lib().gensio_free(io_);
   io_ = nullptr;
   closing_ = false;
 }
@@ -260,8 +323,9 @@ bool RemoteBackend::open(std::string* why) {
     if (why) *why = refused_;
     return false;
   };
+  if (!gensio_lib().loaded) return refuse(gensio_lib().why);
   if (!os_) {
-    const int rv = gensio_default_os_hnd(0, &os_);
+    const int rv = gensio_lib().gensio_default_os_hnd(0, &os_);
     if (rv) {
       os_ = nullptr;
       return refuse(error_text(rv));
@@ -270,7 +334,7 @@ bool RemoteBackend::open(std::string* why) {
   const std::string stack =
       std::string(address_.kind == RemoteAddress::Kind::Rfc2217 ? "telnet(rfc2217)," : "") +
       "tcp(nodelay)," + address_.host + "," + std::to_string(address_.port);
-  int rv = str_to_gensio(stack.c_str(), os_, event_cb, this, &io_);
+  int rv = gensio_lib().str_to_gensio(stack.c_str(), os_, event_cb, this, &io_);
   if (rv) {
     io_ = nullptr;
     return refuse(error_text(rv));
@@ -278,9 +342,9 @@ bool RemoteBackend::open(std::string* why) {
   opening_ = true;
   open_err_ = 0;
   read_err_ = 0;
-  rv = gensio_open(io_, open_done_cb, this);
+  rv = gensio_lib().gensio_open(io_, open_done_cb, this);
   if (rv) {
-    gensio_free(io_);
+    gensio_lib().gensio_free(io_);
     io_ = nullptr;
     return refuse(error_text(rv));
   }
@@ -300,7 +364,7 @@ bool RemoteBackend::open(std::string* why) {
     if (opening_) {
       close_io();
     } else {
-      gensio_free(io_);
+      gensio_lib().gensio_free(io_);
       io_ = nullptr;
     }
     opening_ = false;
@@ -312,8 +376,8 @@ bool RemoteBackend::open(std::string* why) {
     // A query of the speed (0) is refused at once where the server did not take the COM
     // Port option; the error notifications are asked for after it.
     struct sergensio* s = serial();
-    if (!s || sergensio_baud(s, 0, nullptr, nullptr) != 0 ||
-        sergensio_linestate(s, kErrorStates) != 0) {
+    if (!s || gensio_lib().sergensio_baud(s, 0, nullptr, nullptr) != 0 ||
+        gensio_lib().sergensio_linestate(s, kErrorStates) != 0) {
       // A server that sent something is another kind of server; one that has said nothing
       // at all since it took the connection does not answer.
       const bool talked = server_talked();
@@ -328,7 +392,7 @@ bool RemoteBackend::open(std::string* why) {
   next_errors_ = pc::RxChar{};
   arrived_.clear();
   pending_tx_.clear();
-  gensio_set_read_callback_enable(io_, true);
+  gensio_lib().gensio_set_read_callback_enable(io_, true);
   if (line_known_) send_line(line_, true);
   return true;
 }
@@ -341,13 +405,13 @@ void RemoteBackend::send_line(const pc::LineSettings& line, bool all) {
   if (!s) return;   // a raw line: the server's settings stand
   // A zero divisor has no speed to tell; the remote port keeps its own.
   if (line.baud != 0 && (all || line.baud != told_.baud))
-    sergensio_baud(s, line.baud, nullptr, nullptr);
+    gensio_lib().sergensio_baud(s, line.baud, nullptr, nullptr);
   if (all || line.data_bits != told_.data_bits)
-    sergensio_datasize(s, line.data_bits, nullptr, nullptr);
+    gensio_lib().sergensio_datasize(s, line.data_bits, nullptr, nullptr);
   if (all || line.parity != told_.parity)
-    sergensio_parity(s, parity_code(line.parity), nullptr, nullptr);
+    gensio_lib().sergensio_parity(s, parity_code(line.parity), nullptr, nullptr);
   if (all || line.stop_bits != told_.stop_bits)
-    sergensio_stopbits(s, line.stop_bits, nullptr, nullptr);
+    gensio_lib().sergensio_stopbits(s, line.stop_bits, nullptr, nullptr);
   told_ = line;
 }
 
@@ -359,14 +423,14 @@ void RemoteBackend::configure(const pc::LineSettings& line) {
 
 void RemoteBackend::set_break(bool on, uint64_t) {
   if (struct sergensio* s = serial())
-    sergensio_sbreak(s, on ? SERGENSIO_BREAK_ON : SERGENSIO_BREAK_OFF, nullptr, nullptr);
+    gensio_lib().sergensio_sbreak(s, on ? SERGENSIO_BREAK_ON : SERGENSIO_BREAK_OFF, nullptr, nullptr);
 }
 
 void RemoteBackend::set_modem(bool dtr, bool rts) {
   struct sergensio* s = serial();
   if (!s) return;
-  sergensio_dtr(s, dtr ? SERGENSIO_DTR_ON : SERGENSIO_DTR_OFF, nullptr, nullptr);
-  sergensio_rts(s, rts ? SERGENSIO_RTS_ON : SERGENSIO_RTS_OFF, nullptr, nullptr);
+  gensio_lib().sergensio_dtr(s, dtr ? SERGENSIO_DTR_ON : SERGENSIO_DTR_OFF, nullptr, nullptr);
+  gensio_lib().sergensio_rts(s, rts ? SERGENSIO_RTS_ON : SERGENSIO_RTS_OFF, nullptr, nullptr);
 }
 
 void RemoteBackend::flush_pending() {
@@ -375,7 +439,7 @@ void RemoteBackend::flush_pending() {
     const size_t n = std::min(pending_tx_.size(), sizeof buf);
     std::copy_n(pending_tx_.begin(), n, buf);
     gensiods count = 0;
-    const int rv = gensio_write(io_, &count, buf, n, nullptr);
+    const int rv = gensio_lib().gensio_write(io_, &count, buf, n, nullptr);
     if (rv) return fail(error_text(rv));
     if (count == 0) return;   // again at the next call
     pending_tx_.erase(pending_tx_.begin(),

@@ -17,8 +17,7 @@ ViewComposer::ViewComposer(const StatusStrip& strip, const Cursors& cursors,
     : strip_(strip),
       cursors_(cursors),
       help_(help),
-      views_(views),
-      canvas_(pc::Framebuffer::kWidth, kHeight) {}
+      views_(views) {}
 
 uint64_t ViewComposer::view_generation(const pc::Framebuffer& fb) const {
   return fb.generation() + strip_.generation() + cursors_.generation() + help_.generation() +
@@ -27,16 +26,18 @@ uint64_t ViewComposer::view_generation(const pc::Framebuffer& fb) const {
 }
 
 const uint8_t* ViewComposer::compose(const pc::Framebuffer& fb) {
-  canvas_.put_picture(fb);
-  views_.draw(canvas_, fb);
+  if (!canvas_) canvas_ = std::make_unique<RgbCanvas>(pc::Framebuffer::kWidth, kHeight);
+  RgbCanvas& canvas = *canvas_;
+  canvas.put_picture(fb);
+  views_.draw(canvas, fb);
   if (views_.kind() == ViewKind::kTraces)
-    cursors_.draw(canvas_, palette_rgb(fb, kCursorA), palette_rgb(fb, kCursorB),
+    cursors_.draw(canvas, palette_rgb(fb, kCursorA), palette_rgb(fb, kCursorB),
                   palette_rgb(fb, ChColor[cursors_.volts_channel() & 3]));
-  help_.draw(canvas_, fb);
-  if (chooser_) chooser_->draw(canvas_, fb);
-  if (folder_) folder_->draw(canvas_, fb);
-  strip_.draw(canvas_, pc::Framebuffer::kHeight, fb);
-  return canvas_.data();
+  help_.draw(canvas, fb);
+  if (chooser_) chooser_->draw(canvas, fb);
+  if (folder_) folder_->draw(canvas, fb);
+  strip_.draw(canvas, pc::Framebuffer::kHeight, fb);
+  return canvas.data();
 }
 
 }  // namespace ui

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "ui/cursors.h"
@@ -51,7 +52,9 @@ class ViewComposer final : public ViewSource {
   Views& views_;
   const PortChooser* chooser_ = nullptr;
   const FolderEntry* folder_ = nullptr;
-  RgbCanvas canvas_;
+  // Made at the first composition: a run without a window or view: token never needs its
+  // megabyte.
+  std::unique_ptr<RgbCanvas> canvas_;
 };
 
 }  // namespace ui
