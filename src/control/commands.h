@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <string>
 
+#include "base/instrument_facts.h"
+
 namespace control {
 
 enum class Command {
@@ -33,10 +35,10 @@ const char* command_text(Command c);
 std::string read_part(int channel, int first, int points);
 
 // Points in a whole record.
-constexpr int kRecordPoints = 2500;
+constexpr int kRecordPoints = base::kRecordLength;
 // The waveform block of a whole record as the instrument sends it: its header ":CURVE #42500",
 // the 2500 samples and the terminator.
-constexpr size_t kBlockBytes = 2514;
+constexpr size_t kBlockBytes = base::kBlockBytes;
 constexpr const char* kBlockCount = "#42500";
 // What the instrument says after a break.
 constexpr const char* kDeviceClear = "DCL";

@@ -13,7 +13,6 @@ bool ChannelReadTakesTimeBase = false;
 namespace {
 
 constexpr uint16_t kEsc = 0x1B;
-constexpr int16_t kRecordEnd = 2500;
 
 void do_nothing() {}
 
@@ -152,11 +151,11 @@ void mag_window_left(int16_t s) {
 }
 
 void mag_window_right(int16_t s) {
-  if (MagEnd + s < kRecordEnd) {
+  if (MagEnd + s < kRecordPoints) {
     MagTop = static_cast<int16_t>(MagTop + s);
     MagEnd = static_cast<int16_t>(MagEnd + s);
   } else {
-    int16_t d = static_cast<int16_t>(kRecordEnd - MagEnd);
+    int16_t d = static_cast<int16_t>(kRecordPoints - MagEnd);
     MagTop = static_cast<int16_t>(MagTop + d);
     MagEnd = static_cast<int16_t>(MagEnd + d);
   }
@@ -172,7 +171,7 @@ void mag_window_left_1() {
 }
 
 void mag_window_right_1() {
-  if (MagEnd < kRecordEnd) {
+  if (MagEnd < kRecordPoints) {
     MagTop = static_cast<int16_t>(MagTop + 1);
     MagEnd = static_cast<int16_t>(MagEnd + 1);
     re_mag_disp();

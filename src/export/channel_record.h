@@ -7,15 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "base/instrument_facts.h"
 #include "export/file_names.h"
 #include "export/measurements.h"
 
 namespace records {
 
-constexpr const char* kInstrumentName = "TDS2024";
-constexpr int kRecordLength = 2500;
-constexpr int kRecordCentre = 1250;          // the sample a horizontal position of 0 puts at t = 0
-constexpr double kSamplesPerDivision = 250;  // 2500 samples over 10 divisions
+using base::kInstrumentName;
+using base::kRecordCentre;
+using base::kRecordLength;
+constexpr double kSamplesPerDivision = base::kPointsPerDivision;
 
 // The instrument's acquisition behind a read, as the host learned it; empty texts where it is
 // not known.

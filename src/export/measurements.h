@@ -27,9 +27,11 @@
 #include <string>
 #include <vector>
 
+#include "base/instrument_facts.h"
+
 namespace records {
 
-constexpr double kLevelsPerDivision = 25.0;
+constexpr double kLevelsPerDivision = base::kLevelsPerDivision;
 
 // How sample levels turn into volts and sample indexes into seconds.
 struct RecordScale {

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <sstream>
 
+#include "base/instrument_facts.h"
 #include "pc/keyboard.h"
 #include "host/png_writer.h"
 #include "sim/text.h"
@@ -35,7 +36,6 @@ constexpr NamedKey kNamedKeys[] = {
 };
 
 constexpr uint32_t kMaxWaitMs = 24u * 3600u * 1000u;
-constexpr int kRecordSamples = 2500;
 
 std::string upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -112,7 +112,7 @@ bool parse_token(const std::string& word, KeyToken* t, std::string* why) {
         digits.find_first_not_of("0123456789") != std::string::npos)
       return false;
     const int index = std::stoi(digits);
-    if (index >= kRecordSamples) return false;
+    if (index >= base::kRecordLength) return false;
     t->kind = KeyToken::Kind::kCursor;
     t->code = up[6] == 'A' ? 0 : 1;
     t->ms = static_cast<uint32_t>(index);

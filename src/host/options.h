@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/exit_codes.h"
 #include "export/save_formats.h"
 #include "host/key_script.h"
 
@@ -15,7 +16,7 @@ namespace host {
 // The version of the project (CMake's project version), as the package carries it.
 constexpr const char* kVersionText = "tdsview " TDS_VERSION;
 constexpr const char* kDefaultPort = "/dev/ttyS0";
-constexpr int kExitUsage = 64;
+using base::kExitUsage;
 
 // Where the port came from: what wins over a remembered one, and when the chooser may offer
 // another.

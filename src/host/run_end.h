@@ -11,6 +11,7 @@
 #include <functional>
 #include <string>
 
+#include "base/exit_codes.h"
 #include "ui/activity_title.h"
 #include "ui/instrument_wait.h"
 #include "host/key_script.h"
@@ -18,7 +19,8 @@
 
 namespace host {
 
-constexpr int kExitScriptRanOut = 3;
+using base::kExitScriptRanOut;
+
 class ScriptRunOut final : public pc::PollHook {
  public:
   // A wait for the instrument can end by itself while characters come; one for which

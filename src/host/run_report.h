@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "base/exit_codes.h"
+
 namespace pc {
 class Machine;
 }
@@ -19,8 +21,8 @@ class LiveSession;
 
 namespace host {
 
-constexpr int kExitUnwritten = 73;   // a file the run was asked to write was not written
-constexpr int kExitReadFailed = 4;   // a read of a headless logging run failed its checks
+using base::kExitReadFailed;
+using base::kExitUnwritten;
 
 // The text " Save error: <why>" as message line 0 shows it: at most `width` characters,
 // the path shortened at its front ("...") when the whole does not fit.

@@ -9,11 +9,12 @@
 #include <memory>
 #include <vector>
 
+#include "base/instrument_facts.h"
 #include "sim/scenario.h"
 
 namespace sim {
 
-constexpr size_t kRecordLength = 2500;
+constexpr size_t kRecordLength = base::kRecordLength;
 using Record = std::array<int8_t, kRecordLength>;
 
 class SignalGenerator {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "base/exit_codes.h"
 #include "sim/host_port.h"
 #include "sim/instrument.h"
 #include "sim/realtime_server.h"
@@ -28,7 +29,7 @@
 
 namespace {
 
-constexpr int kExitUsage = 64;
+using base::kExitUsage;
 
 const char kUsage[] =
     "usage: tdssim [--port DEVICE | --listen tcp:[HOST:]PORT] [--scenario FILE] [--open PATH]\n"

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "base/instrument_facts.h"
 #include "pc/pc.h"
 
 // ---- Instrument settings mirror, per channel (index 0 to 3 = CH1 to CH4) ----
@@ -39,8 +40,8 @@ extern uint16_t DispSwTrig;    // 1 = trigger level readout and marker shown
 extern uint16_t Speed;         // speed index tried by the link negotiation
 
 // ---- Buffers ----
-constexpr int kRecordPoints = 2500;
-constexpr int kBlockBytes = 2514;   // 13 header bytes, 2500 samples, 1 terminator
+constexpr int kRecordPoints = base::kRecordLength;
+using base::kBlockBytes;
 constexpr int kRxBufSize = 2516;
 extern int16_t Curve[4][2502];
 // Samples of Curve[ch] that came from the instrument in its last read: kRecordPoints for a

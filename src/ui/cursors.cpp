@@ -7,6 +7,7 @@
 
 #include <algorithm>
 
+#include "base/instrument_facts.h"
 #include "state/viewer_state.h"
 
 namespace ui {
@@ -50,7 +51,7 @@ std::optional<int> level_at(int x, int y) {
   const int per = std::max(1, a.per_level);
   // Rows fall as levels rise; a row between two levels belongs to the nearer.
   const int level = (a.centre - y + (a.centre >= y ? per / 2 : -(per / 2))) / per;
-  return std::clamp(level, Cursors::kLowestLevel, Cursors::kHighestLevel);
+  return std::clamp(level, base::kLowestLevel, base::kHighestLevel);
 }
 
 std::optional<int> column_of(int index) {
@@ -84,8 +85,8 @@ std::optional<int> Cursors::at(int which) const {
 
 void Cursors::place(int which, int value) {
   if (which < 0 || which > 3) return;
-  value = which < 2 ? std::clamp(value, 0, kSamples - 1)
-                    : std::clamp(value, kLowestLevel, kHighestLevel);
+  value = which < 2 ? std::clamp(value, 0, base::kRecordLength - 1)
+                    : std::clamp(value, base::kLowestLevel, base::kHighestLevel);
   std::optional<int>& c = slot(which);
   if (c == value) return;
   c = value;

@@ -39,8 +39,6 @@ enum class CursorId : uint8_t { kA, kB, kV1, kV2 };
 
 class Cursors {
  public:
-  static constexpr int kSamples = 2500;
-  static constexpr int kLowestLevel = -128, kHighestLevel = 127;
 
   // which: 0 = A, 1 = B at a sample index; 2 = V1, 3 = V2 at a sample level. Held inside
   // the record and the instrument's levels.
