@@ -15,8 +15,10 @@
 #include <memory>
 
 #include "core/core.h"
+#include "host/options.h"
 #include "line/forwarding_backend.h"
 #include "line/host_channel.h"
+#include "line/line_observer.h"
 #include "line/line_tap.h"
 #include "control/traffic_decoder.h"
 #include "link/link.h"
@@ -35,40 +37,61 @@ namespace bench {
 
 constexpr double kPacingNs = 2e6;   // two 1 ms units before each command character
 
-// The simulated instrument's line, counting what crosses it: characters sent, characters
-// received, and replies (a run of received characters after characters were sent).
-class CountingLine final : public serial::ForwardingBackend {
+// What crossed a line: characters sent, characters received, and replies (a run of
+// received characters after characters were sent), at the line's character time.
+class LineCounts {
  public:
-  explicit CountingLine(pc::SerialBackend& inner) : ForwardingBackend(inner) {}
-  void configure(const pc::LineSettings& l) override {
-    line_ = l;
-    ForwardingBackend::configure(l);
-  }
-  void transmit(uint8_t b, uint64_t t) override {
-    if (sent_at) sent_at->push_back(t);
-    ++sent;
-    answered_ = false;
-    ForwardingBackend::transmit(b, t);
-  }
-  bool receive(uint64_t t, pc::RxChar* c) override {
-    if (!ForwardingBackend::receive(t, c)) return false;
-    ++received;
-    if (!answered_) ++replies;
-    answered_ = true;
-    return true;
-  }
   uint64_t char_ns() const { return line_.char_ns(); }
   void reset_counts() {
     sent = received = replies = 0;
     answered_ = true;
   }
-
   uint64_t sent = 0, received = 0, replies = 0;
   std::vector<uint64_t>* sent_at = nullptr;   // when each character went out, if wanted
+
+ protected:
+  void count_settings(const pc::LineSettings& l) { line_ = l; }
+  void count_sent(uint64_t t) {
+    if (sent_at) sent_at->push_back(t);
+    ++sent;
+    answered_ = false;
+  }
+  void count_received() {
+    ++received;
+    if (!answered_) ++replies;
+    answered_ = true;
+  }
 
  private:
   pc::LineSettings line_;
   bool answered_ = true;
+};
+
+// The simulated instrument's line, counting what crosses it.
+class CountingLine final : public serial::ForwardingBackend, public LineCounts {
+ public:
+  explicit CountingLine(pc::SerialBackend& inner) : ForwardingBackend(inner) {}
+  void configure(const pc::LineSettings& l) override {
+    count_settings(l);
+    ForwardingBackend::configure(l);
+  }
+  void transmit(uint8_t b, uint64_t t) override {
+    count_sent(t);
+    ForwardingBackend::transmit(b, t);
+  }
+  bool receive(uint64_t t, pc::RxChar* c) override {
+    if (!ForwardingBackend::receive(t, c)) return false;
+    count_received();
+    return true;
+  }
+};
+
+// The same counts of the traffic a line tap shows (the program's own, above the host's).
+class CountingObserver final : public serial::LineObserver, public LineCounts {
+ public:
+  void line_configured(const pc::LineSettings& l, uint64_t) override { count_settings(l); }
+  void line_sent(uint8_t, uint64_t t) override { count_sent(t); }
+  void line_received(const pc::RxChar&, uint64_t) override { count_received(); }
 };
 
 // A read that lost a byte waits for it for ever: a key press ends it after a generous time,
@@ -127,6 +150,17 @@ struct BenchMachine {
   std::unique_ptr<pc::ScopedPlatform> installed;
 };
 
+// The program's end, thrown by a viewer's end of program (Viewer::Seams::exit).
+struct ProgramEnd {};
+
+// tdsview's options for the command line `args` (without the program's name).
+inline host::Options viewer_options(std::vector<std::string> args) {
+  args.insert(args.begin(), "tdsview");
+  std::vector<const char*> argv;
+  for (const std::string& a : args) argv.push_back(a.c_str());
+  return host::parse_options(int(argv.size()), argv.data(), nullptr).options;
+}
+
 inline double cpu_seconds() {
   rusage u;
   getrusage(RUSAGE_SELF, &u);
@@ -149,7 +183,7 @@ inline double median(std::vector<double> v) {
 
 // The serial line's floor of a read: the pacing before every command character, the wire
 // time of every byte received and of the last character of each answered command.
-inline double line_floor_ns(const CountingLine& line) {
+inline double line_floor_ns(const LineCounts& line) {
   return kPacingNs * double(line.sent) +
          double(line.char_ns()) * double(line.received + line.replies);
 }

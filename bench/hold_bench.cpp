@@ -1,10 +1,11 @@
 // What holding the acquisition costs a read: continuous four-channel reads (W at every key
-// wait) from the simulated instrument on the real clock at 19200 baud, once with the viewer
-// holding the acquisition for every read (its query, stop and start again at the key waits
-// around the read) and once free running (no acquisition command). Each repeat runs from the
-// end of one read to the end of the next, key wait included, and is set against the line's
-// floor of the program's own traffic; the row gives the held read's time against the free
-// one and the difference, which must stay within 0.1 s a read.
+// wait) from the simulated instrument on the real clock at 19200 baud, through tdsview's own
+// wiring (host::Viewer), once with the viewer holding the acquisition for every read (its
+// query, stop and start again at the key waits around the read) and once free running (no
+// acquisition command). Each repeat runs from the end of one read to the end of the next,
+// key wait included, and is set against the line's floor of the program's own traffic; the
+// row gives the held read's time against the free one and the difference, which must stay
+// within 0.1 s a read.
 //
 // Usage: hold_bench [--runs N]. Prints rows for bench/run: figure, measured, reference,
 // ratio, goal, 1 when met (tab-separated).
@@ -16,21 +17,12 @@
 #include <vector>
 
 #include "bench_line.h"
-#include "core/core.h"
-#include "link/link.h"
 #include "host/sim_backend.h"
-#include "line/host_channel.h"
+#include "host/viewer.h"
 #include "pc/clock.h"
-#include "pc/framebuffer.h"
-#include "pc/machine.h"
-#include "pc/uart8250.h"
 #include "sim/instrument.h"
 #include "sim/scenario.h"
-#include "state/viewer_state.h"
-#include "control/acquisition_hold.h"
 #include "ui/continuous_reads.h"
-
-using bench::CountingLine;
 
 namespace {
 
@@ -40,30 +32,38 @@ struct Result {
   bool one_acquisition = true;   // every held read's four blocks shared one acquisition
 };
 
-Result continuous_reads(control::AcquisitionHold::Policy policy, int runs) {
+Result continuous_reads(bool free_run, int runs) {
   sim::Scenario scenario;
   scenario.reply_delay_ms = 0;
   sim::Instrument instrument(scenario);
   std::vector<uint64_t> blocks;
   instrument.on_block([&](const sim::SentBlock& b) { blocks.push_back(b.acquisition); });
-  host::SimBackend sim_line(instrument);
-  serial::HostChannel channel(sim_line);
-  CountingLine line(channel);   // the program's traffic alone: its floor
-  bench::BenchMachine pc(line, nullptr, &channel);
-  pc::Machine& machine = pc.machine;
-  pc::Clock& clock = pc.clock;
-
-  ui::ContinuousReads continuous([] { return true; });
-  control::Engine engine(channel);
-  control::AcquisitionHold hold(engine, policy, [] { return true; });
-  bench::ReadEndLog log(clock, line, continuous);
-  const std::vector<bench::ReadEnd>& ends = log.ends;
-  machine.add_poll_hook(&continuous);
-  machine.add_poll_hook(&hold);
+  // tdsview's own wiring, its script lasting (a headless run ends when its script has run
+  // out); the program's traffic alone counted above the host's: its floor.
+  bench::Watchdog watchdog;
+  host::Viewer::Seams seams;
+  seams.line = std::make_unique<host::SimBackend>(instrument);
+  seams.exit = [](int) { throw bench::ProgramEnd{}; };
+  seams.extra_hooks.push_back(&watchdog);
+  std::vector<std::string> args = {"--headless", "--keys", "wait:86400000"};
+  if (free_run) args.push_back("--free-run");
+  host::Viewer viewer(bench::viewer_options(args), std::move(seams));
+  bench::CountingObserver line;
+  viewer.tap().add_observer(&line);
+  pc::Clock& clock = viewer.clock();
+  std::vector<bench::ReadEnd> ends;
+  viewer.read_ends().add(host::ReadEnds::Stage::kFollow, [&](uint16_t) {
+    ends.push_back({clock.now_ns(), bench::line_floor_ns(line)});
+    line.reset_counts();
+  });
+  ui::ContinuousReads& continuous = viewer.session().continuous();
   continuous.set_limit(unsigned(runs) + 1);
   continuous.set_on(true);
-  pc.watchdog.arm(clock.now_ns() + uint64_t(runs + 1) * 60'000'000'000ull);
-  command_loop();
+  watchdog.arm(clock.now_ns() + uint64_t(runs + 1) * 60'000'000'000ull);
+  try {
+    viewer.run();
+  } catch (const bench::ProgramEnd&) {
+  }
 
   Result r;
   std::vector<double> repeats, floors;
@@ -83,8 +83,8 @@ Result continuous_reads(control::AcquisitionHold::Policy policy, int runs) {
 int main(int argc, char** argv) {
   const int runs = bench::runs_option(argc, argv);
 
-  const Result free = continuous_reads(control::AcquisitionHold::Policy::FreeRun, runs);
-  const Result held = continuous_reads(control::AcquisitionHold::Policy::Hold, runs);
+  const Result free = continuous_reads(true, runs);
+  const Result held = continuous_reads(false, runs);
   const double extra = held.repeat_s - free.repeat_s;
   if (!held.one_acquisition) std::fprintf(stderr, "a held read's blocks came from several acquisitions\n");
   std::printf("four-channel read, free running\t%.3f s\tline floor %.3f s\t%.4f\t<= 1.01\t%d\n",

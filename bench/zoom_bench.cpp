@@ -1,11 +1,11 @@
-// Live zoom on the real clock at 19200 baud, the machine built as tdsview builds it (the
-// continuous reads, the acquisition hold and live zoom at the key waits): the time from one
-// zoomed refresh's end to the next one's at x10, x5 and x2.5 with one and four channels, set
-// against that refresh's own line floor (the wire time of every character it sent and
-// received: the count query, the range commands, the blocks, the range set back); the
-// refresh rate at x10 against that of whole four-channel reads; and a stopped instrument
-// under continuous reads, in the magnify view and with whole reads, whose line must stay
-// quiet and whose processor time must stay low.
+// Live zoom on the real clock at 19200 baud, through tdsview's own wiring (host::Viewer: the
+// continuous reads, the acquisition hold, live zoom and the still reads at the key waits):
+// the time from one zoomed refresh's end to the next one's at x10, x5 and x2.5 with one and
+// four channels, set against that refresh's own line floor (the wire time of every
+// character it sent and received: the count query, the range commands, the blocks, the
+// range set back); the refresh rate at x10 against that of whole four-channel reads; and a
+// stopped instrument under continuous reads, in the magnify view and with whole reads,
+// whose line must stay quiet and whose processor time must stay low.
 // A zoomed refresh whose block differs from the instrument's record there counts as missed.
 //
 // Usage: zoom_bench [--runs N]. Prints rows for bench/run: figure, measured, reference,
@@ -19,41 +19,18 @@
 #include <vector>
 
 #include "bench_line.h"
-#include "core/core.h"
-#include "link/link.h"
 #include "host/sim_backend.h"
-#include "line/host_channel.h"
+#include "host/viewer.h"
 #include "pc/clock.h"
-#include "pc/framebuffer.h"
 #include "pc/machine.h"
-#include "pc/uart8250.h"
 #include "sim/instrument.h"
 #include "sim/scenario.h"
 #include "state/viewer_state.h"
-#include "control/acquisition_hold.h"
 #include "ui/continuous_reads.h"
-#include "ui/magnify_target.h"
-#include "control/live_zoom.h"
-#include "control/still_reads.h"
 
 using bench::CountingLine;
 
 namespace {
-
-// Whole reads: their ends, for the whole reads' own rate.
-std::vector<uint64_t>* WholeEnds = nullptr;
-ui::ContinuousReads* Continuous = nullptr;
-control::LiveZoom* Zoom = nullptr;
-control::StillReads* Still = nullptr;
-const control::AcquisitionHold* Hold = nullptr;
-pc::Clock* Clock = nullptr;
-
-void on_read_end(uint16_t channels) {
-  if (WholeEnds) WholeEnds->push_back(Clock->now_ns());
-  Continuous->on_read();
-  if (Zoom) Zoom->on_whole_read(channels, Clock->now_ns());
-  if (Still && channels != 0) Still->on_whole_read(Hold->info(), Clock->now_ns());
-}
 
 // Notes the end of every refresh (zoomed, or a whole read) with the line's counts since the
 // one before and checks the zoomed samples against the blocks the instrument sent; ends the
@@ -142,71 +119,61 @@ Result run(int mag, int channels, int runs, double quiet_s = 0) {
   std::vector<sim::SentBlock> sent;
   instrument.on_block([&sent](const sim::SentBlock& b) { sent.push_back(b); });
   host::SimBackend sim_line(instrument);
-  CountingLine line(sim_line);   // everything on the line, the host's traffic too
-  serial::HostChannel channel(line);
-  bench::BenchMachine pc(channel, nullptr, &channel);
-  pc::Machine& machine = pc.machine;
-  pc::Clock& clock = pc.clock;
-  bench::Watchdog& watchdog = pc.watchdog;
-
-  ui::ContinuousReads continuous([] { return true; });
-  control::Engine engine(channel);
-  control::AcquisitionHold hold(engine, control::AcquisitionHold::Policy::Hold, [] { return true; });
-  control::LiveZoom::Hooks hooks;
-  hooks.continuous = [&continuous] { return continuous.on(); };
-  hooks.one_trigger = [] { return true; };
-  ui::SystemMagnify magnify;
-  control::LiveZoom zoom(engine, magnify, hooks);
-  // Nothing changed, nothing read, for whole reads too, as tdsview has it.
-  control::StillReads::Hooks still_hooks;
-  still_hooks.continuous = hooks.continuous;
-  control::StillReads still(engine, still_hooks);
-  Still = &still;
-  Hold = &hold;
-  std::vector<uint64_t> whole_ends;
-  Continuous = &continuous;
-  Clock = &clock;
-  Zoom = mag ? &zoom : nullptr;
-  WholeEnds = mag ? nullptr : &whole_ends;
-  AfterWaveformRead = on_read_end;
-  continuous.read_nothing_while([&zoom](pc::Machine&) { return zoom.paused(); });
-  continuous.read_nothing_while([&still](pc::Machine&) { return still.unchanged(); });
-  machine.add_poll_hook(&continuous);
-  machine.add_poll_hook(&hold);
-  machine.add_poll_hook(&zoom);
-  machine.add_poll_hook(&still);
-  RefreshWatch watch(
-      mag ? std::function<unsigned()>([&zoom] { return zoom.refreshes(); })
-          : std::function<unsigned()>([&continuous] { return continuous.count(); }),
-      line, sent, unsigned(runs) + 1, quiet_s);
-  if (mag || quiet_s > 0) machine.add_poll_hook(&watch);
-  if (mag) {
-    machine.keyboard().press('M');
-    for (int k = 0; k < mag; ++k) machine.keyboard().press('+');
-  } else if (quiet_s <= 0) {
-    continuous.set_limit(unsigned(runs) + 1);
+  // tdsview's own wiring over the line, which counts everything on it, the host's traffic
+  // too; the keys of the magnification, then a script that lasts (a headless run ends when
+  // its script has run out).
+  auto counting = std::make_unique<CountingLine>(sim_line);
+  CountingLine& line = *counting;
+  std::string keys = mag ? "M" : "";
+  for (int k = 0; k < mag; ++k) keys += " +";
+  keys += " wait:86400000";
+  bench::Watchdog watchdog;
+  host::Viewer::Seams seams;
+  seams.line = std::move(counting);
+  seams.exit = [](int) { throw bench::ProgramEnd{}; };
+  seams.extra_hooks.push_back(&watchdog);
+  std::unique_ptr<RefreshWatch> watch;
+  host::Viewer* shown = nullptr;
+  if (mag || quiet_s > 0) {
+    watch = std::make_unique<RefreshWatch>(
+        [mag, &shown] {
+          return mag ? shown->zoom().refreshes() : shown->session().continuous().count();
+        },
+        line, sent, unsigned(runs) + 1, quiet_s);
+    seams.extra_hooks.push_back(watch.get());
   }
+  host::Viewer viewer(bench::viewer_options({"--headless", "--keys", keys}), std::move(seams));
+  shown = &viewer;
+  // Whole reads: their ends, for the whole reads' own rate.
+  std::vector<uint64_t> whole_ends;
+  pc::Clock& clock = viewer.clock();
+  if (!mag)
+    viewer.read_ends().add(host::ReadEnds::Stage::kFollow,
+                           [&whole_ends, &clock](uint16_t) { whole_ends.push_back(clock.now_ns()); });
+  ui::ContinuousReads& continuous = viewer.session().continuous();
+  if (!mag && quiet_s <= 0) continuous.set_limit(unsigned(runs) + 1);
   continuous.set_on(true);
   watchdog.arm(clock.now_ns() + uint64_t(runs + 2) * 60'000'000'000ull + uint64_t(quiet_s * 1e9));
-  command_loop();
-  AfterWaveformRead = nullptr;
-  Zoom = nullptr;
-  WholeEnds = nullptr;
-  Still = nullptr;
+  try {
+    viewer.run();
+  } catch (const bench::ProgramEnd&) {
+  }
+  const RefreshWatch empty([] { return 0u; }, line, sent, 0, 0);
+  const RefreshWatch& w = watch ? *watch : empty;
 
   Result r;
   std::vector<double> repeats, floors;
-  const std::vector<uint64_t>& ends = mag ? watch.ends : whole_ends;
+  const std::vector<uint64_t>& ends = mag ? w.ends : whole_ends;
   for (size_t i = 1; i < ends.size(); ++i) {
     repeats.push_back(double(ends[i] - ends[i - 1]));
-    if (mag) floors.push_back(watch.floors[i]);
+    if (mag) floors.push_back(w.floors[i]);
   }
   r.repeat_s = bench::median(repeats) / 1e9;
   r.floor_s = bench::median(floors) / 1e9;
-  r.exact = watch.exact;
-  r.busy = watch.busy;
-  r.cpu = watch.cpu;
-  r.quiet_refreshes = watch.quiet_refreshes;
+  r.exact = w.exact;
+  r.busy = w.busy;
+  r.cpu = w.cpu;
+  r.quiet_refreshes = w.quiet_refreshes;
   return r;
 }
 

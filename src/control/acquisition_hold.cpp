@@ -177,6 +177,9 @@ void AcquisitionHold::step(pc::Machine& m, bool waiting_for_key) {
         if (running) {
           client_.ask(Command::StopAndCount);
           stopped_by_us_ = true;
+          // From the stop on the acquisition runs again however the exchange ends, the
+          // program's end included.
+          restart_ = Restart::Run;
           pending_.hold = HoldKind::Held;
         } else {
           client_.ask(Command::AskCount);

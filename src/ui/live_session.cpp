@@ -39,8 +39,6 @@ LiveSession::LiveSession(pc::Machine& m, std::string port, const ActivityTitle& 
       continuous_([this] { return activity_.found() && !activity_.detecting(); }) {
   continuous_.on_change([this] { strip_.set_continuous(continuous_.on(), continuous_.count()); });
   strip_.pace_progress([this] { return machine_.clock().now_ns(); });
-  machine_.add_poll_hook(&continuous_);
-  machine_.add_poll_hook(&magnify_mouse_);
 }
 
 void LiveSession::on_read(uint16_t channels) {

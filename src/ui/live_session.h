@@ -56,6 +56,7 @@ class LiveSession final : public HostActions {
 
   // Takes the window's host keys, program keys and mouse, and shows the composed view.
   void attach(SdlWindow& window);
+  // The continuous reads: a poll hook the owner of the wiring places in its order.
   ContinuousReads& continuous() { return continuous_; }
   const StatusStrip& strip() const { return strip_; }
   StatusStrip& strip() { return strip_; }

@@ -5,24 +5,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "core/core.h"
-#include "host/key_script.h"
-#include "host/sim_backend.h"
-#include "line/host_channel.h"
-#include "line/line_observer.h"
-#include "sim/instrument.h"
-#include "state/viewer_state.h"
-#include "support/virtual_pc.h"
-#include "control/acquisition_hold.h"
-#include "ui/continuous_reads.h"
-#include "ui/magnify_target.h"
 #include "control/live_zoom.h"
 #include "control/still_reads.h"
+#include "sim/instrument.h"
+#include "state/viewer_state.h"
+#include "support/virtual_viewer.h"
 
 namespace {
 
@@ -75,69 +66,44 @@ class RunOnce final : public pc::PollHook {
   int step_ = 0;
 };
 
-// The virtual PC with a stopped simulated instrument (CH1 and CH2 on) behind the host's
-// channel, with the continuous reads and the acquisition hold.
+// tdsview's own wiring on the virtual clock, over a stopped simulated instrument (CH1 and
+// CH2 on).
 struct StoppedInstrument {
-  explicit StoppedInstrument(const sim::Scenario& s = scenario())
-      : inst(s), sim_line(inst), channel(sim_line) {
-    pc.use_serial_backend(channel);
-  }
+  explicit StoppedInstrument(const sim::Scenario& s = scenario()) : v(s), inst(v.instrument()) {}
   static sim::Scenario scenario() {
     sim::Scenario s;
     s.acquire.running = false;
     s.channel[2].on = s.channel[3].on = false;
     return s;
   }
-  // Runs the program with live zoom and the continuous reads on, the keys of `keys` and
-  // the hooks `more` polled.
-  void run_zoomed(const char* keys, std::initializer_list<pc::PollHook*> more = {}) {
-    control::LiveZoom::Hooks hooks;
-    hooks.continuous = [this] { return continuous.on(); };
-    zoom = std::make_unique<control::LiveZoom>(engine, magnify, hooks);
-    continuous.read_nothing_while([this](pc::Machine&) { return zoom->paused(); });
-    static StoppedInstrument* f = nullptr;
-    f = this;
-    AfterWaveformRead = [](uint16_t channels) {
-      f->continuous.on_read();
-      f->zoom->on_whole_read(channels, f->pc.clock().now_ns());
-    };
-    std::string error;
-    host::KeyScript script(*host::parse_key_script(keys, &error));
-    for (pc::PollHook* k : std::initializer_list<pc::PollHook*>{&script, &continuous, &hold, zoom.get()})
-      pc.machine().add_poll_hook(k);
-    for (pc::PollHook* k : more) pc.machine().add_poll_hook(k);
-    continuous.set_on(true);
-    try {
-      tdsview_main();
-    } catch (const testing_pc::ProgramExit&) {
-    }
-    AfterWaveformRead = nullptr;
+  // Runs the program with the continuous reads on, the keys of `keys`, the hooks `more`
+  // polled, the host's own traffic told to `host` and the command line's `options`.
+  void run_continuous(const char* keys, std::vector<pc::PollHook*> more = {},
+                      serial::LineObserver* host = nullptr, std::vector<std::string> options = {}) {
+    options.insert(options.end(), {"--headless", "--keys", keys});
+    host::Viewer& viewer = v.start(std::move(options), std::move(more));
+    if (host) viewer.channel().add_observer(host);
+    viewer.session().continuous().set_on(true);
+    v.run();
   }
-  testing_pc::VirtualPc pc;
-  sim::Instrument inst;
-  host::SimBackend sim_line;
-  serial::HostChannel channel;
-  control::Engine engine{channel};
-  ui::SystemMagnify magnify;
-  ui::ContinuousReads continuous{[] { return true; }};
-  control::AcquisitionHold hold{engine, control::AcquisitionHold::Policy::Hold, [] { return true; }};
-  std::unique_ptr<control::LiveZoom> zoom;
+  const control::LiveZoom& zoom() { return v.viewer().zoom(); }
+  testing_pc::VirtualViewer v;
+  sim::Instrument& inst;
 };
 
 TEST(LiveZoom, AStoppedInstrumentIsReadAgainOnlyOnceItsCountMoves) {
   StoppedInstrument f;
-  testing_pc::VirtualPc& pc = f.pc;
   sim::Instrument& inst = f.inst;
   struct Block {
     uint64_t at_ns;
     sim::SentBlock b;
   };
   std::vector<Block> blocks;
-  inst.on_block([&](const sim::SentBlock& b) { blocks.push_back({pc.clock().now_ns(), b}); });
+  inst.on_block([&](const sim::SentBlock& b) { blocks.push_back({f.v.clock().peek(), b}); });
 
   RunOnce run(inst, 8'000'000'000ull);
-  f.run_zoomed("M + + + wait:12000 ESC", {&run});
-  const control::LiveZoom& zoom = *f.zoom;
+  f.run_continuous("M + + + wait:12000 ESC", {&run});
+  const control::LiveZoom& zoom = f.zoom();
 
   // Whole reads of CH1 and CH2 (W, the first press), one zoomed refresh, then nothing until
   // the count moved, and one zoomed refresh after it.
@@ -157,34 +123,18 @@ TEST(LiveZoom, AStoppedInstrumentIsReadAgainOnlyOnceItsCountMoves) {
   EXPECT_EQ(zoom.damaged(), 0u);
 }
 
-// The host's command lines, as they went out.
-struct HostCommands final : serial::LineObserver {
-  void line_sent(uint8_t byte, uint64_t) override {
-    if (byte != '\r') {
-      line += char(byte);
-      return;
-    }
-    lines.push_back(line);
-    line.clear();
-  }
-  size_t count(const std::string& c) const { return size_t(std::count(lines.begin(), lines.end(), c)); }
-  std::string line;
-  std::vector<std::string> lines;
-};
-
 // An answer that lacks the acquisition state says nothing of whether the instrument runs:
 // a stopped instrument whose answers leave STATE out is not asked at the running rate, and
-// its record is not read again while its count stands.
+// its record is not read again while its count stands. (Free running: no refresh of
+// several channels waits for one trigger, which needs the state.)
 TEST(LiveZoom, AnAnswerWithoutTheStateIsNotTakenForARunningInstrument) {
   sim::Scenario s = StoppedInstrument::scenario();
   s.fault.missing_keyword = "STATE";
   StoppedInstrument f(s);
   unsigned zoomed = 0;
   f.inst.on_block([&](const sim::SentBlock& b) { zoomed += b.points != sim::kRecordLength; });
-  HostCommands host;
-  f.channel.add_observer(&host);
-
-  f.run_zoomed("M + + + wait:6000 ESC");
+  testing_pc::HostLines host;
+  f.run_continuous("M + + + wait:6000 ESC", {}, &host, {"--free-run"});
 
   // One refresh of CH1 and CH2 after the whole read, then the count asked again (with the
   // state, which stays unknown) at the still instrument's pace: about six times in 6 s.
@@ -193,46 +143,20 @@ TEST(LiveZoom, AnAnswerWithoutTheStateIsNotTakenForARunningInstrument) {
   EXPECT_GE(asks, 3u);
   EXPECT_LE(asks, 9u);
   EXPECT_EQ(host.count("ACQ:STATE STOP"), 0u);
-  EXPECT_EQ(f.zoom->damaged(), 0u);
+  EXPECT_EQ(f.zoom().damaged(), 0u);
 }
 
 // Outside the magnify view the continuous whole reads of a stopped instrument stop too: its
 // count is asked about once a second, and its record read again once the count moved.
 TEST(StillReads, AStoppedInstrumentsRecordIsReadAgainOnlyOnceItsCountMoves) {
   StoppedInstrument f;
-  testing_pc::VirtualPc& pc = f.pc;
-  sim::Instrument& inst = f.inst;
   std::vector<uint64_t> ch1_at;   // when each whole block of CH1 was sent
-  inst.on_block([&](const sim::SentBlock& b) {
-    if (b.channel == 0 && b.points == sim::kRecordLength) ch1_at.push_back(pc.clock().now_ns());
+  f.inst.on_block([&](const sim::SentBlock& b) {
+    if (b.channel == 0 && b.points == sim::kRecordLength) ch1_at.push_back(f.v.clock().peek());
   });
-
-  ui::ContinuousReads& continuous = f.continuous;
-  control::AcquisitionHold& hold = f.hold;
-  control::StillReads::Hooks hooks;
-  hooks.continuous = [&continuous] { return continuous.on(); };
-  control::StillReads still(f.engine, hooks);
-  continuous.read_nothing_while([&still](pc::Machine&) { return still.unchanged(); });
-  static control::StillReads* st = nullptr;
-  static control::AcquisitionHold* h = nullptr;
-  static pc::Clock* clock = nullptr;
-  static ui::ContinuousReads* c = nullptr;
-  st = &still, h = &hold, clock = &pc.clock(), c = &continuous;
-  AfterWaveformRead = [](uint16_t channels) {
-    c->on_read();
-    if (channels != 0) st->on_whole_read(h->info(), clock->now_ns());
-  };
-  std::string error;
-  host::KeyScript script(*host::parse_key_script("wait:14000 ESC", &error));
-  RunOnce run(inst, 8'000'000'000ull);
-  for (pc::PollHook* k : std::initializer_list<pc::PollHook*>{&script, &continuous, &hold, &still, &run})
-    pc.machine().add_poll_hook(k);
-  continuous.set_on(true);
-  try {
-    tdsview_main();
-  } catch (const testing_pc::ProgramExit&) {
-  }
-  AfterWaveformRead = nullptr;
+  RunOnce run(f.inst, 8'000'000'000ull);
+  f.run_continuous("wait:14000 ESC", {&run});
+  const control::StillReads& still = f.v.viewer().still();
 
   // The first read, then none while the count stood (asked about once a second), then one
   // read of the newer acquisition at the next ask, and none after it.
