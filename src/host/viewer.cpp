@@ -287,7 +287,8 @@ ui::SessionFiles::SaveNow Viewer::save_now(std::string* png, std::string* text) 
   // is being read (a host key can come during a read).
   SaveSet now_set = save_set_;
   if (!last_read_->last_is_complete() || !last_read_->at_key_wait()) now_set.view = nullptr;
-  if (!save_record_set(save_now_dir_of(opt_, remembered_, seams_.home), c->stamp, c->records,
+  if (!save_record_set(save_now_dir_of(opt_, to_remember(remembered_, chosen_), seams_.home),
+                       c->stamp, c->records,
                        c->screen, png, text, &notes, now_set)) {
     report_->not_written(*text);
     return SaveNow::kFailed;
@@ -306,6 +307,20 @@ void Viewer::build_session() {
     return channel_snapshot(ch, records::Stamp{}, replies_.get());
   };
   files.save_now = [this](std::string* png, std::string* text) { return save_now(png, text); };
+  // Shift+F12: F12's folder typed in the window, remembered at once.
+  files.save_folder = [this] {
+    return save_now_dir_of(opt_, to_remember(remembered_, chosen_), seams_.home);
+  };
+  files.choose_save_folder = [this](const std::string& dir) {
+    chosen_.save_now_dir = dir;
+    std::string why;
+    if (!settings_file_.empty() &&
+        !write_settings(settings_file_, to_remember(remembered_, chosen_), &why))
+      report_->note("cannot remember F12's folder: " + why);
+    else
+      report_->note("F12 saves into " + dir +
+                    (opt_.save_dir.empty() ? "" : " from the next run (--save's folder in this one)"));
+  };
   files.write_picture = [](const uint8_t* rgb, int width, int height, const std::string& path,
                            std::string* why) {
     return write_png_rgb(rgb, width, height, path, why);

@@ -65,6 +65,7 @@ const std::vector<std::string>& key_help_lines() {
       "  F5          continuous reads on or off",
       "  F11         full screen on or off",
       "  F12         save the last read and the screen now",
+      "  Shift+F12   choose the folder F12 saves into",
       "  F6          measurements: basic, timing, between",
       "  L           reset the statistics over the reads",
       "  J           statistics page; its (and the trend's) measure",

@@ -36,6 +36,7 @@ enum class HostKey : uint8_t {
   kZoomOut,      // O: and out
   kKeepRef,      // G: the shown channels' last read kept as references
   kEraseRefs,    // E: the references cleared
+  kSaveFolder,   // Shift+F12: F12's folder chosen
   kResetStats,   // L: the statistics over the reads start again
   kStatField,    // J: the statistics page; on it and in the trend view the next measurement
 };

@@ -97,8 +97,14 @@ void LiveSession::attach(SdlWindow& window) {
     return true;
   });
   continuous_.press_nothing_while([w = &window] { return w->keys_deferred(); });
-  window.take_keys([this](bool extended, uint8_t code) { return chooser_.key(extended, code); });
+  window.take_keys([this](bool extended, uint8_t code) {
+    return chooser_.key(extended, code) || folder_.key(extended, code);
+  });
   view_.set_chooser(&chooser_);
+  view_.set_folder_entry(&folder_);
+  folder_.on_take([this](const std::string& dir) {
+    if (files_.choose_save_folder) files_.choose_save_folder(dir);
+  });
 }
 
 void LiveSession::host_key(pc::Machine&, HostKey key) {
@@ -136,6 +142,9 @@ void LiveSession::host_key(pc::Machine&, HostKey key) {
     case HostKey::kZoomOut: views_.zoom(false); break;
     case HostKey::kKeepRef: views_.hold_references(); break;
     case HostKey::kEraseRefs: views_.clear_references(); break;
+    case HostKey::kSaveFolder:
+      if (files_.save_folder && !chooser_.shown()) folder_.show(files_.save_folder());
+      break;
     case HostKey::kResetStats: tally_.reset_statistics(); break;
     case HostKey::kStatField:
       // The statistics page, then the next measurement on it and in the trend view.

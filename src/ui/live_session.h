@@ -16,6 +16,7 @@
 #include "ui/help_overlay.h"
 #include "ui/host_keys.h"
 #include "ui/measure_settings.h"
+#include "ui/folder_entry.h"
 #include "ui/magnify_mouse.h"
 #include "ui/port_chooser.h"
 #include "ui/read_tally.h"
@@ -40,6 +41,9 @@ struct SessionFiles {
   std::function<bool(const uint8_t* rgb, int width, int height, const std::string& path,
                      std::string* why)>
       write_picture;
+  // Shift+F12: the folder F12 saves into now, and a folder typed in the window for it.
+  std::function<std::string()> save_folder;
+  std::function<void(const std::string& dir)> choose_save_folder;
 };
 
 class LiveSession final : public HostActions {
@@ -104,6 +108,7 @@ class LiveSession final : public HostActions {
   Views views_;
   StatusStrip strip_;
   PortChooser chooser_;
+  FolderEntry folder_;
   MagnifyMouse magnify_mouse_{[this] {
     return activity_.found() && !activity_.detecting() && !activity_.reading_channel();
   }};

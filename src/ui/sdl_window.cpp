@@ -269,6 +269,8 @@ void SdlWindow::handle(pc::Machine& m, const SDL_Event& e) {
     case SDL_TEXTINPUT:
       for (const char* p = e.text.text; *p; ++p) {
         HostKey h;
+        // What the host shows over the picture (the chooser, the folder's line) types first.
+        if (*p >= 0x20 && *p <= 0x7E && take_ && take_(false, static_cast<uint8_t>(*p))) continue;
         if (host_key_of_char(*p, &h)) {
           if (host_key_) host_key_(h);
         } else if (*p >= 0x20 && *p <= 0x7E) {
@@ -277,7 +279,9 @@ void SdlWindow::handle(pc::Machine& m, const SDL_Event& e) {
       }
       break;
     case SDL_KEYDOWN:
-      if (auto h = host_key_for(e.key.keysym.sym)) {
+      if (e.key.keysym.sym == SDLK_F12 && (e.key.keysym.mod & KMOD_SHIFT)) {
+        if (host_key_) host_key_(HostKey::kSaveFolder);
+      } else if (auto h = host_key_for(e.key.keysym.sym)) {
         if (host_key_) host_key_(*h);
       } else if (auto c = code_for(e.key.keysym.sym, e.key.keysym.mod)) {
         give(m, Key{c->extended, c->code});

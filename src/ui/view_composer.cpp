@@ -21,7 +21,8 @@ ViewComposer::ViewComposer(const StatusStrip& strip, const Cursors& cursors,
 
 uint64_t ViewComposer::view_generation(const pc::Framebuffer& fb) const {
   return fb.generation() + strip_.generation() + cursors_.generation() + help_.generation() +
-         views_.generation() + (chooser_ ? chooser_->generation() : 0);
+         views_.generation() + (chooser_ ? chooser_->generation() : 0) +
+         (folder_ ? folder_->generation() : 0);
 }
 
 const uint8_t* ViewComposer::compose(const pc::Framebuffer& fb) {
@@ -34,6 +35,7 @@ const uint8_t* ViewComposer::compose(const pc::Framebuffer& fb) {
                   palette_rgb(fb, ChColor[cursors_.volts_channel() & 3]));
   help_.draw(canvas, fb);
   if (chooser_) chooser_->draw(canvas, fb);
+  if (folder_) folder_->draw(canvas, fb);
   strip_.draw(canvas, pc::Framebuffer::kHeight, fb);
   return canvas.data();
 }

@@ -10,6 +10,7 @@
 
 #include "ui/cursors.h"
 #include "ui/help_overlay.h"
+#include "ui/folder_entry.h"
 #include "ui/port_chooser.h"
 #include "ui/rgb_canvas.h"
 #include "ui/status_strip.h"
@@ -37,6 +38,8 @@ class ViewComposer final : public ViewSource {
 
   // The port chooser, drawn over the picture while it is shown.
   void set_chooser(const PortChooser* chooser) { chooser_ = chooser; }
+  // F12's folder being typed, drawn over the picture while it is shown.
+  void set_folder_entry(const FolderEntry* entry) { folder_ = entry; }
 
   int view_height() const override { return kHeight; }
   uint64_t view_generation(const pc::Framebuffer& fb) const override;
@@ -48,6 +51,7 @@ class ViewComposer final : public ViewSource {
   const HelpOverlay& help_;
   Views& views_;
   const PortChooser* chooser_ = nullptr;
+  const FolderEntry* folder_ = nullptr;
   // Made at the first composition: a run without a window or view: token never needs its
   // megabyte.
   std::unique_ptr<RgbCanvas> canvas_;

@@ -383,14 +383,24 @@ void Views::draw_overlays(RgbCanvas& canvas, const pc::Framebuffer& fb) {
       canvas.text(px, py + 40, "f   " + records::engineering_text(mm.frequency_hz, "Hz"), palette_rgb(fb, ValColor));
     }
   }
+  // Each reference by its origin, then its own scale and position: its trace is drawn in
+  // its own levels, which the live channel's scale need not share.
   int y = py + 56;
   for (int ch = 0; ch < 4; ++ch) {
     const auto& ref = refs_[size_t(ch)];
     if (!ref) continue;
-    canvas.fill(px, y, px + 15 * 8 - 1, y + 9, palette_rgb(fb, BackColor));
-    canvas.text(px, y, "R" + std::to_string(ch + 1) + " CH" + std::to_string(ch + 1) + " " + ref->origin,
-                mix_rgb(palette_rgb(fb, ChColor[ch]), plane));
-    y += 10;
+    const uint32_t rgb = mix_rgb(palette_rgb(fb, ChColor[ch]), plane);
+    const std::string name = "R" + std::to_string(ch + 1) + " CH" + std::to_string(ch + 1) + " " + ref->origin;
+    const auto pos = records::position_div(ref->record);
+    char at[32] = "pos --";
+    if (pos) std::snprintf(at, sizeof at, "pos %.2f div", *pos);
+    const std::string scale = "   " +
+        records::engineering_text(records::volts_per_div(ref->record), "V") + "/div " + at;
+    const size_t chars = std::max(name.size(), scale.size());
+    canvas.fill(px, y, px + int(chars) * 8 - 1, y + 19, palette_rgb(fb, BackColor));
+    canvas.text(px, y, name, rgb);
+    canvas.text(px, y + 10, scale, rgb);
+    y += 20;
   }
 }
 

@@ -223,6 +223,30 @@ TEST_F(BenchWindow, TheWheelZoomsTheMagnifyViewAboutThePointerAndTheOverviewMove
   EXPECT_EQ(view.type_until_exit("Escape", 20, 1).exit_code, 0) << view.stderr_text();
 }
 
+// F12's folder chosen in the window (Shift+F12): F12 saves there, and it is remembered.
+TEST_F(BenchWindow, F12sFolderIsChosenInTheWindowAndRemembered) {
+  testing_pc::ScratchDir dir;
+  const std::string config = dir.file("config"), reads = dir.file("scope reads");
+  start({"--sim", "--keys", "idle 0 idle"}, {},
+        {"XDG_CONFIG_HOME=" + config, "HOME=" + dir.file("home")});
+  ASSERT_TRUE(strip_shows(0, "ready", 90)) << view.stderr_text();
+  view.type("shift+F12");
+  ASSERT_TRUE(eventually([&] {
+    return contains(read_text(view.grab(), 20, 220, 60), "The folder F12 saves into");
+  }, 30)) << read_text(view.grab(), 20, 220, 60);
+  testing_proc::xdotool({"key", "--repeat", "120", "BackSpace"});
+  testing_proc::xdotool({"type", reads});   // with a blank, and letters that are view keys
+  view.type("Return");
+  ASSERT_TRUE(eventually([&] { return contains(view.stderr_text(), "F12 saves into " + reads); },
+                         30)) << view.stderr_text();
+  view.type("F12");
+  ASSERT_TRUE(eventually([&] { return !testing_records::sorted_names(reads).empty(); }, 30))
+      << view.stderr_text();
+  EXPECT_EQ(view.type_until_exit("Escape", 20, 1).exit_code, 0) << view.stderr_text();
+  const std::string settings = testing_records::read_text_file(config + "/tdsview/settings");
+  EXPECT_TRUE(contains(settings, "save_now_dir = " + reads + "\n")) << settings;
+}
+
 // A /dev and a /sys of the test's own, with a USB adapter's by-id link to a device.
 struct FakeDevices {
   explicit FakeDevices(const std::string& root) : root(root) {

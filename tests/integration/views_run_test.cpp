@@ -125,6 +125,8 @@ TEST(ViewsRun, AReferenceComesBackFromASavedReadAndStaysAcrossReads) {
   EXPECT_GE(on_ref, 250);
   EXPECT_EQ(elsewhere, 0);
   EXPECT_EQ(testing_screen::read_text(img, 267, 320, 26), "R1 CH1 " + stamp);
+  // Its own scale and position, which the live channel's no longer share.
+  EXPECT_EQ(testing_screen::read_text(img, 267, 330, 25), "   1.00V/div pos 2.50 div");
 
   // A saved read that is not there is a bad option.
   r = run_viewer({"--sim", "--ref", scratch.file("none"), "--keys", "ESC"});
