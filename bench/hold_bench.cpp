@@ -20,6 +20,7 @@
 #include "host/sim_backend.h"
 #include "host/viewer.h"
 #include "pc/clock.h"
+#include "sim/acquisition.h"
 #include "sim/instrument.h"
 #include "sim/scenario.h"
 #include "ui/continuous_reads.h"
@@ -78,6 +79,60 @@ Result continuous_reads(bool free_run, int runs) {
   return r;
 }
 
+// Continuous one-channel reads of a running instrument at a time base: how long each read
+// waits for an acquisition of its own after the start again (median), against the
+// acquisition's own time.
+struct FreshWait {
+  double wait_s = 0;
+  double acquisition_s = 0;
+};
+
+// Takes the hold's last wait each time one ends.
+class FreshWaits final : public pc::PollHook {
+ public:
+  void watch(const control::AcquisitionHold* hold) { hold_ = hold; }
+  void poll(pc::Machine&, bool) override {
+    if (!hold_ || hold_->fresh_waits() == seen_) return;
+    seen_ = hold_->fresh_waits();
+    waits.push_back(double(hold_->last_fresh_wait_ns()));
+  }
+  std::vector<double> waits;
+
+ private:
+  const control::AcquisitionHold* hold_ = nullptr;
+  unsigned seen_ = 0;
+};
+
+FreshWait fresh_wait(double seconds_per_div, int runs) {
+  sim::Scenario scenario;
+  scenario.reply_delay_ms = 0;
+  scenario.time_per_div = seconds_per_div;
+  for (int c = 1; c < 4; ++c) scenario.channel[size_t(c)].on = false;
+  sim::Instrument instrument(scenario);
+  bench::Watchdog watchdog;
+  FreshWaits waits;
+  host::Viewer::Seams seams;
+  seams.line = std::make_unique<host::SimBackend>(instrument);
+  seams.exit = [](int) { throw bench::ProgramEnd{}; };
+  seams.extra_hooks.push_back(&watchdog);
+  seams.extra_hooks.push_back(&waits);
+  host::Viewer viewer(bench::viewer_options({"--headless", "--keys", "wait:86400000"}),
+                      std::move(seams));
+  waits.watch(&viewer.hold());
+  ui::ContinuousReads& continuous = viewer.session().continuous();
+  continuous.set_limit(unsigned(runs) + 1);
+  continuous.set_on(true);
+  watchdog.arm(viewer.clock().now_ns() + uint64_t(runs + 1) * 60'000'000'000ull);
+  try {
+    viewer.run();
+  } catch (const bench::ProgramEnd&) {
+  }
+  FreshWait w;
+  w.wait_s = bench::median(waits.waits) / 1e9;
+  w.acquisition_s = double(sim::AcquisitionSystem::period_ns(seconds_per_div)) / 1e9;
+  return w;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -94,5 +149,13 @@ int main(int argc, char** argv) {
               held.repeat_s, held.floor_s, held.repeat_s / held.floor_s);
   std::printf("holding the acquisition, extra a read\t%+.3f s\tfree run %.3f s\t%+.3f s\t<= +0.1 s\t%d\n",
               extra, free.repeat_s, extra, extra <= 0.1 && held.one_acquisition);
+  // A wait is the acquisition's own time and a count query or two (about 15 ms each at
+  // 19200 baud, asked every 50 ms); it must stay within 0.1 s of the acquisition.
+  for (const double per_div : {5e-4, 5e-3}) {
+    const FreshWait w = fresh_wait(per_div, runs);
+    const double over = w.wait_s - w.acquisition_s;
+    std::printf("wait for a new acquisition, %g ms/div\t%.3f s\tacquisition %.3f s\t%+.3f s\t<= +0.1 s\t%d\n",
+                per_div * 1e3, w.wait_s, w.acquisition_s, over, over <= 0.1);
+  }
   return 0;
 }

@@ -32,6 +32,7 @@ bool AcquisitionHold::answered(uint64_t now) {
   bool any = false;
   std::string line;
   while (client_.take_line(&line)) {
+    heard_since_ask_ = true;
     AcquireAnswer a;
     if (!parse_acquire_answer(line, &a)) continue;
     if (a.running) got_.running = a.running;
@@ -44,7 +45,7 @@ bool AcquisitionHold::answered(uint64_t now) {
     any = true;
   }
   // The time for the answer counts from when the query has gone out whole.
-  client_.answer_due(now, kAnswerNs);
+  client_.answer_due(now, retried_now_ ? kRetryNs : kAnswerNs);
   return any;
 }
 
@@ -52,12 +53,13 @@ void AcquisitionHold::start(pc::Machine& m, uint64_t now, bool with_key) {
   (void)m;
   (void)with_key;
   client_.begin(now);
+  retried_ = false;
   got_ = AcquireAnswer{};
   pending_ = AcquisitionInfo{};
   stopped_by_us_ = false;
   drop_key_ = false;
   status_.clear();
-  client_.ask(Command::AskAcquisition);
+  ask(Command::AskAcquisition);
   step_ = Step::Ask;
   changed();
 }
@@ -71,13 +73,56 @@ void AcquisitionHold::restart_commands() {
   }
 }
 
+void AcquisitionHold::ask(std::string line) {
+  client_.ask(line);
+  last_ask_ = std::move(line);
+  retried_now_ = false;
+  heard_since_ask_ = false;
+}
+
+// A reply that is late is asked for once more, with longer to come, before the hold gives
+// up; its replies may then come twice, so the line must be quiet longer at the end.
+bool AcquisitionHold::ask_again() {
+  // An answer that came without what was asked is no late one: asking again changes nothing.
+  if (retried_now_ || last_ask_.empty() || heard_since_ask_) return false;
+  client_.ask(last_ask_);
+  retried_now_ = true;
+  retried_ = true;
+  return true;
+}
+
+// The running instrument is stopped for the read; `fresh` false: no new acquisition came.
+void AcquisitionHold::stop_for_read(uint64_t now, bool fresh) {
+  got_ = AcquireAnswer{};
+  if (step_ == Step::Fresh) {
+    ++fresh_waits_;
+    last_fresh_wait_ns_ = now - fresh_since_;
+  }
+  ask(Command::StopAndCount);
+  stopped_by_us_ = true;
+  // From the stop on the acquisition runs again however the exchange ends, the program's
+  // end included.
+  restart_ = Restart::Run;
+  ran_by_us_ = false;
+  pending_.hold = fresh ? HoldKind::Held : HoldKind::HeldNotNew;
+  step_ = Step::Stop;
+  if (!fresh && not_new_) {
+    char text[128];
+    std::snprintf(text, sizeof text,
+                  "no new acquisition in %llu s: the read shows what the instrument held",
+                  static_cast<unsigned long long>((now - fresh_since_ + 500'000'000) / 1'000'000'000));
+    not_new_(text);
+  }
+  changed();
+}
+
 // The acquisition's count is in: peak detect's point format is asked next (pairs or not),
 // otherwise the read may go.
 void AcquisitionHold::count_known(pc::Machine& m, uint64_t now) {
   got_ = AcquireAnswer{};
   if (pending_.mode == AcquireMode::PeakDetect) {
-    client_.ask(Command::AskPointFormat);
-    step_ = Step::Preamble;
+    ask(Command::AskDisplayed);
+    step_ = Step::Displayed;
     return;
   }
   finish_speaking(m, now, true);
@@ -86,8 +131,10 @@ void AcquisitionHold::count_known(pc::Machine& m, uint64_t now) {
 void AcquisitionHold::finish_speaking(pc::Machine& m, uint64_t now, bool give_key) {
   (void)m;
   // Every answer asked for has come, unless a time-out or a stop cut the exchange short.
-  const bool complete = !client_.answer_overdue(now) && status_.empty();
-  client_.end(now, complete ? serial::HostChannel::kSettledNs : serial::HostChannel::kQuietNs);
+  const bool complete = !client_.answer_overdue(now) && status_.empty() && !retried_;
+  client_.end(now, complete   ? serial::HostChannel::kSettledNs
+                   : retried_ ? kLateQuietNs
+                              : serial::HostChannel::kQuietNs);
   drop_key_ = !give_key;
   step_ = Step::GiveBack;
 }
@@ -104,7 +151,8 @@ void AcquisitionHold::not_answered(pc::Machine& m, uint64_t now) {
 }
 
 bool AcquisitionHold::busy() const {
-  return step_ == Step::Ask || step_ == Step::Stop || step_ == Step::Preamble ||
+  return step_ == Step::Ask || step_ == Step::Fresh || step_ == Step::Stop ||
+         step_ == Step::Displayed || step_ == Step::Preamble ||
          step_ == Step::Single || step_ == Step::Count || !status_.empty();
 }
 
@@ -141,6 +189,7 @@ void AcquisitionHold::step(pc::Machine& m, bool waiting_for_key) {
         }
         client_.begin(now);
         restart_commands();
+        ran_by_us_ = restart_ == Restart::Run;
         client_.hold_key(keys);
         step_ = Step::Restart;
         return;
@@ -164,8 +213,8 @@ void AcquisitionHold::step(pc::Machine& m, bool waiting_for_key) {
         if (policy_ == Policy::Single) {
           was_running_ = running;
           was_sequence_ = sequence;
-          client_.ask(Command::StopAfterSequence);
-          client_.ask(Command::RunAndWait);
+          ask(Command::StopAfterSequence);
+          ask(Command::RunAndWait);
           restart_ = Restart::Single;
           single_since_ = now;
           single_until_ = now + kSingleNs;
@@ -174,21 +223,68 @@ void AcquisitionHold::step(pc::Machine& m, bool waiting_for_key) {
           changed();
           return;
         }
+        if (running && ran_by_us_) {
+          // Set running after the last read: an acquisition of its own first (a whole
+          // average in average mode), its count from 0 since the start again.
+          fresh_need_ = pending_.mode == AcquireMode::Average ? std::max(1u, pending_.numavg) : 1;
+          fresh_since_ = now;
+          fresh_until_ = now + kFreshNs;
+          shown_second_ = 0;
+          ask(Command::AskCount);
+          next_count_ask_ = 0;
+          step_ = Step::Fresh;
+          changed();
+          return;
+        }
         if (running) {
-          client_.ask(Command::StopAndCount);
-          stopped_by_us_ = true;
-          // From the stop on the acquisition runs again however the exchange ends, the
-          // program's end included.
-          restart_ = Restart::Run;
-          pending_.hold = HoldKind::Held;
+          stop_for_read(now, true);
+          return;
         } else {
-          client_.ask(Command::AskCount);
+          ask(Command::AskCount);
           pending_.hold = HoldKind::AlreadyStopped;
         }
         step_ = Step::Stop;
         return;
       }
-      if (client_.answer_overdue(now)) not_answered(m, now);
+      if (client_.answer_overdue(now) && !ask_again()) not_answered(m, now);
+      return;
+    }
+    case Step::Fresh: {
+      // A key typed meanwhile (behind the held read key) stops the wait; the read goes.
+      const size_t read_key_bytes = keys.front_key() >= 0x100 ? 2 : 1;
+      if (keys.size() > read_key_bytes || now >= fresh_until_) {
+        if (keys.size() > read_key_bytes) {
+          // The key that stopped the wait is spent on it; the read key stays at the front.
+          const int front = keys.front_key();
+          keys.drop_front();
+          keys.drop_front();
+          keys.press(front);
+          client_.hold_key(keys);
+        }
+        stop_for_read(now, false);
+        return;
+      }
+      if (next_count_ask_ == 0) {
+        if (answered(now) && got_.numacq) {
+          if (*got_.numacq >= fresh_need_) {
+            stop_for_read(now, true);
+            return;
+          }
+          got_ = AcquireAnswer{};
+          next_count_ask_ = now + kFreshAskNs;
+        } else if (client_.answer_overdue(now) && !ask_again()) {
+          not_answered(m, now);
+          return;
+        }
+      } else if (now >= next_count_ask_) {
+        ask(Command::AskCount);
+        next_count_ask_ = 0;
+      }
+      const uint64_t second = (now - fresh_since_) / 1'000'000'000;
+      if (second != shown_second_) {
+        shown_second_ = second;
+        changed();   // the strip counts the seconds
+      }
       return;
     }
     case Step::Stop: {
@@ -198,10 +294,27 @@ void AcquisitionHold::step(pc::Machine& m, bool waiting_for_key) {
         count_known(m, now);
         return;
       }
-      if (client_.answer_overdue(now)) {
+      if (client_.answer_overdue(now) && !ask_again()) {
         if (stopped_by_us_) restart_ = Restart::Run;   // it may have stopped
         not_answered(m, now);
       }
+      return;
+    }
+    case Step::Displayed: {
+      std::string line;
+      if (client_.take_line(&line)) {
+        heard_since_ask_ = true;
+        const std::optional<int> shown = first_displayed(line);
+        if (!shown) {
+          finish_speaking(m, now, true);   // nothing displayed: nothing will be read
+          return;
+        }
+        ask(point_format_of(*shown));
+        step_ = Step::Preamble;
+        return;
+      }
+      client_.answer_due(now, retried_now_ ? kRetryNs : kAnswerNs);
+      if (client_.answer_overdue(now) && !ask_again()) not_answered(m, now);
       return;
     }
     case Step::Preamble: {
@@ -210,7 +323,7 @@ void AcquisitionHold::step(pc::Machine& m, bool waiting_for_key) {
         finish_speaking(m, now, true);
         return;
       }
-      if (client_.answer_overdue(now)) not_answered(m, now);
+      if (client_.answer_overdue(now) && !ask_again()) not_answered(m, now);
       return;
     }
     case Step::Single: {
@@ -221,7 +334,7 @@ void AcquisitionHold::step(pc::Machine& m, bool waiting_for_key) {
       if (!key_stops && !too_long) {
         if (answered(now) && got_.done) {
           got_ = AcquireAnswer{};
-          client_.ask(Command::AskCount);
+          ask(Command::AskCount);
           step_ = Step::Count;
         }
         const uint64_t second = (now - single_since_) / 1'000'000'000;
@@ -251,7 +364,7 @@ void AcquisitionHold::step(pc::Machine& m, bool waiting_for_key) {
         count_known(m, now);
         return;
       }
-      if (client_.answer_overdue(now)) not_answered(m, now);
+      if (client_.answer_overdue(now) && !ask_again()) not_answered(m, now);
       return;
     }
     case Step::GiveBack: {
@@ -312,6 +425,13 @@ uint64_t AcquisitionHold::poll_again_ns(pc::Machine& m, uint64_t now_ns) {
       const uint64_t next_second = now_ns + 250'000'000;
       return std::min({client_.next_due_ns(now_ns), single_until_, next_second});
     }
+    case Step::Fresh: {
+      const uint64_t next_second = now_ns + 250'000'000;
+      uint64_t due = std::min({client_.next_due_ns(now_ns), fresh_until_, next_second});
+      if (next_count_ask_) due = std::min(due, std::max(now_ns, next_count_ask_));
+      else if (client_.due_ns()) due = std::min(due, client_.due_ns());
+      return due;
+    }
     default: {
       uint64_t due = client_.next_due_ns(now_ns);
       if (client_.due_ns()) due = std::min(due, client_.due_ns());
@@ -329,8 +449,15 @@ std::string AcquisitionHold::strip_text(uint64_t now_ns) const {
                     waited);
       return text;
     }
+    case Step::Fresh: {
+      const auto waited = static_cast<unsigned long long>((now_ns - fresh_since_) / 1'000'000'000);
+      std::snprintf(text, sizeof text, "waiting for a new acquisition: %llu s, any key stops",
+                    waited);
+      return text;
+    }
     case Step::Ask:
     case Step::Stop:
+    case Step::Displayed:
     case Step::Preamble:
     case Step::Count: return "holding the acquisition";
     default: break;

@@ -11,6 +11,11 @@
 // program sees it only once the instrument has confirmed; every command goes through the
 // engine's host channel, so no reply reaches the system's receive buffer.
 //
+// A read of an instrument that the hold set running again after the last read shows an
+// acquisition completed since (in average mode, a whole average): the hold asks the count
+// until it moves, with the strip counting the seconds, before it stops the instrument; a
+// key or kFreshNs ends the wait, and the read takes what the instrument holds and says so.
+//
 // An instrument that does not answer (older firmware, a line that drops the queries): after
 // one time-out the read goes on as before, the note is said once, and no acquisition
 // command goes out again in the run (except the one that starts again an acquisition the
@@ -31,10 +36,17 @@ namespace control {
 class AcquisitionHold final : public pc::PollHook {
  public:
   enum class Policy { Hold, Single, FreeRun };
-  // How long an answer may take once its query has gone out.
+  // How long an answer may take once its query has gone out; once it is late, the query is
+  // sent again with kRetryNs for its answer. After a late or missing answer the line must be
+  // quiet for kLateQuietNs before the program's key goes, so that no late reply reaches it.
   static constexpr uint64_t kAnswerNs = 500'000'000;
+  static constexpr uint64_t kRetryNs = 2'000'000'000;
+  static constexpr uint64_t kLateQuietNs = 1'000'000'000;
   // The longest wait for a single sequence.
   static constexpr uint64_t kSingleNs = 30'000'000'000;
+  // The longest wait for a new acquisition, and how often its count is asked meanwhile.
+  static constexpr uint64_t kFreshNs = 10'000'000'000;
+  static constexpr uint64_t kFreshAskNs = 50'000'000;
   // How often a lost line is tried again while an acquisition the viewer stopped waits to
   // run again.
   static constexpr uint64_t kReopenNs = 1'000'000'000;
@@ -44,6 +56,9 @@ class AcquisitionHold final : public pc::PollHook {
 
   // The instrument does not answer: said once (line 0, strip, stderr are the caller's).
   void on_note(std::function<void(const std::string&)> f) { note_ = std::move(f); }
+  // No new acquisition came for a read within the wait's limit, or a key stopped the wait:
+  // said for each such read (stderr, the logger's line; the files say it by themselves).
+  void on_not_new(std::function<void(const std::string&)> f) { not_new_ = std::move(f); }
   // Whenever what the strip shows changes.
   void on_change(std::function<void()> f) { changed_ = std::move(f); }
 
@@ -57,6 +72,9 @@ class AcquisitionHold final : public pc::PollHook {
   // key stops"), else the last read's acquisition ("held by the viewer, sample,
   // acquisition 57"); "" before the first read.
   std::string strip_text(uint64_t now_ns) const;
+  // Waits for a new acquisition so far, and how long the last one took (benchmarks).
+  unsigned fresh_waits() const { return fresh_waits_; }
+  uint64_t last_fresh_wait_ns() const { return last_fresh_wait_ns_; }
   // The acquisition is stopped by the viewer and not yet started again.
   bool holding() const { return restart_ != Restart::None; }
   // Nothing of its own under way on the line: another of the host's may speak.
@@ -79,7 +97,9 @@ class AcquisitionHold final : public pc::PollHook {
   enum class Step {
     Idle,       // nothing under way
     Ask,        // ACQ? sent
+    Fresh,      // waiting for an acquisition newer than the last read's: its count asked
     Stop,       // the stop (or the count) sent; its answer awaited
+    Displayed,  // SEL? sent (peak detect): a displayed channel's point format is asked
     Preamble,   // WFMPRE:PT_FMT? sent (peak detect)
     Single,     // a single sequence under way, *OPC? awaited
     Count,      // the count after a single sequence
@@ -97,6 +117,10 @@ class AcquisitionHold final : public pc::PollHook {
   void finish_speaking(pc::Machine& m, uint64_t now, bool give_key);
   void not_answered(pc::Machine& m, uint64_t now);
   void restart_commands();
+  void ask(Command c) { ask(std::string(command_text(c))); }
+  void ask(std::string line);
+  bool ask_again();
+  void stop_for_read(uint64_t now, bool fresh);
   void changed() {
     if (changed_) changed_();
   }
@@ -106,6 +130,7 @@ class AcquisitionHold final : public pc::PollHook {
   std::function<bool()> ready_;
   std::function<void(const std::string&)> note_;
   std::function<void()> changed_;
+  std::function<void(const std::string&)> not_new_;
   const volatile std::sig_atomic_t* stop_ = nullptr;
   std::function<void()> end_;
 
@@ -115,6 +140,17 @@ class AcquisitionHold final : public pc::PollHook {
   bool was_sequence_ = false;
   bool stopped_by_us_ = false;        // this read's stop went out
   bool drop_key_ = false;             // the held key goes, not to the program
+  std::string last_ask_;              // the last query, for asking again
+  bool retried_now_ = false;          // the last query was asked again
+  bool heard_since_ask_ = false;      // a line came since the last query
+  bool retried_ = false;              // a query of this transaction was
+  bool ran_by_us_ = false;            // the instrument runs since the hold's start again
+  uint64_t fresh_need_ = 0;           // the count that makes an acquisition new
+  uint64_t fresh_since_ = 0;
+  uint64_t fresh_until_ = 0;
+  uint64_t next_count_ask_ = 0;       // 0: a count query is out
+  unsigned fresh_waits_ = 0;
+  uint64_t last_fresh_wait_ns_ = 0;
   uint64_t single_until_ = 0;
   uint64_t single_since_ = 0;
   uint64_t shown_second_ = 0;

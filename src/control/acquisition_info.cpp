@@ -91,9 +91,32 @@ bool parse_acquire_answer(std::string_view text, AcquireAnswer* out) {
   return any;
 }
 
+std::optional<int> first_displayed(std::string_view text) {
+  size_t start = 0;
+  for (int channel = 0; channel < 4 && start <= text.size(); ++channel) {
+    size_t end = text.find(';', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string_view part = trim(text.substr(start, end - start));
+    const size_t blank = part.rfind(' ');
+    if (blank != std::string_view::npos) {
+      // With a header it must name this channel.
+      const std::string name = upper(part.substr(0, blank));
+      const std::string want = "CH" + std::to_string(channel + 1);
+      if (name.size() < want.size() || name.compare(name.size() - want.size(), want.size(), want) != 0)
+        return std::nullopt;
+      part = trim(part.substr(blank + 1));
+    }
+    if (part == "1") return channel;
+    if (part != "0") return std::nullopt;
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
 const char* hold_text(HoldKind h) {
   switch (h) {
     case HoldKind::Held: return "held by the viewer";
+    case HoldKind::HeldNotNew: return "held by the viewer (not a new acquisition)";
     case HoldKind::AlreadyStopped: return "already stopped";
     case HoldKind::Single: return "single sequence";
     case HoldKind::FreeRunning: return "free running";

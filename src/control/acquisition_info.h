@@ -17,6 +17,8 @@ enum class AcquireMode { Unknown, Sample, PeakDetect, Average };
 enum class HoldKind {
   Unknown,         // nothing known (no read yet)
   Held,            // the viewer stopped the running instrument for the read: one acquisition
+  HeldNotNew,      // the same, but no new acquisition came since the last read within the
+                   // wait's limit: what the instrument held
   AlreadyStopped,  // the instrument was stopped already: one acquisition
   Single,          // the viewer took one fresh acquisition (single sequence) for the read
   FreeRunning,     // --free-run: the instrument ran on; channels may come from different triggers
@@ -31,7 +33,8 @@ struct AcquisitionInfo {
   bool pairs = false;                 // the record is 1250 (minimum, maximum) pairs
   // Whether every channel of the read comes from one acquisition.
   bool one_acquisition() const {
-    return hold == HoldKind::Held || hold == HoldKind::AlreadyStopped || hold == HoldKind::Single;
+    return hold == HoldKind::Held || hold == HoldKind::HeldNotNew ||
+           hold == HoldKind::AlreadyStopped || hold == HoldKind::Single;
   }
 };
 
@@ -49,6 +52,10 @@ struct AcquireAnswer {
 };
 // False when the text holds none of these fields: not an answer to the host's queries.
 bool parse_acquire_answer(std::string_view text, AcquireAnswer* out);
+
+// The first channel (0 to 3) that an answer to SELect? says is displayed, with or without
+// headers (":SELECT:CH1 0;CH2 1;...", "0;1;..."); nothing when none is or it is no answer.
+std::optional<int> first_displayed(std::string_view selected);
 
 // "held by the viewer", "already stopped", "single sequence", "free running",
 // "not answered", "".

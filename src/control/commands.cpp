@@ -19,6 +19,7 @@ constexpr Entry kCommands[] = {
     {Command::AskCountShort, "ACQ:NUMAC?"},
     {Command::AskStateAndCount, "ACQ:STATE?;NUMAC?"},
     {Command::AskPointFormat, "WFMPRE:PT_FMT?"},
+    {Command::AskDisplayed, "SEL?"},
     {Command::Run, "ACQ:STATE RUN"},
     {Command::Stop, "ACQ:STATE STOP"},
     {Command::StopAndCount, "ACQ:STATE STOP;NUMACQ?;*OPC?"},
@@ -27,6 +28,7 @@ constexpr Entry kCommands[] = {
     {Command::RunAndWait, "ACQ:STATE RUN;*OPC?"},
     {Command::WholeRange, "DAT:STAR 1;STOP 2500"},
     {Command::WholeRangeAndRun, "DAT:STAR 1;STOP 2500;:ACQ:STATE RUN"},
+    {Command::SetUp, "HEAD ON;VERB ON;:DAT INIT"},
 };
 
 constexpr bool in_order() {
@@ -46,6 +48,13 @@ std::string read_part(int channel, int first, int points) {
   char line[64];
   std::snprintf(line, sizeof line, "DAT:SOU CH%d;STAR %d;STOP %d;:CURV?", channel + 1, first + 1,
                 first + points);
+  return line;
+}
+
+std::string point_format_of(int channel) {
+  char line[48];
+  std::snprintf(line, sizeof line, "DAT:SOU CH%d;:%s", channel + 1,
+                command_text(Command::AskPointFormat));
   return line;
 }
 

@@ -17,6 +17,7 @@ enum class Command {
   AskCountShort,        // the same, in its short form (a still instrument's watch)
   AskStateAndCount,     // run state and count in one line
   AskPointFormat,       // peak detect: whether the record is (minimum, maximum) pairs
+  AskDisplayed,         // which channels the instrument displays
   Run,                  // start the acquisition
   Stop,                 // stop it
   StopAndCount,         // stop it, then its count and the operation complete
@@ -25,10 +26,16 @@ enum class Command {
   RunAndWait,           // run (a single sequence) and the operation complete once it is done
   WholeRange,           // the data range back to the whole record
   WholeRangeAndRun,     // the same, and the acquisition started again
+  SetUp,                // long headers, the data settings at their defaults (source CH1,
+                        // the whole record, one byte a point, binary)
 };
 
 // The command line (without its line end).
 const char* command_text(Command c);
+
+// The point format of `channel`'s waveform (from 0): the source set to it first, because
+// the instrument answers nothing for a source it does not display.
+std::string point_format_of(int channel);
 
 // One channel's part of the record, points first + 1 to first + points, asked as a block:
 // source, range and the curve query in one line. `channel` counts from 0.

@@ -64,6 +64,7 @@ bool Client::settled(uint64_t now_ns) {
 
 uint64_t Client::next_due_ns(uint64_t now_ns) const { return engine_->channel_.next_due_ns(now_ns); }
 bool Client::lost() const { return engine_->channel_.lost(); }
+unsigned Client::openings() const { return engine_->channel_.openings(); }
 bool Client::reopen(std::string* why) { return engine_->channel_.reopen(why); }
 void Client::update() { engine_->check_owner(); }
 

@@ -29,9 +29,10 @@ class Engine;
 // The precedence of a client's requests: a lower one waits for a higher one's.
 enum class Precedence {
   Stop = -1,         // a read stopped by a key: what its cut replies still bring taken away
-  Acquisition = 0,   // the acquisition held for a read the person or the reads asked for
-  Refresh = 1,       // a partial refresh of what is shown
-  Watch = 2,         // a watch of what may have changed
+  Setup = 0,         // the instrument set as the reads need it, before anything else
+  Acquisition = 1,   // the acquisition held for a read the person or the reads asked for
+  Refresh = 2,       // a partial refresh of what is shown
+  Watch = 3,         // a watch of what may have changed
 };
 
 class Client {
@@ -77,6 +78,8 @@ class Client {
   uint64_t next_due_ns(uint64_t now_ns) const;
   bool lost() const;
   bool reopen(std::string* why);
+  // The line's openings so far (serial::HostChannel::openings()).
+  unsigned openings() const;
 
   // Keeps the line between transactions while `f` says so (the policy's own state).
   void keep_while(std::function<bool()> f) { keeps_ = std::move(f); }

@@ -22,11 +22,13 @@ StopSignals::StopSignals() {
   sa.sa_flags = SA_RESETHAND;   // the second signal takes its default action
   sigaction(SIGINT, &sa, &old_int_);
   sigaction(SIGTERM, &sa, &old_term_);
+  sigaction(SIGHUP, &sa, &old_hup_);
 }
 
 StopSignals::~StopSignals() {
   sigaction(SIGINT, &old_int_, nullptr);
   sigaction(SIGTERM, &old_term_, nullptr);
+  sigaction(SIGHUP, &old_hup_, nullptr);
 }
 
 const volatile std::sig_atomic_t* StopSignals::flag() const { return &StopRequested; }

@@ -1,6 +1,6 @@
-// SIGINT and SIGTERM as a request to stop: while an instance lives, either signal sets a
-// flag instead of ending the process, so that a data logger ends between files (the
-// continuous reads look at the flag at every key wait). A second signal ends the process
+// SIGINT, SIGTERM and SIGHUP (the terminal closed) as a request to stop: while an instance
+// lives, any of them sets a flag instead of ending the process, so that a data logger ends
+// between files (the continuous reads look at the flag at every key wait). A second signal ends the process
 // at once, as the first would have without this.
 #pragma once
 
@@ -16,11 +16,11 @@ class StopSignals {
   StopSignals& operator=(const StopSignals&) = delete;
 
   const volatile std::sig_atomic_t* flag() const;
-  // The signal that set the flag (SIGINT or SIGTERM); 0 before one came.
+  // The signal that set the flag (SIGINT, SIGTERM or SIGHUP); 0 before one came.
   static int signal_number();
 
  private:
-  struct sigaction old_int_ {}, old_term_ {};
+  struct sigaction old_int_ {}, old_term_ {}, old_hup_ {};
 };
 
 }  // namespace host

@@ -78,7 +78,12 @@ Viewer::SerialLine Viewer::make_line() {
   return line;
 }
 
-bool Viewer::in_command_loop() const { return activity_->found() && !activity_->detecting(); }
+// The host speaks only in the program's command loop: the instrument answered and the
+// program's own detection took the answer (at the Retry/Abort prompt, after a DCL the
+// program did not take, it waits in getch instead).
+bool Viewer::in_command_loop() const {
+  return activity_->found() && !activity_->detecting() && !machine_->waiting_in_getch();
+}
 
 Viewer::Viewer(Options opt, Seams seams) : opt_(std::move(opt)), seams_(std::move(seams)) {
   device_scan_.root = seams_.device_root;
@@ -466,11 +471,16 @@ void Viewer::build_control() {
   hold_ = std::make_unique<control::AcquisitionHold>(*engine_, policy,
                                                      [this] { return in_command_loop(); });
   hold_->on_note([this](const std::string& text) { report_->acquisition_unanswered(text); });
+  hold_->on_not_new([this](const std::string& text) {
+    report_->note(text);
+    if (read_log_) read_log_->on_note(text);
+  });
   hold_->on_change([this] { show_acquisition(); });
   show_acquisition();
-  // A signal ends the run as before, once an acquisition the viewer stopped runs again (a
-  // --repeat run ends between reads instead, and the hold starts it again at that key wait).
-  if (!opt_.repeat && policy != control::AcquisitionHold::Policy::FreeRun) {
+  // A signal ends the run as before, once an acquisition the viewer stopped runs again and
+  // a zoomed refresh's range is the whole record again, in every mode (a --repeat run ends
+  // between reads instead, and the hold starts it again at that key wait).
+  if (!opt_.repeat) {
     stop_signal_ = std::make_unique<StopSignals>();
     hold_->watch_stop(stop_signal_->flag(), [this] {
       if (zoom_) zoom_->release_at_exit(*machine_);
@@ -490,6 +500,12 @@ void Viewer::build_control() {
         : read_stop_->reading_away() ? "the read stopped: reading away what the instrument still sends"
                                      : "");
   });
+
+  // The instrument set as the reads need it, before the hold's first query: whatever
+  // another program left (headers off, two bytes a point, a part of the record). Never in
+  // --free-run, whose traffic is the DOS program's alone.
+  if (policy != control::AcquisitionHold::Policy::FreeRun)
+    setup_ = std::make_unique<control::InstrumentSetup>(*engine_, [this] { return in_command_loop(); });
 
   // Live zoom: in the magnify view, continuous reads refresh the window's samples alone.
   control::LiveZoom::Hooks zoom_hooks;
@@ -532,6 +548,7 @@ std::vector<pc::PollHook*> Viewer::poll_order() {
   add(colours_.get());
   add(title_.get());
   add(read_stop_.get());
+  add(setup_.get());
   add(hold_.get());
   add(zoom_.get());
   add(still_.get());

@@ -14,6 +14,7 @@
 
 #include "control/acquisition_hold.h"
 #include "control/engine.h"
+#include "control/instrument_setup.h"
 #include "control/live_zoom.h"
 #include "control/read_stop.h"
 #include "control/still_reads.h"
@@ -203,6 +204,7 @@ class Viewer {
   std::unique_ptr<control::AcquisitionHold> hold_;
   std::unique_ptr<StopSignals> stop_signal_;
   std::unique_ptr<control::ReadStop> read_stop_;
+  std::unique_ptr<control::InstrumentSetup> setup_;
   ui::SystemMagnify magnify_;
   std::unique_ptr<control::LiveZoom> zoom_;
   std::unique_ptr<control::StillReads> still_;

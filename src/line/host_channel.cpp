@@ -7,7 +7,10 @@ namespace serial {
 
 bool HostChannel::open(std::string* why) {
   const bool ok = line_.open(why);
-  if (ok) lost_ = false;
+  if (ok) {
+    lost_ = false;
+    ++openings_;
+  }
   return ok;
 }
 

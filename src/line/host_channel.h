@@ -102,6 +102,9 @@ class HostChannel final : public pc::SerialBackend {
   uint64_t next_due_ns(uint64_t now_ns) const;
   // The line's device was lost and not opened again since.
   bool lost() const { return lost_; }
+  // How often the line's device was opened (by the program or by reopen()): a new count
+  // means an instrument that may have been reset or used by someone else in between.
+  unsigned openings() const { return openings_; }
   // Opens a lost device again (as a detection retry would), with the line's settings.
   bool reopen(std::string* why);
 
@@ -114,6 +117,7 @@ class HostChannel final : public pc::SerialBackend {
   bool speaking_ = false;
   bool diverting_ = false;     // replies are the host's (speaking, or not yet quiet after)
   bool lost_ = false;
+  unsigned openings_ = 0;
   std::deque<uint8_t> queue_;  // the host's characters still to send
   uint64_t next_tx_ns_ = 0;    // when the next of them may start
   uint64_t last_rx_ns_ = 0;    // when the host last received or sent

@@ -85,15 +85,21 @@ TEST(OneTrigger, FreeRunSendsTodaysCommandsAndTheHoldItsOwnOnTop) {
     const std::vector<std::string> sent = commands_sent(rec);
     std::vector<std::string> system, host;
     for (const std::string& c : sent)
-      (c.rfind("ACQ", 0) == 0 || c.rfind("WFMPRE", 0) == 0 ? host : system).push_back(c);
+      (c.rfind("ACQ", 0) == 0 || c.rfind("WFMPRE", 0) == 0 || c.rfind("HEAD", 0) == 0 ? host
+                                                                                      : system)
+          .push_back(c);
     EXPECT_EQ(system, today);
     if (free_run) {
       EXPECT_TRUE(host.empty());
+      EXPECT_EQ(sent, today);   // the whole traffic is the program's own
     } else {
-      EXPECT_EQ(host, (std::vector<std::string>{"ACQ?", "ACQ:STATE STOP;NUMACQ?;*OPC?",
+      EXPECT_EQ(host, (std::vector<std::string>{"HEAD ON;VERB ON;:DAT INIT", "ACQ?",
+                                                 "ACQ:STATE STOP;NUMACQ?;*OPC?",
                                                  "ACQ:STATE RUN"}));
-      // The hold goes before the read's first command, the start again after its last.
-      EXPECT_EQ(sent[1], "ACQ?");
+      // The setup and the hold go before the read's first command, the start again after
+      // its last.
+      EXPECT_EQ(sent[1], "HEAD ON;VERB ON;:DAT INIT");
+      EXPECT_EQ(sent[2], "ACQ?");
       EXPECT_EQ(sent.back(), "ACQ:STATE RUN");
     }
     ASSERT_EQ(read_sent_log(log).size(), 1u);
@@ -148,7 +154,8 @@ TEST(OneTrigger, AnInstrumentThatIgnoresTheQueriesIsReadAsBeforeAfterOneTimeOut)
   std::vector<std::string> host;
   for (const std::string& c : commands_sent(rec))
     if (c.rfind("ACQ", 0) == 0 || c[0] == '*') host.push_back(c);
-  EXPECT_EQ(host, std::vector<std::string>{"ACQ?"});   // one query, then nothing more
+  // One query, asked again once it is late, then nothing more.
+  EXPECT_EQ(host, (std::vector<std::string>{"ACQ?", "ACQ?"}));
 }
 
 TEST(OneTrigger, APeakDetectReadIsSavedAsPairsThatBracketTheSignal) {

@@ -16,6 +16,7 @@
 #include "support/virtual_pc.h"
 #include "control/acquisition_hold.h"
 #include "control/acquisition_info.h"
+#include "control/instrument_setup.h"
 
 namespace {
 
@@ -92,8 +93,10 @@ TEST(AcquisitionHold, AHeldReadIsOneAcquisitionAndNoAnswerReachesTheSystem) {
   // On the wire: the hold before each read's first command, the start again after its last.
   const std::string& sent = run.line.sent;
   EXPECT_EQ(sent.rfind("DAT:ENC RIB\rACQ?\rACQ:STATE STOP;NUMACQ?;*OPC?\rSEL?\r", 0), 0u) << sent;
-  const size_t second = sent.find("ACQ:STATE RUN\rACQ?\rACQ:STATE STOP;NUMACQ?;*OPC?\rSEL?\r");
+  // The second read waits for an acquisition of its own (its count) before the stop.
+  const size_t second = sent.find("ACQ:STATE RUN\rACQ?\rACQ:NUMACQ?\r");
   EXPECT_NE(second, std::string::npos) << sent;
+  EXPECT_NE(sent.find("ACQ:STATE STOP;NUMACQ?;*OPC?\rSEL?\r", second), std::string::npos) << sent;
   EXPECT_EQ(sent.substr(sent.size() - 14), "ACQ:STATE RUN\r");
   EXPECT_TRUE(run.line.inst.acquisition().running(run.pc.clock().now_ns()));
   EXPECT_EQ(hold.info().hold, control::HoldKind::Held);
@@ -117,6 +120,29 @@ TEST(AcquisitionHold, ALineLostWhileHeldGetsTheStartAgainFirstThingWhenItComesBa
   EXPECT_FALSE(hold.holding());
 }
 
+// The instrument may have been reset or used by another program while the line was
+// away: the setup goes out again once it is back, before the start again.
+TEST(AcquisitionHold, ALineLostWhileHeldIsSetUpAgainBeforeTheStartAgain) {
+  HeldLine run;
+  control::InstrumentSetup setup(run.engine, [] { return true; });
+  control::AcquisitionHold hold(run.engine, control::AcquisitionHold::Policy::Hold, [] { return true; });
+  run.pc.machine().add_poll_hook(&setup);
+  size_t sent_at_loss = 0;
+  run.line.inst.on_block([&](const sim::SentBlock&) {
+    if (run.line.lost) return;
+    run.line.lost = true;
+    run.line.back_ns = run.pc.clock().now_ns() + 3'000'000'000ull;
+    sent_at_loss = run.line.sent.size();
+  });
+  ASSERT_EQ(run.main_with("5 wait:6000 ESC", hold), 0);
+  ASSERT_FALSE(run.line.lost);
+  const std::string& sent = run.line.sent;
+  EXPECT_EQ(sent.rfind("DAT:ENC RIB\rHEAD ON;VERB ON;:DAT INIT\rACQ?\r", 0), 0u) << sent;
+  EXPECT_EQ(sent.substr(sent_at_loss), "HEAD ON;VERB ON;:DAT INIT\rACQ:STATE RUN\r");
+  EXPECT_EQ(setup.sent(), 2u);
+  EXPECT_TRUE(run.line.inst.acquisition().running(run.pc.clock().now_ns()));
+}
+
 TEST(AcquisitionHold, AnInstrumentThatDoesNotAnswerIsAskedOnce) {
   sim::Scenario s;
   s.acquire.answers = false;
@@ -128,8 +154,29 @@ TEST(AcquisitionHold, AnInstrumentThatDoesNotAnswerIsAskedOnce) {
   EXPECT_EQ(run.blocks.size(), 2u);
   EXPECT_EQ(notes.size(), 1u);
   const std::string& sent = run.line.sent;
-  EXPECT_EQ(sent.find("ACQ"), sent.rfind("ACQ"));   // one query in the run
+  // One query in the run, asked again once when it was late.
+  const size_t first = sent.find("ACQ?\r");
+  ASSERT_NE(first, std::string::npos) << sent;
+  EXPECT_EQ(sent.find("ACQ", first + 5), sent.rfind("ACQ")) << sent;
+  EXPECT_EQ(sent.substr(first, 10), "ACQ?\rACQ?\r") << sent;
   EXPECT_EQ(hold.info().hold, control::HoldKind::NotAnswered);
+}
+
+TEST(AcquireAnswer, TheFirstDisplayedChannel) {
+  const struct {
+    const char* answer;
+    std::optional<int> first;
+  } cases[] = {
+      {":SELECT:CH1 0;CH2 1;CH3 1;CH4 0;MATH 0;REFA 0;REFB 0;REFC 0;REFD 0", 1},
+      {":SEL:CH1 1;CH2 0;CH3 0;CH4 0", 0},
+      {"0;0;0;1;0;0;0;0;0", 3},
+      {"0;0;0;0;1;0;0;0;0", std::nullopt},   // MATH alone
+      {":SELECT:CH2 1", std::nullopt},         // not in the order asked
+      {"1", 0},
+      {":ACQUIRE:NUMACQ 5", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(control::first_displayed(c.answer), c.first) << c.answer;
 }
 
 TEST(AcquireAnswer, FieldsInAnyFormAndOrder) {

@@ -30,8 +30,10 @@ TEST(HostViewer, AHeldReadOnTheVirtualClockIsOneAcquisitionAndTheInstrumentRunsA
   for (const sim::SentBlock& b : blocks) EXPECT_EQ(b.acquisition, blocks[0].acquisition);
   EXPECT_EQ(viewer.hold().info().hold, control::HoldKind::Held);
   EXPECT_TRUE(v.instrument().acquisition().running(v.clock().peek()));
-  ASSERT_FALSE(host.lines.empty());
-  EXPECT_EQ(host.lines.front(), "ACQ?");
+  ASSERT_GE(host.lines.size(), 2u);
+  // The instrument set as the reads need it first, then the hold.
+  EXPECT_EQ(host.lines[0], "HEAD ON;VERB ON;:DAT INIT");
+  EXPECT_EQ(host.lines[1], "ACQ?");
   EXPECT_EQ(host.lines.back(), "ACQ:STATE RUN");
 }
 
