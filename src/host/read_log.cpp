@@ -1,12 +1,15 @@
 // Writing the logger's lines.
 #include "host/read_log.h"
 
+#include <algorithm>
+
 #include "export/file_names.h"
 
 namespace host {
 
 std::string read_log_line(const std::string& when, unsigned number, uint16_t channels,
-                          bool saving, const std::string& png, const std::string& failed,
+                          bool saving, const std::string& png,
+                          const std::vector<std::string>& written, const std::string& failed,
                           const std::vector<std::string>& notes) {
   std::string line = when + " read " + std::to_string(number) + ":";
   bool any = false;
@@ -25,10 +28,16 @@ std::string read_log_line(const std::string& when, unsigned number, uint16_t cha
                              : png.size() > 4 ? png.substr(0, png.size() - 4)
                                               : png;
     line += ", saved";
-    for (unsigned ch = 0; ch < 4; ++ch)
-      if (channels & (1u << ch))
-        line += " " + stem + records::read_file_tail(records::ReadFileKind::kChannel, ch);
-    line += " " + png;
+    bool named = false;
+    for (unsigned ch = 0; ch < 4; ++ch) {
+      const std::string file = stem + records::read_file_tail(records::ReadFileKind::kChannel, ch);
+      if ((channels & (1u << ch)) == 0 ||
+          (!written.empty() && std::find(written.begin(), written.end(), file) == written.end()))
+        continue;
+      line += " " + file;
+      named = named || file == png;
+    }
+    if (!named) line += " " + png;
   } else {
     line += ", not saved: " + (failed.empty() ? std::string("nothing to save") : failed);
   }
@@ -38,10 +47,11 @@ std::string read_log_line(const std::string& when, unsigned number, uint16_t cha
 
 void ReadLog::on_read(uint16_t channels, const std::string& when) {
   ++count_;
-  const std::string line = read_log_line(when, count_, channels, saving_, png_, failed_, notes_);
+  const std::string line = read_log_line(when, count_, channels, saving_, png_, written_, failed_, notes_);
   std::fprintf(out_, "%s\n", line.c_str());
   std::fflush(out_);
   png_.clear();
+  written_.clear();
   failed_.clear();
   notes_.clear();
 }

@@ -12,15 +12,21 @@
 namespace host {
 
 // "2026-12-20T20:17:05.123 read 3: CH1 CH2 saved DIR/STAMP-CH1.csv DIR/STAMP-CH2.csv
-// DIR/STAMP.png"; `png` the screen's file of a save that worked, else `failed` says why.
+// DIR/STAMP.png"; `png` the file a save that worked is known by (the screen's, else its
+// first), `written` the files it wrote (a channel's file it did not write is not named;
+// empty: not told), else `failed` says why.
 std::string read_log_line(const std::string& when, unsigned number, uint16_t channels,
-                          bool saving, const std::string& png, const std::string& failed,
+                          bool saving, const std::string& png,
+                          const std::vector<std::string>& written, const std::string& failed,
                           const std::vector<std::string>& notes);
 
 class ReadLog {
  public:
   ReadLog(std::FILE* out, bool saving) : out_(out), saving_(saving) {}
-  void on_saved(const std::string& png) { png_ = png; }
+  void on_saved(const std::string& png, std::vector<std::string> written) {
+    png_ = png;
+    written_ = std::move(written);
+  }
   void on_failed(const std::string& why) { failed_ = why; }
   void on_note(const std::string& note) { notes_.push_back(note); }
   // The read has ended (after its save): the line goes out, flushed, and the reports clear.
@@ -31,7 +37,7 @@ class ReadLog {
   bool saving_;
   unsigned count_ = 0;
   std::string png_, failed_;
-  std::vector<std::string> notes_;
+  std::vector<std::string> written_, notes_;
 };
 
 }  // namespace host

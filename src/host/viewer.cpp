@@ -248,7 +248,7 @@ void Viewer::build_saves() {
         opt_.save_dir, replies_.get(),
         [this](const std::string& png) {
           report_->saved(png);
-          if (read_log_) read_log_->on_saved(png);
+          if (read_log_) read_log_->on_saved(png, save_->last_files());
         },
         [this](const std::string& why) {
           report_->not_written(why);
