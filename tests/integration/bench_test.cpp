@@ -409,9 +409,13 @@ TEST_F(BenchWindow, AtTheRetryAbortPromptTheFactorySpeedInstrumentPointsToSetupL
   ASSERT_TRUE(eventually([&] { return contains(window_name(view), "--setup-link"); }, 60))
       << window_name(view);
   EXPECT_TRUE(contains(window_name(view), "instrument not found: "));
-  const Image prompt = view.grab_window();
+  // The title changes at once; the strip comes with the next frame presented.
+  Image prompt;
+  EXPECT_TRUE(eventually([&] {
+    prompt = view.grab_window();
+    return contains(strip_row(prompt, 0), "simulated TDS2024  not found: ");
+  }, 60)) << strip_row(prompt, 0);
   keep(prompt, "retry-abort-explained.png");
-  EXPECT_TRUE(contains(strip_row(prompt, 0), "simulated TDS2024  not found: ")) << strip_row(prompt, 0);
   EXPECT_TRUE(contains(strip_row(prompt, 0), "framing errors: try --setup-link"));
   view.type("a");
   EXPECT_EQ(view.wait_exit(20).exit_code, 2);
