@@ -1,6 +1,7 @@
 // Time stamps and the file names built from them.
 #include "export/file_names.h"
 
+#include <cctype>
 #include <cstdio>
 
 namespace records {
@@ -41,26 +42,106 @@ std::string stamp_iso_text(const Stamp& s) {
   return text;
 }
 
+bool parse_stamp_text(std::string_view text, Stamp* s) {
+  static constexpr std::string_view kForm = "dddddddd-dddddd-ddd";
+  if (text.size() != kForm.size()) return false;
+  for (size_t i = 0; i < kForm.size(); ++i)
+    if (kForm[i] == 'd' ? !std::isdigit(static_cast<unsigned char>(text[i])) : text[i] != '-')
+      return false;
+  if (s != nullptr) {
+    const auto number = [&text](size_t at, size_t n) {
+      int v = 0;
+      for (size_t i = at; i < at + n; ++i) v = v * 10 + (text[i] - '0');
+      return v;
+    };
+    s->year = number(0, 4);
+    s->month = number(4, 2);
+    s->day = number(6, 2);
+    s->hour = number(9, 2);
+    s->minute = number(11, 2);
+    s->second = number(13, 2);
+    s->millisecond = number(16, 3);
+  }
+  return true;
+}
+
+std::string read_file_tail(ReadFileKind kind, unsigned channel) {
+  switch (kind) {
+    case ReadFileKind::kChannel: return "-CH" + std::to_string(channel + 1) + ".csv";
+    case ReadFileKind::kReadCsv: return ".csv";
+    case ReadFileKind::kSession: return ".sr";
+    case ReadFileKind::kScreen: return ".png";
+    case ReadFileKind::kView: return "-view.png";
+    case ReadFileKind::kSpectrum: return "-spectrum.csv";
+  }
+  return {};
+}
+
+std::optional<ReadFileKind> read_file_kind(std::string_view name, unsigned* channel) {
+  const auto ends_with = [&name](std::string_view tail) {
+    return name.size() >= tail.size() && name.substr(name.size() - tail.size()) == tail;
+  };
+  // The longer tails first: each of them ends as a shorter one does.
+  for (unsigned ch = 0; ch < 4; ++ch)
+    if (ends_with(read_file_tail(ReadFileKind::kChannel, ch))) {
+      if (channel != nullptr) *channel = ch;
+      return ReadFileKind::kChannel;
+    }
+  for (ReadFileKind k : {ReadFileKind::kSpectrum, ReadFileKind::kView, ReadFileKind::kReadCsv,
+                         ReadFileKind::kSession, ReadFileKind::kScreen})
+    if (ends_with(read_file_tail(k))) return k;
+  return std::nullopt;
+}
+
+ReadLayout::ReadLayout(const std::string& dir, const std::string& stamp)
+    : stamp_(stamp), prefix_(join(dir, stamp)) {}
+
+ReadLayout::ReadLayout(const std::string& dir, const Stamp& stamp)
+    : ReadLayout(dir, stamp_text(stamp)) {}
+
+std::optional<ReadLayout> ReadLayout::of_file(const std::string& path, ReadFileKind* kind,
+                                              unsigned* channel) {
+  const size_t slash = path.rfind('/');
+  const size_t start = slash == std::string::npos ? 0 : slash + 1;
+  const std::string_view name = std::string_view(path).substr(start);
+  unsigned ch = 0;
+  const std::optional<ReadFileKind> k = read_file_kind(name, &ch);
+  if (!k) return std::nullopt;
+  const std::string_view stamp = name.substr(0, name.size() - read_file_tail(*k, ch).size());
+  if (!parse_stamp_text(stamp)) return std::nullopt;
+  if (kind != nullptr) *kind = *k;
+  if (channel != nullptr) *channel = ch;
+  ReadLayout read{std::string(), std::string(stamp)};
+  read.prefix_ = path.substr(0, start) + read.stamp_;
+  return read;
+}
+
+std::string ReadLayout::file(ReadFileKind kind, unsigned channel) const {
+  return prefix_ + read_file_tail(kind, channel);
+}
+
+std::string ReadLayout::incomplete_marker() const { return records::incomplete_marker(prefix_); }
+
+std::string incomplete_marker(const std::string& read_prefix) { return read_prefix + ".incomplete"; }
+
 std::string record_file_path(const std::string& dir, const Stamp& s, unsigned ch) {
-  char tail[16];
-  std::snprintf(tail, sizeof tail, "-CH%u.csv", ch + 1);
-  return join(dir, stamp_text(s) + tail);
+  return ReadLayout(dir, s).file(ReadFileKind::kChannel, ch);
 }
 
 std::string screen_file_path(const std::string& dir, const Stamp& s) {
-  return join(dir, stamp_text(s) + ".png");
+  return ReadLayout(dir, s).file(ReadFileKind::kScreen);
 }
 
 std::string read_csv_path(const std::string& dir, const Stamp& s) {
-  return join(dir, stamp_text(s) + ".csv");
+  return ReadLayout(dir, s).file(ReadFileKind::kReadCsv);
 }
 
 std::string sigrok_path(const std::string& dir, const Stamp& s) {
-  return join(dir, stamp_text(s) + ".sr");
+  return ReadLayout(dir, s).file(ReadFileKind::kSession);
 }
 
 std::string view_file_path(const std::string& dir, const Stamp& s) {
-  return join(dir, stamp_text(s) + "-view.png");
+  return ReadLayout(dir, s).file(ReadFileKind::kView);
 }
 
 }  // namespace records

@@ -9,9 +9,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <regex>
+#include <optional>
 
 #include "export/csv_text.h"
+#include "export/file_names.h"
 #include "export/read_csv.h"
 #include "export/sigrok_session.h"
 #include "sim/file_access.h"
@@ -23,12 +24,15 @@ namespace {
 // Far more than a read's largest file (four channels of 2500 samples as text).
 constexpr size_t kLargestFile = 4u << 20;
 
-const std::regex kStampName(R"((\d{8}-\d{6}-\d{3})(-CH[1-4]\.csv|-view\.png|\.csv|\.sr|\.png))");
-// The other CSV files of a save: the channels' own and the frequency view's.
-const std::regex kOtherCsvName(R"(.*-(CH[1-4]|spectrum)\.csv)");
+using records::ReadFileKind;
+using records::ReadLayout;
 
-bool ends_with(const std::string& s, const std::string& tail) {
-  return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
+// The read that a file of it names: any of its files but the frequency view's.
+std::optional<ReadLayout> read_of_file(const std::string& path) {
+  ReadFileKind kind;
+  auto read = ReadLayout::of_file(path, &kind);
+  if (read && kind == ReadFileKind::kSpectrum) return std::nullopt;
+  return read;
 }
 
 // "DIR/STAMP" of a stamp, a file of the read or a directory (its latest read of any file);
@@ -39,23 +43,19 @@ std::string read_prefix(const std::string& path) {
     DIR* d = opendir(path.c_str());
     if (d == nullptr) throw sim::ScenarioError(sim::echo_text(path) + ": " + std::strerror(errno));
     while (dirent* e = readdir(d)) {
-      std::cmatch m;
-      if (std::regex_match(e->d_name, m, kStampName) && m[1].str() > latest) latest = m[1].str();
+      const auto read = read_of_file(e->d_name);
+      if (read && read->stamp() > latest) latest = read->stamp();
     }
     closedir(d);
     return latest.empty() ? std::string() : path + "/" + latest;
   }
-  const size_t slash = path.rfind('/');
-  const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
-  std::smatch m;
-  if (std::regex_match(name, m, kStampName))
-    return path.substr(0, path.size() - name.size()) + m[1].str();
-  return path;
+  const auto read = read_of_file(path);
+  return read ? read->prefix() : path;
 }
 
 bool has_channel_files(const std::string& prefix) {
-  for (int ch = 1; ch <= 4; ++ch)
-    if (sim::present(prefix + "-CH" + std::to_string(ch) + ".csv")) return true;
+  for (unsigned ch = 0; ch < 4; ++ch)
+    if (sim::present(prefix + records::read_file_tail(ReadFileKind::kChannel, ch))) return true;
   return false;
 }
 
@@ -74,17 +74,18 @@ std::vector<sim::SavedChannel> load_whole_read_file(const std::string& file) {
   const std::string shown = sim::echo_text(file);
   // A save cut before all its files were in place leaves its marker.
   const std::string prefix = file.substr(0, file.rfind('.'));
-  if (sim::present(sim::incomplete_marker(prefix)))
+  if (sim::present(records::incomplete_marker(prefix)))
     throw sim::ScenarioError(shown + ": the save of this read was cut before all its files "
-                             "were in place (" + sim::echo_text(sim::incomplete_marker(prefix)) +
+                             "were in place (" + sim::echo_text(records::incomplete_marker(prefix)) +
                              ")");
   std::string text, why;
   if (!sim::read_small_file(file, kLargestFile, "larger than any read tdsview writes", &text,
                             &why))
     throw sim::ScenarioError(why);
   std::vector<records::ChannelRecord> read;
-  const bool ok = ends_with(file, ".sr") ? records::parse_sigrok_session(text, &read, &why)
-                                         : records::parse_read_csv(text, &read, &why);
+  const bool ok = records::read_file_kind(file) == ReadFileKind::kSession
+                      ? records::parse_sigrok_session(text, &read, &why)
+                      : records::parse_read_csv(text, &read, &why);
   if (!ok) throw sim::ScenarioError(refusal(shown, sim::echo_text(why)));
   if (read.empty()) throw sim::ScenarioError(shown + ": no channel in it");
   std::vector<sim::SavedChannel> opened;
@@ -108,13 +109,16 @@ std::vector<sim::SavedChannel> load_whole_read_file(const std::string& file) {
 }  // namespace
 
 std::vector<sim::SavedChannel> load_opened_read(const std::string& path) {
-  if (ends_with(path, ".sr") || (ends_with(path, ".csv") && !std::regex_match(path, kOtherCsvName)))
+  const std::optional<ReadFileKind> kind = records::read_file_kind(path);
+  if (kind == ReadFileKind::kSession || kind == ReadFileKind::kReadCsv)
     return load_whole_read_file(path);
   // A read saved without the channels' files: its CSV file, else its session file.
   const std::string prefix = read_prefix(path);
   if (!prefix.empty() && !has_channel_files(prefix))
-    for (const char* tail : {".csv", ".sr"})
-      if (sim::present(prefix + tail)) return load_whole_read_file(prefix + tail);
+    for (ReadFileKind whole : {ReadFileKind::kReadCsv, ReadFileKind::kSession}) {
+      const std::string file = prefix + records::read_file_tail(whole);
+      if (sim::present(file)) return load_whole_read_file(file);
+    }
   return sim::load_saved_read(path);
 }
 

@@ -1,28 +1,23 @@
 // The names of an opened read, from its files.
 #include "host/opened_read.h"
 
-#include <regex>
-
+#include "export/file_names.h"
 #include "export/read_csv.h"
 #include "sim/text.h"
 
 namespace host {
-namespace {
-
-// A channel's file, the read's CSV file or its session file, named by the read's stamp.
-const std::regex kStampedFile(R"((\d{8}-\d{6}-\d{3})(-CH[1-4])?\.(csv|sr))");
-
-}  // namespace
-
 OpenedReadName opened_read_name(const std::vector<sim::SavedChannel>& read) {
   OpenedReadName n;
   if (read.empty()) return n;
   const std::string& file = read.front().file;
   const size_t slash = file.rfind('/');
   n.name = file.substr(slash == std::string::npos ? 0 : slash + 1);
-  std::smatch m;
-  if (std::regex_match(n.name, m, kStampedFile)) {
-    n.name = m[1].str();
+  // A channel's file, the read's CSV file or its session file, named by the read's stamp.
+  records::ReadFileKind kind;
+  const auto stamped = records::ReadLayout::of_file(n.name, &kind);
+  if (stamped && (kind == records::ReadFileKind::kChannel || kind == records::ReadFileKind::kReadCsv ||
+                  kind == records::ReadFileKind::kSession)) {
+    n.name = stamped->stamp();
     n.stamped = true;
   }
   // The read's time as the CSV writes it ("2026-12-20T05:41:44.226"), shown with a blank.

@@ -1,6 +1,8 @@
 // Writing the logger's lines.
 #include "host/read_log.h"
 
+#include "export/file_names.h"
+
 namespace host {
 
 std::string read_log_line(const std::string& when, unsigned number, uint16_t channels,
@@ -18,10 +20,14 @@ std::string read_log_line(const std::string& when, unsigned number, uint16_t cha
     line += ", not saved (no --save)";
   } else if (!png.empty()) {
     // The records share the screen's stamp: DIR/STAMP.png, DIR/STAMP-CHn.csv.
-    const std::string stem = png.size() > 4 ? png.substr(0, png.size() - 4) : png;
+    const auto read = records::ReadLayout::of_file(png);
+    const std::string stem = read                ? read->prefix()
+                             : png.size() > 4 ? png.substr(0, png.size() - 4)
+                                              : png;
     line += ", saved";
     for (unsigned ch = 0; ch < 4; ++ch)
-      if (channels & (1u << ch)) line += " " + stem + "-CH" + std::to_string(ch + 1) + ".csv";
+      if (channels & (1u << ch))
+        line += " " + stem + records::read_file_tail(records::ReadFileKind::kChannel, ch);
     line += " " + png;
   } else {
     line += ", not saved: " + (failed.empty() ? std::string("nothing to save") : failed);

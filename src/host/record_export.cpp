@@ -162,11 +162,11 @@ bool save_record_set(const std::string& dir, const records::Stamp& stamp,
     if (!add(path, bytes)) return false;
   }
   // Further files of the views (the spectrum) beside the records.
-  const std::string png = records::screen_file_path(dir, stamp);
-  const std::string prefix = png.substr(0, png.size() - 4);
+  const records::ReadLayout read(dir, stamp);
+  const std::string png = read.file(records::ReadFileKind::kScreen);
   if (formats.extra)
     for (const auto& [tail, content] : formats.extra())
-      if (!add(prefix + tail, content)) return false;
+      if (!add(read.prefix() + tail, content)) return false;
   if (formats.formats.has(SaveFormat::kScreen)) {
     named = png;
     const auto write_screen = [&screen](const std::string& path, std::string* reason) {
@@ -195,7 +195,7 @@ bool save_record_set(const std::string& dir, const records::Stamp& stamp,
                                  : view_left_out;
     return false;
   }
-  if (!files.commit(why, sim::incomplete_marker(prefix))) return false;
+  if (!files.commit(why, read.incomplete_marker())) return false;
   if (png_path) *png_path = named;
   if (files_written) *files_written = std::move(written);
   if (notes) notes->insert(notes->end(), not_whole.begin(), not_whole.end());

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <csignal>
 #include <ctime>
 #include <regex>
@@ -19,6 +20,8 @@
 #include <cstdio>
 #include <cstring>
 #include <vector>
+
+#include "export/file_names.h"
 
 namespace host {
 namespace {
@@ -115,7 +118,16 @@ int write_all(int fd, const std::string& data) {
 const char kTempMark[] = ".tds";
 const std::regex kTempName(R"(\..+\.tds([0-9]+)-[A-Za-z0-9]{6})");
 // What earlier versions left: ".NAME.XXXXXX" of a record or a screen.
-const std::regex kOldTempName(R"(\.[0-9]{8}-[0-9]{6}-[0-9]{3}(-CH[1-4]\.csv|\.png)\.[A-Za-z0-9]{6})");
+bool is_old_temp_name(const std::string& name) {
+  constexpr size_t kSuffix = 7;   // ".XXXXXX"
+  if (name.size() < 1 + kSuffix || name[0] != '.' || name[name.size() - kSuffix] != '.')
+    return false;
+  for (size_t i = name.size() - kSuffix + 1; i < name.size(); ++i)
+    if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+  records::ReadFileKind kind;
+  return records::ReadLayout::of_file(name.substr(1, name.size() - 1 - kSuffix), &kind) &&
+         (kind == records::ReadFileKind::kChannel || kind == records::ReadFileKind::kScreen);
+}
 constexpr time_t kOldTempAge = 600;
 
 // Makes what was written to `path` (a file or a directory) durable.
@@ -184,7 +196,7 @@ void remove_stale_temporaries(const std::string& dir) {
       const long pid = std::strtol(m[1].str().c_str(), nullptr, 10);
       if (pid > 0 && pid != long(getpid()) && kill(pid_t(pid), 0) != 0 && errno == ESRCH)
         unlink(path.c_str());
-    } else if (std::regex_match(name, kOldTempName)) {
+    } else if (is_old_temp_name(name)) {
       struct stat st {};
       if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && now - st.st_mtime > kOldTempAge)
         unlink(path.c_str());

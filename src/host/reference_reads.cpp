@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "export/file_names.h"
 #include "export/number_text.h"
 #include "sim/saved_read.h"
 #include "sim/scenario.h"
@@ -15,10 +16,13 @@ ReferenceRead reference_read(const std::string& path) {
   sim::Scenario s;
   sim::apply_saved_read(s, path);
   ReferenceRead out;
+  // The files are the channels' own: the read's stamp (or the name it was given) and a tail.
   const std::string& first = files.front();
-  const size_t slash = first.rfind('/');
-  const std::string name = first.substr(slash == std::string::npos ? 0 : slash + 1);
-  out.stamp = name.substr(0, name.rfind("-CH"));
+  const std::string name = first.substr(first.rfind('/') + 1);
+  unsigned ch = 0;
+  records::read_file_kind(name, &ch);
+  out.stamp = name.substr(0, name.size() -
+                                 records::read_file_tail(records::ReadFileKind::kChannel, ch).size());
   for (unsigned ch = 0; ch < 4; ++ch) {
     const sim::ChannelSetup& c = s.channel[ch];
     if (!c.on || c.saved.size() != size_t(records::kRecordLength)) continue;

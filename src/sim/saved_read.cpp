@@ -12,16 +12,14 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
-#include <regex>
 
+#include "export/file_names.h"
 #include "sim/file_access.h"
 #include "sim/signals.h"
 #include "sim/text.h"
 
 namespace sim {
 namespace {
-
-const std::regex kRecordName(R"((\d{8}-\d{6}-\d{3})-CH([1-4])\.csv)");
 
 // A record file holds 2500 rows of about 40 characters and a few dozen comment lines.
 constexpr size_t kMaxSavedFile = 1u << 20;
@@ -40,8 +38,10 @@ std::string latest_stamp(const std::string& dir) {
   DIR* d = opendir(dir.c_str());
   if (d == nullptr) throw ScenarioError(echo_text(dir) + ": " + std::strerror(errno));
   while (dirent* e = readdir(d)) {
-    std::cmatch m;
-    if (std::regex_match(e->d_name, m, kRecordName) && m[1].str() > best) best = m[1].str();
+    records::ReadFileKind kind;
+    const auto read = records::ReadLayout::of_file(e->d_name, &kind);
+    if (read && kind == records::ReadFileKind::kChannel && read->stamp() > best)
+      best = read->stamp();
   }
   closedir(d);
   return best;
@@ -53,12 +53,11 @@ std::string read_prefix(const std::string& path) {
     const std::string stamp = latest_stamp(path);
     return stamp.empty() ? std::string() : path + "/" + stamp;
   }
-  const size_t slash = path.rfind('/');
-  const std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-  const std::string name = path.substr(dir.size());
-  std::smatch m;
-  if (std::regex_match(name, m, kRecordName)) return dir + m[1].str();
-  const std::string png = ".png";
+  records::ReadFileKind kind;
+  const auto read = records::ReadLayout::of_file(path, &kind);
+  if (read && kind == records::ReadFileKind::kChannel) return read->prefix();
+  const std::string png = records::read_file_tail(records::ReadFileKind::kScreen);
+  const std::string name = path.substr(path.rfind('/') + 1);
   if (name.size() > png.size() && name.compare(name.size() - png.size(), png.size(), png) == 0)
     return path.substr(0, path.size() - png.size());
   return path;
@@ -204,28 +203,24 @@ std::vector<std::string> saved_read_files(const std::string& path) {
   check_reachable(path);
   const std::string prefix = read_prefix(path);
   std::vector<std::string> files;
-  for (int ch = 1; ch <= 4 && !prefix.empty(); ++ch) {
-    const std::string file = prefix + "-CH" + std::to_string(ch) + ".csv";
+  for (unsigned ch = 0; ch < 4 && !prefix.empty(); ++ch) {
+    const std::string file = prefix + records::read_file_tail(records::ReadFileKind::kChannel, ch);
     if (present(file)) files.push_back(file);
   }
   if (files.empty()) throw ScenarioError(path + ": no saved read there");
   struct stat st{};
-  if (lstat(incomplete_marker(prefix).c_str(), &st) == 0)
+  if (lstat(records::incomplete_marker(prefix).c_str(), &st) == 0)
     throw ScenarioError(echo_text(prefix) + ": the save of this read was cut before all its files "
-                        "were in place (" + echo_text(incomplete_marker(prefix)) + ")");
+                        "were in place (" + echo_text(records::incomplete_marker(prefix)) + ")");
   return files;
 }
-
-std::string incomplete_marker(const std::string& read_prefix) { return read_prefix + ".incomplete"; }
 
 std::vector<SavedChannel> load_saved_read(const std::string& path) {
   std::vector<SavedChannel> read;
   for (const std::string& file : saved_read_files(path)) {
-    std::smatch m;
-    const size_t slash = file.rfind('/');
-    const std::string name = file.substr(slash == std::string::npos ? 0 : slash + 1);
-    std::regex_match(name, m, kRecordName);
-    read.push_back(read_saved_file(file, size_t(std::stoi(m[2].str()) - 1)));
+    unsigned channel = 0;
+    records::read_file_kind(file, &channel);
+    read.push_back(read_saved_file(file, channel));
   }
   return read;
 }

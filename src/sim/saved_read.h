@@ -39,11 +39,6 @@ struct SavedChannel {
 // "FILE:LINE: reason" for a file that is not, and "FILE: reason" for one that cannot be read.
 std::vector<SavedChannel> load_saved_read(const std::string& path);
 
-// The file that stands beside a read's files while they are put in place ("DIR/STAMP" +
-// ".incomplete"): a save removes it once every file is there, so a save cut by SIGKILL or a
-// power loss leaves it, and such a read is refused as cut.
-std::string incomplete_marker(const std::string& read_prefix);
-
 // The saved read at `path` over `s`: the channels it has files for are on with their
 // settings and levels, the others off; the time base and trigger from its files. A value
 // the files leave empty is one never read: the replies leave it out. Throws ScenarioError

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "export/csv_text.h"
+#include "export/file_names.h"
 #include "host/record_files.h"
 #include "sim/saved_read.h"
 #include "sim/scenario.h"
@@ -36,7 +37,7 @@ void save_set(const std::string& dir, const std::function<void(size_t)>& cut) {
     if (!files.add(prefix + "-CH" + std::to_string(ch) + ".csv", records::csv_text(r), &why)) _exit(90);
   if (!files.add(prefix + ".png", "png", &why)) _exit(91);
   files.on_renamed(cut);
-  if (!files.commit(&why, sim::incomplete_marker(prefix))) _exit(92);
+  if (!files.commit(&why, records::incomplete_marker(prefix))) _exit(92);
   _exit(0);
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "export/csv_text.h"
+#include "export/file_names.h"
 #include "sim/file_access.h"
 #include "sim/recording.h"
 #include "sim/saved_read.h"
@@ -79,7 +80,7 @@ TEST(SavedReadSets, AReadWhoseSaveWasCutIsRefusedAsCut) {
   r.levels.assign(records::kRecordLength, 5);
   const std::string stamp = dir.file("20260101-000000-000");
   std::ofstream(stamp + "-CH1.csv") << records::csv_text(r);
-  std::ofstream(sim::incomplete_marker(stamp)) << "";
+  std::ofstream(records::incomplete_marker(stamp)) << "";
   for (const std::string& path : {dir.path(), stamp, stamp + "-CH1.csv"}) {
     SCOPED_TRACE(path);
     sim::Scenario s;
@@ -91,7 +92,7 @@ TEST(SavedReadSets, AReadWhoseSaveWasCutIsRefusedAsCut) {
           << e.what();
     }
   }
-  ASSERT_EQ(unlink(sim::incomplete_marker(stamp).c_str()), 0);
+  ASSERT_EQ(unlink(records::incomplete_marker(stamp).c_str()), 0);
   sim::Scenario s;
   sim::apply_saved_read(s, dir.path());
   EXPECT_TRUE(s.channel[0].on);
