@@ -170,7 +170,7 @@ void AcquisitionHold::give_key(pc::Machine& m) {
 }
 
 bool AcquisitionHold::busy() const {
-  return step_ == Step::Ask || step_ == Step::Fresh || step_ == Step::Stop ||
+  return step_ == Step::Ask || step_ == Step::Fresh || step_ == Step::Stop || step_ == Step::Owed ||
          step_ == Step::Displayed || step_ == Step::Preamble ||
          step_ == Step::Single || step_ == Step::Count || !status_.empty();
 }
@@ -374,15 +374,26 @@ void AcquisitionHold::step(pc::Machine& m, bool waiting_for_key) {
         }
         return;
       }
-      if (key_stops) {
+      if (key_stops) {   // nothing is read: the read key goes, and the key that stopped it
         keys.drop_front();
         keys.drop_front();
       }
-      client_.send(Command::Stop);
-      restart_commands();
-      restart_ = Restart::None;
+      // The stop completes the sequence: the owed *OPC? answer comes now, and is taken
+      // before anything else goes out, so that it never reaches the program.
+      got_ = AcquireAnswer{};
+      ask(Command::Stop);
       status_ = key_stops ? "single sequence stopped by a key: nothing read"
                           : "no acquisition came in 30 s: nothing read";
+      step_ = Step::Owed;
+      changed();
+      return;
+    }
+    case Step::Owed: {
+      const bool came = answered(now) && got_.done;
+      if (!came && !client_.answer_overdue(now)) return;
+      if (!came) retried_ = true;   // it may still come: the line is to be quiet longer
+      restart_commands();
+      restart_ = Restart::None;
       finish_speaking(m, now, false);
       changed();
       return;

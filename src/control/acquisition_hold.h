@@ -104,6 +104,7 @@ class AcquisitionHold final : public pc::PollHook {
     Displayed,  // SEL? sent (peak detect): a displayed channel's point format is asked
     Preamble,   // WFMPRE:PT_FMT? sent (peak detect)
     Single,     // a single sequence under way, *OPC? awaited
+    Owed,       // a single sequence stopped: its owed *OPC? answer awaited
     Count,      // the count after a single sequence
     GiveBack,   // done speaking; the key goes to the program once the line is quiet
     Reading,    // the program has the key; the read runs

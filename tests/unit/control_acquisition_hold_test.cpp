@@ -187,6 +187,27 @@ TEST(AcquisitionHold, ALineLostWhileHeldIsSetUpAgainBeforeTheStartAgain) {
   EXPECT_TRUE(run.line.inst.acquisition().running(run.pc.clock().now_ns()));
 }
 
+// A single sequence whose trigger never comes, stopped by the limit: the owed *OPC? answer
+// that the stop brings, late, is taken before "stop after" and the run state go back, and
+// never reaches the program (its read after is whole, every reply in its place).
+TEST(AcquisitionHold, ASingleSequenceStoppedTakesItsOwedAnswerFirst) {
+  sim::Scenario s;
+  s.acquire.normal_trigger = true;
+  s.acquire.trigger_wait_ms = -1;
+  s.reply_delay_ms = 150;   // the owed answer comes well after the stop has gone out
+  s.channel[1].on = s.channel[2].on = s.channel[3].on = false;
+  HeldLine run(s);
+  control::AcquisitionHold hold(run.engine, control::AcquisitionHold::Policy::Single, [] { return true; });
+  ASSERT_EQ(run.main_with("5 ESC", hold), 0);
+  const std::string& sent = run.line.sent;
+  const size_t stop = sent.find("ACQ:STATE STOP\r");
+  ASSERT_NE(stop, std::string::npos) << sent;
+  EXPECT_EQ(sent.find("ACQ:STATE STOP\rACQ:STOPAFTER RUNSTOP\rACQ:STATE RUN\rSEL?\r"), stop) << sent;
+  ASSERT_EQ(run.blocks.size(), 1u);
+  for (int i = 0; i < kRecordPoints; ++i) ASSERT_EQ(Curve[0][i], run.blocks[0].samples[size_t(i)]) << i;
+  EXPECT_TRUE(run.line.inst.acquisition().running(run.pc.clock().now_ns()));
+}
+
 TEST(AcquisitionHold, AnInstrumentThatDoesNotAnswerIsAskedOnce) {
   sim::Scenario s;
   s.acquire.answers = false;
