@@ -24,6 +24,9 @@ class LastRead final : public pc::PollHook {
   explicit LastRead(Snapshot snapshot) : snapshot_(std::move(snapshot)) {}
 
   struct Complete {
+    // A constructor of its own, not member initialisers alone: clang cannot construct a nested
+    // class from std::optional::emplace() in the class that holds it otherwise.
+    Complete() {}
     uint16_t channels = 0;   // bit 0 = CH1
     records::Stamp stamp;
     std::vector<records::ChannelRecord> records;
