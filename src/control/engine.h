@@ -30,9 +30,11 @@ class Engine;
 enum class Precedence {
   Stop = -1,         // a read stopped by a key: what its cut replies still bring taken away
   Setup = 0,         // the instrument set as the reads need it, before anything else
-  Acquisition = 1,   // the acquisition held for a read the person or the reads asked for
-  Refresh = 2,       // a partial refresh of what is shown
-  Watch = 3,         // a watch of what may have changed
+  Asked = 1,         // what the person asked of the instrument itself (run, stop, a setting,
+                     // its setup, its screen, its references, its measurement)
+  Acquisition = 2,   // the acquisition held for a read the person or the reads asked for
+  Refresh = 3,       // a partial refresh of what is shown
+  Watch = 4,         // a watch of what may have changed
 };
 
 class Client {
