@@ -68,6 +68,7 @@ Instrument::Instrument(const Scenario& s)
 void Instrument::post_event(int code) {
   const char* text = code == 2244 ? "Source waveform is not active"
                      : code == 113 ? "Undefined header"
+                     : code == 222 ? "Data out of range"
                                    : "Execution error";
   if (events_.size() < 32) events_.push_back(Event{code, text});
   esr_ |= code >= 100 && code < 200 ? 0x20 : 0x10;  // command error, execution error
@@ -242,22 +243,26 @@ void Instrument::run_line(const std::string& line, uint64_t t_ns) {
   const bool replayed = replay_ && replay_->answer(line, &recorded);
   Message m;
   m.at_ns = t_ns;
+  run_parts(line, t_ns, replay_ ? nullptr : &m);
+  flush(&m, t_ns);
+  if (replayed) send_bytes(recorded, t_ns);
+}
+
+void Instrument::run_parts(const std::string& line, uint64_t t_ns, Message* m) {
   std::vector<std::string> path;
   for (const std::string& part : split_commands(line)) {
     Command written;
     if (!parse_command(part, &written)) continue;
     // The path of the part before, or, where that makes no command, the part as written.
     Command c = in_path(written, path);
-    bool known = replay_ ? (!c.query && run_set(c, t_ns)) : run_command(c, t_ns, &m);
+    bool known = m ? run_command(c, t_ns, m) : (!c.query && run_set(c, t_ns));
     if (!known && c.header != written.header) {
       c = written;
-      known = replay_ ? (!c.query && run_set(c, t_ns)) : run_command(c, t_ns, &m);
+      known = m ? run_command(c, t_ns, m) : (!c.query && run_set(c, t_ns));
     }
     if (!known && !replay_) post_event(113);
     if (!c.common()) path.assign(c.header.begin(), c.header.end() - 1);
   }
-  flush(&m, t_ns);
-  if (replayed) send_bytes(recorded, t_ns);
 }
 
 void Instrument::flush(Message* m, uint64_t t_ns) {
@@ -417,6 +422,7 @@ bool Instrument::run_query(const Command& c, uint64_t t_ns, Message* m) {
     return false;
   }
   if (run_acquire_query(c, t_ns, m)) return true;
+  if (run_setup_query(c, t_ns, m)) return true;
   if (header_is(c, "RS232"))
     return reply([&](const NumberStyle&) { return rs232_reply(link_); });
   const std::pair<const char*, const char*> rs232_fields[] = {
@@ -502,6 +508,7 @@ bool Instrument::run_acquire_set(const Command& c, uint64_t t_ns) {
 
 bool Instrument::run_set(const Command& c, uint64_t t_ns) {
   if (run_acquire_set(c, t_ns)) return true;
+  if (run_setup_set(c, t_ns)) return true;
   const std::string& a = c.argument;
   auto on_off_word = [](const std::string& w, bool* out) {
     if (w == "ON" || w == "1") *out = true;
