@@ -28,6 +28,9 @@ enum class Command {
   WholeRangeAndRun,     // the same, and the acquisition started again
   SetUp,                // long headers, the data settings at their defaults (source CH1,
                         // the whole record, one byte a point, binary)
+  AskSetup,             // the whole setup, as the commands that restore it
+  AskEvents,            // the event status register, then every event since (its errors)
+  ClearStatus,          // the event status and the event queue cleared
 };
 
 // The command line (without its line end).
@@ -40,6 +43,22 @@ std::string point_format_of(int channel);
 // One channel's part of the record, points first + 1 to first + points, asked as a block:
 // source, range and the curve query in one line. `channel` counts from 0.
 std::string read_part(int channel, int first, int points);
+
+// The instrument's setup memories, *SAV and *RCL 1 to kSetupMemories.
+constexpr unsigned kSetupMemories = 10;
+// "*SAV n": the setup into memory n; "*RCL n": the setup of memory n back.
+std::string save_setup(unsigned memory);
+std::string recall_setup(unsigned memory);
+
+// What a part of a setup (a SET? answer, a setup file) is to a restore, by its header in long
+// form, from the root ("CH1:SCALE"): one of the instrument's settings, sent; one the viewer
+// keeps as its reads need it (reply style, data settings, the run state, the lock, the line),
+// left out; or none of the instrument's setup commands (an action, a query, anything else).
+enum class SetupRole { Setting, Kept, Unknown };
+SetupRole setup_role(const std::string& header);
+// A mnemonic in its long form, upper case, its number kept ("SCA" -> "SCALE", "meas2" ->
+// "MEASUREMENT2" is not one: "MEAS2"); a word it does not know, upper case as it is.
+std::string long_mnemonic(const std::string& word);
 
 // Points in a whole record.
 constexpr int kRecordPoints = base::kRecordLength;

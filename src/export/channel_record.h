@@ -48,6 +48,8 @@ struct ChannelRecord {
   size_t points = kRecordLength;  // the first `points` samples came; the rest never did
   std::string damage;        // why the block did not frame; empty when it did
   AcquisitionFields acquisition;
+  std::string setup;         // the instrument's whole setup at the read, as SET? answered it;
+                             // empty when it was not asked or not answered
 };
 
 // "CH1" to "CH4" for channel index 0 to 3.

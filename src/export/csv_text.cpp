@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "export/file_names.h"
 #include "export/number_text.h"
 #include "export/pair_record.h"
 #include "export/read_statistics.h"
@@ -66,6 +67,10 @@ std::vector<RecordField> record_fields(const ChannelRecord& r, const ChannelReco
   add("acquisition", a.hold, true);
   add("acquisition_count", a.count ? std::to_string(*a.count) : std::string(), true);
   add("point_format", a.mode.empty() && !pairs ? "" : pairs ? "ENV" : "Y", true);
+  // The file of the read's set that holds the instrument's setup at the read.
+  add("setup_file", r.setup.empty() ? std::string()
+                                    : stamp_text(r.read_at) + read_file_tail(ReadFileKind::kSetup),
+      true);
   for (const MeasurementField& field : kMeasurementTable)
     add(field.name, format_number(m.*field.value));
   BetweenChannels rising, falling;

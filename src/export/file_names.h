@@ -39,6 +39,7 @@ enum class ReadFileKind {
   kScreen,     // STAMP.png, the screen's picture
   kView,       // STAMP-view.png, the window as it was seen
   kSpectrum,   // STAMP-spectrum.csv, the frequency view's bins
+  kSetup,      // STAMP-setup.txt, the instrument's whole setup (its SET? answer) at the read
 };
 
 // The tail after the stamp of a file of `kind` ("-CH2.csv" for channel index 1, ".sr").

@@ -55,6 +55,7 @@ records::ChannelRecord channel_snapshot(uint16_t ch, const records::Stamp& stamp
   if (watch) {
     forget_what_never_came(*watch, &r);
     r.acquisition = watch->acquisition();
+    r.setup = watch->setup();
   }
   return r;
 }
@@ -167,6 +168,10 @@ bool save_record_set(const std::string& dir, const records::Stamp& stamp,
   if (formats.extra)
     for (const auto& [tail, content] : formats.extra())
       if (!add(read.prefix() + tail, content)) return false;
+  // The instrument's setup at the read, whatever the formats: the CSV files name it.
+  if (!set.empty() && !set.front().setup.empty() &&
+      !add(read.file(records::ReadFileKind::kSetup), set.front().setup + "\n"))
+    return false;
   if (formats.formats.has(SaveFormat::kScreen)) {
     named = png;
     const auto write_screen = [&screen](const std::string& path, std::string* reason) {

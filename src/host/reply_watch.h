@@ -63,6 +63,10 @@ class ReplyWatch final : public control::TrafficDecoder::Listener {
   // The acquisition behind the last read (or the read under way), as the host learned it.
   void set_acquisition(const records::AcquisitionFields& a) { acquisition_ = a; }
   const records::AcquisitionFields& acquisition() const { return acquisition_; }
+  // The instrument's whole setup for the read the key at the front starts (or the read under
+  // way, or the last), as the host asked it before the read; empty when it has none.
+  void set_setup(std::string setup) { setup_ = std::move(setup); }
+  const std::string& setup() const { return setup_; }
 
   void reply_received(const std::string& command, const std::string& reply) override;
   void block_started(unsigned channel) override;
@@ -74,6 +78,7 @@ class ReplyWatch final : public control::TrafficDecoder::Listener {
   std::array<Block, 4> blocks_;
   std::array<std::optional<Served>, 4> served_;
   records::AcquisitionFields acquisition_;
+  std::string setup_;
 };
 
 }  // namespace host

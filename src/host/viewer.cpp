@@ -15,6 +15,7 @@
 #include "host/load_read.h"
 #include "host/png_writer.h"
 #include "host/record_files.h"
+#include "host/setup_file.h"
 #include "host/sim_backend.h"
 #include "line/remote_backend.h"
 #include "sim/scenario.h"
@@ -124,6 +125,15 @@ Viewer::Viewer(Options opt, Seams seams) : opt_(std::move(opt)), seams_(std::mov
     std::fprintf(stderr, "tdsview: %s\n", why.c_str());
     failed_ = kExitUsage;
     return;
+  }
+  // The setup to restore is checked whole before the line is even opened.
+  if (!opt_.restore_path.empty()) {
+    restore_.emplace();
+    if (!load_setup_file(opt_.restore_path, &*restore_, &restore_origin_, &why)) {
+      std::fprintf(stderr, "tdsview: --restore: %s\n", why.c_str());
+      failed_ = kExitUsage;
+      return;
+    }
   }
   build();
 }
@@ -535,6 +545,25 @@ void Viewer::build_control() {
   if (policy != control::AcquisitionHold::Policy::FreeRun)
     setup_ = std::make_unique<control::InstrumentSetup>(*engine_, [this] { return in_command_loop(); });
 
+  // The instrument's setup kept with the reads that may be saved (--save, the logger, F12 in
+  // a window or a script), and restored (--restore, the panel). Never in --free-run, nor of
+  // a saved read shown again.
+  if (policy != control::AcquisitionHold::Policy::FreeRun && line_.opened.empty()) {
+    bool saves_now = false;
+    for (const KeyToken& t : opt_.keys)
+      saves_now = saves_now || (t.kind == KeyToken::Kind::kHost && t.host == ui::HostKey::kSaveNow);
+    const bool saves = !opt_.save_dir.empty() || !opt_.headless || saves_now;
+    control::SetupKeeper::Hooks keep;
+    keep.ready = [this] { return in_command_loop(); };
+    keep.before_reads = [saves] { return saves; };
+    keep.acquisition_held = [this] { return hold_->holding(); };
+    keep.setup_of_read = [this](const std::string& setup) { replies_->set_setup(setup); };
+    keep.say = [this](const std::string& text) { report_->say(text); };
+    keeper_ = std::make_unique<control::SetupKeeper>(*engine_, std::move(keep));
+    // --restore: at the first key wait after the instrument is found, then a read.
+    if (restore_) keeper_->restore(std::move(*restore_), restore_origin_, true);
+  }
+
   // Live zoom: in the magnify view, continuous reads refresh the window's samples alone.
   control::LiveZoom::Hooks zoom_hooks;
   zoom_hooks.ready = [this] { return in_command_loop(); };
@@ -560,6 +589,34 @@ void Viewer::build_control() {
   });
 }
 
+bool Viewer::restore_setup(const std::string& path, std::string* why) {
+  if (!keeper_) {
+    *why = "the instrument is not set in this run (--free-run, or a saved read shown again)";
+    return false;
+  }
+  control::SetupText setup;
+  std::string origin;
+  if (!load_setup_file(path, &setup, &origin, why)) return false;
+  keeper_->restore(std::move(setup), origin, true);
+  return true;
+}
+
+bool Viewer::setup_memory(bool save, unsigned memory, std::string* why) {
+  if (!keeper_) {
+    *why = "the instrument is not set in this run (--free-run, or a saved read shown again)";
+    return false;
+  }
+  if (memory < 1 || memory > control::kSetupMemories) {
+    *why = "the instrument's setup memories are 1 to " + std::to_string(control::kSetupMemories);
+    return false;
+  }
+  if (save)
+    keeper_->save_memory(memory);
+  else
+    keeper_->recall_memory(memory);
+  return true;
+}
+
 std::vector<pc::PollHook*> Viewer::poll_order() {
   std::vector<pc::PollHook*> hooks;
   const auto add = [&hooks](pc::PollHook* h) {
@@ -581,6 +638,7 @@ std::vector<pc::PollHook*> Viewer::poll_order() {
   add(read_stop_.get());
   add(clear_.get());
   add(setup_.get());
+  add(keeper_.get());   // before the hold: a key it gives back goes to the hold first
   add(hold_.get());
   add(zoom_.get());
   add(still_.get());

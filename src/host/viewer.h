@@ -18,6 +18,7 @@
 #include "control/instrument_setup.h"
 #include "control/live_zoom.h"
 #include "control/read_stop.h"
+#include "control/setup_keeper.h"
 #include "control/still_reads.h"
 #include "control/traffic_decoder.h"
 #include "host/key_script.h"
@@ -93,6 +94,12 @@ class Viewer {
 
   // F12: the last read that came whole, as it stood at its end, stamped by its time; once.
   ui::SessionFiles::SaveNow save_now(std::string* png, std::string* text);
+  // A restore of the instrument's setup from `path` (a setup file, or a read's CSV naming
+  // one), at the next key wait, then a read; the setup memories saved and recalled. False,
+  // with the reason, for a file refused (then nothing is sent), or in --free-run.
+  bool restore_setup(const std::string& path, std::string* why);
+  bool setup_memory(bool save, unsigned memory, std::string* why);
+  control::SetupKeeper* setup_keeper() { return keeper_.get(); }
   // The port chooser's choice: it replaces the far end and the detection tries again on it.
   void take_port(const ui::PortChooser::Choice& c);
 
@@ -150,6 +157,8 @@ class Viewer {
   Settings remembered_;
   Chosen chosen_;   // what the user chose in the window, remembered for the next run
   LoggerChecks checks_;   // the logger's checks of every read, until the logger takes them
+  std::optional<control::SetupText> restore_;   // --restore's setup, checked, until sent
+  std::string restore_origin_;
 
   std::unique_ptr<pc::Clock> own_clock_;
   pc::Clock* clock_ = nullptr;
@@ -212,6 +221,8 @@ class Viewer {
   // After a logger stopped a wait, the instrument is cleared before the next read.
   std::unique_ptr<control::DeviceClear> clear_;
   std::unique_ptr<control::InstrumentSetup> setup_;
+  // The instrument's whole setup asked before each read that may be saved, and put back.
+  std::unique_ptr<control::SetupKeeper> keeper_;
   ui::SystemMagnify magnify_;
   std::unique_ptr<control::LiveZoom> zoom_;
   std::unique_ptr<control::StillReads> still_;
