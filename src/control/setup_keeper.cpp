@@ -107,14 +107,22 @@ void SetupKeeper::poll(pc::Machine& m, bool waiting_for_key) {
         break;
       }
       if (hooks_.before_reads && hooks_.before_reads() && !gave_up_ &&
-          is_read_key(keys.front_key()) && !keys.held() && m.keys_taken() != asked_at_taken_)
-        ask_read_setup(m, now);
+          is_read_key(keys.front_key()) && !keys.held() && m.keys_taken() != asked_at_taken_) {
+        judge_doubt();
+        if (gave_up_) {
+          if (hooks_.setup_of_read) hooks_.setup_of_read("");
+          asked_at_taken_ = m.keys_taken();
+        } else {
+          ask_read_setup(m, now);
+        }
+      }
       break;
     }
     case Step::ReadSetup: {
       if (client_.take_line(&line)) {
         SetupText setup;
         std::string why;
+        misses_ = 0;
         if (SetupText::parse(line, &setup, &why)) {
           if (hooks_.setup_of_read) hooks_.setup_of_read(line);
           ++read_setups_;
@@ -126,10 +134,10 @@ void SetupKeeper::poll(pc::Machine& m, bool waiting_for_key) {
       }
       client_.answer_due(now, kSetupAnswerNs);
       if (!client_.answer_overdue(now)) break;
-      if (!client_.lost() && !gave_up_) {
-        gave_up_ = true;
-        tell("the instrument did not answer SET?: reads are saved without its setup");
-      }
+      // The read the key starts tells whether the instrument answers the program but not
+      // SET?; a lost line, or one that brings nothing of the read either, tells nothing.
+      doubt_ = !client_.lost();
+      received_at_ = client_.system_received();
       finish(now, false);
       break;
     }
@@ -170,12 +178,14 @@ void SetupKeeper::poll(pc::Machine& m, bool waiting_for_key) {
       client_.give_key(keys);
       step_ = Step::Idle;
       // The restored setup is read at once, unless a read is asked already.
-      const bool press = !read_ && doing_.read_after && !is_read_key(keys.front_key());
-      if (press) keys.press('0');
+      if (!read_ && doing_.read_after && !is_read_key(keys.front_key())) keys.press('0');
+      const bool was_read = read_;
       read_ = false;
       doing_ = Request{};
       changed();
-      if (press) {   // its setup asked at once, before the hold sees the key
+      // The next request, or the setup of a read key at the front (the restore's own one),
+      // before the hold sees the key.
+      if (!was_read) {
         poll(m, waiting_for_key);
         return;
       }
@@ -183,6 +193,16 @@ void SetupKeeper::poll(pc::Machine& m, bool waiting_for_key) {
     }
   }
   client_.update();
+}
+
+void SetupKeeper::judge_doubt() {
+  if (!doubt_) return;
+  doubt_ = false;
+  if (client_.lost() || client_.system_received() == received_at_) return;
+  // Twice in a row: once may be a silence that SET? fell into and the read came after.
+  if (++misses_ < kMisses) return;
+  gave_up_ = true;
+  tell("the instrument did not answer SET?: reads are saved without its setup");
 }
 
 void SetupKeeper::begin_request(pc::Machine& m, uint64_t now) {

@@ -6,8 +6,9 @@
 //    the hold, and of a higher precedence). Nothing but the hold's query and stop goes out
 //    between the two, so the setup is the one of the acquisition the read shows, with the run
 //    state and stop-after as the person has them, not as the hold sets them for the read. An
-//    instrument that does not answer is asked no more in the run (said once); the read goes
-//    without its setup. Polled after the hold, a key it gives back would reach the program
+//    instrument that does not answer SET? but answers the reads after it, twice in a row, is
+//    asked no more in the run (said once); a silence of the whole line is no such instrument. A read whose
+//    setup did not come goes without it. Polled after the hold, a key it gives back would reach the program
 //    before the hold saw it.
 //  - A restore (a checked SetupText): the status cleared, the settings sent (the viewer's own
 //    ones left out), the errors asked (*ESR?, ALLEv?), the setup read back with SET? and what
@@ -43,6 +44,8 @@ class SetupKeeper final : public pc::PollHook {
   // how long the events' answer.
   static constexpr uint64_t kSetupAnswerNs = 4'000'000'000;
   static constexpr uint64_t kAnswerNs = 500'000'000;
+  // SET? unanswered this many times in a row, each read after it answered: asked no more.
+  static constexpr unsigned kMisses = 2;
 
   struct Hooks {
     std::function<bool()> ready;          // the program is in its command loop
@@ -89,6 +92,9 @@ class SetupKeeper final : public pc::PollHook {
   void begin_request(pc::Machine& m, uint64_t now);
   void ask_read_setup(pc::Machine& m, uint64_t now);
   void finish(uint64_t now, bool answered);
+  // After a SET? that went unanswered: an instrument that answered the read after it does
+  // not know SET?, and is asked no more.
+  void judge_doubt();
   void events_came(const std::string& line);
   void setup_came(const std::string& line);
   void tell(const std::string& text);
@@ -103,6 +109,9 @@ class SetupKeeper final : public pc::PollHook {
   Step step_ = Step::Idle;
   bool read_ = false;            // the step is a read's setup, not a request
   bool gave_up_ = false;         // SET? went unanswered: asked no more before reads
+  bool doubt_ = false;           // the last SET? went unanswered on a line that works
+  uint64_t received_at_ = 0;     // what the program had received by then
+  unsigned misses_ = 0;          // SET? unanswered in a row, the reads after it answered
   uint64_t asked_at_taken_ = UINT64_MAX;   // keys taken when the last read's setup was asked
   std::string errors_;           // what the events' answer said of the request
   std::string result_;

@@ -110,6 +110,8 @@ class Instrument {
   const pc::LineSettings& pc_line() const { return pc_line_; }
   size_t data_source() const { return data_source_; }
   Encoding encoding() const { return encoding_; }
+  // The whole setup at `t_ns` as SET? answers it (with long keywords when VERBose is on).
+  std::string whole_setup(uint64_t t_ns) { return setup_text(t_ns, numbers(false)); }
   // Waveform blocks answered so far.
   uint64_t blocks_sent() const { return blocks_sent_; }
   // The acquisition system (its state at a time: running, count, what is shown).
