@@ -246,19 +246,7 @@ TEST(LostDevice, APtyClosedInTheMiddleOfABlockEndsTheRead) {
 // Whether process `pid` has the character device open that `fd` is open on.
 bool holds_device(int pid, int fd) {
   struct stat own {};
-  if (fstat(fd, &own) != 0) return false;
-  const std::string dir = "/proc/" + std::to_string(pid) + "/fd";
-  DIR* d = opendir(dir.c_str());
-  if (!d) return false;
-  bool found = false;
-  while (dirent* e = readdir(d)) {
-    struct stat st {};
-    if (e->d_name[0] != '.' && stat((dir + "/" + e->d_name).c_str(), &st) == 0 &&
-        S_ISCHR(st.st_mode) && st.st_rdev == own.st_rdev)
-      found = true;
-  }
-  closedir(d);
-  return found;
+  return fstat(fd, &own) == 0 && testing_proc::holds_device(pid, own.st_rdev);
 }
 
 // A port that another program holds exclusively (TIOCEXCL) is refused, naming the holder,

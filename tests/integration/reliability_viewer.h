@@ -161,6 +161,7 @@ class WindowedViewer {
   }
 
   const std::string& id() const { return window_; }
+  pid_t pid() const { return proc_ ? proc_->pid() : -1; }
   // What the program has written to its standard error so far.
   std::string stderr_text() const {
     std::string text;

@@ -130,17 +130,20 @@ TEST(SaveNow, F12SavesTheLastWholeReadOnce) {
 // themselves, and one SIGTERM ends it with 0.
 TEST(DataLoggerLoss, NothingIsSavedWhileLostAndTheReadsResume) {
   testing_pc::ScratchDir dir;
-  const std::string port = dir.file("port"), saves = dir.file("saves"), err = dir.file("err");
+  const std::string saves = dir.file("saves"), err = dir.file("err");
+  // The port is a link of the test's own, to the first tdssim's pty and later the second's.
+  // While neither is there it points nowhere: the pty's number, once free, is given to the
+  // next pty another test opens, whose instrument the logger would then read.
+  testing_proc::PortLink port(dir.file("port"));
   auto sim = std::make_unique<reliability::SimOnPty>(
       std::vector<std::string>{"ch2.on=off", "ch3.on=off", "ch4.on=off"});
   ASSERT_FALSE(sim->pty().empty());
-  ASSERT_EQ(symlink(sim->pty().c_str(), port.c_str()), 0);
-  testing_proc::Options o = reliability::quiet_env(120);
-  o.unset_env.push_back("DISPLAY");
+  ASSERT_TRUE(port.point(sim->pty()));
+  testing_proc::ViewerRun o;
   o.err_file = err;
-  testing_proc::Background logger(
-      {TDSVIEW_BIN, "--headless", "--port", port, "--repeat", "--save", saves}, o);
+  const auto logger = testing_proc::start_viewer({"--port", port.path(), "--repeat", "--save", saves}, o);
   ASSERT_TRUE(reliability::eventually([&] { return !sets_in(saves).pngs.empty(); }, 60, 0.05));
+  port.remove();
   sim->stop();
   ASSERT_TRUE(reliability::eventually(
       [&] { return file_text(err).find("waiting for it") != std::string::npos; }, 60))
@@ -155,14 +158,12 @@ TEST(DataLoggerLoss, NothingIsSavedWhileLostAndTheReadsResume) {
   sim = std::make_unique<reliability::SimOnPty>(
       std::vector<std::string>{"ch2.on=off", "ch3.on=off", "ch4.on=off"});
   ASSERT_FALSE(sim->pty().empty());
-  const std::string next = dir.file("port.new");
-  ASSERT_EQ(symlink(sim->pty().c_str(), next.c_str()), 0);
-  ASSERT_EQ(rename(next.c_str(), port.c_str()), 0);
+  ASSERT_TRUE(port.point(sim->pty()));
   ASSERT_TRUE(reliability::eventually(
       [&] { return sets_in(saves).pngs.size() >= saved_before + 2; }, 90, 0.1))
       << file_text(err);
-  kill(logger.pid(), SIGTERM);
-  const Result r = logger.wait(60);
+  kill(logger->pid(), SIGTERM);
+  const Result r = logger->wait(60);
   EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(r.exit_code, 0) << file_text(err);
   const std::string said = file_text(err);

@@ -8,11 +8,18 @@
 // Header only: TDSVIEW_BIN and TDSSIM_BIN are the integration test programs' own.
 #pragma once
 
+#include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -163,5 +170,60 @@ class SimOnPty {
   std::string dir_;
   std::unique_ptr<PortLink> link_;
 };
+
+// Whether process `pid` has the character device `rdev` open: the sign that a viewer has
+// its port, or a port again after it was lost.
+inline bool holds_device(pid_t pid, dev_t rdev) {
+  const std::string dir = "/proc/" + std::to_string(pid) + "/fd";
+  DIR* d = opendir(dir.c_str());
+  if (!d) return false;
+  bool found = false;
+  while (dirent* e = readdir(d)) {
+    struct stat st {};
+    if (e->d_name[0] != '.' && stat((dir + "/" + e->d_name).c_str(), &st) == 0 &&
+        S_ISCHR(st.st_mode) && st.st_rdev == rdev)
+      found = true;
+  }
+  closedir(d);
+  return found;
+}
+
+// The same for the device at `path` (a link followed).
+inline bool holds_device(pid_t pid, const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode) && holds_device(pid, st.st_rdev);
+}
+
+// Whether process `pid` has a TCP connection established to `port` on loopback: the sign
+// that a viewer is connected to its serial server (again).
+inline bool connected_to(pid_t pid, uint16_t port) {
+  std::set<std::string> sockets;   // "socket:[INODE]" -> INODE
+  const std::string dir = "/proc/" + std::to_string(pid) + "/fd";
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      char target[64] = {};
+      const std::string fd = dir + "/" + e->d_name;
+      const ssize_t n = readlink(fd.c_str(), target, sizeof target - 1);
+      const std::string t(target, n > 0 ? size_t(n) : 0);
+      if (t.rfind("socket:[", 0) == 0) sockets.insert(t.substr(8, t.size() - 9));
+    }
+    closedir(d);
+  }
+  std::ifstream tcp("/proc/" + std::to_string(pid) + "/net/tcp");
+  std::string line;
+  std::getline(tcp, line);   // the heading
+  char remote_port[8];
+  std::snprintf(remote_port, sizeof remote_port, ":%04X", unsigned(port));
+  while (std::getline(tcp, line)) {
+    std::istringstream f(line);
+    std::string slot, local, remote, state, queues, timer, retransmits, uid, timeout, inode;
+    f >> slot >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >>
+        inode;
+    if (state == "01" && remote.size() > 5 && remote.substr(remote.size() - 5) == remote_port &&
+        sockets.count(inode))
+      return true;
+  }
+  return false;
+}
 
 }  // namespace testing_proc
