@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "export/file_names.h"
+#include "records/stamp.h"
 
 namespace host {
 

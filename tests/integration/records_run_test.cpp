@@ -8,10 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "export/csv_text.h"
+#include "formats/csv_text.h"
 #include "sim/scenario.h"
 #include "sim/signals.h"
-#include "export/csv_text.h"
 #include "support/process.h"
 #include "support/programs.h"
 #include "support/record_csv.h"
@@ -44,7 +43,6 @@ testing_screen::Image picture(const std::string& png) {
   EXPECT_TRUE(testing_screen::load_png(png, &img, &why)) << why;
   return img;
 }
-
 
 // A CSV text without its read_at line, which names the time of the read.
 std::string without_read_time(const std::string& text) {
@@ -79,7 +77,7 @@ TEST(RecordsRun, AMisframedBlockIsSavedAsDamagedAndTheReadsAfterItAreWhole) {
       continue;
     }
     EXPECT_EQ(csv.fields.count("damaged"), 0u);
-    EXPECT_EQ(int(csv.comments.size()), records::kCsvCommentLines);
+    EXPECT_EQ(int(csv.comments.size()), formats::kCsvCommentLines);
     EXPECT_EQ(*csv.number("volts_per_div"), s.channel[1].volts_per_div);
     EXPECT_EQ(*csv.number("time_per_div_s"), s.time_per_div);
     ASSERT_EQ(csv.rows.size(), sim::kRecordLength);
