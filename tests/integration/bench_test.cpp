@@ -279,7 +279,7 @@ TEST_F(BenchWindow, ThePortChosenAtThePromptIsUsedAndRememberedAndTheCommandLine
   ASSERT_FALSE(sim.pty().empty());
   // The adapter's by-id name leads to tdssim's pty; the port remembered cannot be opened.
   fs::create_directories(dir.path() + "/dev/serial/by-id");
-  fs::create_symlink(sim.pty(), dir.path() + "/dev/serial/by-id/usb-Bench_Adapter_42-if00-port0");
+  fs::create_symlink(sim.port(), dir.path() + "/dev/serial/by-id/usb-Bench_Adapter_42-if00-port0");
   const std::string config = dir.file("config");
   fs::create_directories(config + "/tdsview");
   write_file(config + "/tdsview/settings", "port = " + dir.file("gone") + "\n");
@@ -335,13 +335,13 @@ TEST_F(BenchWindow, ThePortChosenAtThePromptIsUsedAndRememberedAndTheCommandLine
 TEST_F(BenchWindow, APortThatOpensButDoesNotAnswerGetsTheChooserAtThePrompt) {
   testing_pc::ScratchDir dir;
   reliability::SimOnPty silent({"fault.silence=on"}), sim({});
-  ASSERT_FALSE(silent.pty().empty());
+  ASSERT_FALSE(silent.port().empty());
   ASSERT_FALSE(sim.pty().empty());
   fs::create_directories(dir.path() + "/dev/serial/by-id");
-  fs::create_symlink(sim.pty(), dir.path() + "/dev/serial/by-id/usb-Bench_Adapter_42-if00-port0");
+  fs::create_symlink(sim.port(), dir.path() + "/dev/serial/by-id/usb-Bench_Adapter_42-if00-port0");
   const std::string config = dir.file("config");
   fs::create_directories(config + "/tdsview");
-  write_file(config + "/tdsview/settings", "port = " + silent.pty() + "\n");
+  write_file(config + "/tdsview/settings", "port = " + silent.port() + "\n");
   start({}, {}, {"XDG_CONFIG_HOME=" + config, "TDSVIEW_DEVICE_ROOT=" + dir.path()});
   Image chooser;
   std::string text;
@@ -353,8 +353,8 @@ TEST_F(BenchWindow, APortThatOpensButDoesNotAnswerGetsTheChooserAtThePrompt) {
   };
   ASSERT_TRUE(eventually(chooser_shown, 90)) << view.stderr_text();
   keep(chooser, "port-chooser-silent.png");
-  EXPECT_TRUE(contains(text, "no answer on " + silent.pty() + ": nothing came back")) << text;
-  EXPECT_TRUE(contains(text, "search the instrument's line settings on " + silent.pty())) << text;
+  EXPECT_TRUE(contains(text, "no answer on " + silent.port() + ": nothing came back")) << text;
+  EXPECT_TRUE(contains(text, "search the instrument's line settings on " + silent.port())) << text;
   EXPECT_TRUE(contains(text, "> " + dir.path() + "/dev/serial/by-")) << text;
   view.type("Return");
   ASSERT_TRUE(strip_shows(0, "press 0")) << view.stderr_text();
@@ -368,7 +368,7 @@ TEST_F(BenchWindow, TheChoosersSearchOfTheLineSettingsFindsAFactorySetInstrument
   testing_pc::ScratchDir dir;
   reliability::SimOnPty factory(
       {"--scenario", std::string(TDS_SOURCE_DIR) + "/src/sim/scenarios/factory.scn"});
-  ASSERT_FALSE(factory.pty().empty());
+  ASSERT_FALSE(factory.port().empty());
   fs::create_directories(dir.path() + "/dev");
   start({"--port", dir.file("dev/ttyUSB7")},
         {}, {"TDSVIEW_DEVICE_ROOT=" + dir.path()});
@@ -391,12 +391,12 @@ TEST_F(BenchWindow, TheChoosersSearchOfTheLineSettingsFindsAFactorySetInstrument
   WindowedViewer again;
   const std::string config = dir.file("config");
   fs::create_directories(config + "/tdsview");
-  write_file(config + "/tdsview/settings", "port = " + factory.pty() + "\n");
+  write_file(config + "/tdsview/settings", "port = " + factory.port() + "\n");
   std::string why;
   ASSERT_TRUE(again.start({}, &why, {}, {"XDG_CONFIG_HOME=" + config,
                                          "TDSVIEW_DEVICE_ROOT=" + dir.path()}))
       << why;
-  ASSERT_TRUE(shown(again, "> search the instrument's line settings on " + factory.pty()))
+  ASSERT_TRUE(shown(again, "> search the instrument's line settings on " + factory.port()))
       << text << again.stderr_text();
   EXPECT_TRUE(contains(text, "the likely cause")) << text;
   keep(again.grab_window(), "port-chooser-search.png");

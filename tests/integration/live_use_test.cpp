@@ -321,7 +321,7 @@ TEST_F(LiveWindow, F5ReadsAgainAndAgainUntilF5) {
   const std::string log = dir.file("blocks.log");
   reliability::SimOnPty sim({"--log", log, "ch2.on=off", "ch3.on=off", "ch4.on=off"});
   ASSERT_FALSE(sim.pty().empty());
-  start({"--port", sim.pty()});
+  start({"--port", sim.port()});
   ASSERT_TRUE(strip_shows(0, "press 0"));
   // 0 again while no block has gone out: under load a first key can be taken at the
   // Retry/Abort prompt (a missed wake-up answer on the pty), where it tries again.

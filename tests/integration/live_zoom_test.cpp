@@ -44,7 +44,7 @@ TEST(LiveZoom, ReadsTheWindowAloneAtX10AndTheWholeRecordAfterIt) {
   reliability::SimOnPty sim({"--log", log, "acquire.state=stop", "ch3.on=off", "ch4.on=off"});
   ASSERT_FALSE(sim.pty().empty());
   const reliability::Result r = reliability::run_headless(
-      {"--port", sim.pty(), "--record", rec, "--keys",
+      {"--port", sim.port(), "--record", rec, "--keys",
        "idle 0 idle M + + + F5 idle RIGHT idle idle shot:" + zoomed +
            " F5 idle W idle shot:" + whole + " ESC"});
   ASSERT_FALSE(r.timed_out);

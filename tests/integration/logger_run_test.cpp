@@ -74,7 +74,7 @@ std::vector<std::string> saved_stamps(const std::string& dir) {
 TEST(LoggerRun, AConditionSavesTheReadsAfterTheStepWithTheOnesKeptBeforeAndTheTrendSaysSo) {
   testing_pc::ScratchDir files, saves;
   reliability::SimOnPty sim({"--scenario", write_step_scenario(files)});
-  const auto r = viewer({"--port", sim.pty(), "--single", "--repeat", "7", "--save", saves.path(),
+  const auto r = viewer({"--port", sim.port(), "--single", "--repeat", "7", "--save", saves.path(),
                          "--save-when", "CH1.freq > 1.5k", "--keep-before", "2"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const std::vector<std::string> want = {
