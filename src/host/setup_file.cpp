@@ -1,9 +1,10 @@
 // Reading the setup a restore sends: from a setup file, or through a read's CSV file.
 #include "host/setup_file.h"
 
-#include "export/file_names.h"
-#include "sim/file_access.h"
-#include "sim/text.h"
+#include "base/file_access.h"
+#include "base/text.h"
+#include "formats/read_formats.h"
+#include "records/stamp.h"
 
 namespace host {
 
@@ -21,25 +22,25 @@ bool ends_with(const std::string& s, const std::string& tail) {
 // The setup file a read's CSV names, beside it; false with the reason.
 bool named_by_csv(const std::string& csv_path, std::string* path, std::string* why) {
   std::string text;
-  if (!sim::read_small_file(csv_path, kMaxCsvBytes, "larger than a read's CSV", &text, why))
+  if (!base::read_small_file(csv_path, kMaxCsvBytes, "larger than a read's CSV", &text, why))
     return false;
   size_t at = text.rfind(std::string("\n") + kSetupField);
   if (at == std::string::npos) {
-    *why = sim::echo_text(csv_path) + ": names no setup file (no \"setup_file\" line): not a read's CSV";
+    *why = base::echo_text(csv_path) + ": names no setup file (no \"setup_file\" line): not a read's CSV";
     return false;
   }
   at += 1 + std::string(kSetupField).size();
   std::string name = text.substr(at, text.find_first_of("\r\n", at) - at);
   if (name.empty()) {
-    *why = sim::echo_text(csv_path) + ": the read was saved without the instrument's setup";
+    *why = base::echo_text(csv_path) + ": the read was saved without the instrument's setup";
     return false;
   }
   // Only a file of the read's own set, beside the CSV: a name, no path.
-  const std::string tail = records::read_file_tail(records::ReadFileKind::kSetup);
+  const std::string tail = formats::read_format(formats::ReadFileKind::kSetup).tail;
   if (name.find('/') != std::string::npos || !ends_with(name, tail) ||
       !records::parse_stamp_text(name.substr(0, name.size() - tail.size()))) {
-    *why = sim::echo_text(csv_path) + ": its setup_file is no read's setup file: " +
-           sim::echo_text(name.substr(0, 80));
+    *why = base::echo_text(csv_path) + ": its setup_file is no read's setup file: " +
+           base::echo_text(name.substr(0, 80));
     return false;
   }
   const size_t slash = csv_path.rfind('/');
@@ -54,12 +55,12 @@ bool load_setup_file(const std::string& path, control::SetupText* setup, std::st
   std::string file = path;
   if (ends_with(path, ".csv") && !named_by_csv(path, &file, why)) return false;
   std::string text;
-  if (!sim::read_small_file(file, control::kMaxSetupBytes, "larger than any setup, not one",
+  if (!base::read_small_file(file, control::kMaxSetupBytes, "larger than any setup, not one",
                             &text, why))
     return false;
   std::string reason;
   if (!control::SetupText::parse(text, setup, &reason)) {
-    *why = sim::echo_text(file) + ": not a setup: " + reason;
+    *why = base::echo_text(file) + ": not a setup: " + reason;
     return false;
   }
   *origin = file;

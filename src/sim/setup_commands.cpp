@@ -1,8 +1,11 @@
-// The instrument's whole setup: SET? (and *LRN?, the same) answers every setting as the set
-// commands that, sent back, restore it; *SAV n keeps that text in a memory, *RCL n sends it
+// The instrument's whole setup: SET? (and *LRN?, the same) answers every setting it keeps
+// (acquisition, reply style, data, channels, time base, trigger) as the set commands that,
+// sent back, restore it; *SAV n keeps that text in a memory, *RCL n sends it
 // back to the instrument itself. SET? always answers with headers, whatever HEADer says (its
 // answer is meant to be sent back); VERBose still chooses long or short keywords.
+#include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "sim/command_syntax.h"
 #include "sim/instrument.h"
@@ -18,37 +21,43 @@ size_t memory_number(const std::string& a) {
   return static_cast<size_t>(std::strtoul(a.c_str(), nullptr, 10));
 }
 
-const char* encoding_word(Encoding e) {
-  switch (e) {
-    case Encoding::RIBinary: return "RIBINARY";
-    case Encoding::RPBinary: return "RPBINARY";
-    case Encoding::ASCII: return "ASCII";
-  }
-  return "RIBINARY";
-}
-
 }  // namespace
 
 std::string Instrument::setup_text(uint64_t t_ns, const NumberStyle& n) {
-  (void)n;
   const ReplyStyle style{true, style_.verbose};
   AcquireState a;
   a.running = acq_.running(t_ns);
   a.stop_after_sequence = acq_.stop_after_sequence();
   a.mode = acq_.mode();
   a.numavg = acq_.numavg();
-  const Reply parts[] = {
+  std::vector<Reply> parts = {
       acquire_reply(a),
       Reply{"", {{":HEADER", style_.header ? "1" : "0"}}},
       Reply{"", {{":VERBOSE", style_.verbose ? "1" : "0"}}},
       Reply{":DATA",
-            {{"ENCDG", encoding_word(encoding_)},
+            {{"ENCDG", encoding_name(encoding_)},
              {"SOURCE", "CH" + std::to_string(data_source_ + 1)},
              {"START", std::to_string(data_start_)},
              {"STOP", std::to_string(data_stop_)},
              {"WIDTH", std::to_string(data_width_)}}},
-      Reply{":TRIGGER:MAIN", {{"MODE", s_.acquire.normal_trigger ? "NORMAL" : "AUTO"}}},
   };
+  // Each channel as its query gives it, the probe first (the scale at the tip follows it),
+  // less what no command sets (the current probe).
+  for (size_t ch = 0; ch < 4; ++ch) {
+    Reply r = channel_reply(s_, ch, n);
+    r.fields.erase(std::remove_if(r.fields.begin(), r.fields.end(),
+                                  [](const auto& f) { return f.first == "CURRENTPROBE"; }),
+                   r.fields.end());
+    parts.push_back(std::move(r));
+  }
+  // The time base's scale before its position, the trigger's source before its level: each
+  // range follows the setting before it.
+  parts.push_back(horizontal_main_reply(s_, n));
+  parts.push_back(Reply{":TRIGGER:MAIN",
+                        {{"MODE", s_.acquire.normal_trigger ? "NORMAL" : "AUTO"},
+                         {"EDGE:SOURCE", trigger_source_name(s_.trigger_source)},
+                         {"SLOPE", s_.trigger_falling ? "FALL" : "RISE"},
+                         {":TRIGGER:MAIN:LEVEL", format_number(s_.trigger_level, n)}}});
   std::string text;
   for (const Reply& r : parts) {
     if (!text.empty()) text += ';';
@@ -69,7 +78,7 @@ bool Instrument::run_setup_set(const Command& c, uint64_t t_ns) {
   if (!save && !header_is(c, "*RCL")) return false;
   const size_t n = memory_number(c.argument);
   if (n < 1 || n > kSetupMemories) {
-    post_event(222);
+    post_event(kDataOutOfRange);
     return true;
   }
   std::string& memory = memories_[n - 1];

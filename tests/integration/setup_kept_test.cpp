@@ -67,19 +67,25 @@ TEST(SetupKept, ASavedSetupRestoredLeavesTheInstrumentAsItWasWhenSaved) {
 
   // Another setup, in the instrument's own short form.
   const std::string other = dir.file("other.set");
-  ASSERT_TRUE(write_file(other, ":ACQ:MOD PEAK;NUMAV 128;:TRIG:MAI:MOD AUTO\r\n"));
+  ASSERT_TRUE(write_file(other, ":ACQ:MOD PEAK;NUMAV 128;:TRIG:MAI:MOD AUTO\r\n"
+                                ":CH1:PRO 1;SCA 2.0E-1;POS -1;:HOR:MAI:SCA 1E-3\r\n"));
+  // A read key first: the restore holds it and it is the read after the restore (an idle
+  // first would not wait for the host's own traffic, and ESC while the host holds a key
+  // ends the run at once).
   reliability::Result r = reliability::run_headless({"--port", sim.pty(), "--restore", other,
-                                                     "--keys", "idle ESC"});
+                                                     "--keys", "5 idle ESC"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.err.find("restored from " + other + ": the instrument took every setting"),
             std::string::npos)
       << r.err;
   const Saved changed = save_a_read(sim.pty(), dir.file("changed"));
-  EXPECT_NE(changed.setup.find("MODE PEAKDETECT;NUMAVG 128"), std::string::npos) << changed.setup;
+  for (const char* part : {"MODE PEAKDETECT;NUMAVG 128", ":CH1:PROBE 1.0E0;SCALE 2.0E-1;POSITION -1.0E0",
+                           ":HORIZONTAL:MAIN:SCALE 1.0E-3"})
+    EXPECT_NE(changed.setup.find(part), std::string::npos) << part << " in " << changed.setup;
 
   // The first read's setup, through its CSV: the instrument as it was then, and the read
   // the restore takes saves it so.
-  const Saved back = save_a_read(sim.pty(), dir.file("back"), {"--restore", first.csv}, "idle ESC");
+  const Saved back = save_a_read(sim.pty(), dir.file("back"), {"--restore", first.csv}, "5 idle ESC");
   EXPECT_EQ(back.setup, first.setup);
 
   // A file that is not a setup is refused whole before the line is opened.

@@ -16,12 +16,13 @@
 #include <vector>
 
 #include "core/core.h"
+#include "display/graphics.h"
 #include "host/png_writer.h"
 #include "host/read_ends.h"
 #include "host/record_export.h"
+#include "host/record_files.h"
 #include "host/run_report.h"
 #include "state/viewer_state.h"
-#include "display/graphics.h"
 #include "support/png_reader.h"
 #include "support/record_csv.h"
 #include "support/scratch_dir.h"
@@ -135,14 +136,14 @@ TEST_F(RecordSave, WritesTheChosenFormatsOnly) {
   ScratchDir dir;
   host::SaveSet set;
   std::string png, why;
-  ASSERT_TRUE(records::SaveFormats::parse("sr,read-csv", &set.formats, &why));
+  ASSERT_TRUE(formats::SaveFormats::parse("sr,read-csv", &set.formats, &why));
   ASSERT_TRUE(host::save_records(dir.path(), 0x3, stamp_, &png, &why, nullptr, nullptr, set)) << why;
   EXPECT_EQ(sorted_names(dir.path()),
             (std::vector<std::string>{"20240517-140321-457.csv", "20240517-140321-457.sr"}));
   EXPECT_EQ(png, dir.file("20240517-140321-457.csv"));
 
   ScratchDir other;
-  ASSERT_TRUE(records::SaveFormats::parse("channel-csv,view", &set.formats, &why));
+  ASSERT_TRUE(formats::SaveFormats::parse("channel-csv,view", &set.formats, &why));
   uint16_t viewed = 0;
   set.view = [&viewed](uint16_t channels, const std::string& path, std::string* reason) {
     viewed = channels;
@@ -178,7 +179,16 @@ TEST_F(RecordSave, TheHookMakesTheDirectoryAndReportsThePicture) {
   EXPECT_EQ(saved[0], dir + "/" + names[2]);
   EXPECT_EQ(std::string(Msg0s, sizeof Msg0s), before);   // a save says nothing on the screen
 
-  usleep(2000);   // a later read has a later stamp
+  // A later read has a later stamp: the clock that stamps it has gone on to its next
+  // millisecond.
+  const auto stamp_now = [] {
+    std::tm t{};
+    int ms = 0;
+    host::local_time_now(&t, &ms);
+    return records::stamp_text(records::stamp_from_tm(t, ms));
+  };
+  for (const std::string first = stamp_now(); stamp_now() == first;) {
+  }
   AfterWaveformRead(kAll);
   ASSERT_EQ(saved.size(), 2u);
   EXPECT_EQ(sorted_names(scratch.file("records/today")).size(), 3u + 6u);

@@ -27,7 +27,9 @@ Scenario stopped() {
 }
 
 // Settings that SET? covers, changed from where a scenario starts.
-const char* const kChanges = "ACQ:MODE AVE;NUMAVG 64;STOPA SEQ;:TRIG:MAI:MOD NORM;:DAT:WID 2";
+const char* const kChanges =
+    "ACQ:MODE AVE;NUMAVG 64;STOPA SEQ;:TRIG:MAI:MOD NORM;EDGE:SLO FALL;:DAT:WID 2;"
+    ":CH2:PRO 1;SCA 2;POS 1;COUP AC;:HOR:MAI:SCA 1E-3;POS 1E-3";
 
 TEST(SimSetup, SetAnswersTheCommandsThatRestoreItWithHeadersWhateverHeaderSays) {
   Scenario s = stopped();
@@ -41,7 +43,9 @@ TEST(SimSetup, SetAnswersTheCommandsThatRestoreItWithHeadersWhateverHeaderSays) 
   pc.send(std::string(kChanges) + "\r");
   const std::string changed = ask(pc, "SET?");
   EXPECT_NE(changed, setup);
-  EXPECT_NE(changed.find("MODE AVERAGE;NUMAVG 64"), std::string::npos) << changed;
+  for (const char* part : {"MODE AVERAGE;NUMAVG 64", ":CH2:PROBE 1.0E0;SCALE 2.0E0;POSITION 1.0E0;COUPLING AC",
+                           ":HORIZONTAL:MAIN:SCALE 1.0E-3;POSITION 1.0E-3", "MODE NORMAL;EDGE:SOURCE CH1;SLOPE FALL"})
+    EXPECT_NE(changed.find(part), std::string::npos) << part << " in " << changed;
   // Sent back as it came, it puts every setting back.
   pc.send(setup + "\r");
   EXPECT_EQ(ask(pc, "SET?"), setup);
