@@ -227,7 +227,7 @@ void SetupKeeper::begin_request(pc::Machine& m, uint64_t now) {
     for (const std::string& l : doing_.setup.lines()) client_.send(l);
   else
     client_.send(doing_.kind == Kind::Save ? save_setup(doing_.memory) : recall_setup(doing_.memory));
-  client_.ask(Command::AskEvents);
+  client_.ask(Command::AskStatusAndEvents);
   step_ = Step::Events;
   changed();
 }
