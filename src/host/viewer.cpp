@@ -601,10 +601,17 @@ void Viewer::build_control() {
     keep.before_reads = [saves] { return saves; };
     keep.acquisition_held = [this] { return hold_->holding(); };
     keep.setup_of_read = [this](const std::string& setup) { replies_->set_setup(setup); };
-    keep.say = [this](const std::string& text) { report_->say(text); };
+    keep.say = [this](const std::string& text) {
+      report_->say(text);
+      // A restore or a recall changed the settings the panel shows: it asks them again.
+      if (instrument_control_ && session_->panel().shown()) instrument_control_->refresh();
+    };
+    keep.changed = [this] { session_->instrument_changed(); };
     keeper_ = std::make_unique<control::SetupKeeper>(*engine_, std::move(keep));
     // --restore: at the first key wait after the instrument is found, then a read.
     if (restore_) keeper_->restore(std::move(*restore_), restore_origin_, true);
+    add_setup_rows(session_->panel());
+    session_->also_busy_while([this] { return keeper_->busy(); });
   }
 
   // Live zoom: in the magnify view, continuous reads refresh the window's samples alone.
@@ -630,6 +637,50 @@ void Viewer::build_control() {
   read_ends_.add(ReadEnds::Stage::kFollow, [this](uint16_t c) {
     if (c != 0) still_->on_whole_read(hold_->info(), clock_->now_ns());
   });
+}
+
+// The panel's rows of the setup kept: the memory to use, *SAV and *RCL with it, and the last
+// whole read's setup put back (then read).
+void Viewer::add_setup_rows(ui::ControlPanel& panel) {
+  using Row = ui::ControlPanel::ExtraRow;
+  panel.add_row(Row{"Setup memory", [this] { return std::to_string(setup_memory_); },
+                    [this](int step) {
+                      const int n = int(control::kSetupMemories);
+                      setup_memory_ = unsigned((int(setup_memory_) - 1 + step % n + n) % n) + 1;
+                    },
+                    {}});
+  panel.add_row(Row{"Save setup", [this] { return "Enter: into " + std::to_string(setup_memory_); },
+                    {}, [this] { keeper_->save_memory(setup_memory_); }});
+  panel.add_row(Row{"Recall setup", [this] { return "Enter: from " + std::to_string(setup_memory_); },
+                    {}, [this] { keeper_->recall_memory(setup_memory_); }});
+  const auto last_setup = [this]() -> const records::ChannelRecord* {
+    const LastRead::Complete* c = last_read_->complete();
+    return c && !c->records.empty() && !c->records.front().setup.empty() ? &c->records.front()
+                                                                          : nullptr;
+  };
+  panel.add_row(Row{"Restore setup",
+                    [last_setup] {
+                      const records::ChannelRecord* r = last_setup();
+                      if (!r) return std::string("no read's yet");
+                      char at[32];
+                      std::snprintf(at, sizeof at, "Enter: %02d:%02d:%02d's", r->read_at.hour,
+                                    r->read_at.minute, r->read_at.second);
+                      return std::string(at);
+                    },
+                    {},
+                    [this, last_setup] {
+                      const records::ChannelRecord* r = last_setup();
+                      control::SetupText setup;
+                      std::string why;
+                      if (!r) {
+                        report_->say("no read with the instrument's setup to restore yet");
+                      } else if (!control::SetupText::parse(r->setup, &setup, &why)) {
+                        report_->say("the last read's setup is none: " + why);
+                      } else {
+                        keeper_->restore(std::move(setup),
+                                         "the read of " + records::stamp_text(r->read_at), true);
+                      }
+                    }});
 }
 
 bool Viewer::restore_setup(const std::string& path, std::string* why) {

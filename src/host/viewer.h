@@ -153,6 +153,7 @@ class Viewer {
   // the still reads after it.
   std::vector<pc::PollHook*> poll_order();
   void show_acquisition();
+  void add_setup_rows(ui::ControlPanel& panel);
   int end_run(int code);
 
   Options opt_;
@@ -232,6 +233,7 @@ class Viewer {
   std::unique_ptr<control::InstrumentSetup> setup_;
   // The instrument's whole setup asked before each read that may be saved, and put back.
   std::unique_ptr<control::SetupKeeper> keeper_;
+  unsigned setup_memory_ = 1;   // the panel's setup memory
   ui::SystemMagnify magnify_;
   std::unique_ptr<control::LiveZoom> zoom_;
   std::unique_ptr<control::StillReads> still_;

@@ -31,6 +31,7 @@ bool write_file(const std::string& path, const std::string& text) {
 struct Saved {
   std::string setup;
   std::string csv;   // the read's CSV file
+  std::string err;   // what the run said
 };
 Saved save_a_read(const std::string& pty, const std::string& dir,
                   const std::vector<std::string>& more = {}, const char* keys = "idle 0 idle ESC") {
@@ -44,6 +45,7 @@ Saved save_a_read(const std::string& pty, const std::string& dir,
   EXPECT_EQ(setups.size(), 1u) << r.err;
   if (setups.size() != 1) return {};
   Saved s;
+  s.err = r.err;
   s.setup = read_text_file(dir + "/" + setups[0]);
   const std::string stamp = setups[0].substr(0, setups[0].size() - 10);
   s.csv = dir + "/" + stamp + ".csv";
@@ -69,11 +71,9 @@ TEST(SetupKept, ASavedSetupRestoredLeavesTheInstrumentAsItWasWhenSaved) {
   const std::string other = dir.file("other.set");
   ASSERT_TRUE(write_file(other, ":ACQ:MOD PEAK;NUMAV 128;:TRIG:MAI:MOD AUTO\r\n"
                                 ":CH1:PRO 1;SCA 2.0E-1;POS -1;:HOR:MAI:SCA 1E-3\r\n"));
-  // A read key first: the restore holds it and it is the read after the restore (an idle
-  // first would not wait for the host's own traffic, and ESC while the host holds a key
-  // ends the run at once).
+  // The script's first token waits until the restore and its read are done.
   reliability::Result r = reliability::run_headless({"--port", sim.pty(), "--restore", other,
-                                                     "--keys", "5 idle ESC"});
+                                                     "--keys", "idle ESC"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.err.find("restored from " + other + ": the instrument took every setting"),
             std::string::npos)
@@ -85,7 +85,7 @@ TEST(SetupKept, ASavedSetupRestoredLeavesTheInstrumentAsItWasWhenSaved) {
 
   // The first read's setup, through its CSV: the instrument as it was then, and the read
   // the restore takes saves it so.
-  const Saved back = save_a_read(sim.pty(), dir.file("back"), {"--restore", first.csv}, "5 idle ESC");
+  const Saved back = save_a_read(sim.pty(), dir.file("back"), {"--restore", first.csv}, "idle ESC");
   EXPECT_EQ(back.setup, first.setup);
 
   // A file that is not a setup is refused whole before the line is opened.
@@ -102,6 +102,36 @@ TEST(SetupKept, ASavedSetupRestoredLeavesTheInstrumentAsItWasWhenSaved) {
   r = reliability::run_headless({"--port", sim.pty(), "--restore", no_setup, "--keys", "idle ESC"});
   EXPECT_EQ(r.exit_code, 64);
   EXPECT_NE(r.err.find("saved without the instrument's setup"), std::string::npos) << r.err;
+}
+
+// The instrument's setup memories from the control panel: its last rows are the memory to
+// use, Save, Recall and the last read's setup restored (UP from the first row reaches them
+// from the last). A memory never saved recalls nothing, with the instrument's error said; the
+// one saved puts back the setup it had, compared by SET? with the next saved read.
+TEST(SetupKept, ThePanelSavesAndRecallsTheInstrumentsSetupMemories) {
+  testing_pc::ScratchDir dir;
+  reliability::SimOnPty sim({"ch2.on=off", "ch3.on=off", "ch4.on=off"});
+  ASSERT_FALSE(sim.pty().empty());
+  // Memory 3 (the memory row, two steps right), Save.
+  const Saved saved = save_a_read(sim.pty(), dir.file("saved"), {},
+                                  "0 idle K UP UP UP UP RIGHT RIGHT DOWN ENTER idle K idle ESC");
+  ASSERT_FALSE(saved.setup.empty());
+  EXPECT_NE(saved.err.find("setup saved in memory 3"), std::string::npos) << saved.err;
+
+  const std::string other = dir.file("other.set");
+  ASSERT_TRUE(write_file(other, ":CH1:SCA 2.0E-1;:ACQ:MOD AVE;:TRIG:MAI:EDGE:SLO FALL\n"));
+  reliability::Result r = reliability::run_headless({"--port", sim.pty(), "--restore", other,
+                                                     "--keys", "idle ESC"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+
+  // Memory 2, never saved: Recall refused; then memory 3: Recall; then a read.
+  const Saved back = save_a_read(sim.pty(), dir.file("back"), {},
+                                 "K UP UP UP UP RIGHT DOWN DOWN ENTER idle UP UP RIGHT DOWN DOWN "
+                                 "ENTER idle K 0 idle ESC");
+  EXPECT_NE(back.err.find("setup memory 2 not recalled: 200 Execution error"), std::string::npos)
+      << back.err;
+  EXPECT_NE(back.err.find("setup memory 3 recalled"), std::string::npos) << back.err;
+  EXPECT_EQ(back.setup, saved.setup);
 }
 
 }  // namespace
