@@ -59,6 +59,7 @@ Instrument::Instrument(const Scenario& s)
   link_.baud = s.baud;
   link_.parity = s.parity;
   link_.terminator = s.terminator;
+  link_.hard_flagging = s.hard_flagging;
   style_ = ReplyStyle{s.reply_header, s.reply_verbose};
   data_width_ = s.data_width;
   data_start_ = s.data_start;
@@ -95,6 +96,12 @@ void Instrument::advance(uint64_t t_ns) {
   Decoded d;
   while (rx_.next(rx_wire_, own_wire(), rx_horizon_, &d)) take_char(d);
   rx_wire_.drop_before(rx_.cursor());
+  if (!held_out_.empty() && !flow_held()) {
+    // Its CTS came on, or hard flagging went off: what waited goes now.
+    std::vector<OutByte> out;
+    out.swap(held_out_);
+    send_bytes(out, t_ns);
+  }
   keep_talking(t_ns);
 }
 
@@ -163,6 +170,7 @@ void Instrument::pc_port_opened(uint64_t t_ns) {
 
 void Instrument::device_clear(uint64_t t_ns) {
   input_.clear();
+  held_out_.clear();
   pending_text_.clear();
   pending_at_ns_ = 0;
   tx_wire_.cancel_from(std::max(t_ns, tx_.sampled_until()));
@@ -194,6 +202,10 @@ bool Instrument::send_answer(const std::string& body, bool faulty, uint64_t t_ns
 }
 
 void Instrument::send_bytes(const std::vector<OutByte>& bytes, uint64_t t_ns) {
+  if (flow_held()) {
+    held_out_.insert(held_out_.end(), bytes.begin(), bytes.end());
+    return;
+  }
   const pc::LineSettings own = own_wire();
   uint64_t at = std::max(t_ns + reply_delay_ns_, tx_.sampled_until());
   for (const OutByte& b : bytes) {

@@ -48,6 +48,9 @@
 //    a trigger; TRIGger FORCe completes one at once.
 //  - After RS232:BAUd the module switches speed for the scenario's line.switch_ms and
 //    discards what arrives meanwhile.
+//  - RS232:HARDFlagging ON: it sends only while its CTS is on (the PC's RTS, where the
+//    cable carries it); what it has to send waits meanwhile, answers begun go on.
+//    Its input is not held back: the PC does no flow control.
 //  - Unknown commands, bad arguments and characters received with errors are ignored.
 #pragma once
 
@@ -89,6 +92,8 @@ class Instrument {
   void receive(uint8_t byte, uint64_t t_ns);
   bool transmit(uint64_t t_ns, pc::RxChar* out);
   void pc_port_opened(uint64_t t_ns);
+  // The PC's RTS, which a full cable brings to the instrument's CTS (on unless told).
+  void set_pc_rts(bool on) { pc_rts_ = on; }
   // The viewer has gone: what it sent and what was on its way to it are dropped, so that
   // the next one finds a quiet line.
   void pc_port_closed(uint64_t t_ns) { device_clear(t_ns); }
@@ -191,6 +196,10 @@ class Instrument {
   uint8_t esr_ = 0;
   void post_event(int code);
   uint64_t switching_until_ns_ = 0;  // after RS232:BAUd: input discarded until then
+  // Hard flagging: output waits while the instrument's CTS is off.
+  bool pc_rts_ = true;
+  std::vector<OutByte> held_out_;
+  bool flow_held() const { return link_.hard_flagging && !(s_.cts_wired && pc_rts_); }
   AcquisitionSystem acq_;
   uint64_t blocks_sent_ = 0;
   // The answer of a *OPC? put on the line for when a single sequence ends, if still ahead.
