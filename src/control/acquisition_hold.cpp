@@ -208,7 +208,7 @@ void AcquisitionHold::step(pc::Machine& m, bool waiting_for_key) {
   client_.pump(now);
   // While the host speaks nothing goes to the program: the front key waits.
   const bool speaking = step_ != Step::Idle && step_ != Step::Reading;
-  if (speaking && keys.waiting() && !keys.held()) client_.hold_key(keys);
+  if (speaking) client_.hold_waiting_key(keys);
 
   switch (step_) {
     case Step::Idle: {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "export/channel_record.h"
+#include "records/channel_record.h"
 
 namespace host {
 
@@ -14,7 +14,7 @@ struct ReferenceRead {
   std::string stamp;   // the read's stamp, "20261220-054144-226"
 };
 
-// The saved read at `path` (its stamp or one of its files). Throws sim::SavedReadError
+// The saved read at `path` (its stamp or one of its files). Throws formats::SavedReadError
 // naming the file when there is none or a file is malformed.
 ReferenceRead reference_read(const std::string& path);
 
