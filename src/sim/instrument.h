@@ -51,6 +51,10 @@
 //  - RS232:HARDFlagging ON: it sends only while its CTS is on (the PC's RTS, where the
 //    cable carries it); what it has to send waits meanwhile, answers begun go on.
 //    Its input is not held back: the PC does no flow control.
+//  - The front-panel settings (sim/settings_commands.h): each channel's scale, position,
+//    coupling, bandwidth limit, invert and probe, the time base and its position, the
+//    trigger's level, source and slope, TRIGger:STATE?, AUTOSet EXECute; a value out of range
+//    is refused with event 222, one the command does not take with 224.
 //  - Unknown commands, bad arguments and characters received with errors are ignored.
 #pragma once
 
@@ -65,6 +69,7 @@
 #include "sim/recording.h"
 #include "sim/replies.h"
 #include "sim/scenario.h"
+#include "sim/settings_commands.h"
 #include "sim/signals.h"
 #include "sim/uart_wire.h"
 
@@ -86,6 +91,9 @@ enum class Encoding { RIBinary, RPBinary, ASCII };
 class Instrument {
  public:
   explicit Instrument(const Scenario& s);
+  // Its parts keep references to one another.
+  Instrument(const Instrument&) = delete;
+  Instrument& operator=(const Instrument&) = delete;
 
   void line_break(bool on, uint64_t t_ns);
   void set_pc_line(const pc::LineSettings& line);
@@ -201,6 +209,8 @@ class Instrument {
   std::vector<OutByte> held_out_;
   bool flow_held() const { return link_.hard_flagging && !(s_.cts_wired && pc_rts_); }
   AcquisitionSystem acq_;
+  // The front-panel settings' commands (sim/settings_commands.h), over s_, acq_ and signals_.
+  SettingsCommands settings_{s_, acq_, signals_};
   uint64_t blocks_sent_ = 0;
   // The answer of a *OPC? put on the line for when a single sequence ends, if still ahead.
   std::string pending_text_;
