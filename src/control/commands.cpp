@@ -29,6 +29,7 @@ constexpr Entry kCommands[] = {
     {Command::WholeRange, "DAT:STAR 1;STOP 2500"},
     {Command::WholeRangeAndRun, "DAT:STAR 1;STOP 2500;:ACQ:STATE RUN"},
     {Command::SetUp, "HEAD ON;VERB ON;:DAT INIT"},
+    {Command::AskScan, "HOR:MAI?;:TRIG:MAI:MOD?"},
 };
 
 constexpr bool in_order() {

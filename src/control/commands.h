@@ -28,6 +28,7 @@ enum class Command {
   WholeRangeAndRun,     // the same, and the acquisition started again
   SetUp,                // long headers, the data settings at their defaults (source CH1,
                         // the whole record, one byte a point, binary)
+  AskScan,              // the time base and the trigger mode: whether the instrument scans
 };
 
 // The command line (without its line end).

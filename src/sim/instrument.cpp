@@ -213,7 +213,13 @@ void Instrument::answer_curve(uint64_t t_ns) {
   const size_t ch = data_source_;
   if (!s_.channel[ch].on) return;  // no block for a channel it does not display
   const AcquisitionSystem::Shown shown = acq_.shown(t_ns);
-  SentBlock block{ch, shown.last, signals_.shown_record(ch, acq_.mode(), shown.first, shown.last)};
+  SentBlock block;
+  block.channel = ch;
+  block.acquisition = shown.last;
+  block.samples = signals_.shown_record(ch, acq_.mode(), shown.first, shown.last);
+  block.invalid = acq_.scan_invalid(t_ns);
+  for (const AcquisitionSystem::Points& p : block.invalid)
+    for (size_t i = p.first; i < p.first + p.points; ++i) block.samples[i] = 0;
   ++blocks_sent_;
   // The part of the record that DATa:STARt and DATa:STOP name, either way round.
   block.first = std::min(data_start_, data_stop_) - 1;

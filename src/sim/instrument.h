@@ -21,7 +21,8 @@
 //    ":CURVE #42500", 2500 samples and the terminator, and nothing for a channel it does
 //    not display; with a part of the record set (DATa:STARt, DATa:STOP, points 1 to 2500,
 //    either way round) it sends that part only, with its own length: ":CURVE #3250".
-//    In peak detect the points are the pairs' bytes, minimum before maximum.
+//    In peak detect the points are the pairs' bytes, minimum before maximum. In scan mode
+//    (sim/acquisition.h) the invalid points hold 0, the centre line, as no acquisition's.
 //  - Set commands (no reply): DATa:SOUrce CH<n>, DATa:ENCdg RIBinary|RPBinary|ASCIi,
 //    DATa:STARt <n>, DATa:STOP <n> (any number form, rounded and held to 1..2500),
 //    RS232:BAUd <rate>, RS232:PARity NONe|ODD|EVEN, RS232:TRANsmit:TERMinator CR|LF|CRLF|LFCR,
@@ -84,6 +85,9 @@ struct SentBlock {
   Record samples{};          // the whole record shown
   size_t first = 0;          // the part sent: points [first, first + points)
   size_t points = kRecordLength;
+  // Scan mode: the points of the record that are invalid (the blanked moving cursor, and
+  // what a run's first sweep has not written yet), whatever they hold.
+  std::vector<AcquisitionSystem::Points> invalid;
 };
 
 enum class Encoding { RIBinary, RPBinary, ASCII };
