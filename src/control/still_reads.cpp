@@ -43,8 +43,10 @@ void StillReads::poll(pc::Machine& m, bool waiting_for_key) {
       if (blocked()) return;
       client_.begin(now);
       // A count of 0 may be a scan (100 ms a division and slower), whose count stays 0
-      // however it acquires: whether it runs is asked with it.
-      client_.ask(count_ == 0 ? Command::AskStateAndCount : Command::AskCountShort);
+      // however it acquires: whether it runs is asked with it at every kStateEvery-th ask
+      // (every ask would keep the line busier than a still instrument should).
+      client_.ask(count_ == 0 && asked_ % kStateEvery == 0 ? Command::AskStateAndCount
+                                                          : Command::AskCountShort);
       step_ = Step::Ask;
       return;
     case Step::Ask: {

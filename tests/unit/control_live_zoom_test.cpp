@@ -196,7 +196,7 @@ TEST(StillReads, AStoppedInstrumentsRecordIsReadAgainOnlyOnceItsCountMoves) {
 }
 
 // A stopped scan (200 ms a division): its count stays 0 however it acquires, so the state is
-// asked with it; once someone starts it (at 8 s), the continuous reads read again.
+// asked with it now and then; once someone starts it (at 8 s), the continuous reads read again.
 TEST(StillReads, AStoppedScanIsReadAgainOnceItRuns) {
   sim::Scenario s = StoppedInstrument::scenario();
   s.time_per_div = 0.2;
@@ -217,11 +217,12 @@ TEST(StillReads, AStoppedScanIsReadAgainOnceItRuns) {
     }
     uint64_t poll_again_ns(pc::Machine&, uint64_t) override { return at_ns ? at_ns : kNoDeadline; }
   } start(f.inst, 8'000'000'000ull);
-  f.run_continuous("wait:12000 ESC", {&start});
+  f.run_continuous("wait:16000 ESC", {&start});
   ASSERT_GE(ch1_at.size(), 2u);
   EXPECT_LT(ch1_at[0], 8'000'000'000ull);
   EXPECT_GT(ch1_at[1], 8'000'000'000ull);
-  EXPECT_LT(ch1_at[1], 11'000'000'000ull);
+  // The state is asked at every fourth ask, about once in 4 s.
+  EXPECT_LT(ch1_at[1], 14'000'000'000ull);
 }
 
 }  // namespace
