@@ -66,7 +66,7 @@ bool parse_acquire_answer(std::string_view text, AcquireAnswer* out) {
       if (value == "SEQUENCE" || value == "SEQ") a.stop_after_sequence = true;
       else if (value == "RUNSTOP" || value == "RUNST") a.stop_after_sequence = false;
       else continue;
-    } else if (key == "MODE") {
+    } else if (key == "MODE" || key == "MOD") {
       if (value == "SAMPLE" || value == "SAM") a.mode = AcquireMode::Sample;
       else if (value == "PEAKDETECT" || value == "PEAK") a.mode = AcquireMode::PeakDetect;
       else if (value == "AVERAGE" || value == "AVE") a.mode = AcquireMode::Average;

@@ -401,4 +401,27 @@ TEST(AcquireAnswer, FieldsInAnyFormAndOrder) {
   }
 }
 
+// The time base and trigger mode that tell a scan, long or short, and what is no such field.
+TEST(AcquireAnswer, TheTimeBaseAndTheTriggerMode) {
+  const struct {
+    const char* text;
+    double per_div;   // 0: not given
+    int auto_trigger; // -1: not given
+  } cases[] = {
+      {":HORIZONTAL:MAIN:SCALE 1.0E-1;POSITION 0.0E0;:TRIGGER:MAIN:MODE AUTO", 0.1, 1},
+      {":HOR:MAI:SCA 5.0E-4;POS 0.0E0;:TRIG:MAI:MOD NORM", 5e-4, 0},
+      {":TRIGGER:MAIN:MODE NORMAL", 0, 0},
+      {":ACQUIRE:MODE SAMPLE", 0, -1},
+      {":HORIZONTAL:MAIN:SCALE 1.0E-1x;:TRIGGER:MAIN:MODE MAYBE", 0, -1},
+      {":HORIZONTAL:MAIN:SCALE -1", 0, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    control::AcquireAnswer a;
+    control::parse_acquire_answer(c.text, &a);
+    EXPECT_EQ(a.seconds_per_div.value_or(0), c.per_div);
+    EXPECT_EQ(a.auto_trigger ? int(*a.auto_trigger) : -1, c.auto_trigger);
+  }
+}
+
 }  // namespace
