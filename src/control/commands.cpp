@@ -38,6 +38,7 @@ constexpr Entry kCommands[] = {
     {Command::RunSingle, "ACQ:STOPAFTER SEQUENCE;STATE RUN"},
     {Command::ForceTrigger, "TRIG FORCE"},
     {Command::Autoset, "AUTOSET EXECUTE"},
+    {Command::AskScan, "HOR:MAI?;:TRIG:MAI:MOD?"},
 };
 
 constexpr bool in_order() {

@@ -37,6 +37,7 @@ enum class Command {
   RunSingle,            // one single sequence
   ForceTrigger,         // a trigger now
   Autoset,              // the instrument's own autoset
+  AskScan,              // the time base and the trigger mode: whether the instrument scans
 };
 
 // The settings the control panel sets, one command each.

@@ -52,6 +52,7 @@ Instrument::Instrument(const Scenario& s)
   link_.baud = s.baud;
   link_.parity = s.parity;
   link_.terminator = s.terminator;
+  link_.hard_flagging = s.hard_flagging;
   style_ = ReplyStyle{s.reply_header, s.reply_verbose};
   data_width_ = s.data_width;
   data_start_ = s.data_start;
@@ -90,6 +91,12 @@ void Instrument::advance(uint64_t t_ns) {
   Decoded d;
   while (rx_.next(rx_wire_, own_wire(), rx_horizon_, &d)) take_char(d);
   rx_wire_.drop_before(rx_.cursor());
+  if (!held_out_.empty() && !flow_held()) {
+    // Its CTS came on, or hard flagging went off: what waited goes now.
+    std::vector<OutByte> out;
+    out.swap(held_out_);
+    send_bytes(out, t_ns);
+  }
   keep_talking(t_ns);
 }
 
@@ -158,6 +165,7 @@ void Instrument::pc_port_opened(uint64_t t_ns) {
 
 void Instrument::device_clear(uint64_t t_ns) {
   input_.clear();
+  held_out_.clear();
   pending_text_.clear();
   pending_at_ns_ = 0;
   tx_wire_.cancel_from(std::max(t_ns, tx_.sampled_until()));
@@ -189,6 +197,10 @@ bool Instrument::send_answer(const std::string& body, bool faulty, uint64_t t_ns
 }
 
 void Instrument::send_bytes(const std::vector<OutByte>& bytes, uint64_t t_ns) {
+  if (flow_held()) {
+    held_out_.insert(held_out_.end(), bytes.begin(), bytes.end());
+    return;
+  }
   const pc::LineSettings own = own_wire();
   uint64_t at = std::max(t_ns + reply_delay_ns_, tx_.sampled_until());
   for (const OutByte& b : bytes) {
@@ -201,7 +213,13 @@ void Instrument::answer_curve(uint64_t t_ns) {
   const size_t ch = data_source_;
   if (!s_.channel[ch].on) return;  // no block for a channel it does not display
   const AcquisitionSystem::Shown shown = acq_.shown(t_ns);
-  SentBlock block{ch, shown.last, signals_.shown_record(ch, acq_.mode(), shown.first, shown.last)};
+  SentBlock block;
+  block.channel = ch;
+  block.acquisition = shown.last;
+  block.samples = signals_.shown_record(ch, acq_.mode(), shown.first, shown.last);
+  block.invalid = acq_.scan_invalid(t_ns);
+  for (const AcquisitionSystem::Points& p : block.invalid)
+    for (size_t i = p.first; i < p.first + p.points; ++i) block.samples[i] = 0;
   ++blocks_sent_;
   // The part of the record that DATa:STARt and DATa:STOP name, either way round.
   block.first = std::min(data_start_, data_stop_) - 1;

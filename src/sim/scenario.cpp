@@ -321,6 +321,13 @@ const Key kKeys[] = {
      [](Scenario& s, std::string_view v) {
        s.line_switch_ms = parse_double(v, 0, 10000, "milliseconds, 0 to 10000");
      }},
+    {"line.hard_flagging", "on|off", "RS232:HARDFlagging at power-on",
+     [](Scenario& s, std::string_view v) { s.hard_flagging = parse_bool(v); }},
+    {"line.cts", "rts|off", "the instrument's CTS: the PC's RTS, or not wired",
+     [](Scenario& s, std::string_view v) {
+       const std::pair<const char*, bool> w[] = {{"rts", true}, {"off", false}};
+       s.cts_wired = parse_word(v, w, "rts or off");
+     }},
     {"firmware", "new|old", "PROBE 1.0E1;CURRENTPROBE 1.0E1 or PROBE 10",
      [](Scenario& s, std::string_view v) {
        const std::pair<const char*, Firmware> w[] = {{"new", Firmware::New},

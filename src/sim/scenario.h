@@ -57,6 +57,10 @@
 //                                            instrument then acquires untriggered every 100 ms)
 //   line.switch_ms    milliseconds           after RS232:BAUd, how long the module switches
 //                                            speed and discards what comes meanwhile (0)
+//   line.hard_flagging on|off                RS232:HARDFlagging at power-on (off): while on,
+//                                            the instrument sends only while its CTS is on
+//   line.cts          rts|off                what the cable brings to its CTS: the PC's RTS
+//                                            (rts, a full cable) or nothing (three wires)
 //   firmware          new|old                new: "PROBE 1.0E1;CURRENTPROBE 1.0E1", old: "PROBE 10"
 //   firmware.decimals 1..6                   most mantissa decimals in numbers (2: "1.25E-3")
 //   seed              unsigned integer       noise and garbage generator seed
@@ -195,6 +199,8 @@ struct Scenario {
   size_t data_start = 1;           // DATa:STARt, DATa:STOP
   size_t data_stop = base::kRecordLength;
   double line_switch_ms = 0.0;     // input discarded after RS232:BAUd for this long
+  bool hard_flagging = false;      // RS232:HARDFlagging at power-on
+  bool cts_wired = true;           // the cable brings the PC's RTS to the instrument's CTS
   Firmware firmware = Firmware::New;
   int mantissa_decimals = 2;
   uint64_t seed = 1;
