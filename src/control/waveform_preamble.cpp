@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "export/record_volts.h"
+#include "records/record_volts.h"
 
 namespace control {
 

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "export/channel_record.h"
+#include "records/channel_record.h"
 
 namespace control {
 

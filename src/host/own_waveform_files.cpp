@@ -80,7 +80,7 @@ bool save_own_waveform(const std::string& dir, const records::Stamp& read_at,
     return false;
   }
   if (!dir.empty() && !make_directories(dir, why)) return false;
-  const records::ReadLayout layout(dir, read_at);
+  const formats::ReadLayout layout(dir, read_at);
   *path = layout.prefix() + own_waveform_tail(w.source);
   StagedFiles files(StagedFiles::Names::kNew);
   return files.add(*path, own_waveform_csv(w, read_at), why) && files.commit(why);

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "control/own_waveforms.h"
-#include "export/file_names.h"
+#include "formats/file_names.h"
 
 namespace host {
 

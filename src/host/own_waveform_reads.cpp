@@ -3,7 +3,7 @@
 
 #include <ctime>
 
-#include "export/file_names.h"
+#include "formats/file_names.h"
 #include "host/own_waveform_files.h"
 #include "host/record_files.h"
 #include "host/reference_reads.h"
@@ -44,7 +44,7 @@ bool OwnWaveformReads::send(const std::string& path, control::OwnSource ref, std
     return false;
   }
   unsigned ch = 0;
-  const bool named = records::read_file_kind(from, &ch) == records::ReadFileKind::kChannel;
+  const bool named = formats::read_file_kind(from, &ch) == formats::ReadFileKind::kChannel;
   const records::ChannelRecord* r = nullptr;
   for (const records::ChannelRecord& c : saved.channels)
     if (!r && (!named || c.channel == ch)) r = &c;

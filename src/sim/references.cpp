@@ -7,7 +7,7 @@
 
 #include "sim/command_syntax.h"
 #include "sim/instrument.h"
-#include "sim/text.h"
+#include "base/text.h"
 
 namespace sim {
 
@@ -24,7 +24,7 @@ std::optional<double> number_argument(const std::string& a) {
 
 // A quoted string's text as sent, without its quotes.
 std::string unquoted(std::string_view raw) {
-  raw = trim(raw);
+  raw = base::trim(raw);
   if (raw.size() >= 2 && raw.front() == '"' && raw.back() == '"') raw = raw.substr(1, raw.size() - 2);
   return std::string(raw);
 }
@@ -211,8 +211,8 @@ bool Instrument::run_waveform_set(const Command& c) {
         levels.push_back(int8_t(encoding_ == Encoding::RPBinary ? u - 128 : int8_t(u)));
       }
     } else {
-      for (std::string_view v : split(a, ',')) {
-        const auto n = number_argument(std::string(trim(v)));
+      for (std::string_view v : base::split(a, ',')) {
+        const auto n = number_argument(std::string(base::trim(v)));
         if (!n) {
           post_event(200);
           return true;

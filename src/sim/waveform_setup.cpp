@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "sim/scenario.h"
-#include "sim/text.h"
+#include "base/text.h"
 
 namespace sim {
 
@@ -28,12 +28,12 @@ const char* window_name(MathDefinition::Window w) {
 }
 
 [[noreturn]] void bad(std::string_view key, std::string_view value, const char* expected) {
-  throw ScenarioError("bad value '" + echo_text(value) + "' for " + echo_text(key) +
+  throw ScenarioError("bad value '" + base::echo_text(value) + "' for " + base::echo_text(key) +
                       ": expected " + expected);
 }
 
 bool on_off(std::string_view key, std::string_view v) {
-  const std::string w = to_lower(v);
+  const std::string w = base::to_lower(v);
   if (w == "on" || w == "1") return true;
   if (w == "off" || w == "0") return false;
   bad(key, v, "on or off");
@@ -44,7 +44,7 @@ bool on_off(std::string_view key, std::string_view v) {
 bool parse_math_definition(std::string_view text, MathDefinition* out) {
   std::string s;
   for (char c : text)
-    if (c != '"' && !is_blank(c)) s += char(std::toupper(static_cast<unsigned char>(c)));
+    if (c != '"' && !base::is_blank(c)) s += char(std::toupper(static_cast<unsigned char>(c)));
   MathDefinition d;
   if (s.compare(0, 4, "FFT(") == 0 && s.back() == ')') {
     s = s.substr(4, s.size() - 5);
@@ -59,7 +59,7 @@ bool parse_math_definition(std::string_view text, MathDefinition* out) {
           {"RECTangular", MathDefinition::Window::Rectangular}};
       bool found = false;
       for (const auto& [name, window] : words) {
-        const std::string full = to_upper(name);
+        const std::string full = base::to_upper(name);
         size_t short_len = 0;
         while (short_len < std::string_view(name).size() && std::isupper(static_cast<unsigned char>(name[short_len]))) ++short_len;
         if (w == full || w == full.substr(0, short_len)) {
@@ -126,7 +126,7 @@ bool set_waveform_key(Scenario& s, const std::string& key, std::string_view valu
       return true;
     }
     if (field == "from") {
-      const std::string v = to_lower(value);
+      const std::string v = base::to_lower(value);
       if (v == "empty") r.from = -1;
       else if (v.size() == 3 && v.compare(0, 2, "ch") == 0 && v[2] >= '1' && v[2] <= '4') r.from = v[2] - '1';
       else bad(key, value, "ch1, ch2, ch3, ch4 or empty");
