@@ -1,6 +1,7 @@
 // The instrument's own waveforms read into the views and saved, and saved reads sent to it.
 #include "host/own_waveform_reads.h"
 
+#include <algorithm>
 #include <ctime>
 
 #include "formats/file_names.h"
@@ -68,7 +69,9 @@ void OwnWaveformReads::took(const control::OwnWaveform& w) {
   ui::Views* views = hooks_.views ? hooks_.views() : nullptr;
   if (!w.whole()) {
     // Said, and nothing old shown in its place as the instrument's.
-    if (views) views->add_own(ui::OwnTrace{name, name + ": " + w.problem, {}, {}});
+    // The panel has room for the problem's first words ("REFD: empty").
+    const std::string brief = w.problem.substr(0, std::min(w.problem.find(" ("), size_t(30)));
+    if (views) views->add_own(ui::OwnTrace{name, name + ": " + brief, {}, {}});
     if (hooks_.say) hooks_.say(name + ": " + w.problem);
     return;
   }
