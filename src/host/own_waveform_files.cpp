@@ -29,8 +29,15 @@ std::string field(const std::string& v) {
 
 }  // namespace
 
-std::string own_waveform_tail(control::OwnSource s) {
-  return std::string("-") + control::own_source_name(s) + ".csv";
+formats::ReadFileKind own_waveform_kind(control::OwnSource s) {
+  switch (s) {
+    case control::OwnSource::Math: return formats::ReadFileKind::kMath;
+    case control::OwnSource::RefA: return formats::ReadFileKind::kRefA;
+    case control::OwnSource::RefB: return formats::ReadFileKind::kRefB;
+    case control::OwnSource::RefC: return formats::ReadFileKind::kRefC;
+    case control::OwnSource::RefD: return formats::ReadFileKind::kRefD;
+  }
+  return formats::ReadFileKind::kMath;
 }
 
 std::string own_waveform_origin(const control::OwnWaveform& w) {
@@ -81,7 +88,7 @@ bool save_own_waveform(const std::string& dir, const records::Stamp& read_at,
   }
   if (!dir.empty() && !make_directories(dir, why)) return false;
   const formats::ReadLayout layout(dir, read_at);
-  *path = layout.prefix() + own_waveform_tail(w.source);
+  *path = layout.file(own_waveform_kind(w.source));
   StagedFiles files(StagedFiles::Names::kNew);
   return files.add(*path, own_waveform_csv(w, read_at), why) && files.commit(why);
 }

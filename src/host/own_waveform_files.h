@@ -15,8 +15,8 @@
 
 namespace host {
 
-// The tail of its file after the read's stamp: "-MATH.csv", "-REFB.csv".
-std::string own_waveform_tail(control::OwnSource s);
+// The kind of its file in the table of a read's files ("-MATH.csv", "-REFB.csv").
+formats::ReadFileKind own_waveform_kind(control::OwnSource s);
 // The file's text.
 std::string own_waveform_csv(const control::OwnWaveform& w, const records::Stamp& read_at);
 // Writes it into `dir` under the read's stamp, appearing whole or not at all; false with

@@ -8,7 +8,7 @@
 #include "host/own_waveform_files.h"
 #include "host/record_files.h"
 #include "host/reference_reads.h"
-#include "sim/saved_read.h"
+#include "formats/saved_read.h"
 
 namespace host {
 
@@ -40,7 +40,7 @@ bool OwnWaveformReads::send(const std::string& path, control::OwnSource ref, std
   ReferenceRead saved;
   try {
     saved = reference_read(from);
-  } catch (const sim::SavedReadError& e) {
+  } catch (const formats::SavedReadError& e) {
     if (why) *why = e.what();
     return false;
   }

@@ -12,6 +12,7 @@
 #include "sim/scenario.h"
 #include "sim/signals.h"
 #include "support/record_csv.h"
+#include "support/recorded_commands.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -147,6 +148,25 @@ TEST(OwnWaveforms, AnEmptyMemoryAndACurveCutShortAreSaidAndNeverSaved) {
     EXPECT_NE(r.err.find("REFB: not read"), std::string::npos) << r.err;
     EXPECT_TRUE(files_in(saved, "-REFA.csv").empty());
   }
+}
+
+TEST(OwnWaveforms, FreeRunSendsNothingOfItsOwnAndSaysSo) {
+  testing_pc::ScratchDir dir;
+  reliability::SimOnPty sim({"refa.from=ch1"});
+  ASSERT_FALSE(sim.pty().empty());
+  const std::string rec = dir.file("line.rec");
+  const reliability::Result r = reliability::run_headless(
+      {"--port", sim.pty(), "--free-run", "--record", rec, "--save", dir.file("saved"), "--keys",
+       "idle read:REFA idle ESC"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("not read with --free-run"), std::string::npos) << r.err;
+  for (const std::string& c : testing_records::commands_sent(rec))
+    EXPECT_EQ(c.find("REFA"), std::string::npos) << c;
+  EXPECT_TRUE(files_in(dir.file("saved"), "-REFA.csv").empty());
+  // --send-ref cannot be had with it: a usage error before anything is sent.
+  const reliability::Result s = reliability::run_headless(
+      {"--port", sim.pty(), "--free-run", "--send-ref", "nosuch:REFB", "--keys", "ESC"});
+  EXPECT_EQ(s.exit_code, 64) << s.err;
 }
 
 }  // namespace
