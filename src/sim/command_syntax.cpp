@@ -2,11 +2,12 @@
 #include "sim/command_syntax.h"
 
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
 
 #include "base/text.h"
 
 namespace sim {
-
 
 bool take_block(std::string_view text, size_t* size, std::string_view* data) {
   if (text.size() < 2 || text[0] != '#' || text[1] < '1' || text[1] > '9') return false;
@@ -23,6 +24,19 @@ bool take_block(std::string_view text, size_t* size, std::string_view* data) {
   *size = 2 + digits + length;
   if (data) *data = text.substr(2 + digits, length);
   return true;
+}
+
+int channel_word(std::string_view w) {
+  if (w.size() == 3 && w[0] == 'C' && w[1] == 'H' && w[2] >= '1' && w[2] <= '4') return w[2] - '1';
+  return -1;
+}
+
+std::optional<double> number_argument(const std::string& a) {
+  if (a.empty() || a.size() > 32) return std::nullopt;
+  char* end = nullptr;
+  const double v = std::strtod(a.c_str(), &end);
+  if (end != a.c_str() + a.size() || !std::isfinite(v)) return std::nullopt;
+  return v;
 }
 
 std::vector<std::string> split_commands(std::string_view line) {

@@ -54,6 +54,10 @@
 //    MATH:DEFINE and its query; DATa:DESTination REFx, the WFMPre set commands and CURVe with
 //    a block (or ASCII points) store a waveform there; one whose points are not the NR_PT
 //    sent before it is refused whole (an execution error).
+//  - The front-panel settings (sim/settings_commands.h): each channel's scale, position,
+//    coupling, bandwidth limit, invert and probe, the time base and its position, the
+//    trigger's level, source and slope, TRIGger:STATE?, AUTOSet EXECute; a value out of range
+//    is refused with event 222, one the command does not take with 224.
 //  - Unknown commands, bad arguments and characters received with errors are ignored.
 #pragma once
 
@@ -70,6 +74,7 @@
 #include "sim/references.h"
 #include "sim/replies.h"
 #include "sim/scenario.h"
+#include "sim/settings_commands.h"
 #include "sim/signals.h"
 #include "sim/uart_wire.h"
 
@@ -91,6 +96,9 @@ enum class Encoding { RIBinary, RPBinary, ASCII };
 class Instrument {
  public:
   explicit Instrument(const Scenario& s);
+  // Its parts keep references to one another.
+  Instrument(const Instrument&) = delete;
+  Instrument& operator=(const Instrument&) = delete;
 
   void line_break(bool on, uint64_t t_ns);
   void set_pc_line(const pc::LineSettings& line);
@@ -211,6 +219,8 @@ class Instrument {
   uint64_t switching_until_ns_ = 0;  // after RS232:BAUd: input discarded until then
   AcquisitionSystem acq_;
   ReferenceMemories memories_;
+  // The front-panel settings' commands (sim/settings_commands.h), over s_, acq_ and signals_.
+  SettingsCommands settings_{s_, acq_, signals_};
   uint64_t blocks_sent_ = 0;
   // The answer of a *OPC? put on the line for when a single sequence ends, if still ahead.
   std::string pending_text_;

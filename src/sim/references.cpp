@@ -13,15 +13,6 @@ namespace sim {
 
 namespace {
 
-// A set command's number; nothing for what is not one.
-std::optional<double> number_argument(const std::string& a) {
-  if (a.empty() || a.size() > 40) return std::nullopt;
-  char* end = nullptr;
-  const double v = std::strtod(a.c_str(), &end);
-  if (end != a.c_str() + a.size() || !std::isfinite(v)) return std::nullopt;
-  return v;
-}
-
 // A quoted string's text as sent, without its quotes.
 std::string unquoted(std::string_view raw) {
   raw = base::trim(raw);
