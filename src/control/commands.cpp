@@ -20,6 +20,9 @@ constexpr Entry kCommands[] = {
     {Command::AskStateAndCount, "ACQ:STATE?;NUMAC?"},
     {Command::AskPointFormat, "WFMPRE:PT_FMT?"},
     {Command::AskDisplayed, "SEL?"},
+    {Command::AskMathDefinition, "MATH:DEFINE?"},
+    {Command::AskCurve, "CURV?"},
+    {Command::SourceBack, "DAT:SOU CH1"},
     {Command::Run, "ACQ:STATE RUN"},
     {Command::Stop, "ACQ:STATE STOP"},
     {Command::StopAndCount, "ACQ:STATE STOP;NUMACQ?;*OPC?"},
@@ -29,9 +32,6 @@ constexpr Entry kCommands[] = {
     {Command::WholeRange, "DAT:STAR 1;STOP 2500"},
     {Command::WholeRangeAndRun, "DAT:STAR 1;STOP 2500;:ACQ:STATE RUN"},
     {Command::SetUp, "HEAD ON;VERB ON;:DAT INIT"},
-    {Command::AskMathDefinition, "MATH:DEFINE?"},
-    {Command::AskCurve, "CURV?"},
-    {Command::SourceBack, "DAT:SOU CH1"},
 };
 
 constexpr bool in_order() {

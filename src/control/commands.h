@@ -20,6 +20,9 @@ enum class Command {
   AskStateAndCount,     // run state and count in one line
   AskPointFormat,       // peak detect: whether the record is (minimum, maximum) pairs
   AskDisplayed,         // which channels the instrument displays
+  AskMathDefinition,    // what the math trace is ("CH1+CH2", "FFT (CH1, HANNING)")
+  AskCurve,             // the data source's waveform as a block
+  SourceBack,           // the data source back to CH1, as the set-up leaves it
   Run,                  // start the acquisition
   Stop,                 // stop it
   StopAndCount,         // stop it, then its count and the operation complete
@@ -30,9 +33,6 @@ enum class Command {
   WholeRangeAndRun,     // the same, and the acquisition started again
   SetUp,                // long headers, the data settings at their defaults (source CH1,
                         // the whole record, one byte a point, binary)
-  AskMathDefinition,    // what the math trace is ("CH1+CH2", "FFT (CH1, HANNING)")
-  AskCurve,             // the data source's waveform as a block
-  SourceBack,           // the data source back to CH1, as the set-up leaves it
 };
 
 // The command line (without its line end).

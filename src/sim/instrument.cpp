@@ -48,8 +48,7 @@ Instrument::Instrument(const Scenario& s)
       pc_line_(s.line()),
       reply_delay_ns_(static_cast<uint64_t>(std::llround(s.reply_delay_ms * 1e6))),
       input_(s.accepted_line_ends),
-      acq_(s),
-      memories_(s, signals_) {
+      acq_(s) {
   link_.baud = s.baud;
   link_.parity = s.parity;
   link_.terminator = s.terminator;

@@ -48,16 +48,16 @@
 //    a trigger; TRIGger FORCe completes one at once.
 //  - After RS232:BAUd the module switches speed for the scenario's line.switch_ms and
 //    discards what arrives meanwhile.
+//  - The front-panel settings (sim/settings_commands.h): each channel's scale, position,
+//    coupling, bandwidth limit, invert and probe, the time base and its position, the
+//    trigger's level, source and slope, TRIGger:STATE?, AUTOSet EXECute; a value out of range
+//    is refused with event 222, one the command does not take with 224.
 //  - The math trace and the reference memories REFA to REFD (sim/references.h): DATa:SOUrce
 //    MATH|REFx, then WFMPre? (and its fields) and CURVe? with that waveform's own scaling;
 //    math only while shown (SELect:MATH), an empty memory never: no answer, event 2244.
 //    MATH:DEFINE and its query; DATa:DESTination REFx, the WFMPre set commands and CURVe with
 //    a block (or ASCII points) store a waveform there; one whose points are not the NR_PT
 //    sent before it is refused whole (an execution error).
-//  - The front-panel settings (sim/settings_commands.h): each channel's scale, position,
-//    coupling, bandwidth limit, invert and probe, the time base and its position, the
-//    trigger's level, source and slope, TRIGger:STATE?, AUTOSet EXECute; a value out of range
-//    is refused with event 222, one the command does not take with 224.
 //  - Unknown commands, bad arguments and characters received with errors are ignored.
 #pragma once
 
@@ -218,9 +218,10 @@ class Instrument {
   void post_event(int code);
   uint64_t switching_until_ns_ = 0;  // after RS232:BAUd: input discarded until then
   AcquisitionSystem acq_;
-  ReferenceMemories memories_;
   // The front-panel settings' commands (sim/settings_commands.h), over s_, acq_ and signals_.
   SettingsCommands settings_{s_, acq_, signals_};
+  // The math trace's definition lives in s_; the memories' waveforms here.
+  ReferenceMemories memories_{s_, signals_};
   uint64_t blocks_sent_ = 0;
   // The answer of a *OPC? put on the line for when a single sequence ends, if still ahead.
   std::string pending_text_;
