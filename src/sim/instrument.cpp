@@ -210,6 +210,7 @@ void Instrument::send_bytes(const std::vector<OutByte>& bytes, uint64_t t_ns) {
 }
 
 void Instrument::answer_curve(uint64_t t_ns) {
+  if (data_source_ >= kMathSource) return answer_waveform_curve(t_ns);
   const size_t ch = data_source_;
   if (!s_.channel[ch].on) return;  // no block for a channel it does not display
   const AcquisitionSystem::Shown shown = acq_.shown(t_ns);
@@ -224,24 +225,29 @@ void Instrument::answer_curve(uint64_t t_ns) {
   // The part of the record that DATa:STARt and DATa:STOP name, either way round.
   block.first = std::min(data_start_, data_stop_) - 1;
   block.points = std::max(data_start_, data_stop_) - block.first;
-  std::string body = !style_.header ? "" : style_.verbose ? ":CURVE " : ":CURV ";
-  if (encoding_ == Encoding::ASCII) {
-    for (size_t i = block.first; i < block.first + block.points; ++i) {
-      if (i > block.first) body += ',';
-      body += std::to_string(block.samples[i] * (data_width_ == 2 ? 256 : 1));
-    }
-  } else {
-    // Width 2: the point's byte, then a zero low byte.
-    const std::string length = std::to_string(block.points * data_width_);
-    body += "#" + std::to_string(length.size()) + length;
-    for (size_t i = block.first; i < block.first + block.points; ++i) {
-      int u = encoding_ == Encoding::RPBinary ? block.samples[i] + 128 : block.samples[i];
-      body.push_back(static_cast<char>(static_cast<uint8_t>(u & 0xFF)));
-      if (data_width_ == 2) body.push_back('\0');
-    }
-  }
+  const std::string body = curve_text(block.samples.data() + block.first, block.points);
   bool faulty = faults_.take(AnswerKind::Curve);
   if (send_answer(body, faulty, t_ns) && observer_) observer_(block);
+}
+
+std::string Instrument::curve_text(const int8_t* samples, size_t points) const {
+  std::string body = !style_.header ? "" : style_.verbose ? ":CURVE " : ":CURV ";
+  if (encoding_ == Encoding::ASCII) {
+    for (size_t i = 0; i < points; ++i) {
+      if (i > 0) body += ',';
+      body += std::to_string(samples[i] * (data_width_ == 2 ? 256 : 1));
+    }
+    return body;
+  }
+  // Width 2: the point's byte, then a zero low byte.
+  const std::string length = std::to_string(points * data_width_);
+  body += "#" + std::to_string(length.size()) + length;
+  for (size_t i = 0; i < points; ++i) {
+    int u = encoding_ == Encoding::RPBinary ? samples[i] + 128 : samples[i];
+    body.push_back(static_cast<char>(static_cast<uint8_t>(u & 0xFF)));
+    if (data_width_ == 2) body.push_back('\0');
+  }
+  return body;
 }
 
 void Instrument::run_line(const std::string& line, uint64_t t_ns) {
@@ -319,6 +325,7 @@ bool Instrument::run_query(const Command& c, uint64_t t_ns, Message* m) {
     m->text += render(build(numbers(faulty)), faults_.missing_keyword(faulty), style_);
     return true;
   };
+  if (run_waveform_query(c, t_ns, m)) return true;
   const int ch = c.header.size() == 1 ? channel_word(c.header[0]) : -1;
   if (ch >= 0)
     return reply([&](const NumberStyle& n) { return channel_reply(s_, static_cast<size_t>(ch), n); });
@@ -518,6 +525,7 @@ bool Instrument::run_acquire_set(const Command& c, uint64_t t_ns) {
 
 bool Instrument::run_set(const Command& c, uint64_t t_ns) {
   if (run_acquire_set(c, t_ns)) return true;
+  if (run_waveform_set(c)) return true;
   int refused = 0;
   if (settings_.set(c, t_ns, &refused)) {
     if (refused) post_event(refused);

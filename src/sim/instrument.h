@@ -56,11 +56,18 @@
 //    coupling, bandwidth limit, invert and probe, the time base and its position, the
 //    trigger's level, source and slope, TRIGger:STATE?, AUTOSet EXECute; a value out of range
 //    is refused with event 222, one the command does not take with 224.
+//  - The math trace and the reference memories REFA to REFD (sim/references.h): DATa:SOUrce
+//    MATH|REFx, then WFMPre? (and its fields) and CURVe? with that waveform's own scaling;
+//    math only while shown (SELect:MATH), an empty memory never: no answer, event 2244.
+//    MATH:DEFINE and its query; DATa:DESTination REFx, the WFMPre set commands and CURVe with
+//    a block (or ASCII points) store a waveform there; one whose points are not the NR_PT
+//    sent before it is refused whole (an execution error).
 //  - Unknown commands, bad arguments and characters received with errors are ignored.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "pc/serial_backend.h"
@@ -68,6 +75,7 @@
 #include "sim/command_input.h"
 #include "sim/fault_plan.h"
 #include "sim/recording.h"
+#include "sim/references.h"
 #include "sim/replies.h"
 #include "sim/scenario.h"
 #include "sim/settings_commands.h"
@@ -169,6 +177,16 @@ class Instrument {
   bool send_answer(const std::string& body, bool faulty, uint64_t t_ns);
   void send_bytes(const std::vector<OutByte>& bytes, uint64_t t_ns);
   void answer_curve(uint64_t t_ns);
+  // ":CURVE #42500" and the points, in the data encoding and width set now.
+  std::string curve_text(const int8_t* samples, size_t points) const;
+  // The math trace and the reference memories (sim/references.cpp): DATa:SOUrce MATH|REFx,
+  // their WFMPre? and CURVe?, DATa:DESTination, the incoming preamble and CURVe <block>.
+  bool run_waveform_query(const Command& c, uint64_t t_ns, Message* m);
+  bool run_waveform_set(const Command& c);
+  void answer_waveform_curve(uint64_t t_ns);
+  // The waveform of source 4 (math) to 8 (REFD) as it stands; nothing when there is none
+  // to send (math not shown, a memory empty).
+  std::optional<StoredWaveform> own_waveform(size_t source, uint64_t t_ns);
   void device_clear(uint64_t t_ns);
   void wake_up(uint64_t t_ns);
   // An endless sender keeps its line busy ahead of `t_ns`.
@@ -215,6 +233,8 @@ class Instrument {
   AcquisitionSystem acq_;
   // The front-panel settings' commands (sim/settings_commands.h), over s_, acq_ and signals_.
   SettingsCommands settings_{s_, acq_, signals_};
+  // The math trace's definition lives in s_; the memories' waveforms here.
+  ReferenceMemories memories_{s_, signals_};
   uint64_t blocks_sent_ = 0;
   // The answer of a *OPC? put on the line for when a single sequence ends, if still ahead.
   std::string pending_text_;

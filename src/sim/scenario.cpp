@@ -448,6 +448,8 @@ void set_scenario_key(Scenario& s, std::string_view key_text, std::string_view v
           k.set(s.channel[static_cast<size_t>(key[2] - '1')], value);
           return;
         }
+    } else if (set_waveform_key(s, key, value)) {
+      return;
     } else {
       for (const Key& k : kKeys)
         if (key == k.name) {
@@ -523,6 +525,7 @@ std::vector<std::string> scenario_key_help() {
     std::snprintf(buf, sizeof buf, "  %-22s %-34s %s", k.name, k.values, k.meaning);
     lines.emplace_back(buf);
   }
+  for (std::string& line : waveform_key_help()) lines.push_back(std::move(line));
   return lines;
 }
 

@@ -88,6 +88,13 @@
 //                                            nothing else (a line that never goes quiet)
 //   fault.scope       list of wakeup, replies, curve (or "all")   which answers the faults touch
 //   fault.every       N                      only every Nth answer in scope is faulty (default 1)
+//   math.define       CH1+CH2|CH1-CH2|CH1*CH2|-CH1|FFT(CH1[,HANNING|FLATTOP|RECTANGULAR])
+//                                            the math trace (MATH:DEFINE at power-on)
+//   math.on           on|off                 math trace shown (SELECT reports it; only then
+//                                            is it read)
+//   refX.from         ch1..ch4|empty         (X a to d) the memory holds that channel's first
+//                                            acquisition with its scaling, or nothing
+//   refX.on           on|off                 the reference shown (SELECT reports it)
 #pragma once
 
 #include <array>
@@ -100,6 +107,7 @@
 
 #include "base/instrument_facts.h"
 #include "pc/serial_backend.h"
+#include "sim/waveform_setup.h"
 
 namespace sim {
 
@@ -206,6 +214,7 @@ struct Scenario {
   uint64_t seed = 1;
   uint64_t step_after = 0;         // first acquisition of the signals' step; 0: none
   Faults fault;
+  WaveformSetup waveforms;         // the math trace and the reference memories
   // Settings never read, by scenario key ("ch1.probe", "horizontal.scale", "trigger.level"):
   // the replies leave their fields out, as a read that never gave them (tdsview --open of a
   // saved read whose value is empty).
