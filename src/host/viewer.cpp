@@ -12,6 +12,7 @@
 #include "core/core.h"
 #include "formats/file_names.h"
 #include "formats/saved_read.h"
+#include "formats/spectrum_csv.h"
 #include "host/png_writer.h"
 #include "host/record_files.h"
 #include "host/sim_backend.h"
@@ -250,9 +251,10 @@ void Viewer::build_saves() {
   save_set_.formats = opt_.save_formats;
   save_set_.extra = [this] {
     std::vector<std::pair<formats::ReadFileKind, std::string>> files;
+    std::string source;
     if (session_)
-      if (auto csv = session_->views().spectrum_csv())
-        files.emplace_back(formats::ReadFileKind::kSpectrum, std::move(*csv));
+      if (const records::Spectrum* s = session_->views().spectrum_to_save(&source))
+        files.emplace_back(formats::ReadFileKind::kSpectrum, formats::spectrum_csv_text(*s, source));
     return files;
   };
   // Saved again, it is named and stamped by its own time, and never replaces its own files;
