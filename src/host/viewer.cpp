@@ -157,7 +157,8 @@ void Viewer::build() {
   port_label_ = opt_.sim ? "simulated TDS2024" : opt_.port;
   opened_name_ = opened_read_name(line_.opened);
   if (!line_.opened.empty()) port_label_ = strip_label(opened_name_);
-  report_ = std::make_unique<RunReport>(opt_.sim ? "the simulated instrument" : opt_.port);
+  report_ = std::make_unique<RunReport>(opt_.sim ? "the simulated instrument" : opt_.port,
+                                        seams_.err);
   report_->count_attempts_by(machine_.get());
 
   far_end_ = std::make_unique<serial::SwitchableLine>(std::move(line_.backend));
