@@ -12,6 +12,7 @@
 #include "core/core.h"
 #include "formats/file_names.h"
 #include "formats/saved_read.h"
+#include "formats/spectrum_csv.h"
 #include "host/png_writer.h"
 #include "host/record_files.h"
 #include "host/sim_backend.h"
@@ -156,7 +157,8 @@ void Viewer::build() {
   port_label_ = opt_.sim ? "simulated TDS2024" : opt_.port;
   opened_name_ = opened_read_name(line_.opened);
   if (!line_.opened.empty()) port_label_ = strip_label(opened_name_);
-  report_ = std::make_unique<RunReport>(opt_.sim ? "the simulated instrument" : opt_.port);
+  report_ = std::make_unique<RunReport>(opt_.sim ? "the simulated instrument" : opt_.port,
+                                        seams_.err);
   report_->count_attempts_by(machine_.get());
 
   far_end_ = std::make_unique<serial::SwitchableLine>(std::move(line_.backend));
@@ -250,9 +252,10 @@ void Viewer::build_saves() {
   save_set_.formats = opt_.save_formats;
   save_set_.extra = [this] {
     std::vector<std::pair<formats::ReadFileKind, std::string>> files;
+    std::string source;
     if (session_)
-      if (auto csv = session_->views().spectrum_csv())
-        files.emplace_back(formats::ReadFileKind::kSpectrum, std::move(*csv));
+      if (const records::Spectrum* s = session_->views().spectrum_to_save(&source))
+        files.emplace_back(formats::ReadFileKind::kSpectrum, formats::spectrum_csv_text(*s, source));
     return files;
   };
   // Saved again, it is named and stamped by its own time, and never replaces its own files;

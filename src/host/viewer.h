@@ -74,6 +74,8 @@ class Viewer {
     std::vector<pc::PollHook*> extra_hooks;
     // The program's end (the run's end already told); std::exit when none.
     std::function<void(int code)> exit;
+    // Where the run's report puts its stderr lines ("tdsview: ...\n"); stderr when none.
+    std::function<void(const std::string& line)> err;
     // The environment: TDSVIEW_DEVICE_ROOT, XDG_CONFIG_HOME, HOME.
     std::string device_root;
     // TDSVIEW_VIRTUAL_TIME=1, for tests: a headless run on the simulated instrument in this

@@ -294,12 +294,8 @@ const records::Spectrum* Views::spectrum(std::string* source, std::string* why) 
   return c.spectrum ? &*c.spectrum : nullptr;
 }
 
-std::optional<std::string> Views::spectrum_csv() {
-  if (kind_ != ViewKind::kSpectrum) return std::nullopt;
-  std::string source;
-  const records::Spectrum* s = spectrum(&source, nullptr);
-  if (!s) return std::nullopt;
-  return records::spectrum_csv_text(*s, source);
+const records::Spectrum* Views::spectrum_to_save(std::string* source) {
+  return kind_ == ViewKind::kSpectrum ? spectrum(source, nullptr) : nullptr;
 }
 
 records::XyTrace Views::xy() const {

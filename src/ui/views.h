@@ -96,8 +96,9 @@ class Views {
   // The math trace (nothing while math is off), and its measurements.
   const records::MathTrace* math();
   const records::Measurements* math_measurements();
-  // The spectrum view's CSV text; nothing outside the spectrum view or without a spectrum.
-  std::optional<std::string> spectrum_csv();
+  // The spectrum the spectrum view shows, for its file, with its source's name; nothing
+  // outside the spectrum view or without a spectrum.
+  const records::Spectrum* spectrum_to_save(std::string* source);
   // The XY pairs of the current sources.
   records::XyTrace xy() const;
 
