@@ -81,7 +81,7 @@ bool Instrument::run_setup_set(const Command& c, uint64_t t_ns) {
     post_event(kDataOutOfRange);
     return true;
   }
-  std::string& memory = memories_[n - 1];
+  std::string& memory = setup_memories_[n - 1];
   if (save) {
     memory = setup_text(t_ns, numbers(false));
     return true;

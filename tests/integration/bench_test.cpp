@@ -429,9 +429,8 @@ TEST_F(BenchWindow, AtTheRetryAbortPromptTheFactorySpeedInstrumentPointsToSetupL
 }
 
 TEST(RetryAbortPrompt, ARawTcpLineSaysItCarriesNoBreak) {
-  testing_proc::Background sim({TDSSIM_BIN, "--listen", "tcp:127.0.0.1:0", "fault.silence=on"},
-                               reliability::quiet_env());
-  const std::string ready = sim.read_line(10);   // tcp:ADDRESS:PORT
+  const auto sim = testing_proc::start_sim({"--listen", "tcp:127.0.0.1:0", "fault.silence=on"});
+  const std::string ready = sim->read_line(10);   // tcp:ADDRESS:PORT
   ASSERT_EQ(ready.rfind("tcp:", 0), 0u) << ready;
   const std::string port = "tcp://127.0.0.1:" + ready.substr(ready.rfind(':') + 1);
   const Result r = run_viewer({"--port", port, "--keys", "A"});
