@@ -2,6 +2,8 @@
 #include "control/commands.h"
 
 #include <cstdio>
+#include <cstring>
+#include <utility>
 
 namespace control {
 
@@ -29,6 +31,10 @@ constexpr Entry kCommands[] = {
     {Command::WholeRange, "DAT:STAR 1;STOP 2500"},
     {Command::WholeRangeAndRun, "DAT:STAR 1;STOP 2500;:ACQ:STATE RUN"},
     {Command::SetUp, "HEAD ON;VERB ON;:DAT INIT"},
+    {Command::AskIdentity, "*IDN?"},
+    {Command::LockPanel, "LOCK ALL"},
+    {Command::UnlockPanelAndAsk, "UNLOCK ALL;:LOCK?"},
+    {Command::AskLock, "LOCK?"},
 };
 
 constexpr bool in_order() {
@@ -55,6 +61,23 @@ std::string point_format_of(int channel) {
   char line[48];
   std::snprintf(line, sizeof line, "DAT:SOU CH%d;:%s", channel + 1,
                 command_text(Command::AskPointFormat));
+  return line;
+}
+
+const char* immediate_type(const char* field) {
+  static const std::pair<const char*, const char*> kTypes[] = {
+      {"frequency_hz", "FREQ"},     {"period_s", "PERI"},        {"vpp_v", "PK2"},
+      {"mean_v", "MEAN"},           {"cycle_rms_v", "CRM"},      {"min_v", "MINI"},
+      {"max_v", "MAXI"},            {"rise_time_s", "RIS"},      {"fall_time_s", "FALL"},
+      {"positive_width_s", "PWI"},  {"negative_width_s", "NWI"}};
+  for (const auto& [name, type] : kTypes)
+    if (std::strcmp(name, field) == 0) return type;
+  return nullptr;
+}
+
+std::string immediate_measurement(const char* type, int channel) {
+  char line[64];
+  std::snprintf(line, sizeof line, "MEASU:IMM:SOU CH%d;TYP %s;VAL?", channel + 1, type);
   return line;
 }
 

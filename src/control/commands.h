@@ -28,6 +28,10 @@ enum class Command {
   WholeRangeAndRun,     // the same, and the acquisition started again
   SetUp,                // long headers, the data settings at their defaults (source CH1,
                         // the whole record, one byte a point, binary)
+  AskIdentity,          // maker, model, serial number, firmware
+  LockPanel,            // the front panel locked (every control)
+  UnlockPanelAndAsk,    // the front panel unlocked, and its lock asked to see that it is
+  AskLock,              // the front panel's lock
 };
 
 // The command line (without its line end).
@@ -40,6 +44,15 @@ std::string point_format_of(int channel);
 // One channel's part of the record, points first + 1 to first + points, asked as a block:
 // source, range and the curve query in one line. `channel` counts from 0.
 std::string read_part(int channel, int first, int points);
+
+// The instrument's own measurement (MEASUrement:IMMed) of a measurement of the records' table
+// (records::kMeasurementTable's names: "frequency_hz", "vpp_v", ...): its type as the
+// instrument takes it, or nullptr for one it does not measure (RMS over the record, top,
+// base, amplitude, duty, overshoot, the cycle mean).
+const char* immediate_type(const char* field);
+// Its source set to `channel` (from 0), its type to `type` (immediate_type), and its value
+// asked, in one line.
+std::string immediate_measurement(const char* type, int channel);
 
 // Points in a whole record.
 constexpr int kRecordPoints = base::kRecordLength;

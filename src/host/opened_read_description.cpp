@@ -50,6 +50,8 @@ OpenedReadFacts opened_read_facts(const std::vector<sim::SavedChannel>& read) {
   if (!records::acquisition_from_fields([&first](const char* name) { return first.field(name); },
                                         &facts.acquisition, &why))
     throw sim::SavedReadError(sim::echo_text(first.file) + ": " + sim::echo_text(why));
+  facts.identity = records::identity_from_fields(first.field("instrument"),
+                                                 first.field("serial_number"), first.field("firmware"));
   return facts;
 }
 

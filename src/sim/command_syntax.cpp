@@ -7,6 +7,11 @@
 
 namespace sim {
 
+int channel_word(std::string_view w, size_t channels) {
+  if (w.size() == 3 && w[0] == 'C' && w[1] == 'H' && w[2] >= '1' && size_t(w[2] - '0') <= channels)
+    return w[2] - '1';
+  return -1;
+}
 
 std::vector<std::string> split_commands(std::string_view line) {
   std::vector<std::string> parts;

@@ -29,5 +29,8 @@ std::vector<std::string> split_commands(std::string_view line);
 bool mnemonic_is(std::string_view word, std::string_view mnemonic);
 // The header against "TRIGger:MAIn:EDGE:SOUrce".
 bool header_is(const Command& c, std::string_view pattern);
+// "CH1" to "CH4" (upper case) as channel 0 to 3; of a two-channel model "CH1" and "CH2"
+// alone (`channels` 2); -1 for anything else.
+int channel_word(std::string_view w, size_t channels = 4);
 
 }  // namespace sim

@@ -116,9 +116,13 @@ std::string render(const Reply& r, std::string_view missing, ReplyStyle style) {
 
 Reply select_reply(const Scenario& s) {
   Reply r{":SELECT", {}};
-  for (size_t ch = 0; ch < 4; ++ch)
+  // A two-channel model names its two channels and two references alone.
+  const size_t channels = s.channels();
+  for (size_t ch = 0; ch < channels; ++ch)
     r.fields.emplace_back("CH" + std::to_string(ch + 1), s.channel[ch].on ? "1" : "0");
-  for (const char* other : {"MATH", "REFA", "REFB", "REFC", "REFD"}) r.fields.emplace_back(other, "0");
+  r.fields.emplace_back("MATH", "0");
+  for (size_t ref = 0; ref < channels; ++ref)
+    r.fields.emplace_back(std::string("REF") + char('A' + ref), "0");
   return r;
 }
 
