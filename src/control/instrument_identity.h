@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "control/every_opening.h"
-#include "export/channel_record.h"
+#include "records/channel_record.h"
 #include "pc/machine.h"
 
 namespace control {

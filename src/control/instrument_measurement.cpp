@@ -7,8 +7,8 @@
 #include <initializer_list>
 
 #include "control/commands.h"
-#include "export/measurements.h"
-#include "export/read_statistics.h"
+#include "records/measurements.h"
+#include "records/read_statistics.h"
 
 namespace control {
 namespace {

@@ -22,7 +22,7 @@
 
 #include "control/engine.h"
 #include "control/exchange.h"
-#include "export/channel_record.h"
+#include "records/channel_record.h"
 #include "pc/machine.h"
 
 namespace control {
