@@ -121,8 +121,7 @@ void LiveZoom::step(pc::Machine& m, bool waiting_for_key) {
     if (hooks_.changed) hooks_.changed();
   }
   if (step_ != Step::Idle) {
-    client_.pump(now);
-    if (keys.waiting() && !keys.held()) client_.hold_key(keys);   // the program waits meanwhile
+    client_.speak(now, keys);   // the program waits meanwhile
   }
   switch (step_) {
     case Step::Idle: {

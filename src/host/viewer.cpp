@@ -11,12 +11,13 @@
 
 #include "core/core.h"
 #include "formats/file_names.h"
-#include "host/load_read.h"
+#include "formats/saved_read.h"
 #include "host/png_writer.h"
 #include "host/record_files.h"
 #include "host/sim_backend.h"
 #include "line/remote_backend.h"
 #include "link/link.h"
+#include "sim/saved_read.h"
 #include "sim/scenario.h"
 #include "sim/scenario_files.h"
 #include "state/viewer_state.h"
@@ -67,7 +68,7 @@ Viewer::SerialLine Viewer::make_line() {
   sim::Scenario scenario;
   if (!opt_.scenario.empty()) scenario = sim::load_scenario(opt_.scenario);
   if (!opt_.open_path.empty()) {
-    line.opened = load_read(opt_.open_path);
+    line.opened = formats::load_read(opt_.open_path);
     line.opened_facts = opened_read_facts(line.opened);
     sim::apply_saved_read(scenario, line.opened);
   }
@@ -106,14 +107,14 @@ Viewer::Viewer(Options opt, Seams seams) : opt_(std::move(opt)), seams_(std::mov
     std::fprintf(stderr, "tdsview: %s\n", e.what());
     failed_ = kExitUsage;
     return;
-  } catch (const sim::SavedReadError& e) {
+  } catch (const formats::SavedReadError& e) {
     std::fprintf(stderr, "tdsview: %s\n", e.what());
     failed_ = kExitUsage;
     return;
   }
   try {
     for (const std::string& path : opt_.ref_paths) references_.push_back(reference_read(path));
-  } catch (const sim::SavedReadError& e) {
+  } catch (const formats::SavedReadError& e) {
     std::fprintf(stderr, "tdsview: --ref: %s\n", e.what());
     failed_ = kExitUsage;
     return;
@@ -145,7 +146,7 @@ void Viewer::build() {
   activity_ = std::make_unique<ui::ActivityTitle>(traffic_);
   if (!line_.opened.empty()) activity_->set_shown(title_label(opened_name_));
   replies_ = std::make_unique<ReplyWatch>(traffic_);
-  for (const sim::SavedChannel& c : line_.opened)
+  for (const formats::SavedChannel& c : line_.opened)
     replies_->serve_saved(unsigned(c.channel), ReplyWatch::Served{c.points, c.damage});
   if (!opt_.record_file.empty()) {
     std::string why;
@@ -219,11 +220,10 @@ void Viewer::build_saves() {
   // The files of a save; the view is the session's picture once it shows the read.
   save_set_.formats = opt_.save_formats;
   save_set_.extra = [this] {
-    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<std::pair<formats::ReadFileKind, std::string>> files;
     if (session_)
       if (auto csv = session_->views().spectrum_csv())
-        files.emplace_back(formats::read_file_tail(formats::ReadFileKind::kSpectrum),
-                           std::move(*csv));
+        files.emplace_back(formats::ReadFileKind::kSpectrum, std::move(*csv));
     return files;
   };
   // Saved again, it is named and stamped by its own time, and never replaces its own files;

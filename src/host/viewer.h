@@ -118,7 +118,7 @@ class Viewer {
   struct SerialLine {
     std::unique_ptr<sim::Instrument> instrument;
     std::unique_ptr<pc::SerialBackend> backend;
-    std::vector<sim::SavedChannel> opened;   // the saved read it serves (--open)
+    std::vector<formats::SavedChannel> opened;   // the saved read it serves (--open)
     OpenedReadFacts opened_facts;            // its time and acquisition, as its files say
     serial::TtyBackend* tty = nullptr;       // the backend, when it is a device
   };

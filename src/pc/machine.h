@@ -83,8 +83,9 @@ class Machine final : public Platform {
   // The serial line carried a byte in either direction (the UART model calls this).
   void note_serial_activity() { serial_activity_ns_ = clock_.now_ns(); }
   uint64_t last_serial_activity_ns() const { return serial_activity_ns_; }
-  // getch() calls so far: a key script waits until its previous key has been taken.
-  uint64_t keys_taken() const { return keys_taken_; }
+  // getch() calls so far, and key bytes the host spent (a read key of a single sequence that
+  // brought nothing): a key script waits until its previous key has been taken.
+  uint64_t keys_taken() const { return keys_taken_ + keyboard_.dropped(); }
   // Whether the poll in progress comes from a look at the keyboard (kbhit, or getch waiting),
   // rather than from the tick count or the timer; and whether it is a getch that waits for
   // a key with none there (a prompt), rather than kbhit.
