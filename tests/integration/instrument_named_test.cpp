@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -231,6 +232,31 @@ TEST(FrontPanelLock, LockedWhileTheLoggerRunsAndUnlockedAtItsEndAndAfterSigterm)
     EXPECT_TRUE(contains(read_text_file(rec), " tx LOCK ALL\\r"));
     EXPECT_EQ(ask_tdssim(sim.pty(), "LOCK?"), c.after);
   }
+}
+
+// The line lost under a locked logger: its end cannot unlock the panel, and says so.
+TEST(FrontPanelLock, ALineLostAtTheEndIsSaidToLeaveThePanelLocked) {
+  testing_pc::ScratchDir dir;
+  auto sim = std::make_unique<reliability::SimOnPty>(
+      std::vector<std::string>{"ch2.on=off", "ch3.on=off", "ch4.on=off"});
+  ASSERT_FALSE(sim->pty().empty());
+  const std::string rec = dir.file("line.rec"), err = dir.file("err");
+  testing_proc::Options o = reliability::quiet_env(120);
+  o.unset_env.push_back("DISPLAY");
+  o.err_file = err;
+  testing_proc::Background logger(
+      {TDSVIEW_BIN, "--headless", "--port", sim->pty(), "--lock", "--record", rec, "--repeat"}, o);
+  ASSERT_TRUE(eventually([&] { return contains(read_text_file(rec), " tx CURV?"); }, 60, 0.05))
+      << read_text_file(rec);
+  sim.reset();   // the pty goes with it
+  ASSERT_TRUE(eventually([&] { return contains(read_text_file(err), "Lost"); }, 60, 0.05))
+      << read_text_file(err);
+  kill(logger.pid(), SIGTERM);
+  const testing_proc::Result r = logger.wait(60);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_TRUE(contains(read_text_file(err), "the front panel stays locked: the line is lost"))
+      << read_text_file(err);
+  EXPECT_FALSE(contains(read_text_file(rec), "UNLOCK"));
 }
 
 TEST(FrontPanelLock, OnlyForALoggerWhereTheHostSpeaks) {
