@@ -2,9 +2,7 @@
 #include "control/acquisition_hold.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
 namespace control {
 
@@ -584,12 +582,13 @@ void AcquisitionHold::release_at_exit(pc::Machine& m) {
   if (restart_ == Restart::None) return;
   std::string why;
   if (client_.lost() && !client_.reopen(&why)) return;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  // On the machine's clock, which rests in real time on a real run.
+  const uint64_t deadline = m.clock().now_ns() + 300'000'000;
   client_.begin(m.clock().now_ns());
   restart_commands();
-  while (!client_.sent() && std::chrono::steady_clock::now() < deadline) {
+  while (!client_.sent() && m.clock().now_ns() < deadline) {
     client_.pump(m.clock().now_ns());
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    m.clock().rest(200'000);
   }
   client_.end(m.clock().now_ns());
   restart_ = Restart::None;

@@ -25,12 +25,20 @@
 
 namespace host {
 
+namespace {
+// In virtual time the clock moves on by this much at every reading, so that a loop that
+// polls without resting ends as it would in real time.
+constexpr uint64_t kVirtualStepNs = 1000;
+}  // namespace
+
 Viewer::Seams Viewer::from_environment() {
   Seams s;
   // TDSVIEW_DEVICE_ROOT: a folder holding a dev/ and sys/ laid out by a test.
   if (const char* root = std::getenv("TDSVIEW_DEVICE_ROOT")) s.device_root = root;
   s.config_home = std::getenv("XDG_CONFIG_HOME");
   s.home = std::getenv("HOME");
+  const char* virtual_time = std::getenv("TDSVIEW_VIRTUAL_TIME");
+  s.virtual_time = virtual_time && *virtual_time && std::string(virtual_time) != "0";
   return s;
 }
 
@@ -95,7 +103,20 @@ Viewer::Viewer(Options opt, Seams seams) : opt_(std::move(opt)), seams_(std::mov
     for (const std::string& n : notes) std::fprintf(stderr, "tdsview: %s\n", n.c_str());
     apply_remembered(opt_, remembered_);
   }
-  if (!seams_.clock) own_clock_ = std::make_unique<pc::RealClock>();
+  if (seams_.virtual_time && !seams_.clock) {
+    // Nothing but the program and the instrument it simulates may see the virtual clock:
+    // a window, a serial device or a server keeps real time.
+    if (!opt_.headless || !opt_.sim || seams_.line) {
+      std::fprintf(stderr, "tdsview: TDSVIEW_VIRTUAL_TIME is for a headless run on the simulated "
+                           "instrument (--headless with --sim, --scenario or --open)\n");
+      failed_ = kExitUsage;
+      return;
+    }
+    own_clock_ = std::make_unique<pc::VirtualClock>(kVirtualStepNs, pc::RealClock().now_ns());
+    virtual_start_ = own_clock_->now_ns();
+    clock_gettime(CLOCK_REALTIME, &virtual_start_wall_);
+  }
+  if (!seams_.clock && !own_clock_) own_clock_ = std::make_unique<pc::RealClock>();
   clock_ = seams_.clock ? seams_.clock : own_clock_.get();
   screen_ = std::make_unique<pc::Framebuffer>();
   machine_ = std::make_unique<pc::Machine>(*clock_, *screen_);
@@ -208,6 +229,14 @@ void Viewer::build_saves() {
   last_read_ = std::make_unique<LastRead>([this](uint16_t ch, const records::Stamp& stamp) {
     return channel_snapshot(ch, stamp, replies_.get());
   });
+  // In virtual time a read is stamped by the virtual clock, from the run's start: the
+  // stamps of a run lie as far apart as its reads.
+  if (own_clock_ && virtual_start_)
+    last_read_->stamp_by([this] {
+      const uint64_t ns = uint64_t(virtual_start_wall_.tv_nsec) + (clock_->now_ns() - virtual_start_);
+      timespec at{virtual_start_wall_.tv_sec + time_t(ns / 1000000000u), long(ns % 1000000000u)};
+      return stamp_at(at);
+    });
   // A saved read shown again keeps the time it was read: every read of it is that read.
   if (line_.opened_facts.read_at) last_read_->stamp_every_read(*line_.opened_facts.read_at);
   last_read_->on_untold_end([this] { read_ends_.read_ended(0); });

@@ -2,6 +2,8 @@
 #include "sim/command_syntax.h"
 
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
 
 #include "base/text.h"
 
@@ -11,6 +13,14 @@ int channel_word(std::string_view w, size_t channels) {
   if (w.size() == 3 && w[0] == 'C' && w[1] == 'H' && w[2] >= '1' && size_t(w[2] - '0') <= channels)
     return w[2] - '1';
   return -1;
+}
+
+std::optional<double> number_argument(const std::string& a) {
+  if (a.empty() || a.size() > 32) return std::nullopt;
+  char* end = nullptr;
+  const double v = std::strtod(a.c_str(), &end);
+  if (end != a.c_str() + a.size() || !std::isfinite(v)) return std::nullopt;
+  return v;
 }
 
 std::vector<std::string> split_commands(std::string_view line) {

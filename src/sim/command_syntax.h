@@ -3,6 +3,7 @@
 // as the long form with the short part in capitals ("SELect" takes SEL and SELECT).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,5 +33,7 @@ bool header_is(const Command& c, std::string_view pattern);
 // "CH1" to "CH4" (upper case) as channel 0 to 3; of a two-channel model "CH1" and "CH2"
 // alone (`channels` 2); -1 for anything else.
 int channel_word(std::string_view w, size_t channels = 4);
+// A numeric argument in any of its forms (NR1, NR2, NR3); nothing for what is not a number.
+std::optional<double> number_argument(const std::string& a);
 
 }  // namespace sim
