@@ -216,13 +216,13 @@ class Instrument {
   uint8_t esr_ = 0;
   void post_event(int code);
   uint64_t switching_until_ns_ = 0;  // after RS232:BAUd: input discarded until then
-  bool panel_locked_ = false;
-  size_t measure_source_ = 0;             // MEASUrement:IMMed:SOUrce, channel 0 to 3
-  std::string measure_type_ = "FREQUENCY";  // MEASUrement:IMMed:TYPe, its long form
   AcquisitionSystem acq_;
   // The front-panel settings' commands (sim/settings_commands.h), over s_, acq_ and signals_.
   SettingsCommands settings_{s_, acq_, signals_};
   uint64_t blocks_sent_ = 0;
+  bool panel_locked_ = false;               // LOCk ALL
+  size_t measure_source_ = 0;               // MEASUrement:IMMed:SOUrce, channel 0 to 3
+  std::string measure_type_ = "FREQUENCY";  // MEASUrement:IMMed:TYPe, its long form
   // The answer of a *OPC? put on the line for when a single sequence ends, if still ahead.
   std::string pending_text_;
   bool pending_faulty_ = false;

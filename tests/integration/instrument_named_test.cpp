@@ -144,6 +144,18 @@ TEST(InstrumentNamed, InEveryFileTheTitleAndTheStrip) {
                                  "firmware=CF:91.1CT FV:v22.11\n"))
       << metadata;
   EXPECT_TRUE(contains(zip_entry(stamp + ".sr", "tdsview-read"), "# instrument,TDS 2014B\n"));
+
+  // Shown again and saved again, the read names the instrument that sent it, not the
+  // simulated one that serves it.
+  const std::string again = dir.file("again");
+  const reliability::Result r =
+      reliability::run_headless({"--open", stamp, "--save", again, "--keys", "idle ESC"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::vector<std::string> saved_again = files_ending(again, "-CH1.csv");
+  ASSERT_EQ(saved_again.size(), 1u);
+  const auto csv = testing_records::parse_record_csv(read_text_file(saved_again[0]));
+  EXPECT_EQ(csv.fields.at("instrument"), "TDS 2014B");
+  EXPECT_EQ(csv.fields.at("serial_number"), "C012345");
 }
 
 // A model of the family with two channels: said on stderr, its channels read and saved as
