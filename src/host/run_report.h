@@ -53,6 +53,9 @@ class RunReport {
   // What the reads wait for, and that they go on again (a stopped instrument): stderr and
   // the strip's note.
   void say(const std::string& text);
+  // The instrument's own error after what the person asked of it ("instrument: 222 Data
+  // out of range"): stderr, message line 0 and the strip's note.
+  void instrument_error(const std::string& text);
   // The line does something other than asked ("/dev/ttyUSB0 does not take parity mark").
   void line_refused(const std::string& text);
 

@@ -17,6 +17,7 @@
 #include "control/device_clear.h"
 #include "control/engine.h"
 #include "control/front_panel_lock.h"
+#include "control/instrument_control.h"
 #include "control/instrument_identity.h"
 #include "control/instrument_measurement.h"
 #include "control/instrument_setup.h"
@@ -234,6 +235,9 @@ class Viewer {
   ui::SystemMagnify magnify_;
   std::unique_ptr<control::LiveZoom> zoom_;
   std::unique_ptr<control::StillReads> still_;
+  // What the person asks of the instrument itself (R, Y, the control panel); none in
+  // --free-run.
+  std::unique_ptr<control::InstrumentControl> instrument_control_;
 };
 
 }  // namespace host
