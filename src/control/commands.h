@@ -43,6 +43,10 @@ enum class Command {
   ForceTrigger,         // a trigger now
   Autoset,              // the instrument's own autoset
   AskScan,              // the time base and the trigger mode: whether the instrument scans
+  AskIdentity,          // maker, model, serial number, firmware
+  LockPanel,            // the front panel locked (every control)
+  UnlockPanelAndAsk,    // the front panel unlocked, and its lock asked to see that it is
+  AskLock,              // the front panel's lock
   AskSetup,             // the whole setup, as the commands that restore it
   AskStatusAndEvents,   // the event status register, then every event since (its errors)
   ClearStatus,          // the event status and the event queue cleared
@@ -87,6 +91,14 @@ std::string own_preamble_query(OwnSource s);
 // block, in one line.
 std::string store_waveform(OwnSource ref, const WaveformScaling& scaling,
                            const std::vector<int16_t>& levels);
+// The instrument's own measurement (MEASUrement:IMMed) of a measurement of the records' table
+// (records::kMeasurementTable's names: "frequency_hz", "vpp_v", ...): its type as the
+// instrument takes it, or nullptr for one it does not measure (RMS over the record, top,
+// base, amplitude, duty, overshoot, the cycle mean).
+const char* immediate_type(const char* field);
+// Its source set to `channel` (from 0), its type to `type` (immediate_type), and its value
+// asked, in one line.
+std::string immediate_measurement(const char* type, int channel);
 // The instrument's setup memories, *SAV and *RCL 1 to kSetupMemories.
 constexpr unsigned kSetupMemories = 10;
 // "*SAV n": the setup into memory n; "*RCL n": the setup of memory n back.

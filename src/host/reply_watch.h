@@ -63,6 +63,9 @@ class ReplyWatch final : public control::TrafficDecoder::Listener {
   // The acquisition behind the last read (or the read under way), as the host learned it.
   void set_acquisition(const records::AcquisitionFields& a) { acquisition_ = a; }
   const records::AcquisitionFields& acquisition() const { return acquisition_; }
+  // The instrument as it named itself (unknown until it has).
+  void set_identity(const records::InstrumentIdentity& id) { identity_ = id; }
+  const records::InstrumentIdentity& identity() const { return identity_; }
   // The instrument's whole setup for the read the key at the front starts (or the read under
   // way, or the last), as the host asked it before the read; empty when it has none.
   void set_setup(std::string setup) { setup_ = std::move(setup); }
@@ -78,6 +81,7 @@ class ReplyWatch final : public control::TrafficDecoder::Listener {
   std::array<Block, 4> blocks_;
   std::array<std::optional<Served>, 4> served_;
   records::AcquisitionFields acquisition_;
+  records::InstrumentIdentity identity_;
   std::string setup_;
 };
 
