@@ -210,3 +210,38 @@ TEST(InstrumentControl, APanelNeverOpenedSendsNothingAndItsKeysNeverReachTheProg
 }
 
 }  // namespace
+
+namespace {
+
+// In the window: R stops the instrument and the strip says so; K opens the panel, which takes
+// the arrows and the digits (the program reads nothing), shows the instrument's answer to a
+// step, and K closes it.
+TEST(InstrumentControlWindow, RunStopAndThePanelInTheWindow) {
+  reliability::WindowedViewer view;
+  std::string why;
+  if (!view.start({"--sim"}, &why)) GTEST_SKIP() << why;
+  auto window_row = [&](int x, int y) { return read_text(view.grab_window(), x, y, 40); };
+  ASSERT_TRUE(reliability::eventually(
+      [&] { return contains(strip_row(view.grab_window(), 0), "press 0"); }, 90, 0.25))
+      << view.stderr_text();
+  view.type("r");
+  EXPECT_TRUE(reliability::eventually(
+      [&] { return contains(strip_row(view.grab_window(), 0), "instrument stopped"); }, 30, 0.25))
+      << strip_row(view.grab_window(), 0);
+  view.type("k");
+  ASSERT_TRUE(reliability::eventually(
+      [&] { return contains(window_row(310, 10), "Instrument control"); }, 30, 0.25))
+      << window_row(310, 10);
+  for (const char* key : {"Down", "Down", "Down", "Right", "5"}) view.type(key);
+  EXPECT_TRUE(reliability::eventually(
+      [&] { return contains(window_row(310, 20 + 10 * 3), "Volts/div     CH1 2V"); }, 30, 0.25))
+      << window_row(310, 20 + 10 * 3);
+  view.type("k");
+  EXPECT_TRUE(reliability::eventually(
+      [&] { return !contains(window_row(310, 10), "Instrument control"); }, 30, 0.25));
+  // The 5 typed in the panel was the panel's: no read came.
+  EXPECT_TRUE(contains(strip_row(view.grab_window(), 0), "press 0")) << strip_row(view.grab_window(), 0);
+  EXPECT_EQ(view.type_until_exit("Escape", 20, 1).exit_code, 0) << view.stderr_text();
+}
+
+}  // namespace
