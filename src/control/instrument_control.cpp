@@ -445,9 +445,7 @@ void InstrumentControl::poll(pc::Machine& m, bool waiting_for_key) {
   switch (step_) {
     case Step::Idle: {
       if (queue_.empty() && !(watch_at_ && now >= watch_at_)) return;
-      if (!waiting_for_key || keys.waiting() || (hooks_.ready && !hooks_.ready()) ||
-          !client_.may_begin())
-        return;
+      if (!waiting_for_key || keys.waiting() || (hooks_.ready && !hooks_.ready())) return;
       if (client_.lost()) {
         queue_.clear();
         watch_at_ = 0;
@@ -455,6 +453,7 @@ void InstrumentControl::poll(pc::Machine& m, bool waiting_for_key) {
         changed();
         return;
       }
+      if (!client_.may_begin()) return;
       watching_ = queue_.empty();
       if (watching_) {
         current_ = Request(Kind::Watch);
@@ -515,7 +514,8 @@ uint64_t InstrumentControl::poll_again_ns(pc::Machine&, uint64_t now_ns) {
   switch (step_) {
     case Step::Idle:
       // While another of the host's has the line, its end comes with polls of its own.
-      if (!queue_.empty()) return client_.may_begin() ? now_ns : kNoDeadline;
+      if (!queue_.empty())
+        return (!hooks_.ready || hooks_.ready()) && client_.may_begin() ? now_ns : kNoDeadline;
       return watch_at_ ? std::max(now_ns, watch_at_) : kNoDeadline;
     case Step::RunState:
     case Step::ReadBack:
