@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -180,6 +181,28 @@ TEST(InstrumentControl, RunStopAndSingleWithTheStateTheInstrumentReports) {
   EXPECT_TRUE(contains(strip_row(load_shot(d), 0), "instrument stopped")) << strip_row(load_shot(d), 0);
   InstrumentPort port(sim.pty());
   EXPECT_EQ(port.ask("ACQ:STATE?;STOPAFTER?"), ":ACQUIRE:STATE 0;:ACQUIRE:STOPAFTER SEQUENCE");
+}
+
+// Under continuous reads a read key is pressed at every key wait: a setting goes before it,
+// and the reads that follow show it.
+TEST(InstrumentControl, ASettingGoesBetweenContinuousReads) {
+  testing_pc::ScratchDir dir;
+  const std::string view = dir.file("f5.png"), rec = dir.file("r.rec");
+  reliability::SimOnPty sim({"ch2.on=off", "ch3.on=off", "ch4.on=off"});
+  ASSERT_FALSE(sim.pty().empty());
+  const reliability::Result r = reliability::run_headless(
+      {"--port", sim.pty(), "--record", rec, "--keys",
+       "F5 K DOWN DOWN DOWN LEFT view:" + view + " K F5 idle ESC"});
+  ASSERT_FALSE(r.timed_out);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(contains(panel_row(load_shot(view), 3), "Volts/div     CH1 500mV"))
+      << panel_row(load_shot(view), 3);
+  const std::vector<std::string> sent = commands_sent(rec);
+  const auto set = std::find(sent.begin(), sent.end(), "CH1:VOLTS 5.0000E-01");
+  ASSERT_NE(set, sent.end());
+  EXPECT_NE(std::find(sent.begin(), set, "CURV?"), set) << "a read before the change";
+  InstrumentPort port(sim.pty());
+  EXPECT_EQ(port.ask("CH1:VOLTS?"), ":CH1:VOLTS 5.0E-1");
 }
 
 TEST(InstrumentControl, APanelNeverOpenedSendsNothingAndItsKeysNeverReachTheProgram) {
