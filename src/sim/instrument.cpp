@@ -52,6 +52,7 @@ Instrument::Instrument(const Scenario& s)
   link_.baud = s.baud;
   link_.parity = s.parity;
   link_.terminator = s.terminator;
+  link_.hard_flagging = s.hard_flagging;
   style_ = ReplyStyle{s.reply_header, s.reply_verbose};
   data_width_ = s.data_width;
   data_start_ = s.data_start;
@@ -90,6 +91,12 @@ void Instrument::advance(uint64_t t_ns) {
   Decoded d;
   while (rx_.next(rx_wire_, own_wire(), rx_horizon_, &d)) take_char(d);
   rx_wire_.drop_before(rx_.cursor());
+  if (!held_out_.empty() && !flow_held()) {
+    // Its CTS came on, or hard flagging went off: what waited goes now.
+    std::vector<OutByte> out;
+    out.swap(held_out_);
+    send_bytes(out, t_ns);
+  }
   keep_talking(t_ns);
 }
 
@@ -158,6 +165,7 @@ void Instrument::pc_port_opened(uint64_t t_ns) {
 
 void Instrument::device_clear(uint64_t t_ns) {
   input_.clear();
+  held_out_.clear();
   pending_text_.clear();
   pending_at_ns_ = 0;
   tx_wire_.cancel_from(std::max(t_ns, tx_.sampled_until()));
@@ -189,6 +197,10 @@ bool Instrument::send_answer(const std::string& body, bool faulty, uint64_t t_ns
 }
 
 void Instrument::send_bytes(const std::vector<OutByte>& bytes, uint64_t t_ns) {
+  if (flow_held()) {
+    held_out_.insert(held_out_.end(), bytes.begin(), bytes.end());
+    return;
+  }
   const pc::LineSettings own = own_wire();
   uint64_t at = std::max(t_ns + reply_delay_ns_, tx_.sampled_until());
   for (const OutByte& b : bytes) {
@@ -198,32 +210,44 @@ void Instrument::send_bytes(const std::vector<OutByte>& bytes, uint64_t t_ns) {
 }
 
 void Instrument::answer_curve(uint64_t t_ns) {
+  if (data_source_ >= kMathSource) return answer_waveform_curve(t_ns);
   const size_t ch = data_source_;
   if (!s_.channel[ch].on) return;  // no block for a channel it does not display
   const AcquisitionSystem::Shown shown = acq_.shown(t_ns);
-  SentBlock block{ch, shown.last, signals_.shown_record(ch, acq_.mode(), shown.first, shown.last)};
+  SentBlock block;
+  block.channel = ch;
+  block.acquisition = shown.last;
+  block.samples = signals_.shown_record(ch, acq_.mode(), shown.first, shown.last);
+  block.invalid = acq_.scan_invalid(t_ns);
+  for (const AcquisitionSystem::Points& p : block.invalid)
+    for (size_t i = p.first; i < p.first + p.points; ++i) block.samples[i] = 0;
   ++blocks_sent_;
   // The part of the record that DATa:STARt and DATa:STOP name, either way round.
   block.first = std::min(data_start_, data_stop_) - 1;
   block.points = std::max(data_start_, data_stop_) - block.first;
-  std::string body = !style_.header ? "" : style_.verbose ? ":CURVE " : ":CURV ";
-  if (encoding_ == Encoding::ASCII) {
-    for (size_t i = block.first; i < block.first + block.points; ++i) {
-      if (i > block.first) body += ',';
-      body += std::to_string(block.samples[i] * (data_width_ == 2 ? 256 : 1));
-    }
-  } else {
-    // Width 2: the point's byte, then a zero low byte.
-    const std::string length = std::to_string(block.points * data_width_);
-    body += "#" + std::to_string(length.size()) + length;
-    for (size_t i = block.first; i < block.first + block.points; ++i) {
-      int u = encoding_ == Encoding::RPBinary ? block.samples[i] + 128 : block.samples[i];
-      body.push_back(static_cast<char>(static_cast<uint8_t>(u & 0xFF)));
-      if (data_width_ == 2) body.push_back('\0');
-    }
-  }
+  const std::string body = curve_text(block.samples.data() + block.first, block.points);
   bool faulty = faults_.take(AnswerKind::Curve);
   if (send_answer(body, faulty, t_ns) && observer_) observer_(block);
+}
+
+std::string Instrument::curve_text(const int8_t* samples, size_t points) const {
+  std::string body = !style_.header ? "" : style_.verbose ? ":CURVE " : ":CURV ";
+  if (encoding_ == Encoding::ASCII) {
+    for (size_t i = 0; i < points; ++i) {
+      if (i > 0) body += ',';
+      body += std::to_string(samples[i] * (data_width_ == 2 ? 256 : 1));
+    }
+    return body;
+  }
+  // Width 2: the point's byte, then a zero low byte.
+  const std::string length = std::to_string(points * data_width_);
+  body += "#" + std::to_string(length.size()) + length;
+  for (size_t i = 0; i < points; ++i) {
+    int u = encoding_ == Encoding::RPBinary ? samples[i] + 128 : samples[i];
+    body.push_back(static_cast<char>(static_cast<uint8_t>(u & 0xFF)));
+    if (data_width_ == 2) body.push_back('\0');
+  }
+  return body;
 }
 
 void Instrument::run_line(const std::string& line, uint64_t t_ns) {
@@ -301,6 +325,7 @@ bool Instrument::run_query(const Command& c, uint64_t t_ns, Message* m) {
     m->text += render(build(numbers(faulty)), faults_.missing_keyword(faulty), style_);
     return true;
   };
+  if (run_waveform_query(c, t_ns, m)) return true;
   const int ch = c.header.size() == 1 ? channel_word(c.header[0]) : -1;
   if (ch >= 0)
     return reply([&](const NumberStyle& n) { return channel_reply(s_, static_cast<size_t>(ch), n); });
@@ -500,6 +525,7 @@ bool Instrument::run_acquire_set(const Command& c, uint64_t t_ns) {
 
 bool Instrument::run_set(const Command& c, uint64_t t_ns) {
   if (run_acquire_set(c, t_ns)) return true;
+  if (run_waveform_set(c)) return true;
   int refused = 0;
   if (settings_.set(c, t_ns, &refused)) {
     if (refused) post_event(refused);
