@@ -47,6 +47,7 @@ enum class HostKey : uint8_t {
   kRunStop,      // R: the instrument's acquisition stopped when it runs, else run
   kSingle,       // Y: one single sequence
   kPanel,        // K: the control panel over the picture, open or closed
+  kInstrumentMeasure,  // Q: the instrument's own measurement of the statistics page's, beside it
 };
 
 // R, Y and K: the host's once the program is in its command loop, the program's before (at
