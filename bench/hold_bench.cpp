@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "bench_line.h"
-#include "host/sim_backend.h"
+#include "sim/sim_backend.h"
 #include "host/viewer.h"
 #include "pc/clock.h"
 #include "sim/acquisition.h"
@@ -43,7 +43,7 @@ Result continuous_reads(bool free_run, int runs) {
   // out); the program's traffic alone counted above the host's: its floor.
   bench::Watchdog watchdog;
   host::Viewer::Seams seams;
-  seams.line = std::make_unique<host::SimBackend>(instrument);
+  seams.line = std::make_unique<sim::SimBackend>(instrument);
   seams.exit = [](int) { throw bench::ProgramEnd{}; };
   seams.extra_hooks.push_back(&watchdog);
   std::vector<std::string> args = {"--headless", "--keys", "wait:86400000"};
@@ -112,7 +112,7 @@ FreshWait fresh_wait(double seconds_per_div, int runs) {
   bench::Watchdog watchdog;
   FreshWaits waits;
   host::Viewer::Seams seams;
-  seams.line = std::make_unique<host::SimBackend>(instrument);
+  seams.line = std::make_unique<sim::SimBackend>(instrument);
   seams.exit = [](int) { throw bench::ProgramEnd{}; };
   seams.extra_hooks.push_back(&watchdog);
   seams.extra_hooks.push_back(&waits);

@@ -21,7 +21,7 @@
 #include "bench_line.h"
 #include "core/core.h"
 #include "host/read_ends.h"
-#include "host/sim_backend.h"
+#include "sim/sim_backend.h"
 #include "host/viewer.h"
 #include "link/link.h"
 #include "pc/clock.h"
@@ -50,7 +50,7 @@ int main(int argc, char** argv) {
   // out), started up as tdsview starts; the program's traffic counted above the host's.
   bench::Watchdog watchdog;
   host::Viewer::Seams seams;
-  seams.line = std::make_unique<host::SimBackend>(instrument);
+  seams.line = std::make_unique<sim::SimBackend>(instrument);
   seams.exit = [](int) { throw bench::ProgramEnd{}; };
   seams.extra_hooks.push_back(&watchdog);
   host::Viewer viewer(

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "bench_line.h"
-#include "host/sim_backend.h"
+#include "sim/sim_backend.h"
 #include "host/viewer.h"
 #include "pc/clock.h"
 #include "pc/machine.h"
@@ -118,7 +118,7 @@ Result run(int mag, int channels, int runs, double quiet_s = 0) {
   sim::Instrument instrument(scenario_of(channels, quiet_s <= 0));
   std::vector<sim::SentBlock> sent;
   instrument.on_block([&sent](const sim::SentBlock& b) { sent.push_back(b); });
-  host::SimBackend sim_line(instrument);
+  sim::SimBackend sim_line(instrument);
   // tdsview's own wiring over the line, which counts everything on it, the host's traffic
   // too; the keys of the magnification, then a script that lasts (a headless run ends when
   // its script has run out).

@@ -16,7 +16,7 @@
 #include "host/png_writer.h"
 #include "host/record_files.h"
 #include "host/setup_file.h"
-#include "host/sim_backend.h"
+#include "sim/sim_backend.h"
 #include "line/remote_backend.h"
 #include "link/link.h"
 #include "sim/saved_read.h"
@@ -85,7 +85,7 @@ Viewer::SerialLine Viewer::make_line() {
   line.instrument = std::make_unique<sim::Instrument>(scenario);
   // A read served from its files has no cable to pace it: its characters come at once.
   if (!line.opened.empty()) line.instrument->set_line_pace(sim::Instrument::kMaxLinePace);
-  line.backend = std::make_unique<SimBackend>(*line.instrument);
+  line.backend = std::make_unique<sim::SimBackend>(*line.instrument);
   return line;
 }
 
@@ -475,7 +475,7 @@ void Viewer::take_port(const ui::PortChooser::Choice& c) {
   }
   if (c.simulated) {
     chosen_instrument_ = std::make_unique<sim::Instrument>(sim::Scenario{});
-    far_end_->replace(std::make_unique<SimBackend>(*chosen_instrument_), "the simulated instrument");
+    far_end_->replace(std::make_unique<sim::SimBackend>(*chosen_instrument_), "the simulated instrument");
     port_label_ = "simulated TDS2024";
     not_found_->set_port(port_label_, ui::PortKind::kSimulated);
     report_->set_port("the simulated instrument");

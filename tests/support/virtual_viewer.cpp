@@ -30,7 +30,7 @@ host::Viewer& VirtualViewer::start(std::vector<std::string> args, std::vector<pc
   EXPECT_TRUE(cl.run) << cl.err;
   host::Viewer::Seams seams;
   seams.clock = &clock_;
-  seams.line = line ? std::move(line) : std::make_unique<host::SimBackend>(instrument_);
+  seams.line = line ? std::move(line) : std::make_unique<sim::SimBackend>(instrument_);
   seams.extra_hooks = std::move(more);
   seams.exit = [](int code) { throw ProgramEnd{code}; };
   seams.err = [this](const std::string& l) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/sim_backend.h"
+#include "sim/sim_backend.h"
 #include "host/viewer.h"
 #include "line/line_observer.h"
 #include "pc/clock.h"

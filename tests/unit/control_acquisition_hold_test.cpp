@@ -11,7 +11,7 @@
 
 #include "core/core.h"
 #include "host/key_script.h"
-#include "host/sim_backend.h"
+#include "sim/sim_backend.h"
 #include "line/host_channel.h"
 #include "sim/instrument.h"
 #include "state/viewer_state.h"
@@ -71,7 +71,7 @@ class LosableLine final : public pc::SerialBackend {
 
  private:
   std::string eating_;
-  host::SimBackend sim_;
+  sim::SimBackend sim_;
   pc::Clock& clock_;
 };
 

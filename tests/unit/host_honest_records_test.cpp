@@ -13,7 +13,7 @@
 
 #include "core/core.h"
 #include "formats/csv_text.h"
-#include "host/sim_backend.h"
+#include "sim/sim_backend.h"
 #include "host/viewer.h"
 #include "line/line_observer.h"
 #include "sim/instrument.h"
@@ -102,7 +102,7 @@ class HonestRecords : public testing::Test {
   testing_pc::ScratchDir dir_;
   std::vector<sim::SentBlock> blocks_;
   std::optional<sim::Instrument> inst_;
-  std::optional<host::SimBackend> backend_;
+  std::optional<sim::SimBackend> backend_;
   SentText sent_;
   std::function<bool()> press_when_;
   testing_pc::SwitchedBackend* switch_ = nullptr;   // the viewer's

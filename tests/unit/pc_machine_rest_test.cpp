@@ -16,7 +16,7 @@
 #include "pc/clock.h"
 #include "pc/framebuffer.h"
 #include "pc/machine.h"
-#include "host/sim_backend.h"
+#include "sim/sim_backend.h"
 #include "pc/tick_source.h"
 #include "pc/uart8250.h"
 #include "sim/instrument.h"
@@ -61,7 +61,7 @@ struct SimPc {
   pc::Framebuffer screen;
   pc::Machine machine;
   sim::Instrument instrument;
-  host::SimBackend line;
+  sim::SimBackend line;
   pc::Uart8250 uart;
   pc::ScopedPlatform installed{machine};
   std::array<sim::Record, 4> sent{};

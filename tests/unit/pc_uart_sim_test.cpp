@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "host/sim_backend.h"
+#include "sim/sim_backend.h"
 #include "pc/uart8250.h"
 #include "sim/instrument.h"
 #include "sim/scenario.h"
@@ -19,7 +19,7 @@ struct SimLink {
   explicit SimLink(const sim::Scenario& s = sim::Scenario()) : instrument(s) {}
   pc::VirtualClock clock{1000};
   sim::Instrument instrument;
-  host::SimBackend line{instrument};
+  sim::SimBackend line{instrument};
   pc::Uart8250 uart{clock, line};
 
   // As the system's start-up: divisor, line control, FIFOs, DTR and RTS, then a break.

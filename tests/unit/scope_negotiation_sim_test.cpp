@@ -11,7 +11,7 @@
 #include "core/core.h"
 #include "host/key_script.h"
 #include "line/forwarding_backend.h"
-#include "host/sim_backend.h"
+#include "sim/sim_backend.h"
 #include "scope/scope.h"
 #include "sim/instrument.h"
 #include "support/link_fixture.h"
@@ -39,7 +39,7 @@ class SimLine final : public serial::ForwardingBackend {
 
  private:
   sim::Instrument inst_;
-  host::SimBackend backend_;
+  sim::SimBackend backend_;
   std::string sent_;
 };
 

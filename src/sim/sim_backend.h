@@ -1,4 +1,4 @@
-// The serial line to the simulated instrument of src/sim/, in the same process: the UART's
+// The serial line to the simulated instrument, in the same process: the UART's
 // break edges, line settings and characters go to the instrument at the times the UART
 // gives, and the instrument's characters come back when its model says they have arrived.
 // The instrument models its own baud rate, parity and the garbling of a mismatch; this is
@@ -10,14 +10,12 @@
 #include "pc/serial_backend.h"
 
 namespace sim {
-class Instrument;
-}
 
-namespace host {
+class Instrument;
 
 class SimBackend final : public pc::SerialBackend {
  public:
-  explicit SimBackend(sim::Instrument& instrument) : instrument_(instrument) {}
+  explicit SimBackend(Instrument& instrument) : instrument_(instrument) {}
 
   void configure(const pc::LineSettings& line) override;
   void set_break(bool on, uint64_t t_ns) override;
@@ -30,8 +28,8 @@ class SimBackend final : public pc::SerialBackend {
   bool holds_input() const override { return true; }
 
  private:
-  sim::Instrument& instrument_;
+  Instrument& instrument_;
   pc::LineSettings line_;
 };
 
-}  // namespace host
+}  // namespace sim

@@ -1,11 +1,11 @@
 // Plug between the UART model and the simulated instrument.
-#include "host/sim_backend.h"
+#include "sim/sim_backend.h"
 
 #include <algorithm>
 
 #include "sim/instrument.h"
 
-namespace host {
+namespace sim {
 
 void SimBackend::configure(const pc::LineSettings& line) {
   line_ = line;
@@ -39,4 +39,4 @@ bool SimBackend::arrivals(uint64_t now_ns, uint64_t* next_ns, uint64_t* last_ns)
   return true;
 }
 
-}  // namespace host
+}  // namespace sim
