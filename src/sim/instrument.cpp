@@ -96,6 +96,7 @@ void Instrument::advance(uint64_t t_ns) {
   while (rx_.next(rx_wire_, own_wire(), rx_horizon_, &d)) take_char(d);
   rx_wire_.drop_before(rx_.cursor());
   keep_talking(t_ns);
+  keep_printing(t_ns);
 }
 
 void Instrument::keep_talking(uint64_t t_ns) {
@@ -109,6 +110,52 @@ void Instrument::keep_talking(uint64_t t_ns) {
                   std::max(tx_wire_.busy_until(), tx_.sampled_until()));
     talk_next_ = static_cast<uint8_t>((talk_next_ + 1) % (sizeof kText - 1));
   }
+}
+
+void Instrument::keep_printing(uint64_t t_ns) {
+  // The output buffer: 20 ms of the line ahead of the PC; an abort lets it run out.
+  constexpr uint64_t kAheadNs = 20'000'000;
+  if (!hardcopy_.printing() && held_.empty()) return;
+  const pc::LineSettings own = own_wire();
+  while (hardcopy_.printing() && tx_wire_.busy_until() < t_ns + kAheadNs) {
+    tx_wire_.send(hardcopy_.next(), own,
+                  std::max({tx_wire_.busy_until(), tx_.sampled_until(), print_from_ns_}));
+    if (!hardcopy_.printing()) print_until_ns_ = tx_wire_.busy_until();
+  }
+  if (!hardcopy_.printing() && !held_.empty()) {
+    std::vector<OutByte> held;
+    held.swap(held_);
+    send_bytes(held, t_ns);
+  }
+}
+
+void Instrument::start_hardcopy(uint64_t t_ns) {
+  if (hardcopy_.printing() || !hardcopy_.to_line()) return;   // elsewhere: not on this line
+  const std::optional<ImageFormat> format = hardcopy_.image_format();
+  if (!format) {
+    post_event(200);   // a format the simulator does not draw
+    return;
+  }
+  const ScreenImage image = screen(t_ns);
+  std::string file = image_file(image, *format);
+  if (hardcopy_observer_) hardcopy_observer_(image, file);
+  print_from_ns_ = t_ns + reply_delay_ns_;
+  hardcopy_.start(std::move(file));
+  keep_printing(t_ns);
+}
+
+ScreenImage Instrument::screen(uint64_t t_ns) {
+  ScreenContent c;
+  c.setup = &s_;
+  const AcquisitionSystem::Shown shown = acq_.shown(t_ns);
+  for (size_t ch = 0; ch < 4; ++ch)
+    if (s_.channel[ch].on) c.traces[ch] = signals_.shown_record(ch, acq_.mode(), shown.first, shown.last);
+  c.running = acq_.running(t_ns);
+  c.triggered = signals_.triggered();
+  c.mode = acq_.mode();
+  c.numavg = acq_.numavg();
+  c.trigger_index = signals_.trigger_index();
+  return draw_screen(c);
 }
 
 void Instrument::take_char(const Decoded& d) {
@@ -145,7 +192,7 @@ void Instrument::line_break(bool on, uint64_t t_ns) {
     break_start_ = t_ns;
     rx_wire_.begin_space(t_ns);
     // Its UART reports the break one character time later; output stops there.
-    tx_wire_.cancel_from(std::max(t_ns + frame_ns(own_wire()), tx_.sampled_until()));
+    cancel_output(std::max(t_ns + frame_ns(own_wire()), tx_.sampled_until()));
     return;
   }
   if (!break_on_) return;
@@ -165,7 +212,13 @@ void Instrument::device_clear(uint64_t t_ns) {
   input_.clear();
   pending_text_.clear();
   pending_at_ns_ = 0;
-  tx_wire_.cancel_from(std::max(t_ns, tx_.sampled_until()));
+  held_.clear();
+  cancel_output(std::max(t_ns, tx_.sampled_until()));
+}
+
+void Instrument::cancel_output(uint64_t from_ns) {
+  // A hardcopy under way goes on, to its last byte: only HARDCopy ABOrt ends it.
+  if (!hardcopy_.printing()) tx_wire_.cancel_from(std::max(from_ns, print_until_ns_));
 }
 
 void Instrument::wake_up(uint64_t t_ns) {
@@ -194,6 +247,10 @@ bool Instrument::send_answer(const std::string& body, bool faulty, uint64_t t_ns
 }
 
 void Instrument::send_bytes(const std::vector<OutByte>& bytes, uint64_t t_ns) {
+  if (hardcopy_.printing()) {
+    held_.insert(held_.end(), bytes.begin(), bytes.end());
+    return;
+  }
   const pc::LineSettings own = own_wire();
   uint64_t at = std::max(t_ns + reply_delay_ns_, tx_.sampled_until());
   for (const OutByte& b : bytes) {
@@ -417,6 +474,7 @@ bool Instrument::run_query(const Command& c, uint64_t t_ns, Message* m) {
     return false;
   }
   if (run_acquire_query(c, t_ns, m)) return true;
+  if (Reply r; hardcopy_.query(c, &r)) return reply([&](const NumberStyle&) { return r; });
   if (header_is(c, "RS232"))
     return reply([&](const NumberStyle&) { return rs232_reply(link_); });
   const std::pair<const char*, const char*> rs232_fields[] = {
@@ -502,6 +560,16 @@ bool Instrument::run_acquire_set(const Command& c, uint64_t t_ns) {
 
 bool Instrument::run_set(const Command& c, uint64_t t_ns) {
   if (run_acquire_set(c, t_ns)) return true;
+  Hardcopy::Action action;
+  if (hardcopy_.set(c, &action)) {
+    if (action == Hardcopy::Action::Start) start_hardcopy(t_ns);
+    if (action == Hardcopy::Action::Abort) {
+      hardcopy_.abort();
+      print_until_ns_ = 0;   // what the buffer still holds, a device clear takes away
+      keep_printing(t_ns);
+    }
+    return true;
+  }
   const std::string& a = c.argument;
   auto on_off_word = [](const std::string& w, bool* out) {
     if (w == "ON" || w == "1") *out = true;
