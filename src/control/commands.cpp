@@ -29,6 +29,8 @@ constexpr Entry kCommands[] = {
     {Command::WholeRange, "DAT:STAR 1;STOP 2500"},
     {Command::WholeRangeAndRun, "DAT:STAR 1;STOP 2500;:ACQ:STATE RUN"},
     {Command::SetUp, "HEAD ON;VERB ON;:DAT INIT"},
+    {Command::HardcopyStart, "HARDC:FORM RLE;PORT RS232;:HARDC STAR"},
+    {Command::HardcopyAbort, "HARDC ABO"},
 };
 
 constexpr bool in_order() {

@@ -28,6 +28,9 @@ enum class Command {
   WholeRangeAndRun,     // the same, and the acquisition started again
   SetUp,                // long headers, the data settings at their defaults (source CH1,
                         // the whole record, one byte a point, binary)
+  HardcopyStart,        // the screen printed to the serial port as a run-length encoded
+                        // bitmap (the quickest of the formats over the line)
+  HardcopyAbort,        // the print under way ended
 };
 
 // The command line (without its line end).

@@ -73,6 +73,7 @@ std::string read_file_tail(ReadFileKind kind, unsigned channel) {
     case ReadFileKind::kScreen: return ".png";
     case ReadFileKind::kView: return "-view.png";
     case ReadFileKind::kSpectrum: return "-spectrum.csv";
+    case ReadFileKind::kHardcopy: return "-hardcopy.png";
   }
   return {};
 }
@@ -87,7 +88,8 @@ std::optional<ReadFileKind> read_file_kind(std::string_view name, unsigned* chan
       if (channel != nullptr) *channel = ch;
       return ReadFileKind::kChannel;
     }
-  for (ReadFileKind k : {ReadFileKind::kSpectrum, ReadFileKind::kView, ReadFileKind::kReadCsv,
+  for (ReadFileKind k : {ReadFileKind::kSpectrum, ReadFileKind::kView, ReadFileKind::kHardcopy,
+                         ReadFileKind::kReadCsv,
                          ReadFileKind::kSession, ReadFileKind::kScreen})
     if (ends_with(read_file_tail(k))) return k;
   return std::nullopt;

@@ -39,6 +39,8 @@ enum class ReadFileKind {
   kScreen,     // STAMP.png, the screen's picture
   kView,       // STAMP-view.png, the window as it was seen
   kSpectrum,   // STAMP-spectrum.csv, the frequency view's bins
+  kHardcopy,   // STAMP-hardcopy.png, the instrument's own screen image (X), stamped by when
+               // it came: not a read of records
 };
 
 // The tail after the stamp of a file of `kind` ("-CH2.csv" for channel index 1, ".sr").

@@ -14,12 +14,14 @@
 
 #include "control/acquisition_hold.h"
 #include "control/device_clear.h"
+#include "control/hardcopy.h"
 #include "control/engine.h"
 #include "control/instrument_setup.h"
 #include "control/live_zoom.h"
 #include "control/read_stop.h"
 #include "control/still_reads.h"
 #include "control/traffic_decoder.h"
+#include "host/hardcopy_end.h"
 #include "host/key_script.h"
 #include "host/last_read.h"
 #include "host/lost_line.h"
@@ -215,6 +217,8 @@ class Viewer {
   ui::SystemMagnify magnify_;
   std::unique_ptr<control::LiveZoom> zoom_;
   std::unique_ptr<control::StillReads> still_;
+  std::unique_ptr<HardcopyEnd> hardcopy_end_;
+  std::unique_ptr<control::Hardcopy> hardcopy_;
 };
 
 }  // namespace host

@@ -78,14 +78,14 @@ std::optional<ImageFormat> Hardcopy::image_format() const {
   return std::nullopt;
 }
 
-void Hardcopy::start(std::string file) {
-  file_ = std::move(file);
+void Hardcopy::start(std::vector<OutByte> bytes) {
+  bytes_ = std::move(bytes);
   sent_ = 0;
   ++prints_;
 }
 
 void Hardcopy::abort() {
-  file_.clear();
+  bytes_.clear();
   sent_ = 0;
 }
 

@@ -16,8 +16,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "sim/command_syntax.h"
+#include "sim/fault_plan.h"
 #include "sim/replies.h"
 #include "sim/screen_image.h"
 
@@ -38,10 +40,10 @@ class Hardcopy {
   // The drawn format of the one set; nothing for a format the simulator does not draw.
   std::optional<ImageFormat> image_format() const;
 
-  // A print of `file` from now on; its bytes are taken one by one.
-  void start(std::string file);
-  bool printing() const { return sent_ < file_.size(); }
-  uint8_t next() { return static_cast<uint8_t>(file_[sent_++]); }
+  // A print of `bytes` (the file as the line carries it) from now on, taken one by one.
+  void start(std::vector<OutByte> bytes);
+  bool printing() const { return sent_ < bytes_.size(); }
+  const OutByte& next() { return bytes_[sent_++]; }
   void abort();
   // Prints started and bytes sent so far (tests).
   unsigned prints() const { return prints_; }
@@ -50,7 +52,7 @@ class Hardcopy {
   size_t format_ = 0;   // index into the format words
   size_t port_ = 0;     // CENtronics, RS232, GPIb, USB
   bool landscape_ = false;
-  std::string file_;
+  std::vector<OutByte> bytes_;
   size_t sent_ = 0;
   unsigned prints_ = 0;
 };

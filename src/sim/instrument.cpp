@@ -118,8 +118,10 @@ void Instrument::keep_printing(uint64_t t_ns) {
   if (!hardcopy_.printing() && held_.empty()) return;
   const pc::LineSettings own = own_wire();
   while (hardcopy_.printing() && tx_wire_.busy_until() < t_ns + kAheadNs) {
-    tx_wire_.send(hardcopy_.next(), own,
-                  std::max({tx_wire_.busy_until(), tx_.sampled_until(), print_from_ns_}));
+    const OutByte& b = hardcopy_.next();
+    tx_wire_.send(b.value, own,
+                  std::max({tx_wire_.busy_until(), tx_.sampled_until(), print_from_ns_}) + b.pause_ns,
+                  b.spoil);
     if (!hardcopy_.printing()) print_until_ns_ = tx_wire_.busy_until();
   }
   if (!hardcopy_.printing() && !held_.empty()) {
@@ -140,7 +142,8 @@ void Instrument::start_hardcopy(uint64_t t_ns) {
   std::string file = image_file(image, *format);
   if (hardcopy_observer_) hardcopy_observer_(image, file);
   print_from_ns_ = t_ns + reply_delay_ns_;
-  hardcopy_.start(std::move(file));
+  // The scenario's faults touch it as any answer (fault.scope hardcopy).
+  hardcopy_.start(faults_.shape(std::move(file), "", faults_.take(AnswerKind::Hardcopy)));
   keep_printing(t_ns);
 }
 

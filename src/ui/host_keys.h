@@ -39,6 +39,7 @@ enum class HostKey : uint8_t {
   kSaveFolder,   // Shift+F12: F12's folder chosen
   kResetStats,   // L: the statistics over the reads start again
   kStatField,    // J: the statistics page; on it and in the trend view the next measurement
+  kHardcopy,     // X: the instrument's own screen image, shown until the next key
 };
 
 // The host key of a function key number (1 to 12); false for a key of the program's.

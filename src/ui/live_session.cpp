@@ -39,6 +39,7 @@ LiveSession::LiveSession(pc::Machine& m, std::string port, const ActivityTitle& 
       continuous_([this] { return activity_.found() && !activity_.detecting(); }) {
   continuous_.on_change([this] { strip_.set_continuous(continuous_.on(), continuous_.count()); });
   strip_.pace_progress([this] { return machine_.clock().now_ns(); });
+  view_.set_hardcopy(&hardcopy_);
 }
 
 void LiveSession::on_read(uint16_t channels) {
@@ -109,7 +110,11 @@ void LiveSession::attach(SdlWindow& window) {
 
 void LiveSession::host_key(pc::Machine&, HostKey key) {
   if (key != HostKey::kHelp) help_.hide();
+  hardcopy_.hide();
   switch (key) {
+    case HostKey::kHardcopy:
+      if (files_.hardcopy) files_.hardcopy();
+      break;
     case HostKey::kHelp:
       if (help_.shown())
         help_.hide();

@@ -17,6 +17,7 @@
 #include "ui/host_keys.h"
 #include "ui/measure_settings.h"
 #include "ui/folder_entry.h"
+#include "ui/hardcopy_view.h"
 #include "ui/magnify_mouse.h"
 #include "ui/port_chooser.h"
 #include "ui/read_tally.h"
@@ -44,6 +45,8 @@ struct SessionFiles {
   // Shift+F12: the folder F12 saves into now, and a folder typed in the window for it.
   std::function<std::string()> save_folder;
   std::function<void(const std::string& dir)> choose_save_folder;
+  // X: the instrument's screen image asked for.
+  std::function<void()> hardcopy;
 };
 
 class LiveSession final : public HostActions {
@@ -72,7 +75,10 @@ class LiveSession final : public HostActions {
 
   // HostActions
   void host_key(pc::Machine& m, HostKey key) override;
-  void program_key() override { help_.hide(); }
+  void program_key() override {
+    help_.hide();
+    hardcopy_.hide();
+  }
   void place_cursor(int which, int index) override;
   bool write_view(const std::string& path, std::string* why) override;
 
@@ -90,6 +96,8 @@ class LiveSession final : public HostActions {
   void on_line_failure(const std::string& text) { strip_.set_line_failure(text); }
   // What the acquisition hold has to show (StatusStrip::set_acquisition).
   void set_acquisition(const std::string& text, bool busy) { strip_.set_acquisition(text, busy); }
+  // The instrument's screen image, shown until the next key.
+  HardcopyView& hardcopy() { return hardcopy_; }
   // What live zoom has to show (StatusStrip::set_live_zoom).
   void set_live_zoom(const std::string& text) { strip_.set_live_zoom(text); }
 
@@ -105,6 +113,7 @@ class LiveSession final : public HostActions {
   MeasureSettings measure_;
   ReadTally tally_;
   HelpOverlay help_;
+  HardcopyView hardcopy_;
   Views views_;
   StatusStrip strip_;
   PortChooser chooser_;

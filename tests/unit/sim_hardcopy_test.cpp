@@ -173,6 +173,16 @@ TEST(SimHardcopy, AQueryDuringThePrintIsAnsweredAfterIt) {
   EXPECT_EQ(got, p.file + ":HARDCOPY:PORT RS232\r");
 }
 
+TEST(SimHardcopy, TheScenariosFaultsTouchItWhenInScope) {
+  Scenario s;
+  s.fault.cut_after = 1000;
+  s.fault.scope = sim::kScopeHardcopy;
+  PcEnd pc(s);
+  EXPECT_EQ(pc.reply_to("DAT:SOU?\r"), ":DATA:SOURCE CH1\r");   // replies are out of scope
+  pc.send("HARDC:FORM RLE;PORT RS232;:HARDC STAR\r");
+  EXPECT_EQ(pc.collect(30 * kS).size(), 1000u);
+}
+
 TEST(SimHardcopy, AViewerThatGoesLeavesAQuietLine) {
   Print print("RLE", 1 * kS);
   PcEnd& pc = print.pc;
