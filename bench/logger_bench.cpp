@@ -19,7 +19,7 @@
 #include <ctime>
 #include <string>
 
-#include "export/file_names.h"
+#include "formats/file_names.h"
 #include "host/last_read.h"
 #include "host/read_logger.h"
 #include "pc/framebuffer.h"

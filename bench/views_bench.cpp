@@ -6,11 +6,11 @@
 #include <cmath>
 #include <vector>
 
-#include "export/channel_record.h"
-#include "export/record_volts.h"
-#include "export/frequency_bins.h"
-#include "export/trace_math.h"
 #include "pc/framebuffer.h"
+#include "records/channel_record.h"
+#include "records/frequency_bins.h"
+#include "records/record_volts.h"
+#include "records/trace_math.h"
 #include "ui/rgb_canvas.h"
 #include "ui/views.h"
 

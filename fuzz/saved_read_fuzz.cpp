@@ -8,7 +8,7 @@
 #include <string>
 
 #include "byte_reader.h"
-#include "export/csv_text.h"
+#include "formats/csv_text.h"
 #include "fuzz_check.h"
 #include "fuzz_targets.h"
 #include "sim/saved_read.h"
@@ -71,7 +71,7 @@ void fuzz_saved_read(const uint8_t* data, size_t size) {
     const std::string levels = in.rest();
     for (size_t i = 0; i < r.levels.size(); ++i)
       r.levels[i] = levels.empty() ? 0 : int8_t(uint8_t(levels[i % levels.size()]));
-    write_file(path, records::csv_text(r));
+    write_file(path, formats::csv_text(r));
   } else {
     write_file(path, in.rest());
   }

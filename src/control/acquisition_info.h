@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "export/channel_record.h"
+#include "records/channel_record.h"
 
 namespace control {
 

@@ -30,7 +30,7 @@ void HardcopyEnd::take(control::Hardcopy::Outcome outcome, const std::string& by
     stamp = records::stamp_from_tm(now, ms);
   }
   const std::string dir = folder_ ? folder_() : std::string();
-  const std::string path = records::ReadLayout(dir, *stamp).file(records::ReadFileKind::kHardcopy);
+  const std::string path = formats::ReadLayout(dir, *stamp).file(formats::ReadFileKind::kHardcopy);
   std::string fail;
   if (!(dir.empty() || make_directories(dir, &fail)) ||
       !write_new_png_rgb(image.rgb.data(), image.width, image.height, path, &fail)) {

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "control/hardcopy.h"
-#include "export/file_names.h"
+#include "formats/file_names.h"
 #include "host/run_report.h"
 #include "ui/live_session.h"
 

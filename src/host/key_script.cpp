@@ -7,9 +7,9 @@
 #include <sstream>
 
 #include "base/instrument_facts.h"
-#include "pc/keyboard.h"
+#include "base/text.h"
 #include "host/png_writer.h"
-#include "sim/text.h"
+#include "pc/keyboard.h"
 
 namespace host {
 namespace {
@@ -175,8 +175,8 @@ std::optional<std::vector<KeyToken>> parse_key_script(const std::string& script,
     std::string why;
     if (!parse_token(word, &t, &why)) {
       if (error)
-        *error = why.empty() ? "unknown key token '" + sim::echo_text(word) + "'"
-                             : "bad key token '" + sim::echo_text(word) + "': " + why;
+        *error = why.empty() ? "unknown key token '" + base::echo_text(word) + "'"
+                             : "bad key token '" + base::echo_text(word) + "': " + why;
       return std::nullopt;
     }
     tokens.push_back(std::move(t));

@@ -10,10 +10,10 @@
 #include <string>
 #include <vector>
 
-#include "export/channel_record.h"
-#include "export/file_names.h"
+#include "formats/file_names.h"
 #include "pc/framebuffer.h"
 #include "pc/machine.h"
+#include "records/channel_record.h"
 
 namespace host {
 

@@ -11,12 +11,12 @@
 #include <cstring>
 #include <optional>
 
-#include "export/csv_text.h"
-#include "export/file_names.h"
-#include "export/read_csv.h"
-#include "export/sigrok_session.h"
-#include "sim/file_access.h"
-#include "sim/text.h"
+#include "base/file_access.h"
+#include "base/text.h"
+#include "formats/csv_text.h"
+#include "formats/file_names.h"
+#include "formats/read_csv.h"
+#include "formats/sigrok_session.h"
 
 namespace host {
 namespace {
@@ -24,17 +24,17 @@ namespace {
 // Far more than a read's largest file (four channels of 2500 samples as text).
 constexpr size_t kLargestFile = 4u << 20;
 
-using records::ReadFileKind;
-using records::ReadLayout;
+using formats::ReadFileKind;
+using formats::ReadLayout;
 
 // "DIR/STAMP" of a stamp, a file of the read or a directory (its latest read of any file
 // but the instrument's screen images, which hold no records); empty for a directory without
 // one.
 std::string read_prefix(const std::string& path) {
-  if (sim::is_directory(path)) {
+  if (base::is_directory(path)) {
     std::string latest;
     DIR* d = opendir(path.c_str());
-    if (d == nullptr) throw sim::SavedReadError(sim::echo_text(path) + ": " + std::strerror(errno));
+    if (d == nullptr) throw sim::SavedReadError(base::echo_text(path) + ": " + std::strerror(errno));
     while (dirent* e = readdir(d)) {
       ReadFileKind kind{};
       const auto read = ReadLayout::of_file(e->d_name, &kind);
@@ -49,7 +49,7 @@ std::string read_prefix(const std::string& path) {
 
 bool has_channel_files(const std::string& prefix) {
   for (unsigned ch = 0; ch < 4; ++ch)
-    if (sim::present(prefix + records::read_file_tail(ReadFileKind::kChannel, ch))) return true;
+    if (base::present(prefix + formats::read_file_tail(ReadFileKind::kChannel, ch))) return true;
   return false;
 }
 
@@ -65,29 +65,29 @@ std::string refusal(const std::string& file, const std::string& why) {
 }
 
 std::vector<sim::SavedChannel> load_whole_read_file(const std::string& file) {
-  const std::string shown = sim::echo_text(file);
+  const std::string shown = base::echo_text(file);
   // A save cut before all its files were in place leaves its marker.
   const std::string prefix = file.substr(0, file.rfind('.'));
-  if (sim::present(records::incomplete_marker(prefix)))
+  if (base::present(formats::incomplete_marker(prefix)))
     throw sim::SavedReadError(shown + ": the save of this read was cut before all its files "
-                             "were in place (" + sim::echo_text(records::incomplete_marker(prefix)) +
+                             "were in place (" + base::echo_text(formats::incomplete_marker(prefix)) +
                              ")");
   std::string text, why;
-  if (!sim::read_small_file(file, kLargestFile, "larger than any read tdsview writes", &text,
+  if (!base::read_small_file(file, kLargestFile, "larger than any read tdsview writes", &text,
                             &why))
     throw sim::SavedReadError(why);
   std::vector<records::ChannelRecord> read;
-  const bool ok = records::read_file_kind(file) == ReadFileKind::kSession
-                      ? records::parse_sigrok_session(text, &read, &why)
-                      : records::parse_read_csv(text, &read, &why);
-  if (!ok) throw sim::SavedReadError(refusal(shown, sim::echo_text(why)));
+  const bool ok = formats::read_file_kind(file) == ReadFileKind::kSession
+                      ? formats::parse_sigrok_session(text, &read, &why)
+                      : formats::parse_read_csv(text, &read, &why);
+  if (!ok) throw sim::SavedReadError(refusal(shown, base::echo_text(why)));
   if (read.empty()) throw sim::SavedReadError(shown + ": no channel in it");
   std::vector<sim::SavedChannel> opened;
   for (const records::ChannelRecord& r : read) {
     sim::SavedChannel c;
     c.channel = r.channel;
     c.file = file;
-    for (const records::RecordField& f : records::record_fields(r)) c.fields[f.name] = f.value;
+    for (const formats::RecordField& f : formats::record_fields(r)) c.fields[f.name] = f.value;
     // A file that does not say when it was read leaves the record's time at its start value,
     // which is no time of the read.
     std::string& read_at = c.fields["read_at"];
@@ -103,15 +103,15 @@ std::vector<sim::SavedChannel> load_whole_read_file(const std::string& file) {
 }  // namespace
 
 std::vector<sim::SavedChannel> load_read(const std::string& path) {
-  const std::optional<ReadFileKind> kind = records::read_file_kind(path);
+  const std::optional<ReadFileKind> kind = formats::read_file_kind(path);
   if (kind == ReadFileKind::kSession || kind == ReadFileKind::kReadCsv)
     return load_whole_read_file(path);
   // A read saved without the channels' files: its CSV file, else its session file.
   const std::string prefix = read_prefix(path);
   if (!prefix.empty() && !has_channel_files(prefix))
     for (ReadFileKind whole : {ReadFileKind::kReadCsv, ReadFileKind::kSession}) {
-      const std::string file = prefix + records::read_file_tail(whole);
-      if (sim::present(file)) return load_whole_read_file(file);
+      const std::string file = prefix + formats::read_file_tail(whole);
+      if (base::present(file)) return load_whole_read_file(file);
     }
   return sim::load_saved_read(path);
 }

@@ -1,9 +1,9 @@
 // What the viewer says of an opened read, from its files: its names and its facts.
 #include "host/opened_read_description.h"
 
-#include "export/file_names.h"
-#include "export/read_csv.h"
-#include "sim/text.h"
+#include "base/text.h"
+#include "formats/file_names.h"
+#include "formats/read_csv.h"
 
 namespace host {
 OpenedReadName opened_read_name(const std::vector<sim::SavedChannel>& read) {
@@ -13,10 +13,10 @@ OpenedReadName opened_read_name(const std::vector<sim::SavedChannel>& read) {
   const size_t slash = file.rfind('/');
   n.name = file.substr(slash == std::string::npos ? 0 : slash + 1);
   // A channel's file, the read's CSV file or its session file, named by the read's stamp.
-  records::ReadFileKind kind;
-  const auto stamped = records::ReadLayout::of_file(n.name, &kind);
-  if (stamped && (kind == records::ReadFileKind::kChannel || kind == records::ReadFileKind::kReadCsv ||
-                  kind == records::ReadFileKind::kSession)) {
+  formats::ReadFileKind kind;
+  const auto stamped = formats::ReadLayout::of_file(n.name, &kind);
+  if (stamped && (kind == formats::ReadFileKind::kChannel || kind == formats::ReadFileKind::kReadCsv ||
+                  kind == formats::ReadFileKind::kSession)) {
     n.name = stamped->stamp();
     n.stamped = true;
   }
@@ -38,18 +38,18 @@ OpenedReadFacts opened_read_facts(const std::vector<sim::SavedChannel>& read) {
     const std::string text = c.field("read_at");
     if (text.empty()) continue;
     records::Stamp at;
-    if (!records::parse_stamp(text, &at))
-      throw sim::SavedReadError(sim::echo_text(c.file) + ": read_at: not a time: " +
-                               sim::echo_text(text));
+    if (!formats::parse_stamp(text, &at))
+      throw sim::SavedReadError(base::echo_text(c.file) + ": read_at: not a time: " +
+                               base::echo_text(text));
     facts.read_at = at;
     break;
   }
   if (read.empty()) return facts;
   const sim::SavedChannel& first = read.front();
   std::string why;
-  if (!records::acquisition_from_fields([&first](const char* name) { return first.field(name); },
+  if (!formats::acquisition_from_fields([&first](const char* name) { return first.field(name); },
                                         &facts.acquisition, &why))
-    throw sim::SavedReadError(sim::echo_text(first.file) + ": " + sim::echo_text(why));
+    throw sim::SavedReadError(base::echo_text(first.file) + ": " + base::echo_text(why));
   return facts;
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "export/channel_record.h"
+#include "records/channel_record.h"
 #include "sim/saved_read.h"
 
 namespace host {

@@ -4,10 +4,10 @@
 
 #include <cstring>
 
-#include "export/read_condition.h"
-#include "export/read_mask.h"
+#include "base/text.h"
 #include "line/remote_backend.h"
-#include "sim/text.h"
+#include "records/read_condition.h"
+#include "records/read_mask.h"
 
 namespace host {
 namespace {
@@ -159,10 +159,10 @@ ParsedCommandLine parse_options(int argc, const char* const* argv, const char* e
       continue;
     }
     if (takes_value && !has_inline_value) {
-      if (i + 1 >= argc || !argv[i + 1]) return bad("option '" + sim::echo_text(arg) + "' needs an argument");
+      if (i + 1 >= argc || !argv[i + 1]) return bad("option '" + base::echo_text(arg) + "' needs an argument");
       value = argv[++i];
     } else if (!takes_value && has_inline_value) {
-      return bad("option '" + sim::echo_text(arg) + "' takes no argument");
+      return bad("option '" + base::echo_text(arg) + "' takes no argument");
     }
 
     if (arg == "--help") return print(usage_text());
@@ -188,7 +188,7 @@ ParsedCommandLine parse_options(int argc, const char* const* argv, const char* e
       o.keys = std::move(*tokens);
       o.has_keys = true;
     } else if (arg == "--scale") {
-      if (!parse_scale(value, &o.scale)) return bad("bad --scale value '" + sim::echo_text(value) + "'");
+      if (!parse_scale(value, &o.scale)) return bad("bad --scale value '" + base::echo_text(value) + "'");
     } else if (arg == "--setup-link") {
       o.setup_link = true;
     } else if (arg == "--save") {
@@ -196,15 +196,15 @@ ParsedCommandLine parse_options(int argc, const char* const* argv, const char* e
       o.save_dir = value;
     } else if (arg == "--save-format") {
       std::string why;
-      if (!records::SaveFormats::parse(value, &o.save_formats, &why))
-        return bad("option '--save-format': " + sim::echo_text(why));
+      if (!formats::SaveFormats::parse(value, &o.save_formats, &why))
+        return bad("option '--save-format': " + base::echo_text(why));
     } else if (arg == "--open") {
       if (value.empty()) return bad("option '--open' needs a path");
       o.open_path = value;
       o.sim = true;
     } else if (arg == "--interval") {
       if (!parse_interval(value, &o.interval_ms))
-        return bad("bad --interval value '" + sim::echo_text(value) + "' (seconds, 0 to 86400)");
+        return bad("bad --interval value '" + base::echo_text(value) + "' (seconds, 0 to 86400)");
     } else if (arg == "--list-ports") {
       o.list_ports = true;
     } else if (arg == "--ref") {
@@ -221,11 +221,11 @@ ParsedCommandLine parse_options(int argc, const char* const* argv, const char* e
     } else if (arg == "--save-when") {
       std::string why;
       if (!records::ReadCondition::parse(value, &why))
-        return bad("option '--save-when': " + sim::echo_text(why));
+        return bad("option '--save-when': " + base::echo_text(why));
       o.save_when = value;
     } else if (arg == "--keep-before") {
       if (!all_digits(value) || std::stoul(value) == 0 || std::stoul(value) > 100)
-        return bad("bad --keep-before count '" + sim::echo_text(value) + "' (1 to 100)");
+        return bad("bad --keep-before count '" + base::echo_text(value) + "' (1 to 100)");
       o.keep_before = unsigned(std::stoul(value));
     } else if (arg == "--limits") {
       if (value.empty()) return bad("option '--limits' needs a file");
@@ -236,14 +236,14 @@ ParsedCommandLine parse_options(int argc, const char* const* argv, const char* e
     } else if (arg == "--tolerance") {
       std::string why;
       const auto t = records::parse_tolerance(value, &why);
-      if (!t) return bad("bad --tolerance '" + sim::echo_text(value) + "': " + why);
+      if (!t) return bad("bad --tolerance '" + base::echo_text(value) + "': " + why);
       o.tolerance_v = t->volts;
       o.tolerance_s = t->seconds;
       tolerance_given = true;
     } else if (arg.rfind("-", 0) == 0) {
-      return bad("unknown option '" + sim::echo_text(arg) + "'");
+      return bad("unknown option '" + base::echo_text(arg) + "'");
     } else {
-      return bad("unexpected argument '" + sim::echo_text(arg) + "'");
+      return bad("unexpected argument '" + base::echo_text(arg) + "'");
     }
   }
   if (port_given && o.sim)

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/exit_codes.h"
-#include "export/save_formats.h"
+#include "formats/save_formats.h"
 #include "host/key_script.h"
 
 namespace host {
@@ -33,7 +33,7 @@ struct Options {
   int scale = 0;                     // window scale factor; 0: the largest that fits; -1: fit
   bool setup_link = false;           // run the serial settings negotiation at start-up
   std::string save_dir;              // where records and screens are saved after each read
-  records::SaveFormats save_formats; // which files a save writes (also F12's)
+  formats::SaveFormats save_formats; // which files a save writes (also F12's)
   std::string open_path;             // a saved read to show again (implies sim)
   std::string record_file;           // where the line's traffic is recorded
   std::vector<std::string> ref_paths;  // saved reads shown as reference traces

@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "export/file_names.h"
+#include "formats/file_names.h"
 
 namespace host {
 
@@ -23,14 +23,14 @@ std::string read_log_line(const std::string& when, unsigned number, uint16_t cha
     line += ", not saved (no --save)";
   } else if (!png.empty()) {
     // The records share the screen's stamp: DIR/STAMP.png, DIR/STAMP-CHn.csv.
-    const auto read = records::ReadLayout::of_file(png);
+    const auto read = formats::ReadLayout::of_file(png);
     const std::string stem = read                ? read->prefix()
                              : png.size() > 4 ? png.substr(0, png.size() - 4)
                                               : png;
     line += ", saved";
     bool named = false;
     for (unsigned ch = 0; ch < 4; ++ch) {
-      const std::string file = stem + records::read_file_tail(records::ReadFileKind::kChannel, ch);
+      const std::string file = stem + formats::read_file_tail(formats::ReadFileKind::kChannel, ch);
       if ((channels & (1u << ch)) == 0 ||
           (!written.empty() && std::find(written.begin(), written.end(), file) == written.end()))
         continue;

@@ -9,11 +9,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "export/file_names.h"
-#include "export/read_statistics.h"
+#include "formats/file_names.h"
 #include "host/options.h"
 #include "host/record_files.h"
 #include "host/reference_reads.h"
+#include "records/read_statistics.h"
 #include "sim/saved_read.h"
 
 namespace host {
@@ -106,7 +106,7 @@ bool ReadLogger::decide(uint16_t channels) {
   }
   ++tally_.generation;
 
-  records::TrendRow row;
+  formats::TrendRow row;
   row.time = records::stamp_iso_text(last_.stamp());
   row.acquisition = read.empty() ? records::AcquisitionFields{} : read.front().acquisition;
   row.whole = whole;
@@ -227,7 +227,7 @@ void ReadLogger::start_run(const records::Stamp& at) {
                                    records::engineering_text(checks_.mask->tolerance().volts, "V") +
                                    " and " +
                                    records::engineering_text(checks_.mask->tolerance().seconds, "s"));
-  const std::string head = records::trend_comment_lines(lines) + records::trend_header_line();
+  const std::string head = formats::trend_comment_lines(lines) + formats::trend_header_line();
   if (std::fputs(head.c_str(), trend_) < 0 || std::fflush(trend_) != 0) {
     trend_broken_ = true;
     if (hooks_.not_written) hooks_.not_written(trend_path_ + ": " + std::strerror(errno));
@@ -237,7 +237,7 @@ void ReadLogger::start_run(const records::Stamp& at) {
 void ReadLogger::write_ready_rows() {
   while (!rows_.empty() && !rows_.front()->held) {
     if (trend_ && !trend_broken_) {
-      const std::string line = records::trend_row_line(rows_.front()->row);
+      const std::string line = formats::trend_row_line(rows_.front()->row);
       if (std::fputs(line.c_str(), trend_) < 0 || std::fflush(trend_) != 0) {
         trend_broken_ = true;
         if (hooks_.not_written) hooks_.not_written(trend_path_ + ": " + std::strerror(errno));

@@ -19,12 +19,12 @@
 #include <utility>
 #include <vector>
 
-#include "export/read_condition.h"
-#include "export/read_limits.h"
-#include "export/read_mask.h"
-#include "export/trend_csv.h"
+#include "formats/trend_csv.h"
 #include "host/last_read.h"
 #include "host/record_export.h"
+#include "records/read_condition.h"
+#include "records/read_limits.h"
+#include "records/read_mask.h"
 #include "ui/read_tally.h"
 
 namespace host {
@@ -88,7 +88,7 @@ class ReadLogger {
 
  private:
   struct Row {
-    records::TrendRow row;
+    formats::TrendRow row;
     bool held = false;   // its read waits in the ring
   };
   struct Kept {

@@ -8,19 +8,19 @@
 #include <cstring>
 #include <vector>
 
+#include "base/file_access.h"
 #include "core/core.h"
-#include "state/viewer_state.h"
 #include "display/display.h"
-#include "export/channel_record.h"
-#include "export/csv_text.h"
-#include "export/number_text.h"
-#include "export/read_csv.h"
-#include "export/sigrok_session.h"
-#include "sim/file_access.h"
-#include "sim/saved_read.h"
-#include "pc/platform.h"
+#include "formats/csv_text.h"
+#include "formats/read_csv.h"
+#include "formats/sigrok_session.h"
 #include "host/png_writer.h"
 #include "host/record_files.h"
+#include "pc/platform.h"
+#include "records/channel_record.h"
+#include "records/number_text.h"
+#include "sim/saved_read.h"
+#include "state/viewer_state.h"
 
 namespace host {
 namespace {
@@ -113,7 +113,7 @@ bool save_record_set(const std::string& dir, const records::Stamp& stamp,
                      const std::vector<records::ChannelRecord>& set, const pc::Framebuffer& screen,
                      std::string* png_path, std::string* why, std::vector<std::string>* notes,
                      const SaveSet& formats, std::vector<std::string>* files_written) {
-  using records::SaveFormat;
+  using formats::SaveFormat;
   if (!formats.refused.empty()) {
     *why = dir + ": " + formats.refused;
     return false;
@@ -123,7 +123,7 @@ bool save_record_set(const std::string& dir, const records::Stamp& stamp,
   StagedFiles files(StagedFiles::Names::kNew);
   // Under keep_existing, a name already taken refuses the save.
   const auto taken = [&formats, why](const std::string& path) {
-    if (!formats.keep_existing || !sim::present(path)) return false;
+    if (!formats.keep_existing || !base::present(path)) return false;
     *why = path + ": there already (this read was saved there); nothing replaced";
     return true;
   };
@@ -145,25 +145,25 @@ bool save_record_set(const std::string& dir, const records::Stamp& stamp,
     const std::string note = record_note(record);
     if (!note.empty()) not_whole.push_back(note);
     if (formats.formats.has(SaveFormat::kChannelCsv) &&
-        !add(records::record_file_path(dir, stamp, record.channel),
-             records::csv_text(record, reference)))
+        !add(formats::record_file_path(dir, stamp, record.channel),
+             formats::csv_text(record, reference)))
       return false;
   }
   if (formats.formats.has(SaveFormat::kReadCsv) &&
-      !add(records::read_csv_path(dir, stamp), records::read_csv_text(set)))
+      !add(formats::read_csv_path(dir, stamp), formats::read_csv_text(set)))
     return false;
   if (formats.formats.has(SaveFormat::kSigrok)) {
-    const std::string path = records::sigrok_path(dir, stamp);
+    const std::string path = formats::sigrok_path(dir, stamp);
     std::string bytes;
-    if (!records::sigrok_session(set, &bytes, why)) {
+    if (!formats::sigrok_session(set, &bytes, why)) {
       *why = path + ": " + *why;
       return false;
     }
     if (!add(path, bytes)) return false;
   }
   // Further files of the views (the spectrum) beside the records.
-  const records::ReadLayout read(dir, stamp);
-  const std::string png = read.file(records::ReadFileKind::kScreen);
+  const formats::ReadLayout read(dir, stamp);
+  const std::string png = read.file(formats::ReadFileKind::kScreen);
   if (formats.extra)
     for (const auto& [tail, content] : formats.extra())
       if (!add(read.prefix() + tail, content)) return false;
@@ -177,7 +177,7 @@ bool save_record_set(const std::string& dir, const records::Stamp& stamp,
   }
   std::string view_left_out;
   if (formats.formats.has(SaveFormat::kView)) {
-    const std::string path = records::view_file_path(dir, stamp);
+    const std::string path = formats::view_file_path(dir, stamp);
     if (!formats.view) {
       view_left_out = path + " not saved: the window shows another read than this one";
       not_whole.push_back(view_left_out);

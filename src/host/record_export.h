@@ -10,12 +10,12 @@
 #include <utility>
 #include <vector>
 
-#include "export/channel_record.h"
-#include "export/file_names.h"
-#include "export/save_formats.h"
+#include "formats/file_names.h"
+#include "formats/save_formats.h"
 #include "host/last_read.h"
 #include "host/reply_watch.h"
 #include "pc/framebuffer.h"
+#include "records/channel_record.h"
 
 namespace host {
 
@@ -35,7 +35,7 @@ using ExtraSaveFiles = std::function<std::vector<std::pair<std::string, std::str
 // view format: into a PNG at `path`, once the picture shows the read of `channels`. Without
 // `view` (the window shows another read than the one saved) the view is left out, with a note.
 struct SaveSet {
-  records::SaveFormats formats;
+  formats::SaveFormats formats;
   std::function<bool(uint16_t channels, const std::string& path, std::string* why)> view;
   ExtraSaveFiles extra;   // the views' files, whatever the formats
   // A saved read shown again is saved under its own stamp: a file of that name already there

@@ -21,7 +21,7 @@
 #include <cstring>
 #include <vector>
 
-#include "export/file_names.h"
+#include "formats/file_names.h"
 
 namespace host {
 namespace {
@@ -124,9 +124,9 @@ bool is_old_temp_name(const std::string& name) {
     return false;
   for (size_t i = name.size() - kSuffix + 1; i < name.size(); ++i)
     if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
-  records::ReadFileKind kind;
-  return records::ReadLayout::of_file(name.substr(1, name.size() - 1 - kSuffix), &kind) &&
-         (kind == records::ReadFileKind::kChannel || kind == records::ReadFileKind::kScreen);
+  formats::ReadFileKind kind;
+  return formats::ReadLayout::of_file(name.substr(1, name.size() - 1 - kSuffix), &kind) &&
+         (kind == formats::ReadFileKind::kChannel || kind == formats::ReadFileKind::kScreen);
 }
 constexpr time_t kOldTempAge = 600;
 

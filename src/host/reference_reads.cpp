@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "export/file_names.h"
-#include "export/number_text.h"
+#include "formats/file_names.h"
+#include "records/number_text.h"
 #include "sim/saved_read.h"
 #include "sim/scenario.h"
 
@@ -20,9 +20,9 @@ ReferenceRead reference_read(const std::string& path) {
   const std::string& first = files.front();
   const std::string name = first.substr(first.rfind('/') + 1);
   unsigned ch = 0;
-  records::read_file_kind(name, &ch);
+  formats::read_file_kind(name, &ch);
   out.stamp = name.substr(0, name.size() -
-                                 records::read_file_tail(records::ReadFileKind::kChannel, ch).size());
+                                 formats::read_file_tail(formats::ReadFileKind::kChannel, ch).size());
   for (unsigned ch = 0; ch < 4; ++ch) {
     const sim::ChannelSetup& c = s.channel[ch];
     if (!c.on || c.saved.size() != size_t(records::kRecordLength)) continue;

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "export/channel_record.h"
+#include "records/channel_record.h"
 
 namespace host {
 

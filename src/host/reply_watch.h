@@ -11,8 +11,8 @@
 #include <optional>
 #include <string>
 
-#include "export/channel_record.h"
 #include "control/traffic_decoder.h"
+#include "records/channel_record.h"
 
 namespace host {
 

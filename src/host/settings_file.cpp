@@ -6,9 +6,9 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "base/file_access.h"
+#include "base/text.h"
 #include "host/record_files.h"
-#include "sim/file_access.h"
-#include "sim/text.h"
 
 namespace host {
 namespace {
@@ -86,24 +86,24 @@ Settings parse_settings(const std::string& text, std::vector<std::string>* notes
     if (line.empty() || line[0] == '#') continue;
     const size_t eq = line.find('=');
     if (eq == std::string::npos) {
-      note(number, "no '=' in '" + sim::echo_text(line) + "'");
+      note(number, "no '=' in '" + base::echo_text(line) + "'");
       continue;
     }
     const std::string key = trimmed(line.substr(0, eq)), value = trimmed(line.substr(eq + 1));
     int n = 0;
     if (key == "port") {
       if (plain_text(value)) s.port = value;
-      else note(number, "bad port '" + sim::echo_text(value) + "'");
+      else note(number, "bad port '" + base::echo_text(value) + "'");
     } else if (key == "instrument") {
       if (value == "simulated") s.simulated = true;
-      else note(number, "bad instrument '" + sim::echo_text(value) + "' (simulated)");
+      else note(number, "bad instrument '" + base::echo_text(value) + "' (simulated)");
     } else if (key == "save_now_dir") {
       if (plain_text(value)) s.save_now_dir = value;
-      else note(number, "bad save_now_dir '" + sim::echo_text(value) + "'");
+      else note(number, "bad save_now_dir '" + base::echo_text(value) + "'");
     } else if (key == "window") {
       WindowSize w;
       if (window_size(value, &w)) s.window = w;
-      else note(number, "bad window '" + sim::echo_text(value) + "' (WIDTHxHEIGHT or full)");
+      else note(number, "bad window '" + base::echo_text(value) + "' (WIDTHxHEIGHT or full)");
     } else if (key == "scale" || key == "save_dir") {
       // Earlier versions kept --scale and --save here; an option is for its run.
       s.outdated = true;
@@ -111,9 +111,9 @@ Settings parse_settings(const std::string& text, std::vector<std::string>* notes
                        (key == "scale" ? "scale" : "save") + " for a run); passed over");
     } else if (key == "colours") {
       if (small_number(value, 1, 2, &n)) s.colours = n;
-      else note(number, "bad colours '" + sim::echo_text(value) + "' (1 or 2)");
+      else note(number, "bad colours '" + base::echo_text(value) + "' (1 or 2)");
     } else {
-      note(number, "unknown key '" + sim::echo_text(key) + "'");
+      note(number, "unknown key '" + base::echo_text(key) + "'");
     }
   }
   return s;
@@ -138,14 +138,14 @@ Settings read_settings(const std::string& path, std::vector<std::string>* notes)
   struct stat st {};
   if (lstat(path.c_str(), &st) != 0 && errno == ENOENT) return {};   // nothing remembered yet
   std::string text, why;
-  if (!sim::read_small_file(path, kMaxSettingsBytes, "larger than 64 KiB", &text, &why)) {
+  if (!base::read_small_file(path, kMaxSettingsBytes, "larger than 64 KiB", &text, &why)) {
     if (notes) notes->push_back(why);
     return {};
   }
   std::vector<std::string> found;
   Settings s = parse_settings(text, &found);
   if (notes)
-    for (const std::string& n : found) notes->push_back(sim::echo_text(path) + ": " + n);
+    for (const std::string& n : found) notes->push_back(base::echo_text(path) + ": " + n);
   return s;
 }
 

@@ -10,13 +10,13 @@
 #include <cstdlib>
 
 #include "core/core.h"
-#include "export/file_names.h"
-#include "link/link.h"
+#include "formats/file_names.h"
 #include "host/load_read.h"
 #include "host/png_writer.h"
 #include "host/record_files.h"
 #include "host/sim_backend.h"
 #include "line/remote_backend.h"
+#include "link/link.h"
 #include "sim/scenario.h"
 #include "sim/scenario_files.h"
 #include "state/viewer_state.h"
@@ -222,7 +222,7 @@ void Viewer::build_saves() {
     std::vector<std::pair<std::string, std::string>> files;
     if (session_)
       if (auto csv = session_->views().spectrum_csv())
-        files.emplace_back(records::read_file_tail(records::ReadFileKind::kSpectrum),
+        files.emplace_back(formats::read_file_tail(formats::ReadFileKind::kSpectrum),
                            std::move(*csv));
     return files;
   };

@@ -3,35 +3,34 @@
 
 #include <cctype>
 
-#include "sim/text.h"
+#include "base/text.h"
 
 namespace sim {
 
-
 std::vector<std::string> split_commands(std::string_view line) {
   std::vector<std::string> parts;
-  for (std::string_view p : split(line, ';')) parts.emplace_back(p);
+  for (std::string_view p : base::split(line, ';')) parts.emplace_back(p);
   return parts;
 }
 
 bool parse_command(std::string_view text, Command* out) {
-  text = trim(text);
+  text = base::trim(text);
   const bool rooted = !text.empty() && text.front() == ':';
   if (rooted) text.remove_prefix(1);
   if (text.empty()) return false;
   size_t end = 0;
-  while (end < text.size() && !is_blank(text[end])) ++end;
+  while (end < text.size() && !base::is_blank(text[end])) ++end;
   std::string_view head = text.substr(0, end);
   Command c;
   c.rooted = rooted;
-  c.argument = to_upper(trim(text.substr(end)));
+  c.argument = base::to_upper(base::trim(text.substr(end)));
   if (!head.empty() && head.back() == '?') {
     c.query = true;
     head.remove_suffix(1);
   }
-  for (std::string_view word : split(head, ':')) {
+  for (std::string_view word : base::split(head, ':')) {
     if (word.empty()) return false;
-    c.header.push_back(to_upper(word));
+    c.header.push_back(base::to_upper(word));
   }
   *out = std::move(c);
   return true;
@@ -57,7 +56,7 @@ bool mnemonic_is(std::string_view word, std::string_view mnemonic) {
 }
 
 bool header_is(const Command& c, std::string_view pattern) {
-  std::vector<std::string_view> words = split(pattern, ':');
+  std::vector<std::string_view> words = base::split(pattern, ':');
   if (words.size() != c.header.size()) return false;
   for (size_t i = 0; i < words.size(); ++i)
     if (!mnemonic_is(c.header[i], words[i])) return false;

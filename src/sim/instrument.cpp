@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <optional>
 
+#include "base/text.h"
 #include "sim/command_syntax.h"
-#include "sim/text.h"
 
 namespace sim {
 
@@ -293,7 +293,7 @@ void Instrument::answer_curve(uint64_t t_ns) {
 
 void Instrument::run_line(const std::string& line, uint64_t t_ns) {
   // A drop of the line: this line and every one until its end never arrive.
-  if (!dropped_ && !s_.fault.drop_at.empty() && to_upper(trim(line)) == to_upper(trim(s_.fault.drop_at))) {
+  if (!dropped_ && !s_.fault.drop_at.empty() && base::to_upper(base::trim(line)) == base::to_upper(base::trim(s_.fault.drop_at))) {
     dropped_ = true;
     drop_until_ns_ = t_ns + static_cast<uint64_t>(s_.fault.drop_ms * 1e6);
   }

@@ -12,9 +12,9 @@
 #include <new>
 #include <string_view>
 
-#include "sim/file_access.h"
+#include "base/file_access.h"
+#include "base/text.h"
 #include "sim/scenario.h"
-#include "sim/text.h"
 
 namespace sim {
 namespace {
@@ -326,8 +326,8 @@ void parse_recording(const std::string& text, const std::string& origin, Replay*
 }
 
 void load_recording(const std::string& path, Replay* replay, RecordingCut* cut) {
-  const std::string name = echo_text(path);
-  InputFile f(path);
+  const std::string name = base::echo_text(path);
+  base::InputFile f(path);
   if (!f.ok()) throw ScenarioError(f.why());
   try {
     RecordingReader reader(name, replay, cut);

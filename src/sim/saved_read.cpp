@@ -13,10 +13,10 @@
 #include <fstream>
 #include <map>
 
-#include "export/file_names.h"
-#include "sim/file_access.h"
+#include "base/file_access.h"
+#include "base/text.h"
+#include "formats/file_names.h"
 #include "sim/signals.h"
-#include "sim/text.h"
 
 namespace sim {
 namespace {
@@ -29,18 +29,18 @@ constexpr size_t kMaxSavedFile = 1u << 20;
 void check_reachable(const std::string& path) {
   struct stat st{};
   if (stat(path.c_str(), &st) != 0 && errno != ENOENT && errno != ENOTDIR)
-    throw SavedReadError(echo_text(path) + ": " + std::strerror(errno));
+    throw SavedReadError(base::echo_text(path) + ": " + std::strerror(errno));
 }
 
 // The stamp of the latest read in a directory (names sort by time); empty when none.
 std::string latest_stamp(const std::string& dir) {
   std::string best;
   DIR* d = opendir(dir.c_str());
-  if (d == nullptr) throw SavedReadError(echo_text(dir) + ": " + std::strerror(errno));
+  if (d == nullptr) throw SavedReadError(base::echo_text(dir) + ": " + std::strerror(errno));
   while (dirent* e = readdir(d)) {
-    records::ReadFileKind kind;
-    const auto read = records::ReadLayout::of_file(e->d_name, &kind);
-    if (read && kind == records::ReadFileKind::kChannel && read->stamp() > best)
+    formats::ReadFileKind kind;
+    const auto read = formats::ReadLayout::of_file(e->d_name, &kind);
+    if (read && kind == formats::ReadFileKind::kChannel && read->stamp() > best)
       best = read->stamp();
   }
   closedir(d);
@@ -49,12 +49,12 @@ std::string latest_stamp(const std::string& dir) {
 
 // "DIR/STAMP" of a path that names a read by its stamp or by one of its files.
 std::string read_prefix(const std::string& path) {
-  if (is_directory(path)) {
+  if (base::is_directory(path)) {
     const std::string stamp = latest_stamp(path);
     return stamp.empty() ? std::string() : path + "/" + stamp;
   }
-  if (const auto read = records::ReadLayout::of_file(path)) return read->prefix();
-  const std::string png = records::read_file_tail(records::ReadFileKind::kScreen);
+  if (const auto read = formats::ReadLayout::of_file(path)) return read->prefix();
+  const std::string png = formats::read_file_tail(formats::ReadFileKind::kScreen);
   const std::string name = path.substr(path.rfind('/') + 1);
   if (name.size() > png.size() && name.compare(name.size() - png.size(), png.size(), png) == 0)
     return path.substr(0, path.size() - png.size());
@@ -112,7 +112,7 @@ void cells_of(const std::string& row, std::vector<std::string>& cells) {
 
 SavedChannel read_saved_file(const std::string& path, size_t channel) {
   std::string text, why;
-  if (!read_small_file(path, kMaxSavedFile, "larger than any record tdsview writes", &text, &why))
+  if (!base::read_small_file(path, kMaxSavedFile, "larger than any record tdsview writes", &text, &why))
     throw SavedReadError(why);
   SavedChannel f;
   f.channel = channel;
@@ -202,14 +202,14 @@ std::vector<std::string> saved_read_files(const std::string& path) {
   const std::string prefix = read_prefix(path);
   std::vector<std::string> files;
   for (unsigned ch = 0; ch < 4 && !prefix.empty(); ++ch) {
-    const std::string file = prefix + records::read_file_tail(records::ReadFileKind::kChannel, ch);
-    if (present(file)) files.push_back(file);
+    const std::string file = prefix + formats::read_file_tail(formats::ReadFileKind::kChannel, ch);
+    if (base::present(file)) files.push_back(file);
   }
   if (files.empty()) throw SavedReadError(path + ": no saved read there");
   struct stat st{};
-  if (lstat(records::incomplete_marker(prefix).c_str(), &st) == 0)
-    throw SavedReadError(echo_text(prefix) + ": the save of this read was cut before all its files "
-                        "were in place (" + echo_text(records::incomplete_marker(prefix)) + ")");
+  if (lstat(formats::incomplete_marker(prefix).c_str(), &st) == 0)
+    throw SavedReadError(base::echo_text(prefix) + ": the save of this read was cut before all its files "
+                        "were in place (" + base::echo_text(formats::incomplete_marker(prefix)) + ")");
   return files;
 }
 
@@ -217,7 +217,7 @@ std::vector<SavedChannel> load_saved_read(const std::string& path) {
   std::vector<SavedChannel> read;
   for (const std::string& file : saved_read_files(path)) {
     unsigned channel = 0;
-    records::read_file_kind(file, &channel);
+    formats::read_file_kind(file, &channel);
     read.push_back(read_saved_file(file, channel));
   }
   return read;

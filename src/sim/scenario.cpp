@@ -1,8 +1,8 @@
 // Scenario defaults and the parser of scenario files and command-line overrides.
 #include "sim/scenario.h"
 
-#include "sim/file_access.h"
-#include "sim/text.h"
+#include "base/file_access.h"
+#include "base/text.h"
 
 #include <cctype>
 #include <cerrno>
@@ -58,13 +58,13 @@ struct BadValue {
 
 std::vector<std::string> split_list(std::string_view v) {
   std::vector<std::string> items;
-  for (std::string_view item : split(v, ','))
-    if (!trim(item).empty()) items.push_back(to_lower(trim(item)));
+  for (std::string_view item : base::split(v, ','))
+    if (!base::trim(item).empty()) items.push_back(base::to_lower(base::trim(item)));
   return items;
 }
 
 bool parse_bool(std::string_view v) {
-  std::string w = to_lower(v);
+  std::string w = base::to_lower(v);
   if (w == "on" || w == "1" || w == "true" || w == "yes") return true;
   if (w == "off" || w == "0" || w == "false" || w == "no") return false;
   throw BadValue{"on or off"};
@@ -94,7 +94,7 @@ uint64_t parse_unsigned(std::string_view v, uint64_t lo, uint64_t hi, const char
 template <typename E, size_t N>
 E parse_word(std::string_view v, const std::pair<const char*, E> (&words)[N],
              const char* expected) {
-  std::string w = to_lower(v);
+  std::string w = base::to_lower(v);
   for (const auto& [name, value] : words)
     if (w == name) return value;
   throw BadValue{expected};
@@ -308,7 +308,7 @@ const Key kKeys[] = {
      }},
     {"trigger.wait_ms", "ms|never", "each acquisition's wait for its trigger",
      [](Scenario& s, std::string_view v) {
-       s.acquire.trigger_wait_ms = to_lower(v) == "never"
+       s.acquire.trigger_wait_ms = base::to_lower(v) == "never"
                                        ? -1.0
                                        : parse_double(v, 0, 3600000, "milliseconds or never");
      }},
@@ -346,7 +346,7 @@ const Key kKeys[] = {
      }},
     {"fault.missing_keyword", "WORD", "field left out of replies",
      [](Scenario& s, std::string_view v) {
-       std::string w = to_upper(v);
+       std::string w = base::to_upper(v);
        if (w.find_first_of(" \t;:") != std::string::npos) throw BadValue{"one keyword"};
        s.fault.missing_keyword = w;
      }},
@@ -425,8 +425,8 @@ bool is_baud_rate(uint32_t baud) {
 }
 
 void set_scenario_key(Scenario& s, std::string_view key_text, std::string_view value_text) {
-  std::string key = to_lower(trim(key_text));
-  std::string_view value = trim(value_text);
+  std::string key = base::to_lower(base::trim(key_text));
+  std::string_view value = base::trim(value_text);
   try {
     if (key.size() > 4 && key.compare(0, 2, "ch") == 0 && key[2] >= '1' && key[2] <= '4' &&
         key[3] == '.') {
@@ -444,27 +444,27 @@ void set_scenario_key(Scenario& s, std::string_view key_text, std::string_view v
         }
     }
   } catch (const BadValue& bad) {
-    throw ScenarioError("bad value '" + echo_text(value) + "' for " + echo_text(key) +
+    throw ScenarioError("bad value '" + base::echo_text(value) + "' for " + base::echo_text(key) +
                         ": expected " +
                         bad.expected);
   }
-  throw ScenarioError("unknown key '" + echo_text(trim(key_text)) + "'");
+  throw ScenarioError("unknown key '" + base::echo_text(base::trim(key_text)) + "'");
 }
 
 void apply_override(Scenario& s, std::string_view assignment) {
   size_t eq = assignment.find('=');
-  if (eq == std::string_view::npos || trim(assignment.substr(0, eq)).empty())
-    throw ScenarioError("'" + echo_text(assignment) + "' is not key=value");
+  if (eq == std::string_view::npos || base::trim(assignment.substr(0, eq)).empty())
+    throw ScenarioError("'" + base::echo_text(assignment) + "' is not key=value");
   set_scenario_key(s, assignment.substr(0, eq), assignment.substr(eq + 1));
 }
 
 void apply_scenario_text(Scenario& s, std::string_view text, const std::string& origin) {
   int number = 0;
-  for (std::string_view line : split(text, '\n')) {
+  for (std::string_view line : base::split(text, '\n')) {
     ++number;
     size_t hash = line.find('#');
     if (hash != std::string_view::npos) line = line.substr(0, hash);
-    line = trim(line);
+    line = base::trim(line);
     if (line.empty()) continue;
     try {
       apply_override(s, line);
@@ -481,15 +481,15 @@ constexpr size_t kMaxScenarioBytes = 1u << 20;
 constexpr size_t kMaxScenarioLine = 4096;
 
 Scenario load_scenario_file(const std::string& path) {
-  const std::string name = echo_text(path);
+  const std::string name = base::echo_text(path);
   auto refuse = [&name](const std::string& reason) {
     return ScenarioError(name + ": " + reason);
   };
   std::string text, why;
-  if (!read_small_file(path, kMaxScenarioBytes, "larger than 1 MiB, not a scenario", &text, &why))
+  if (!base::read_small_file(path, kMaxScenarioBytes, "larger than 1 MiB, not a scenario", &text, &why))
     throw ScenarioError(why);
   int number = 0;
-  for (std::string_view line : split(text, '\n')) {
+  for (std::string_view line : base::split(text, '\n')) {
     ++number;
     if (line.size() > kMaxScenarioLine)
       throw refuse("line " + std::to_string(number) + " is longer than " +

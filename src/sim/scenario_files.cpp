@@ -1,7 +1,7 @@
 // Finding scenario files by path or by the name of an installed scenario.
 #include "sim/scenario_files.h"
 
-#include "sim/text.h"
+#include "base/text.h"
 
 #include <unistd.h>
 
@@ -90,7 +90,7 @@ std::string find_scenario(const std::string& arg, const std::vector<std::string>
     const fs::path p = fs::path(dir) / file;
     if (is_file(p)) return p.string();
   }
-  std::string why = echo_text(arg) + ": no such file, nor an installed scenario";
+  std::string why = base::echo_text(arg) + ": no such file, nor an installed scenario";
   const std::vector<std::string> names = installed_names(dirs);
   if (names.empty()) {
     why += " (none found in";

@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "base/exit_codes.h"
-#include "sim/viewer_port.h"
+#include "base/text.h"
 #include "sim/instrument.h"
 #include "sim/realtime_server.h"
 #include "sim/recording.h"
@@ -25,7 +25,7 @@
 #include "sim/scenario.h"
 #include "sim/scenario_files.h"
 #include "sim/socket_port.h"
-#include "sim/text.h"
+#include "sim/viewer_port.h"
 
 namespace {
 
@@ -140,14 +140,14 @@ Options parse_options(int argc, char** argv) {
       char* end = nullptr;
       const double seconds = std::strtod(v.c_str(), &end);
       if (v.empty() || *end != '\0' || !(seconds >= 0 && seconds <= 86400))
-        bad_usage("bad --silent-drop '" + sim::echo_text(v) + "' (seconds, 0 to 86400)");
+        bad_usage("bad --silent-drop '" + base::echo_text(v) + "' (seconds, 0 to 86400)");
       o.silent_drop_ns = static_cast<uint64_t>(seconds * 1e9);
     } else if (a == "--check") {
       o.check = true;
     } else if (a.compare(0, 2, "--") != 0 && a.find('=') != std::string::npos) {
       o.overrides.push_back(a);
     } else {
-      bad_usage("unknown option '" + sim::echo_text(a) + "'");
+      bad_usage("unknown option '" + base::echo_text(a) + "'");
     }
   }
   if (o.listen && !o.port.empty()) bad_usage("--port and --listen exclude each other");
@@ -257,11 +257,11 @@ int main(int argc, char** argv) {
       sim::load_recording(o.replay, &*replay, &cut);
       if (cut.cut)
         std::fprintf(stderr, "tdssim: %s:%d: the recording ends inside this line (column %zu); "
-                     "replaying up to there\n", sim::echo_text(o.replay).c_str(), cut.line,
+                     "replaying up to there\n", base::echo_text(o.replay).c_str(), cut.line,
                      cut.column);
       replay->on_unanswered([](const std::string& command) {
         std::fprintf(stderr, "tdssim: the recording never answered '%s'\n",
-                     sim::echo_text(command).c_str());
+                     base::echo_text(command).c_str());
       });
     }
   } catch (const sim::ScenarioError& e) {
@@ -269,7 +269,7 @@ int main(int argc, char** argv) {
   } catch (const sim::SavedReadError& e) {
     file_error(e.what());
   } catch (const std::bad_alloc&) {
-    file_error("out of memory reading " + sim::echo_text(o.replay.empty() ? o.open_path : o.replay));
+    file_error("out of memory reading " + base::echo_text(o.replay.empty() ? o.open_path : o.replay));
   }
   if (o.check) return 0;
 

@@ -9,16 +9,16 @@
 #include <functional>
 #include <string>
 
-#include "export/channel_record.h"
+#include "records/channel_record.h"
 #include "ui/activity_title.h"
 #include "ui/continuous_reads.h"
 #include "ui/cursors.h"
-#include "ui/help_overlay.h"
-#include "ui/host_keys.h"
-#include "ui/measure_settings.h"
 #include "ui/folder_entry.h"
 #include "ui/hardcopy_view.h"
+#include "ui/help_overlay.h"
+#include "ui/host_keys.h"
 #include "ui/magnify_mouse.h"
+#include "ui/measure_settings.h"
 #include "ui/port_chooser.h"
 #include "ui/read_tally.h"
 #include "ui/status_strip.h"

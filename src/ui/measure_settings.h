@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "export/measurements.h"
+#include "records/measurements.h"
 #include "ui/cursors.h"
 
 namespace ui {

@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "export/read_mask.h"
-#include "export/read_statistics.h"
-#include "export/trend_series.h"
+#include "records/read_mask.h"
+#include "records/read_statistics.h"
+#include "records/trend_series.h"
 
 namespace ui {
 

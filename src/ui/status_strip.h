@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "export/channel_record.h"
+#include "records/channel_record.h"
 #include "ui/activity_title.h"
 #include "ui/cursors.h"
 #include "ui/measure_settings.h"

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "export/measurements.h"
-#include "export/pair_record.h"
+#include "records/measurements.h"
+#include "records/pair_record.h"
 #include "state/viewer_state.h"
 #include "ui/status_strip.h"
 

@@ -16,10 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "export/channel_record.h"
-#include "export/measurements.h"
-#include "export/frequency_bins.h"
-#include "export/trace_math.h"
+#include "records/channel_record.h"
+#include "records/frequency_bins.h"
+#include "records/measurements.h"
+#include "records/trace_math.h"
 #include "ui/read_tally.h"
 #include "ui/rgb_canvas.h"
 

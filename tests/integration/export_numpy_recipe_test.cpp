@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "export/csv_text.h"
+#include "formats/csv_text.h"
 #include "support/process.h"
 #include "support/sample_record.h"
 #include "support/scratch_dir.h"
@@ -70,8 +70,8 @@ TEST(ExportNumpyRecipe, TheReadmesLineReadsOldAndNewFiles) {
     int missing;   // rows with an empty level
   } cases[] = {
       {"first_version.csv", first_version_file(), 0},
-      {"whole.csv", records::csv_text(sample_record(2500)), 0},
-      {"cut.csv", records::csv_text(sample_record(1364)), 2500 - 1364},
+      {"whole.csv", formats::csv_text(sample_record(2500)), 0},
+      {"cut.csv", formats::csv_text(sample_record(1364)), 2500 - 1364},
   };
   const std::string script =
       "import sys, numpy\n"

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
-#include "export/channel_record.h"
-#include "export/csv_text.h"
-#include "export/file_names.h"
-#include "export/read_csv.h"
-#include "export/sigrok_session.h"
+#include "formats/csv_text.h"
+#include "formats/file_names.h"
+#include "formats/read_csv.h"
+#include "formats/sigrok_session.h"
+#include "records/channel_record.h"
 #include "support/process.h"
 #include "support/record_csv.h"
 #include "support/sample_record.h"
@@ -67,7 +67,6 @@ testing_screen::Image picture(const std::string& png) {
   return img;
 }
 
-
 TEST(InteropRun, AFourChannelReadLoadsInPandasNumpyAndSigrok) {
   testing_pc::ScratchDir dir;
   const std::string stamp = save_read(dir.file("saves"));
@@ -111,11 +110,11 @@ TEST(InteropRun, MissingSamplesStayMissingInEveryClient) {
   const std::vector<records::ChannelRecord> read = uneven_read();
   const records::Stamp& stamp = kUnevenStamp;
   for (const records::ChannelRecord& r : read)
-    std::ofstream(records::record_file_path(dir.path(), stamp, r.channel)) << records::csv_text(r);
-  std::ofstream(records::read_csv_path(dir.path(), stamp)) << records::read_csv_text(read);
+    std::ofstream(formats::record_file_path(dir.path(), stamp, r.channel)) << formats::csv_text(r);
+  std::ofstream(formats::read_csv_path(dir.path(), stamp)) << formats::read_csv_text(read);
   std::string bytes, why;
-  ASSERT_TRUE(records::sigrok_session(read, &bytes, &why)) << why;
-  std::ofstream(records::sigrok_path(dir.path(), stamp), std::ios::binary) << bytes;
+  ASSERT_TRUE(formats::sigrok_session(read, &bytes, &why)) << why;
+  std::ofstream(formats::sigrok_path(dir.path(), stamp), std::ios::binary) << bytes;
 
   const auto checked = check_files(dir.path() + "/" + records::stamp_text(stamp));
   EXPECT_EQ(checked.exit_code, 0) << checked.out << checked.err;
@@ -149,9 +148,9 @@ TEST(InteropRun, AnOpenedReadLoggedNTimesIsReadNTimesAndSavedOnce) {
   testing_pc::ScratchDir dir;
   std::vector<records::ChannelRecord> read = uneven_read();
   read.pop_back();   // its damaged channel, whose levels the read's file does not hold
-  const std::string file = records::read_csv_path(dir.file("in"), kUnevenStamp);
+  const std::string file = formats::read_csv_path(dir.file("in"), kUnevenStamp);
   mkdir(dir.file("in").c_str(), 0755);
-  std::ofstream(file) << records::read_csv_text(read);
+  std::ofstream(file) << formats::read_csv_text(read);
   const auto logged = run({"--open", dir.file("in"), "--repeat", "3", "--save", dir.file("out")});
   EXPECT_EQ(logged.exit_code, 0) << logged.err;
   EXPECT_EQ(logged.err.find("there already"), std::string::npos) << logged.err;
@@ -171,9 +170,9 @@ TEST(InteropRun, AnOpenedReadsFileStaysWhatItSays) {
   std::vector<records::ChannelRecord> read = uneven_read();
   const records::ChannelRecord damaged = read[2];
   read.pop_back();
-  const std::string file = records::read_csv_path(dir.file("in"), kUnevenStamp);
+  const std::string file = formats::read_csv_path(dir.file("in"), kUnevenStamp);
   mkdir(dir.file("in").c_str(), 0755);
-  std::ofstream(file) << records::read_csv_text(read);
+  std::ofstream(file) << formats::read_csv_text(read);
 
   // By its directory: the read saved without the channels' files.
   const auto opened = run({"--open", dir.file("in"), "--save", dir.file("out"), "--keys", "idle ESC"});
@@ -186,12 +185,12 @@ TEST(InteropRun, AnOpenedReadsFileStaysWhatItSays) {
       testing_records::read_text_file(dir.file("out/" + names[1])));
   EXPECT_EQ(ch1.fields.count("points"), 0u);
   EXPECT_EQ(ch2.fields.at("points"), "1364");
-  const auto want = testing_records::parse_record_csv(records::csv_text(read[1]));
+  const auto want = testing_records::parse_record_csv(formats::csv_text(read[1]));
   ASSERT_EQ(ch2.rows.size(), want.rows.size());
   for (size_t i = 0; i < want.rows.size(); ++i)
     ASSERT_EQ(ch2.rows[i][3], want.rows[i][3]) << "CH2 sample " << i;
 
-  std::string bad = records::read_csv_text(read);
+  std::string bad = formats::read_csv_text(read);
   const size_t row2 = bad.find('\n', bad.find('\n') + 1) + 1;
   bad.replace(bad.find(',', row2) + 1, 1, "x");
   std::ofstream(file) << bad;
@@ -200,7 +199,7 @@ TEST(InteropRun, AnOpenedReadsFileStaysWhatItSays) {
   EXPECT_NE(malformed.err.find(file + ":3: not a number"), std::string::npos) << malformed.err;
 
   read.push_back(damaged);
-  std::ofstream(file) << records::read_csv_text(read);
+  std::ofstream(file) << formats::read_csv_text(read);
   const auto refused = run({"--open", file, "--keys", "ESC"});
   EXPECT_EQ(refused.exit_code, 64);
   EXPECT_NE(refused.err.find(file + ": CH3: its samples are not in this file (damaged"),

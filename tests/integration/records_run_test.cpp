@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "export/csv_text.h"
+#include "formats/csv_text.h"
+#include "formats/csv_text.h"
 #include "sim/scenario.h"
 #include "sim/signals.h"
-#include "export/csv_text.h"
 #include "support/process.h"
 #include "support/record_csv.h"
 #include "support/scratch_dir.h"
@@ -24,7 +24,6 @@ using testing_records::parse_record_csv;
 using testing_records::read_text_file;
 using testing_records::RecordCsv;
 using testing_records::sorted_names;
-
 
 testing_proc::Result run(const std::vector<std::string>& args) {
   std::vector<std::string> argv = {TDSVIEW_BIN, "--headless"};
@@ -48,7 +47,6 @@ testing_screen::Image picture(const std::string& png) {
   EXPECT_TRUE(testing_screen::load_png(png, &img, &why)) << why;
   return img;
 }
-
 
 // A CSV text without its read_at line, which names the time of the read.
 std::string without_read_time(const std::string& text) {
@@ -83,7 +81,7 @@ TEST(RecordsRun, AMisframedBlockIsSavedAsDamagedAndTheReadsAfterItAreWhole) {
       continue;
     }
     EXPECT_EQ(csv.fields.count("damaged"), 0u);
-    EXPECT_EQ(int(csv.comments.size()), records::kCsvCommentLines);
+    EXPECT_EQ(int(csv.comments.size()), formats::kCsvCommentLines);
     EXPECT_EQ(*csv.number("volts_per_div"), s.channel[1].volts_per_div);
     EXPECT_EQ(*csv.number("time_per_div_s"), s.time_per_div);
     ASSERT_EQ(csv.rows.size(), sim::kRecordLength);

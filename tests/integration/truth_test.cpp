@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "export/csv_text.h"
-#include "export/read_csv.h"
+#include "formats/csv_text.h"
+#include "formats/read_csv.h"
 #include "reliability_viewer.h"
 #include "support/process.h"
 #include "support/record_csv.h"
@@ -74,7 +74,6 @@ TEST(LostDevice, APtyClosedInTheMiddleOfAReplyChangesNoSetting) {
   EXPECT_EQ(panel.text().find("5.00V"), std::string::npos) << panel.text();
   EXPECT_NE(panel.text().find("CH1 10.0mV /div"), std::string::npos) << panel.text();   // as it was
 }
-
 
 // The sets of files in `dir`: PNG names, and whether every CSV beside them is a whole record
 // (2500 samples that came, no damage, every channel setting read).
@@ -204,7 +203,6 @@ TEST(ScriptRunOutTalking, ALineThatNeverEndsALineEndsTheRunWith3) {
   EXPECT_NE(r.err.find("without ending it"), std::string::npos) << r.err;
 }
 
-
 // A record of CH1 as the viewer saves it, read on 2026-12-20 at 10:15:00.000, with its
 // first `points` samples come, written to `path`.
 void write_saved_record(const std::string& path, size_t points) {
@@ -213,7 +211,7 @@ void write_saved_record(const std::string& path, size_t points) {
   for (size_t i = 0; i < points; ++i) r.levels[i] = int16_t(int(i % 40) - 20);
   FILE* f = std::fopen(path.c_str(), "w");
   ASSERT_NE(f, nullptr);
-  const std::string text = records::csv_text(r);
+  const std::string text = formats::csv_text(r);
   std::fwrite(text.data(), 1, text.size(), f);
   std::fclose(f);
 }
@@ -317,7 +315,7 @@ TEST(OpenedRead, ShowsAndSavesAgainTheAcquisitionAndTimeOfItsFiles) {
     r.acquisition.average_count = 16;
     r.acquisition.hold = "single sequence";
     r.acquisition.count = 57;
-    std::string text = records::csv_text(r);
+    std::string text = formats::csv_text(r);
     if (!c.with_acquisition)
       for (const char* name : kAcquisitionLines) {
         const size_t at = text.find(std::string("\n# ") + name + ",");
@@ -357,7 +355,7 @@ TEST(OpenedRead, ShowsAndSavesAgainTheAcquisitionAndTimeOfItsFiles) {
   // A read's CSV file that does not say when it was read is shown, but saved under no made-up
   // time: the save is refused and says why.
   testing_pc::ScratchDir dir;
-  std::string text = records::read_csv_text({testing_records::sample_record()});
+  std::string text = formats::read_csv_text({testing_records::sample_record()});
   const size_t at = text.find("\n# read_at,");
   ASSERT_NE(at, std::string::npos);
   text.erase(at, text.find('\n', at + 1) - at);

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "export/channel_record.h"
+#include "records/channel_record.h"
 
 namespace testing_records {
 

@@ -9,10 +9,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "export/channel_record.h"
-#include "export/csv_text.h"
-#include "export/file_names.h"
-#include "export/number_text.h"
+#include "formats/csv_text.h"
+#include "formats/file_names.h"
+#include "records/channel_record.h"
+#include "records/number_text.h"
 #include "support/process.h"
 #include "support/record_csv.h"
 #include "support/sample_record.h"
@@ -21,7 +21,7 @@
 namespace {
 
 using records::ChannelRecord;
-using records::csv_text;
+using formats::csv_text;
 using records::format_number;
 using records::parse_value_text;
 using testing_records::parse_record_csv;
@@ -47,7 +47,7 @@ TEST(ExportCsv, CommentLinesGiveTheInstrumentTheReadAndEverySetting) {
   const std::string text = csv_text(sample_record());
   const RecordCsv csv = parse_record_csv(text);
   ASSERT_TRUE(csv.well_formed);
-  EXPECT_EQ(int(csv.comments.size()), records::kCsvCommentLines);
+  EXPECT_EQ(int(csv.comments.size()), formats::kCsvCommentLines);
   const std::pair<const char*, const char*> expected[] = {
       {"instrument", "TDS2024"},
       {"channel", "CH2"},
@@ -120,7 +120,7 @@ TEST(ExportCsv, TheAcquisitionIsTold) {
   r.acquisition.hold = "held by the viewer";
   r.acquisition.count = 130;
   const RecordCsv csv = parse_record_csv(csv_text(r));
-  EXPECT_EQ(int(csv.comments.size()), records::kCsvCommentLines);
+  EXPECT_EQ(int(csv.comments.size()), formats::kCsvCommentLines);
   EXPECT_EQ(csv.fields.at("acquire_mode"), "average");
   EXPECT_EQ(csv.fields.at("average_count"), "64");
   EXPECT_EQ(csv.fields.at("acquisition"), "held by the viewer");
@@ -196,7 +196,7 @@ TEST_P(NotReadValues, LeaveTheirFieldsAndColumnsEmpty) {
   c.spoil(r);
   const RecordCsv csv = parse_record_csv(csv_text(r));
   ASSERT_TRUE(csv.well_formed);
-  EXPECT_EQ(int(csv.comments.size()), records::kCsvCommentLines);
+  EXPECT_EQ(int(csv.comments.size()), formats::kCsvCommentLines);
   for (const char* name : c.empty_fields) {
     ASSERT_TRUE(csv.fields.count(name)) << name;
     EXPECT_EQ(csv.fields.at(name), "") << name;
@@ -310,7 +310,7 @@ TEST(ExportCsv, RecordsThatAreNotWholeSaySo) {
   cut.levels[100] = 90;   // a peak among the samples that came
   RecordCsv csv = parse_record_csv(csv_text(cut));
   ASSERT_TRUE(csv.well_formed);
-  EXPECT_EQ(int(csv.comments.size()), records::kCsvCommentLines + 1);
+  EXPECT_EQ(int(csv.comments.size()), formats::kCsvCommentLines + 1);
   EXPECT_EQ(csv.comments.back(), "# points,1364");
   ASSERT_EQ(csv.rows.size(), size_t(records::kRecordLength));
   EXPECT_EQ(csv.rows[1363][2], std::to_string(cut.levels[1363]));
@@ -356,7 +356,7 @@ TEST(ExportCsv, DelayAndPhaseAreAgainstTheReadsFirstChannel) {
   const RecordCsv against = parse_record_csv(csv_text(ch3, &ch1));
   const RecordCsv itself = parse_record_csv(csv_text(ch1, &ch1));
   for (const RecordCsv* c : {&alone, &against, &itself})
-    EXPECT_EQ(int(c->comments.size()), records::kCsvCommentLines);
+    EXPECT_EQ(int(c->comments.size()), formats::kCsvCommentLines);
   for (const char* f : {"delay_reference", "delay_rising_s", "phase_rising_deg",
                         "delay_falling_s", "phase_falling_deg"})
     EXPECT_EQ(alone.fields.at(f), "") << f;
@@ -468,10 +468,10 @@ TEST(ExportFileNames, OneStampNamesEveryFileOfARead) {
   const records::Stamp s{2024, 5, 7, 4, 3, 2, 9};
   EXPECT_EQ(records::stamp_text(s), "20240507-040302-009");
   EXPECT_EQ(records::stamp_iso_text(s), "2024-05-07T04:03:02.009");
-  EXPECT_EQ(records::record_file_path("out", s, 0), "out/20240507-040302-009-CH1.csv");
-  EXPECT_EQ(records::record_file_path("/a/b/", s, 3), "/a/b/20240507-040302-009-CH4.csv");
-  EXPECT_EQ(records::screen_file_path("/a/b", s), "/a/b/20240507-040302-009.png");
-  EXPECT_EQ(records::screen_file_path("/", s), "/20240507-040302-009.png");
+  EXPECT_EQ(formats::record_file_path("out", s, 0), "out/20240507-040302-009-CH1.csv");
+  EXPECT_EQ(formats::record_file_path("/a/b/", s, 3), "/a/b/20240507-040302-009-CH4.csv");
+  EXPECT_EQ(formats::screen_file_path("/a/b", s), "/a/b/20240507-040302-009.png");
+  EXPECT_EQ(formats::screen_file_path("/", s), "/20240507-040302-009.png");
 
   std::tm t{};
   t.tm_year = 2023 - 1900;

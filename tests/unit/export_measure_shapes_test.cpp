@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "export/measurements.h"
+#include "records/measurements.h"
 #include "sim/scenario.h"
 #include "sim/signals.h"
 

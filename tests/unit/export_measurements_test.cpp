@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "export/measurements.h"
+#include "records/measurements.h"
 #include "sim/scenario.h"
 #include "sim/signals.h"
 

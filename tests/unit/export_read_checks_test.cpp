@@ -8,12 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "export/read_condition.h"
-#include "export/read_limits.h"
-#include "export/read_mask.h"
-#include "export/read_statistics.h"
-#include "export/trend_csv.h"
-#include "export/trend_series.h"
+#include "formats/trend_csv.h"
+#include "records/read_condition.h"
+#include "records/read_limits.h"
+#include "records/read_mask.h"
+#include "records/read_statistics.h"
+#include "records/trend_series.h"
 #include "support/sample_record.h"
 
 namespace {
@@ -264,7 +264,7 @@ TEST(TrendCsv, EveryRowHasTheHeadersColumnsAndTextCellsAreQuoted) {
     }
     return n;
   };
-  records::TrendRow row;
+  formats::TrendRow row;
   row.time = "2027-01-03T03:00:00.000";
   row.read = 3;
   row.acquisition.count = 57;
@@ -273,13 +273,13 @@ TEST(TrendCsv, EveryRowHasTheHeadersColumnsAndTextCellsAreQuoted) {
   row.met = "CH1.freq > 1k (1.00kHz) and CH1.vpp < 2";
   row.failures = {"CH1 outside the mask at 1ms: 2V, the mask 0V to 1V; 3 samples", "b"};
   row.files = {"d/a.png", "d/a-CH1.csv"};
-  const std::string line = records::trend_row_line(row);
-  EXPECT_EQ(cells(line), cells(records::trend_header_line()));
-  EXPECT_EQ(cells(records::trend_header_line()), 7 + 4 * records::kMeasurementFields + 4);
+  const std::string line = formats::trend_row_line(row);
+  EXPECT_EQ(cells(line), cells(formats::trend_header_line()));
+  EXPECT_EQ(cells(formats::trend_header_line()), 7 + 4 * records::kMeasurementFields + 4);
   EXPECT_NE(line.find(",\"CH1 outside the mask at 1ms: 2V, the mask 0V to 1V; 3 samples; b\","),
             std::string::npos);
-  EXPECT_EQ(records::csv_cell("say \"hi\", twice"), "\"say \"\"hi\"\", twice\"");
-  EXPECT_EQ(records::trend_comment_lines({{"run", "a\nb"}}), "# run,a b\n");
+  EXPECT_EQ(formats::csv_cell("say \"hi\", twice"), "\"say \"\"hi\"\", twice\"");
+  EXPECT_EQ(formats::trend_comment_lines({{"run", "a\nb"}}), "# run,a b\n");
 }
 
 }  // namespace

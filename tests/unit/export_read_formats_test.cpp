@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "export/channel_record.h"
-#include "export/csv_text.h"
-#include "export/read_csv.h"
-#include "export/save_formats.h"
-#include "export/sigrok_session.h"
+#include "formats/csv_text.h"
+#include "formats/read_csv.h"
+#include "formats/save_formats.h"
+#include "formats/sigrok_session.h"
+#include "records/channel_record.h"
 #include "support/record_csv.h"
 #include "support/sample_record.h"
 
@@ -77,7 +77,7 @@ std::vector<ChannelRecord> cut_and_damaged() {
 
 TEST(ExportReadCsv, HeaderFirstThenSamplesThenTheSettings) {
   const std::vector<ChannelRecord> read = four_channels();
-  const std::string text = records::read_csv_text(read);
+  const std::string text = formats::read_csv_text(read);
   const std::vector<std::string> lines = [&] {
     std::vector<std::string> l;
     size_t pos = 0;
@@ -93,7 +93,7 @@ TEST(ExportReadCsv, HeaderFirstThenSamplesThenTheSettings) {
   // The same time and volts texts as each channel's own file.
   for (size_t c = 0; c < read.size(); ++c) {
     const testing_records::RecordCsv own =
-        testing_records::parse_record_csv(records::csv_text(read[c]));
+        testing_records::parse_record_csv(formats::csv_text(read[c]));
     for (size_t i : {size_t(0), size_t(1250), size_t(2499)}) {
       const auto cells = testing_records::split_commas(lines[1 + i]);
       ASSERT_EQ(cells.size(), 5u);
@@ -115,7 +115,7 @@ TEST(ExportReadCsv, HeaderFirstThenSamplesThenTheSettings) {
 }
 
 TEST(ExportReadCsv, MissingSamplesAreNanNeverAValue) {
-  const std::string text = records::read_csv_text(cut_and_damaged());
+  const std::string text = formats::read_csv_text(cut_and_damaged());
   EXPECT_NE(text.find("# CH1 points,1364\n"), std::string::npos);
   EXPECT_NE(text.find("# CH3 damaged,last byte 0x37 is not the terminator\n"), std::string::npos);
   size_t pos = text.find('\n') + 1;
@@ -149,18 +149,18 @@ TEST(ExportReadCsv, ReadsBackWhatItWrote) {
   for (const auto& read : {four_channels(), cut_only(), peak_detect()}) {
     std::vector<ChannelRecord> back;
     std::string why;
-    ASSERT_TRUE(records::parse_read_csv(records::read_csv_text(read), &back, &why)) << why;
+    ASSERT_TRUE(formats::parse_read_csv(formats::read_csv_text(read), &back, &why)) << why;
     expect_same_read(read, back);
   }
   std::vector<ChannelRecord> back;
   std::string why;
-  EXPECT_FALSE(records::parse_read_csv(records::read_csv_text(cut_and_damaged()), &back, &why));
+  EXPECT_FALSE(formats::parse_read_csv(formats::read_csv_text(cut_and_damaged()), &back, &why));
   EXPECT_NE(why.find("CH3: its samples are not in this file (damaged: last byte"),
             std::string::npos) << why;
 }
 
 TEST(ExportReadCsv, RefusesWhatItDidNotWriteWithTheLine) {
-  const std::string good = records::read_csv_text({channel(0, 50)});
+  const std::string good = formats::read_csv_text({channel(0, 50)});
   const std::string cut = good.substr(0, good.find("# tdsview read"));
   std::string bad_number = good;
   bad_number.replace(bad_number.find('\n') + 1, 8, "-0.0025,x");
@@ -172,7 +172,7 @@ TEST(ExportReadCsv, RefusesWhatItDidNotWriteWithTheLine) {
                    hole.find(',', hole.find('\n') + 1), ",nan");
   std::vector<ChannelRecord> cut_read = {channel(0, 50)};
   cut_read[0].points = 100;
-  std::string behind = records::read_csv_text(cut_read);
+  std::string behind = formats::read_csv_text(cut_read);
   const size_t row_200 = [&] {
     size_t at = 0;
     for (int i = 0; i < 201; ++i) at = behind.find('\n', at) + 1;
@@ -192,7 +192,7 @@ TEST(ExportReadCsv, RefusesWhatItDidNotWriteWithTheLine) {
   for (const auto& [text, reason] : cases) {
     std::vector<ChannelRecord> back;
     std::string why;
-    EXPECT_FALSE(records::parse_read_csv(text, &back, &why)) << reason;
+    EXPECT_FALSE(formats::parse_read_csv(text, &back, &why)) << reason;
     EXPECT_NE(why.find(reason), std::string::npos) << why;
   }
 }
@@ -202,45 +202,45 @@ TEST(ExportSigrokSession, SampleRateInSigroksWords) {
       {5, "5 Hz"},          {500000, "500 kHz"}, {2500000, "2.5 MHz"},
       {100000000000, "100 GHz"}, {1000, "1 kHz"}, {1250, "1.25 kHz"},
   };
-  for (const auto& [hz, text] : cases) EXPECT_EQ(records::samplerate_text(hz), text);
+  for (const auto& [hz, text] : cases) EXPECT_EQ(formats::samplerate_text(hz), text);
   ChannelRecord r = channel(0, 0);
-  EXPECT_EQ(records::read_samplerate(r), std::optional<uint64_t>(500000));
+  EXPECT_EQ(formats::read_samplerate(r), std::optional<uint64_t>(500000));
   r.time_scale = "5.0E1";
-  EXPECT_EQ(records::read_samplerate(r), std::optional<uint64_t>(5));
+  EXPECT_EQ(formats::read_samplerate(r), std::optional<uint64_t>(5));
   r.time_scale.clear();
-  EXPECT_FALSE(records::read_samplerate(r));
+  EXPECT_FALSE(formats::read_samplerate(r));
 }
 
 TEST(ExportSigrokSession, ReadsBackWhatItWrote) {
   for (const auto& read : {four_channels(), cut_only(), peak_detect()}) {
     std::string bytes, why;
-    ASSERT_TRUE(records::sigrok_session(read, &bytes, &why)) << why;
+    ASSERT_TRUE(formats::sigrok_session(read, &bytes, &why)) << why;
     EXPECT_EQ(bytes.compare(0, 4, "PK\x03\x04"), 0);
     std::vector<ChannelRecord> back;
-    ASSERT_TRUE(records::parse_sigrok_session(bytes, &back, &why)) << why;
+    ASSERT_TRUE(formats::parse_sigrok_session(bytes, &back, &why)) << why;
     expect_same_read(read, back);
   }
   std::string bytes, why;
-  ASSERT_TRUE(records::sigrok_session(cut_and_damaged(), &bytes, &why)) << why;
+  ASSERT_TRUE(formats::sigrok_session(cut_and_damaged(), &bytes, &why)) << why;
   std::vector<ChannelRecord> back;
-  EXPECT_FALSE(records::parse_sigrok_session(bytes, &back, &why));
+  EXPECT_FALSE(formats::parse_sigrok_session(bytes, &back, &why));
   EXPECT_NE(why.find("CH3: its samples are not in this file"), std::string::npos) << why;
 }
 
 TEST(ExportSigrokSession, RefusesWhatIsNoSessionOfARead) {
   std::string bytes, why;
-  ASSERT_TRUE(records::sigrok_session({channel(0, 0)}, &bytes, &why)) << why;
+  ASSERT_TRUE(formats::sigrok_session({channel(0, 0)}, &bytes, &why)) << why;
   std::vector<ChannelRecord> back;
-  EXPECT_FALSE(records::parse_sigrok_session(bytes.substr(0, bytes.size() / 2), &back, &why));
+  EXPECT_FALSE(formats::parse_sigrok_session(bytes.substr(0, bytes.size() / 2), &back, &why));
   EXPECT_NE(why.find("not a sigrok session file"), std::string::npos) << why;
-  EXPECT_FALSE(records::parse_sigrok_session("time_s,CH1\n", &back, &why));
+  EXPECT_FALSE(formats::parse_sigrok_session("time_s,CH1\n", &back, &why));
   std::string flipped = bytes;
   flipped[flipped.size() / 3] ^= 0x55;   // inside a compressed entry: its check sum fails
-  EXPECT_FALSE(records::parse_sigrok_session(flipped, &back, &why));
+  EXPECT_FALSE(formats::parse_sigrok_session(flipped, &back, &why));
 }
 
 TEST(ExportSaveFormats, ListsOfNamesAndTheDefault) {
-  EXPECT_EQ(records::SaveFormats().text(), "channel-csv,read-csv,screen");
+  EXPECT_EQ(formats::SaveFormats().text(), "channel-csv,read-csv,screen");
   const std::pair<const char*, const char*> good[] = {
       {"sr", "sr"},
       {"view,channel-csv", "channel-csv,view"},
@@ -248,15 +248,15 @@ TEST(ExportSaveFormats, ListsOfNamesAndTheDefault) {
       {"read-csv,read-csv", "read-csv"},
   };
   for (const auto& [list, text] : good) {
-    records::SaveFormats f;
+    formats::SaveFormats f;
     std::string why;
-    ASSERT_TRUE(records::SaveFormats::parse(list, &f, &why)) << list << ": " << why;
+    ASSERT_TRUE(formats::SaveFormats::parse(list, &f, &why)) << list << ": " << why;
     EXPECT_EQ(f.text(), text);
   }
   for (const char* bad : {"", "csv", "sr,", "sr,,view", "SR"}) {
-    records::SaveFormats f;
+    formats::SaveFormats f;
     std::string why;
-    EXPECT_FALSE(records::SaveFormats::parse(bad, &f, &why)) << bad;
+    EXPECT_FALSE(formats::SaveFormats::parse(bad, &f, &why)) << bad;
     EXPECT_FALSE(why.empty());
   }
 }

@@ -4,12 +4,12 @@
 #include <optional>
 #include <string>
 
-#include "export/file_names.h"
+#include "formats/file_names.h"
 
 namespace {
 
-using records::ReadFileKind;
-using records::ReadLayout;
+using formats::ReadFileKind;
+using formats::ReadLayout;
 
 struct NameCase {
   const char* path;
@@ -76,12 +76,12 @@ TEST(ReadLayout, TheStampIsParsedIntoItsFields) {
 
 TEST(ReadLayout, ATailTellsTheKindWithoutAStamp) {
   unsigned ch = 9;
-  EXPECT_EQ(records::read_file_kind("x/trace-CH3.csv", &ch), ReadFileKind::kChannel);
+  EXPECT_EQ(formats::read_file_kind("x/trace-CH3.csv", &ch), ReadFileKind::kChannel);
   EXPECT_EQ(ch, 2u);
-  EXPECT_EQ(records::read_file_kind("x/trace-spectrum.csv"), ReadFileKind::kSpectrum);
-  EXPECT_EQ(records::read_file_kind("x/trace.csv"), ReadFileKind::kReadCsv);
-  EXPECT_EQ(records::read_file_kind("x/trace.sr"), ReadFileKind::kSession);
-  EXPECT_EQ(records::read_file_kind("x/trace.bin"), std::nullopt);
+  EXPECT_EQ(formats::read_file_kind("x/trace-spectrum.csv"), ReadFileKind::kSpectrum);
+  EXPECT_EQ(formats::read_file_kind("x/trace.csv"), ReadFileKind::kReadCsv);
+  EXPECT_EQ(formats::read_file_kind("x/trace.sr"), ReadFileKind::kSession);
+  EXPECT_EQ(formats::read_file_kind("x/trace.bin"), std::nullopt);
 }
 
 }  // namespace

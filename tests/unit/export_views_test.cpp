@@ -7,11 +7,11 @@
 #include <string>
 #include <vector>
 
-#include "export/channel_record.h"
-#include "export/record_volts.h"
-#include "export/frequency_bins.h"
-#include "export/trace_math.h"
-#include "export/number_text.h"
+#include "records/channel_record.h"
+#include "records/frequency_bins.h"
+#include "records/number_text.h"
+#include "records/record_volts.h"
+#include "records/trace_math.h"
 #include "sim/scenario.h"
 #include "sim/signals.h"
 

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "core/core.h"
-#include "export/csv_text.h"
-#include "line/line_tap.h"
 #include "control/traffic_decoder.h"
+#include "core/core.h"
+#include "formats/csv_text.h"
 #include "host/read_ends.h"
 #include "host/record_export.h"
 #include "host/reply_watch.h"
 #include "host/sim_backend.h"
+#include "line/line_tap.h"
 #include "sim/instrument.h"
 #include "support/link_fixture.h"
 #include "support/record_csv.h"
@@ -183,7 +183,7 @@ TEST_F(HonestRecords, AMisframedBlockIsMarkedAndTheNextReadIsClean) {
 
   const RecordCsv good = saved(1);
   EXPECT_EQ(good.fields.count("damaged"), 0u);
-  EXPECT_EQ(int(good.comments.size()), records::kCsvCommentLines);
+  EXPECT_EQ(int(good.comments.size()), formats::kCsvCommentLines);
   expect_levels(good, blocks_[2], sim::kRecordLength);
   EXPECT_EQ(good.fields.at("probe"), std::to_string(s.channel[1].probe));
   EXPECT_EQ(*good.number("volts_per_div"), s.channel[1].volts_per_div);

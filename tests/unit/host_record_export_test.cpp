@@ -16,12 +16,12 @@
 #include <vector>
 
 #include "core/core.h"
+#include "display/graphics.h"
 #include "host/png_writer.h"
 #include "host/read_ends.h"
 #include "host/record_export.h"
 #include "host/run_report.h"
 #include "state/viewer_state.h"
-#include "display/graphics.h"
 #include "support/png_reader.h"
 #include "support/record_csv.h"
 #include "support/scratch_dir.h"
@@ -135,14 +135,14 @@ TEST_F(RecordSave, WritesTheChosenFormatsOnly) {
   ScratchDir dir;
   host::SaveSet set;
   std::string png, why;
-  ASSERT_TRUE(records::SaveFormats::parse("sr,read-csv", &set.formats, &why));
+  ASSERT_TRUE(formats::SaveFormats::parse("sr,read-csv", &set.formats, &why));
   ASSERT_TRUE(host::save_records(dir.path(), 0x3, stamp_, &png, &why, nullptr, nullptr, set)) << why;
   EXPECT_EQ(sorted_names(dir.path()),
             (std::vector<std::string>{"20240517-140321-457.csv", "20240517-140321-457.sr"}));
   EXPECT_EQ(png, dir.file("20240517-140321-457.csv"));
 
   ScratchDir other;
-  ASSERT_TRUE(records::SaveFormats::parse("channel-csv,view", &set.formats, &why));
+  ASSERT_TRUE(formats::SaveFormats::parse("channel-csv,view", &set.formats, &why));
   uint16_t viewed = 0;
   set.view = [&viewed](uint16_t channels, const std::string& path, std::string* reason) {
     viewed = channels;

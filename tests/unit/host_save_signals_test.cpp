@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "export/csv_text.h"
-#include "export/file_names.h"
+#include "formats/csv_text.h"
+#include "formats/file_names.h"
 #include "host/record_files.h"
 #include "sim/saved_read.h"
 #include "sim/scenario.h"
@@ -34,10 +34,10 @@ void save_set(const std::string& dir, const std::function<void(size_t)>& cut) {
   std::string why;
   const std::string prefix = dir + "/" + kStamp;
   for (int ch = 1; ch <= 3; ++ch)
-    if (!files.add(prefix + "-CH" + std::to_string(ch) + ".csv", records::csv_text(r), &why)) _exit(90);
+    if (!files.add(prefix + "-CH" + std::to_string(ch) + ".csv", formats::csv_text(r), &why)) _exit(90);
   if (!files.add(prefix + ".png", "png", &why)) _exit(91);
   files.on_renamed(cut);
-  if (!files.commit(&why, records::incomplete_marker(prefix))) _exit(92);
+  if (!files.commit(&why, formats::incomplete_marker(prefix))) _exit(92);
   _exit(0);
 }
 

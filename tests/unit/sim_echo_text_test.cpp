@@ -4,8 +4,8 @@
 
 #include <string>
 
+#include "base/text.h"
 #include "host/options.h"
-#include "sim/text.h"
 
 namespace {
 
@@ -26,17 +26,17 @@ TEST(EchoText, EscapesWhatATerminalWouldActOnAndKeepsText) {
       {"\xc0\xaf", "\\xc0\\xaf"},                    // overlong '/'
       {"\xed\xa0\x80", "\\xed\\xa0\\x80"},           // surrogate
   };
-  for (const Case& c : cases) EXPECT_EQ(sim::echo_text(c.in), c.out) << c.out;
+  for (const Case& c : cases) EXPECT_EQ(base::echo_text(c.in), c.out) << c.out;
 }
 
 TEST(EchoText, CutsLongWordsAtAWholeCharacter) {
-  EXPECT_EQ(sim::echo_text(std::string(1000, 'a')), std::string(200, 'a') + "...");
-  EXPECT_EQ(sim::echo_text(std::string(200, 'a')), std::string(200, 'a'));
+  EXPECT_EQ(base::echo_text(std::string(1000, 'a')), std::string(200, 'a') + "...");
+  EXPECT_EQ(base::echo_text(std::string(200, 'a')), std::string(200, 'a'));
   // An escape is not split: 198 characters and one \x01 (4 cells) would pass 200.
-  EXPECT_EQ(sim::echo_text(std::string(198, 'a') + "\x01"), std::string(198, 'a') + "...");
+  EXPECT_EQ(base::echo_text(std::string(198, 'a') + "\x01"), std::string(198, 'a') + "...");
   std::string euros;
   for (int i = 0; i < 300; ++i) euros += "\xe2\x82\xac";
-  EXPECT_EQ(sim::echo_text(euros), euros.substr(0, 600) + "...");
+  EXPECT_EQ(base::echo_text(euros), euros.substr(0, 600) + "...");
 }
 
 TEST(EchoText, TheCommandLineEchoesBadWordsCutAndEscaped) {

@@ -10,9 +10,9 @@
 #include <fstream>
 #include <string>
 
-#include "export/csv_text.h"
-#include "export/file_names.h"
-#include "sim/file_access.h"
+#include "base/file_access.h"
+#include "formats/csv_text.h"
+#include "formats/file_names.h"
 #include "sim/recording.h"
 #include "sim/saved_read.h"
 #include "sim/scenario.h"
@@ -45,7 +45,7 @@ TEST(FileAccess, WhatIsNotASmallRegularFileIsRefusedWithItsReason) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     std::string text, why;
-    const bool ok = sim::read_small_file(c.path, 1000, "too large", &text, &why);
+    const bool ok = base::read_small_file(c.path, 1000, "too large", &text, &why);
     EXPECT_EQ(ok, c.reason == nullptr) << why;
     if (c.reason) {
       EXPECT_EQ(why, c.path + ": " + c.reason);
@@ -79,8 +79,8 @@ TEST(SavedReadSets, AReadWhoseSaveWasCutIsRefusedAsCut) {
   records::ChannelRecord r;
   r.levels.assign(records::kRecordLength, 5);
   const std::string stamp = dir.file("20260101-000000-000");
-  std::ofstream(stamp + "-CH1.csv") << records::csv_text(r);
-  std::ofstream(records::incomplete_marker(stamp)) << "";
+  std::ofstream(stamp + "-CH1.csv") << formats::csv_text(r);
+  std::ofstream(formats::incomplete_marker(stamp)) << "";
   for (const std::string& path : {dir.path(), stamp, stamp + "-CH1.csv"}) {
     SCOPED_TRACE(path);
     sim::Scenario s;
@@ -92,7 +92,7 @@ TEST(SavedReadSets, AReadWhoseSaveWasCutIsRefusedAsCut) {
           << e.what();
     }
   }
-  ASSERT_EQ(unlink(records::incomplete_marker(stamp).c_str()), 0);
+  ASSERT_EQ(unlink(formats::incomplete_marker(stamp).c_str()), 0);
   sim::Scenario s;
   sim::apply_saved_read(s, dir.path());
   EXPECT_TRUE(s.channel[0].on);

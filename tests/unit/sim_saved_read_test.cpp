@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "export/csv_text.h"
+#include "formats/csv_text.h"
 #include "sim/replies.h"
 #include "sim/saved_read.h"
 #include "support/sample_record.h"
@@ -52,7 +52,7 @@ TEST(SavedRead, TakesAWholeRecordAsItSays) {
   records::ChannelRecord cut = sample(987);
   cut.probe = 0;      // never read
   cut.coupling = 3;
-  write(dir.file(kName), records::csv_text(cut));
+  write(dir.file(kName), formats::csv_text(cut));
   const auto read = sim::load_saved_read(dir.file(kName));
   ASSERT_EQ(read.size(), 1u);
   EXPECT_EQ(read[0].channel, 0u);
@@ -66,7 +66,7 @@ TEST(SavedRead, TakesAWholeRecordAsItSays) {
 
   records::ChannelRecord bad = sample();
   bad.damage = "last byte 0x41 is not the terminator";
-  write(dir.file(kName), records::csv_text(bad));
+  write(dir.file(kName), formats::csv_text(bad));
   EXPECT_EQ(sim::load_saved_read(dir.path())[0].damage, "last byte 0x41 is not the terminator");
 }
 
@@ -77,7 +77,7 @@ TEST(SavedRead, SettingsNeverReadStayOutOfTheReplies) {
   records::ChannelRecord r = sample();
   r.probe = 0;
   r.trig_level.clear();
-  write(dir.file(kName), records::csv_text(r));
+  write(dir.file(kName), formats::csv_text(r));
   sim::Scenario s;
   sim::apply_saved_read(s, dir.file(kName));
   const sim::NumberStyle n;
@@ -89,9 +89,9 @@ TEST(SavedRead, SettingsNeverReadStayOutOfTheReplies) {
 }
 
 TEST(SavedRead, RefusesWhatIsNoWholeRecordNamingFileLineAndReason) {
-  const std::string whole = records::csv_text(sample());
-  const std::string cut = records::csv_text(sample(987));
-  const size_t header = records::kCsvCommentLines + 1;   // the line of the header row
+  const std::string whole = formats::csv_text(sample());
+  const std::string cut = formats::csv_text(sample(987));
+  const size_t header = formats::kCsvCommentLines + 1;   // the line of the header row
   std::string hundred = whole.substr(0, whole.find("\n100,") + 1);
   std::string swapped = with_line(with_line(whole, header + 1, "1,-0.0025,-49,-0.98"),
                                   header + 2, "0,-0.0025,-50,-1");
@@ -152,7 +152,7 @@ TEST(SavedRead, AFileOfTheReadThatCannotBeReadIsAnError) {
   };
   for (const Maker& m : makers) {
     testing_pc::ScratchDir dir;
-    write(dir.file("20261220-101500-000-CH2.csv"), records::csv_text(sample()));
+    write(dir.file("20261220-101500-000-CH2.csv"), formats::csv_text(sample()));
     const std::string ch1 = dir.file(kName);
     m.make(ch1);
     std::vector<std::string> names = {dir.file("20261220-101500-000-CH2.csv"), dir.path()};
@@ -177,7 +177,7 @@ namespace {
 // and the spectrum's bins too, not only the channels' files and the screen's.
 TEST(SavedRead, EveryFileOfAReadNamesIt) {
   testing_pc::ScratchDir dir;
-  write(dir.file(kName), records::csv_text(sample()));
+  write(dir.file(kName), formats::csv_text(sample()));
   const std::string stamp = "20261220-101500-000";
   for (const char* tail : {"", "-CH1.csv", ".png", "-view.png", ".csv", ".sr", "-spectrum.csv"}) {
     SCOPED_TRACE(tail);
