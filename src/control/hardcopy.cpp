@@ -2,7 +2,9 @@
 #include "control/hardcopy.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <thread>
 
 #include "control/commands.h"
 
@@ -203,6 +205,18 @@ void Hardcopy::poll(pc::Machine& m, bool waiting_for_key) {
       return finish(m);
     }
   }
+}
+
+void Hardcopy::release_at_exit(pc::Machine& m) {
+  if (step_ == Step::Idle || step_ == Step::GiveBack || client_.lost()) return;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  if (step_ == Step::Receiving) client_.send(Command::HardcopyAbort);
+  while (!client_.sent() && std::chrono::steady_clock::now() < deadline) {
+    client_.pump(m.clock().now_ns());
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  client_.end(m.clock().now_ns());
+  step_ = Step::Idle;
 }
 
 uint64_t Hardcopy::poll_again_ns(pc::Machine&, uint64_t now_ns) {

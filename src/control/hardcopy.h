@@ -68,6 +68,9 @@ class Hardcopy final : public pc::PollHook {
 
   void poll(pc::Machine& m, bool waiting_for_key) override;
   uint64_t poll_again_ns(pc::Machine& m, uint64_t now_ns) override;
+  // The program ends (ESC, a signal, the window closed): a print under way is aborted, as
+  // far as the line lets it, so that the instrument's next user finds a quiet line.
+  void release_at_exit(pc::Machine& m);
 
  private:
   enum class Step { Idle, Receiving, Break, ClearAnswer, GiveBack };

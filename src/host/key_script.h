@@ -60,16 +60,14 @@ class KeyScript final : public pc::PollHook {
   // view: token counts as a picture not written).
   void set_host(ui::HostActions* host) { host_ = host; }
   // The tokens in order wait while `busy` says so (a host key's action still under way: the
-  // instrument's screen image coming), as they wait for a key to be taken; the script is
-  // not finished meanwhile. An at: key still comes at its time.
+  // instrument's screen image coming), as they wait for a key to be taken. An at: key still
+  // comes at its time.
   void wait_while(std::function<bool()> busy) { busy_ = std::move(busy); }
 
   void poll(pc::Machine& m, bool waiting_for_key) override;
   uint64_t poll_again_ns(pc::Machine& m, uint64_t now_ns) override;
   // Every token has been acted on (the last key may still wait to be taken).
-  bool finished() const {
-    return ordered_done() && next_timed_ >= timed_.size() && !(busy_ && busy_());
-  }
+  bool finished() const { return ordered_done() && next_timed_ >= timed_.size(); }
 
  private:
   // Acts on the current token; true when it is done and the next may follow at once.

@@ -577,6 +577,7 @@ void Viewer::build_control() {
   hardcopy_ = std::make_unique<control::Hardcopy>(*engine_, std::move(hardcopy_hooks));
   session_->continuous().read_nothing_while([this](pc::Machine&) { return hardcopy_->busy(); });
   if (script_) script_->wait_while([this] { return hardcopy_->busy(); });
+  if (run_out_) run_out_->wait_while([this] { return hardcopy_->busy(); });
 }
 
 std::vector<pc::PollHook*> Viewer::poll_order() {
@@ -612,6 +613,7 @@ std::vector<pc::PollHook*> Viewer::poll_order() {
 // The recording's last line is ended (and a failure to do so reported) before the end. A
 // window leaves what it remembers.
 int Viewer::end_run(int code) {
+  hardcopy_->release_at_exit(*machine_);   // a print under way aborted, before anything else
   zoom_->release_at_exit(*machine_);   // the whole record as the range, first of all
   hold_->release_at_exit(*machine_);
   if (recorder_) recorder_->finish();
