@@ -9,8 +9,8 @@
 // sends HARDCopy ABOrt, then a device clear (a break: what the output buffer still holds
 // goes, as the manual says a clear does not end a print under way, but empties the output
 // once it is aborted), and takes everything away until the line has been quiet for
-// kRecoverQuietNs, so that the next read is whole. The key that stopped it is spent on it
-// (ESC goes on to the program once the line is back, and ends the run).
+// kRecoverQuietNs, so that the next read is whole. The key that stopped it is spent on it;
+// ESC is held for the program, which ends the run at once (release_at_exit aborts the print).
 //
 // Never in the free-run policy (no commands of the host's at all): asked there it says why.
 #pragma once
