@@ -78,7 +78,7 @@ void fuzz_saved_read(const uint8_t* data, size_t size) {
   sim::Scenario s;
   try {
     sim::apply_saved_read(s, path);
-  } catch (const sim::SavedReadError& e) {
+  } catch (const formats::SavedReadError& e) {
     fuzz_expect(!written, "a record the viewer wrote is refused");
     fuzz_expect(std::string(e.what()).find(kFileName) != std::string::npos, "an error without its file");
     return;

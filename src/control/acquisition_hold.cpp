@@ -2,9 +2,7 @@
 #include "control/acquisition_hold.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
 namespace control {
 
@@ -35,6 +33,7 @@ bool AcquisitionHold::answered(uint64_t now) {
     heard_since_ask_ = true;
     AcquireAnswer a;
     if (!parse_acquire_answer(line, &a)) continue;
+    if (a.running && *a.running) stopped_unseen_ = false;   // seen running
     if (a.running) got_.running = a.running;
     if (a.stop_after_sequence) got_.stop_after_sequence = a.stop_after_sequence;
     if (a.mode != AcquireMode::Unknown) got_.mode = a.mode;
@@ -100,6 +99,8 @@ void AcquisitionHold::stop_for_read(uint64_t now, bool fresh) {
   }
   ask(Command::StopAndCount);
   stopped_by_us_ = true;
+  stopped_unseen_ = true;
+  stopped_count_ = kUnknownCount;
   // From the stop on the acquisition runs again however the exchange ends, the program's
   // end included.
   restart_ = Restart::Run;
@@ -113,6 +114,19 @@ void AcquisitionHold::stop_for_read(uint64_t now, bool fresh) {
                   static_cast<unsigned long long>((now - fresh_since_ + 500'000'000) / 1'000'000'000));
     not_new_(text);
   }
+  changed();
+}
+
+// Set running after the last read: an acquisition of its own first (a whole average in
+// average mode), its count from 0 since the start again.
+void AcquisitionHold::start_fresh_wait(uint64_t now) {
+  fresh_need_ = pending_.mode == AcquireMode::Average ? std::max(1u, pending_.numavg) : 1;
+  fresh_since_ = now;
+  fresh_until_ = now + kFreshNs;
+  shown_second_ = 0;
+  ask(Command::AskCount);
+  next_count_ask_ = 0;
+  step_ = Step::Fresh;
   changed();
 }
 
@@ -170,7 +184,7 @@ void AcquisitionHold::give_key(pc::Machine& m) {
 }
 
 bool AcquisitionHold::busy() const {
-  return step_ == Step::Ask || step_ == Step::Fresh || step_ == Step::Stop || step_ == Step::Owed ||
+  return step_ == Step::Ask || step_ == Step::Fresh || step_ == Step::Unseen || step_ == Step::Stop || step_ == Step::Owed ||
          step_ == Step::Displayed || step_ == Step::Preamble ||
          step_ == Step::Single || step_ == Step::Count || !status_.empty();
 }
@@ -192,7 +206,7 @@ void AcquisitionHold::step(pc::Machine& m, bool waiting_for_key) {
   client_.pump(now);
   // While the host speaks nothing goes to the program: the front key waits.
   const bool speaking = step_ != Step::Idle && step_ != Step::Reading;
-  if (speaking && keys.waiting() && !keys.held()) client_.hold_key(keys);
+  if (speaking) client_.hold_waiting_key(keys);
 
   switch (step_) {
     case Step::Idle: {
@@ -207,9 +221,18 @@ void AcquisitionHold::step(pc::Machine& m, bool waiting_for_key) {
           if (!client_.reopen(&why)) return;
         }
         client_.begin(now);
+        client_.hold_key(keys);
+        if (restart_ == Restart::Single && single_cut_) {
+          // A single sequence that a lost line cut may still be under way: stopped first,
+          // its owed *OPC? answer taken, then "stop after" and the run state put back.
+          single_cut_ = false;
+          got_ = AcquireAnswer{};
+          ask(Command::Stop);
+          step_ = Step::Owed;
+          return;
+        }
         restart_commands();
         ran_by_us_ = restart_ == Restart::Run;
-        client_.hold_key(keys);
         step_ = Step::Restart;
         return;
       }
@@ -253,17 +276,15 @@ void AcquisitionHold::step(pc::Machine& m, bool waiting_for_key) {
           changed();
           return;
         }
-        if (running && ran_by_us_) {
-          // Set running after the last read: an acquisition of its own first (a whole
-          // average in average mode), its count from 0 since the start again.
-          fresh_need_ = pending_.mode == AcquireMode::Average ? std::max(1u, pending_.numavg) : 1;
-          fresh_since_ = now;
-          fresh_until_ = now + kFreshNs;
-          shown_second_ = 0;
+        if (!running && stopped_unseen_) {
+          // Stopped by the viewer and not seen running since: its count tells whether its
+          // start again took (and someone stopped it since) or never did.
           ask(Command::AskCount);
-          next_count_ask_ = 0;
-          step_ = Step::Fresh;
-          changed();
+          step_ = Step::Unseen;
+          return;
+        }
+        if (running && ran_by_us_) {
+          start_fresh_wait(now);
           return;
         }
         if (running) {
@@ -274,6 +295,28 @@ void AcquisitionHold::step(pc::Machine& m, bool waiting_for_key) {
           pending_.hold = HoldKind::AlreadyStopped;
         }
         step_ = Step::Stop;
+        return;
+      }
+      if (client_.answer_overdue(now) && !ask_again()) not_answered(m, now);
+      return;
+    }
+    case Step::Unseen: {
+      if (answered(now) && got_.numacq) {
+        const uint64_t count = *got_.numacq;
+        got_ = AcquireAnswer{};
+        stopped_unseen_ = false;
+        if (count == stopped_count_ || stopped_count_ == kUnknownCount) {
+          // The count the viewer's stop left: its start again was cut or lost on the line.
+          // It runs now, and the read waits for an acquisition of its own.
+          client_.send(Command::Run);
+          ran_by_us_ = true;
+          start_fresh_wait(now);
+          return;
+        }
+        // It ran and was stopped since, by someone else: left as it is.
+        pending_.count = count;
+        pending_.hold = HoldKind::AlreadyStopped;
+        count_known(m, now);
         return;
       }
       if (client_.answer_overdue(now) && !ask_again()) not_answered(m, now);
@@ -320,7 +363,10 @@ void AcquisitionHold::step(pc::Machine& m, bool waiting_for_key) {
     case Step::Stop: {
       if (answered(now) && got_.numacq && (!stopped_by_us_ || got_.done)) {
         pending_.count = got_.numacq;
-        if (stopped_by_us_) restart_ = Restart::Run;
+        if (stopped_by_us_) {
+          restart_ = Restart::Run;
+          stopped_count_ = *got_.numacq;
+        }
         count_known(m, now);
         return;
       }
@@ -361,6 +407,17 @@ void AcquisitionHold::step(pc::Machine& m, bool waiting_for_key) {
       const size_t read_key_bytes = keys.front_key() >= 0x100 ? 2 : 1;
       const bool key_stops = keys.size() > read_key_bytes;
       const bool too_long = now >= single_until_;
+      if (client_.lost()) {
+        // Nothing can come on a dead line: the wait ends, nothing is read, and the sequence
+        // is stopped and the state put back once the line is back.
+        keys.drop_front();
+        if (key_stops) keys.drop_front();
+        single_cut_ = true;
+        status_ = "the line was lost during the single sequence: nothing read";
+        finish_speaking(m, now, false);
+        changed();
+        return;
+      }
       if (!key_stops && !too_long) {
         if (answered(now) && got_.done) {
           got_ = AcquireAnswer{};
@@ -374,10 +431,9 @@ void AcquisitionHold::step(pc::Machine& m, bool waiting_for_key) {
         }
         return;
       }
-      if (key_stops) {   // nothing is read: the read key goes, and the key that stopped it
-        keys.drop_front();
-        keys.drop_front();
-      }
+      // Nothing is read: the read key goes (and the key that stopped the wait).
+      keys.drop_front();
+      if (key_stops) keys.drop_front();
       // The stop completes the sequence: the owed *OPC? answer comes now, and is taken
       // before anything else goes out, so that it never reaches the program.
       got_ = AcquireAnswer{};
@@ -392,6 +448,13 @@ void AcquisitionHold::step(pc::Machine& m, bool waiting_for_key) {
       const bool came = answered(now) && got_.done;
       if (!came && !client_.answer_overdue(now)) return;
       if (!came) retried_ = true;   // it may still come: the line is to be quiet longer
+      if (client_.lost()) {
+        // Lost while the stop went: stopped and put back once the line is back.
+        single_cut_ = true;
+        finish_speaking(m, now, false);
+        changed();
+        return;
+      }
       restart_commands();
       restart_ = Restart::None;
       finish_speaking(m, now, false);
@@ -417,6 +480,7 @@ void AcquisitionHold::step(pc::Machine& m, bool waiting_for_key) {
         client_.give_key(keys);
         step_ = Step::Idle;
         changed();
+        step(m, waiting_for_key);   // what is owed next (a start again, a read key held)
         return;
       }
       client_.give_key(keys);
@@ -436,6 +500,13 @@ void AcquisitionHold::step(pc::Machine& m, bool waiting_for_key) {
       // Set commands: nothing comes back.
       if (client_.speaking()) client_.end(now, serial::HostChannel::kSettledNs);
       if (!client_.settled(now)) return;
+      if (client_.lost()) {
+        // It went into a dead line: sent again once the line is back.
+        client_.give_key(keys);
+        step_ = Step::Idle;
+        changed();
+        return;
+      }
       restart_ = Restart::None;
       if (policy_ != Policy::FreeRun && keys.held() && is_read_key(keys.front_key())) {
         start(m, now, true);   // a read key came meanwhile (continuous reads): held for it
@@ -495,6 +566,7 @@ std::string AcquisitionHold::strip_text(uint64_t now_ns) const {
       return text;
     }
     case Step::Ask:
+    case Step::Unseen:
     case Step::Stop:
     case Step::Displayed:
     case Step::Preamble:
@@ -510,12 +582,13 @@ void AcquisitionHold::release_at_exit(pc::Machine& m) {
   if (restart_ == Restart::None) return;
   std::string why;
   if (client_.lost() && !client_.reopen(&why)) return;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  // On the machine's clock, which rests in real time on a real run.
+  const uint64_t deadline = m.clock().now_ns() + 300'000'000;
   client_.begin(m.clock().now_ns());
   restart_commands();
-  while (!client_.sent() && std::chrono::steady_clock::now() < deadline) {
+  while (!client_.sent() && m.clock().now_ns() < deadline) {
     client_.pump(m.clock().now_ns());
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    m.clock().rest(200'000);
   }
   client_.end(m.clock().now_ns());
   restart_ = Restart::None;

@@ -99,6 +99,7 @@ class AcquisitionHold final : public pc::PollHook {
   enum class Step {
     Idle,       // nothing under way
     Ask,        // ACQ? sent
+    Unseen,     // stopped by the viewer, not seen running since: its count asked
     Fresh,      // waiting for an acquisition newer than the last read's: its count asked
     Stop,       // the stop (or the count) sent; its answer awaited
     Displayed,  // SEL? sent (peak detect): a displayed channel's point format is asked
@@ -126,6 +127,7 @@ class AcquisitionHold final : public pc::PollHook {
   void ask(std::string line);
   bool ask_again();
   void stop_for_read(uint64_t now, bool fresh);
+  void start_fresh_wait(uint64_t now);
   void changed() {
     if (changed_) changed_();
   }
@@ -144,6 +146,10 @@ class AcquisitionHold final : public pc::PollHook {
   bool was_running_ = false;          // before a single sequence
   bool was_sequence_ = false;
   bool stopped_by_us_ = false;        // this read's stop went out
+  bool stopped_unseen_ = false;       // stopped by the viewer, not seen running since
+  static constexpr uint64_t kUnknownCount = ~uint64_t{0};
+  uint64_t stopped_count_ = kUnknownCount;   // the count when the viewer stopped it
+  bool single_cut_ = false;           // a single sequence cut by a lost line: stop it first
   bool drop_key_ = false;             // the held key goes, not to the program
   std::string last_ask_;              // the last query, for asking again
   bool retried_now_ = false;          // the last query was asked again

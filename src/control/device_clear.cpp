@@ -12,8 +12,7 @@ void DeviceClear::poll(pc::Machine& m, bool waiting_for_key) {
   const uint64_t now = m.clock().now_ns();
   pc::Keyboard& keys = m.keyboard();
   if (step_ != Step::Idle) {
-    client_.pump(now);
-    if (keys.waiting() && !keys.held()) client_.hold_key(keys);   // the program waits meanwhile
+    client_.speak(now, keys);   // the program waits meanwhile
   }
   switch (step_) {
     case Step::Idle:
@@ -22,7 +21,7 @@ void DeviceClear::poll(pc::Machine& m, bool waiting_for_key) {
       armed_ = false;
       if (client_.lost()) return;   // the program opens a lost line again with its own break
       client_.begin(now);
-      if (keys.waiting() && !keys.held()) client_.hold_key(keys);
+      client_.hold_waiting_key(keys);
       client_.host_break(true, now);
       due_ns_ = now + kBreakNs;
       step_ = Step::Break;
@@ -43,8 +42,7 @@ void DeviceClear::poll(pc::Machine& m, bool waiting_for_key) {
       return;
     }
     case Step::GiveBack:
-      if (!client_.settled(now)) return;
-      client_.give_key(keys);
+      if (!client_.given_back(now, keys)) return;
       step_ = Step::Idle;
       return;
   }

@@ -99,6 +99,21 @@ class Client {
   void hold_key(pc::Keyboard& keys);
   void give_key(pc::Keyboard& keys);
   bool holds_key() const { return holds_key_; }
+  // The key the program waits for, held back unless one is held already.
+  void hold_waiting_key(pc::Keyboard& keys) {
+    if (keys.waiting() && !keys.held()) hold_key(keys);
+  }
+  // At each poll of a transaction under way: the line pumped, and the program kept waiting.
+  void speak(uint64_t now_ns, pc::Keyboard& keys) {
+    pump(now_ns);
+    hold_waiting_key(keys);
+  }
+  // After end(): once the line is settled, the held key given back; false until then.
+  bool given_back(uint64_t now_ns, pc::Keyboard& keys) {
+    if (!settled(now_ns)) return false;
+    give_key(keys);
+    return true;
+  }
 
  private:
   friend class Engine;

@@ -95,7 +95,7 @@ void Hardcopy::receive(pc::Machine& m, uint64_t now) {
       pass_key_ = true;
       client_.hold_key(keys);
     } else {
-      m.spend_key();
+      keys.drop_front();   // counted as taken: a key script's next key still comes
     }
     std::snprintf(why, sizeof why, "stopped by a key after %zu bytes", bytes_.size());
     return stop(now, Outcome::Stopped, why);

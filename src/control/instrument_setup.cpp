@@ -15,10 +15,8 @@ void InstrumentSetup::poll(pc::Machine& m, bool waiting_for_key) {
   const uint64_t now = m.clock().now_ns();
   pc::Keyboard& keys = m.keyboard();
   if (step_ == Step::Settle) {
-    client_.pump(now);
-    if (keys.waiting() && !keys.held()) client_.hold_key(keys);   // the program waits meanwhile
-    if (!client_.settled(now)) return;
-    client_.give_key(keys);
+    client_.speak(now, keys);   // the program waits meanwhile
+    if (!client_.given_back(now, keys)) return;
     step_ = Step::Idle;
     client_.update();
     return;

@@ -2,9 +2,7 @@
 #include "control/live_zoom.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include "control/acquisition_info.h"
 
@@ -121,8 +119,7 @@ void LiveZoom::step(pc::Machine& m, bool waiting_for_key) {
     if (hooks_.changed) hooks_.changed();
   }
   if (step_ != Step::Idle) {
-    client_.pump(now);
-    if (keys.waiting() && !keys.held()) client_.hold_key(keys);   // the program waits meanwhile
+    client_.speak(now, keys);   // the program waits meanwhile
   }
   switch (step_) {
     case Step::Idle: {
@@ -244,12 +241,13 @@ void LiveZoom::release_at_exit(pc::Machine& m) {
   // Between refreshes the range is the whole record already; so it is once the set-back of
   // a refresh has gone out.
   if (step_ == Step::Idle || (step_ == Step::GiveBack && client_.sent())) return;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+  // On the machine's clock, which rests in real time on a real run.
+  const uint64_t deadline = m.clock().now_ns() + 300'000'000;
   client_.begin(m.clock().now_ns());
   client_.send(restart_ ? Command::WholeRangeAndRun : Command::WholeRange);
-  while (!client_.sent() && std::chrono::steady_clock::now() < deadline) {
+  while (!client_.sent() && m.clock().now_ns() < deadline) {
     client_.pump(m.clock().now_ns());
-    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    m.clock().rest(200'000);
   }
   client_.end(m.clock().now_ns(), serial::HostChannel::kSettledNs);
   step_ = Step::Idle;

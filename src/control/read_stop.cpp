@@ -78,10 +78,9 @@ void ReadStop::at_key_wait(pc::Machine& m, uint64_t now) {
   }
   if (!reading_away_) return;
   // Nothing goes to the program meanwhile (ESC still ends the run, above).
-  if (keys.waiting() && !keys.held()) client_.hold_key(keys);
-  if (!client_.settled(now)) return;
+  client_.hold_waiting_key(keys);
+  if (!client_.given_back(now, keys)) return;
   reading_away_ = false;
-  client_.give_key(keys);
   changed();
 }
 

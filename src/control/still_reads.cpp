@@ -34,8 +34,7 @@ void StillReads::poll(pc::Machine& m, bool waiting_for_key) {
   const uint64_t now = m.clock().now_ns();
   pc::Keyboard& keys = m.keyboard();
   if (step_ != Step::Idle) {
-    client_.pump(now);
-    if (keys.waiting() && !keys.held()) client_.hold_key(keys);   // the program waits meanwhile
+    client_.speak(now, keys);   // the program waits meanwhile
   }
   switch (step_) {
     case Step::Idle:
@@ -71,8 +70,7 @@ void StillReads::poll(pc::Machine& m, bool waiting_for_key) {
       return;
     }
     case Step::GiveBack:
-      if (!client_.settled(now)) return;
-      client_.give_key(keys);
+      if (!client_.given_back(now, keys)) return;
       next_ask_ns_ = now + kAskNs;
       step_ = Step::Idle;
       return;

@@ -1,6 +1,8 @@
 // The file names of a read, built from its stamp.
 #include "formats/file_names.h"
 
+#include "formats/read_formats.h"
+
 namespace formats {
 
 using records::Stamp;
@@ -19,33 +21,30 @@ std::string join(const std::string& dir, const std::string& name) {
 }  // namespace
 
 std::string read_file_tail(ReadFileKind kind, unsigned channel) {
-  switch (kind) {
-    case ReadFileKind::kChannel: return "-CH" + std::to_string(channel + 1) + ".csv";
-    case ReadFileKind::kReadCsv: return ".csv";
-    case ReadFileKind::kSession: return ".sr";
-    case ReadFileKind::kScreen: return ".png";
-    case ReadFileKind::kView: return "-view.png";
-    case ReadFileKind::kSpectrum: return "-spectrum.csv";
-    case ReadFileKind::kHardcopy: return "-hardcopy.png";
-  }
-  return {};
+  std::string tail = read_format(kind).tail;
+  const size_t at = tail.find('#');
+  if (at != std::string::npos) tail.replace(at, 1, std::to_string(channel + 1));
+  return tail;
 }
 
 std::optional<ReadFileKind> read_file_kind(std::string_view name, unsigned* channel) {
   const auto ends_with = [&name](std::string_view tail) {
     return name.size() >= tail.size() && name.substr(name.size() - tail.size()) == tail;
   };
-  // The longer tails first: each of them ends as a shorter one does.
-  for (unsigned ch = 0; ch < 4; ++ch)
-    if (ends_with(read_file_tail(ReadFileKind::kChannel, ch))) {
-      if (channel != nullptr) *channel = ch;
-      return ReadFileKind::kChannel;
+  // The longest tail that the name ends with: some tails end as a shorter one does.
+  std::optional<ReadFileKind> kind;
+  unsigned kind_channel = 0;
+  size_t longest = 0;
+  for (const ReadFormat& f : read_formats())
+    for (unsigned ch = 0; ch < (f.per_channel() ? 4u : 1u); ++ch) {
+      const std::string tail = read_file_tail(f.kind, ch);
+      if (tail.size() <= longest || !ends_with(tail)) continue;
+      kind = f.kind;
+      kind_channel = ch;
+      longest = tail.size();
     }
-  for (ReadFileKind k : {ReadFileKind::kSpectrum, ReadFileKind::kView, ReadFileKind::kHardcopy,
-                         ReadFileKind::kReadCsv,
-                         ReadFileKind::kSession, ReadFileKind::kScreen})
-    if (ends_with(read_file_tail(k))) return k;
-  return std::nullopt;
+  if (channel != nullptr && kind && read_format(*kind).per_channel()) *channel = kind_channel;
+  return kind;
 }
 
 ReadLayout::ReadLayout(const std::string& dir, const std::string& stamp)

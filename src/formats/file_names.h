@@ -11,7 +11,8 @@
 
 namespace formats {
 
-// What a file of a read holds.
+// What a file of a read holds. Each kind has its entry in the table of a read's files
+// (formats/read_formats.h), which gives its tail, its writer and its reader.
 enum class ReadFileKind {
   kChannel,    // STAMP-CHn.csv, one channel's record
   kReadCsv,    // STAMP.csv, the whole read
@@ -23,7 +24,8 @@ enum class ReadFileKind {
                // it came: not a read of records
 };
 
-// The tail after the stamp of a file of `kind` ("-CH2.csv" for channel index 1, ".sr").
+// The tail after the stamp of a file of `kind` ("-CH2.csv" for channel index 1, ".sr"), as
+// the table gives it.
 std::string read_file_tail(ReadFileKind kind, unsigned channel = 0);
 // The kind of file that a name (or path) ending this way is, whatever comes before the tail;
 // nothing for a name with none of the tails. `channel` gets a channel file's index.

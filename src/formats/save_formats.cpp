@@ -1,23 +1,22 @@
-// The save formats' names.
+// The save formats' names, from the table of a read's files.
 #include "formats/save_formats.h"
+
+#include "formats/read_formats.h"
 
 namespace formats {
 namespace {
 
-struct Named {
-  const char* name;
-  SaveFormat format;
-};
-constexpr Named kFormats[] = {
-    {"channel-csv", SaveFormat::kChannelCsv}, {"read-csv", SaveFormat::kReadCsv},
-    {"sr", SaveFormat::kSigrok},              {"screen", SaveFormat::kScreen},
-    {"view", SaveFormat::kView},
-};
+uint32_t bit(ReadFileKind kind) { return uint32_t(1) << unsigned(kind); }
 
 }  // namespace
 
+SaveFormats::SaveFormats() {
+  for (const ReadFormat& f : read_formats())
+    if (f.id != nullptr && f.by_default) bits_ |= bit(f.kind);
+}
+
 bool SaveFormats::parse(const std::string& list, SaveFormats* out, std::string* why) {
-  uint8_t bits = 0;
+  uint32_t bits = 0;
   size_t at = 0;
   while (at <= list.size()) {
     size_t comma = list.find(',', at);
@@ -25,9 +24,9 @@ bool SaveFormats::parse(const std::string& list, SaveFormats* out, std::string* 
     const std::string name = list.substr(at, comma - at);
     at = comma + 1;
     bool known = false;
-    for (const Named& f : kFormats)
-      if (name == f.name || name == "all") {
-        bits |= uint8_t(f.format);
+    for (const ReadFormat& f : read_formats())
+      if (f.id != nullptr && (name == f.id || name == "all")) {
+        bits |= bit(f.kind);
         known = true;
       }
     if (!known) {
@@ -40,12 +39,21 @@ bool SaveFormats::parse(const std::string& list, SaveFormats* out, std::string* 
   return true;
 }
 
-const char* SaveFormats::names() { return "channel-csv, read-csv, sr, screen, view"; }
+std::string SaveFormats::names() {
+  std::string t;
+  for (const ReadFormat& f : read_formats())
+    if (f.id != nullptr) t += (t.empty() ? "" : ", ") + std::string(f.id);
+  return t;
+}
+
+bool SaveFormats::has(ReadFileKind kind) const {
+  return read_format(kind).id == nullptr || (bits_ & bit(kind)) != 0;
+}
 
 std::string SaveFormats::text() const {
   std::string t;
-  for (const Named& f : kFormats)
-    if (has(f.format)) t += (t.empty() ? "" : ",") + std::string(f.name);
+  for (const ReadFormat& f : read_formats())
+    if (f.id != nullptr && has(f.kind)) t += (t.empty() ? "" : ",") + std::string(f.id);
   return t;
 }
 

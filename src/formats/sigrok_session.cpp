@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 
+#include "base/shared_library.h"
 #include "formats/csv_text.h"
 #include "formats/read_csv.h"
 
@@ -54,43 +55,34 @@ class ZipLibrary {
   bool loaded = false;
   std::string why;   // why it could not be opened
 
-  ZipLibrary() : handle_(dlopen("libzip.so.4", RTLD_NOW | RTLD_LOCAL)) {
-    loaded = handle_ != nullptr &&
-             take("zip_close", &zip_close) &&
-             take("zip_discard", &zip_discard) &&
-             take("zip_error_fini", &zip_error_fini) &&
-             take("zip_error_init", &zip_error_init) &&
-             take("zip_error_strerror", &zip_error_strerror) &&
-             take("zip_fclose", &zip_fclose) &&
-             take("zip_file_add", &zip_file_add) &&
-             take("zip_fopen", &zip_fopen) &&
-             take("zip_fread", &zip_fread) &&
-             take("zip_open_from_source", &zip_open_from_source) &&
-             take("zip_source_buffer", &zip_source_buffer) &&
-             take("zip_source_buffer_create", &zip_source_buffer_create) &&
-             take("zip_source_close", &zip_source_close) &&
-             take("zip_source_error", &zip_source_error) &&
-             take("zip_source_free", &zip_source_free) &&
-             take("zip_source_keep", &zip_source_keep) &&
-             take("zip_source_open", &zip_source_open) &&
-             take("zip_source_read", &zip_source_read) &&
-             take("zip_source_stat", &zip_source_stat) &&
-             take("zip_stat", &zip_stat) &&
-             take("zip_stat_init", &zip_stat_init) &&
-             take("zip_strerror", &zip_strerror);
-    if (!loaded) {
-      const char* e = dlerror();
-      why = std::string("libzip: ") + (e ? e : "cannot be opened");
-    }
+  ZipLibrary() {
+    loaded = lib_.take("zip_close", &zip_close) &&
+             lib_.take("zip_discard", &zip_discard) &&
+             lib_.take("zip_error_fini", &zip_error_fini) &&
+             lib_.take("zip_error_init", &zip_error_init) &&
+             lib_.take("zip_error_strerror", &zip_error_strerror) &&
+             lib_.take("zip_fclose", &zip_fclose) &&
+             lib_.take("zip_file_add", &zip_file_add) &&
+             lib_.take("zip_fopen", &zip_fopen) &&
+             lib_.take("zip_fread", &zip_fread) &&
+             lib_.take("zip_open_from_source", &zip_open_from_source) &&
+             lib_.take("zip_source_buffer", &zip_source_buffer) &&
+             lib_.take("zip_source_buffer_create", &zip_source_buffer_create) &&
+             lib_.take("zip_source_close", &zip_source_close) &&
+             lib_.take("zip_source_error", &zip_source_error) &&
+             lib_.take("zip_source_free", &zip_source_free) &&
+             lib_.take("zip_source_keep", &zip_source_keep) &&
+             lib_.take("zip_source_open", &zip_source_open) &&
+             lib_.take("zip_source_read", &zip_source_read) &&
+             lib_.take("zip_source_stat", &zip_source_stat) &&
+             lib_.take("zip_stat", &zip_stat) &&
+             lib_.take("zip_stat_init", &zip_stat_init) &&
+             lib_.take("zip_strerror", &zip_strerror);
+    why = lib_.why();
   }
 
  private:
-  template <class F>
-  bool take(const char* name, F* f) const {
-    *f = reinterpret_cast<F>(dlsym(handle_, name));
-    return *f != nullptr;
-  }
-  void* handle_;
+  base::SharedLibrary lib_{"libzip.so.4", RTLD_NOW | RTLD_LOCAL, "libzip"};
 };
 
 const ZipLibrary& zip_lib() {

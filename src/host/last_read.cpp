@@ -19,6 +19,8 @@ void LastRead::poll(pc::Machine&, bool waiting_for_key) {
 void LastRead::read_ended(uint16_t channels, const pc::Framebuffer& screen) {
   if (fixed_stamp_) {
     stamp_ = *fixed_stamp_;
+  } else if (now_) {
+    stamp_ = now_();
   } else {
     std::tm now{};
     int ms = 0;

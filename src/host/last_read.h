@@ -39,6 +39,8 @@ class LastRead final : public pc::PollHook {
   // Every read is stamped `at` from now on, not by the clock: a saved read shown again is
   // the read that was taken then, however often it is read again.
   void stamp_every_read(const records::Stamp& at) { fixed_stamp_ = at; }
+  // Reads are stamped by `now` instead of the time of day (a run in virtual time).
+  void stamp_by(std::function<records::Stamp()> now) { now_ = std::move(now); }
   // The read that ended last lost something to the line (a receiver ended on the loss).
   bool lost() const { return lost_; }
   // The read under way has failed (a logger's wait stopped at its limit): `why`, the first
@@ -79,6 +81,7 @@ class LastRead final : public pc::PollHook {
   std::string failed_;    // the read that ended last
   records::Stamp stamp_;
   std::optional<records::Stamp> fixed_stamp_;
+  std::function<records::Stamp()> now_;
   std::optional<Complete> complete_;
 };
 

@@ -4,24 +4,25 @@
 #include "base/text.h"
 #include "formats/file_names.h"
 #include "formats/read_csv.h"
+#include "formats/read_formats.h"
 
 namespace host {
-OpenedReadName opened_read_name(const std::vector<sim::SavedChannel>& read) {
+OpenedReadName opened_read_name(const std::vector<formats::SavedChannel>& read) {
   OpenedReadName n;
   if (read.empty()) return n;
   const std::string& file = read.front().file;
   const size_t slash = file.rfind('/');
   n.name = file.substr(slash == std::string::npos ? 0 : slash + 1);
-  // A channel's file, the read's CSV file or its session file, named by the read's stamp.
+  // A file a read is opened from (a channel's file, the read's CSV file or its session
+  // file), named by the read's stamp.
   formats::ReadFileKind kind;
   const auto stamped = formats::ReadLayout::of_file(n.name, &kind);
-  if (stamped && (kind == formats::ReadFileKind::kChannel || kind == formats::ReadFileKind::kReadCsv ||
-                  kind == formats::ReadFileKind::kSession)) {
+  if (stamped && formats::read_format(kind).read != nullptr) {
     n.name = stamped->stamp();
     n.stamped = true;
   }
   // The read's time as the CSV writes it ("2026-12-20T05:41:44.226"), shown with a blank.
-  for (const sim::SavedChannel& c : read) {
+  for (const formats::SavedChannel& c : read) {
     n.read_at = c.field("read_at");
     if (!n.read_at.empty()) break;
   }
@@ -30,26 +31,26 @@ OpenedReadName opened_read_name(const std::vector<sim::SavedChannel>& read) {
   return n;
 }
 
-OpenedReadFacts opened_read_facts(const std::vector<sim::SavedChannel>& read) {
+OpenedReadFacts opened_read_facts(const std::vector<formats::SavedChannel>& read) {
   OpenedReadFacts facts;
   // The read's time and its acquisition are one for every channel of it: the first file
   // that says them.
-  for (const sim::SavedChannel& c : read) {
+  for (const formats::SavedChannel& c : read) {
     const std::string text = c.field("read_at");
     if (text.empty()) continue;
     records::Stamp at;
     if (!formats::parse_stamp(text, &at))
-      throw sim::SavedReadError(base::echo_text(c.file) + ": read_at: not a time: " +
+      throw formats::SavedReadError(base::echo_text(c.file) + ": read_at: not a time: " +
                                base::echo_text(text));
     facts.read_at = at;
     break;
   }
   if (read.empty()) return facts;
-  const sim::SavedChannel& first = read.front();
+  const formats::SavedChannel& first = read.front();
   std::string why;
   if (!formats::acquisition_from_fields([&first](const char* name) { return first.field(name); },
                                         &facts.acquisition, &why))
-    throw sim::SavedReadError(base::echo_text(first.file) + ": " + base::echo_text(why));
+    throw formats::SavedReadError(base::echo_text(first.file) + ": " + base::echo_text(why));
   return facts;
 }
 

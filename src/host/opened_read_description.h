@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "records/channel_record.h"
-#include "sim/saved_read.h"
+#include "formats/saved_read.h"
 
 namespace host {
 
@@ -20,7 +20,7 @@ struct OpenedReadName {
   std::string read_at;
 };
 
-OpenedReadName opened_read_name(const std::vector<sim::SavedChannel>& read);
+OpenedReadName opened_read_name(const std::vector<formats::SavedChannel>& read);
 
 // "saved read 20261220-054144-226": in the strip's few columns the stamp alone tells the
 // time of the read; a name that is no stamp gets the time after it.
@@ -35,8 +35,8 @@ struct OpenedReadFacts {
   records::AcquisitionFields acquisition;  // a field the files leave empty stays unknown
 };
 
-// Throws sim::SavedReadError "FILE: name: reason" for a read time or an acquisition field
+// Throws formats::SavedReadError "FILE: name: reason" for a read time or an acquisition field
 // that is none.
-OpenedReadFacts opened_read_facts(const std::vector<sim::SavedChannel>& read);
+OpenedReadFacts opened_read_facts(const std::vector<formats::SavedChannel>& read);
 
 }  // namespace host

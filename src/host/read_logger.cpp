@@ -14,7 +14,7 @@
 #include "host/record_files.h"
 #include "host/reference_reads.h"
 #include "records/read_statistics.h"
-#include "sim/saved_read.h"
+#include "formats/saved_read.h"
 
 namespace host {
 
@@ -56,7 +56,7 @@ bool load_logger_checks(const Options& opt, LoggerChecks* checks, std::string* w
       const ReferenceRead saved = reference_read(opt.mask_path);
       checks->mask = records::ReadMask::from_read(
           saved.channels, records::MaskTolerance{opt.tolerance_v, opt.tolerance_s}, &reason);
-    } catch (const sim::SavedReadError& e) {
+    } catch (const formats::SavedReadError& e) {
       reason = e.what();
     }
     if (!checks->mask) {

@@ -11,15 +11,13 @@
 #include "base/file_access.h"
 #include "core/core.h"
 #include "display/display.h"
-#include "formats/csv_text.h"
-#include "formats/read_csv.h"
-#include "formats/sigrok_session.h"
+#include "formats/read_formats.h"
 #include "host/png_writer.h"
 #include "host/record_files.h"
 #include "pc/platform.h"
 #include "records/channel_record.h"
 #include "records/number_text.h"
-#include "sim/saved_read.h"
+#include "formats/saved_read.h"
 #include "state/viewer_state.h"
 
 namespace host {
@@ -113,7 +111,6 @@ bool save_record_set(const std::string& dir, const records::Stamp& stamp,
                      const std::vector<records::ChannelRecord>& set, const pc::Framebuffer& screen,
                      std::string* png_path, std::string* why, std::vector<std::string>* notes,
                      const SaveSet& formats, std::vector<std::string>* files_written) {
-  using formats::SaveFormat;
   if (!formats.refused.empty()) {
     *why = dir + ": " + formats.refused;
     return false;
@@ -128,8 +125,6 @@ bool save_record_set(const std::string& dir, const records::Stamp& stamp,
     return true;
   };
   std::vector<std::string> not_whole;
-  // Delay and phase are measured against the read's first channel, when it has several.
-  const records::ChannelRecord* reference = set.size() > 1 ? &set.front() : nullptr;
   // The file the save is known by: the screen's picture, else the first file of the set.
   std::string named;
   std::vector<std::string> written;
@@ -144,50 +139,58 @@ bool save_record_set(const std::string& dir, const records::Stamp& stamp,
     channels = uint16_t(channels | (1u << record.channel));
     const std::string note = record_note(record);
     if (!note.empty()) not_whole.push_back(note);
-    if (formats.formats.has(SaveFormat::kChannelCsv) &&
-        !add(formats::record_file_path(dir, stamp, record.channel),
-             formats::csv_text(record, reference)))
-      return false;
   }
-  if (formats.formats.has(SaveFormat::kReadCsv) &&
-      !add(formats::read_csv_path(dir, stamp), formats::read_csv_text(set)))
-    return false;
-  if (formats.formats.has(SaveFormat::kSigrok)) {
-    const std::string path = formats::sigrok_path(dir, stamp);
-    std::string bytes;
-    if (!formats::sigrok_session(set, &bytes, why)) {
-      *why = path + ": " + *why;
-      return false;
-    }
-    if (!add(path, bytes)) return false;
-  }
-  // Further files of the views (the spectrum) beside the records.
   const formats::ReadLayout read(dir, stamp);
-  const std::string png = read.file(formats::ReadFileKind::kScreen);
-  if (formats.extra)
-    for (const auto& [tail, content] : formats.extra())
-      if (!add(read.prefix() + tail, content)) return false;
-  if (formats.formats.has(SaveFormat::kScreen)) {
-    named = png;
-    const auto write_screen = [&screen](const std::string& path, std::string* reason) {
-      return write_png_into(screen, path, reason);
-    };
-    if (taken(named) || !files.add_written(named, write_screen, why)) return false;
-    written.push_back(named);
-  }
+  // The views' files (the spectrum) the host gives beside the records.
+  std::vector<std::pair<formats::ReadFileKind, std::string>> extra;
+  if (formats.extra) extra = formats.extra();
   std::string view_left_out;
-  if (formats.formats.has(SaveFormat::kView)) {
-    const std::string path = formats::view_file_path(dir, stamp);
-    if (!formats.view) {
-      view_left_out = path + " not saved: the window shows another read than this one";
-      not_whole.push_back(view_left_out);
-    } else {
+  // Every file of the set, in the table's order.
+  for (const formats::ReadFormat& f : formats::read_formats()) {
+    if (!formats.formats.has(f.kind)) continue;
+    if (f.write != nullptr) {
+      // A file of each channel's, or one of the whole read.
+      const auto write = [&](const records::ChannelRecord* record) {
+        const std::string path = read.file(f.kind, record ? record->channel : 0);
+        std::string bytes;
+        if (!f.write({set, record}, &bytes, why)) {
+          *why = path + ": " + *why;
+          return false;
+        }
+        return bytes.empty() || add(path, bytes);
+      };
+      if (f.per_channel()) {
+        for (const records::ChannelRecord& record : set)
+          if (!write(&record)) return false;
+      } else if (!write(nullptr)) {
+        return false;
+      }
+      continue;
+    }
+    // The files the host makes itself: the pictures, the views' files.
+    const std::string path = read.file(f.kind);
+    if (f.kind == formats::ReadFileKind::kScreen) {
+      named = path;
+      const auto write_screen = [&screen](const std::string& temp, std::string* reason) {
+        return write_png_into(screen, temp, reason);
+      };
+      if (taken(path) || !files.add_written(path, write_screen, why)) return false;
+      written.push_back(path);
+    } else if (f.kind == formats::ReadFileKind::kView) {
+      if (!formats.view) {
+        view_left_out = path + " not saved: the window shows another read than this one";
+        not_whole.push_back(view_left_out);
+        continue;
+      }
       if (named.empty()) named = path;
       const auto write_view = [&formats, channels](const std::string& temp, std::string* reason) {
         return formats.view(channels, temp, reason);
       };
       if (taken(path) || !files.add_written(path, write_view, why)) return false;
       written.push_back(path);
+    } else {
+      for (const auto& [kind, content] : extra)
+        if (kind == f.kind && !add(path, content)) return false;
     }
   }
   if (named.empty()) {

@@ -27,9 +27,11 @@ namespace host {
 records::ChannelRecord channel_snapshot(uint16_t ch, const records::Stamp& stamp,
                                         const ReplyWatch* watch = nullptr);
 
-// Further files of a save beside the records: each (tail, content) is written as
-// DIR/STAMP<tail> in the same set of files ("-spectrum.csv" in the spectrum view).
-using ExtraSaveFiles = std::function<std::vector<std::pair<std::string, std::string>>()>;
+// Further files of a save beside the records, which the host makes: each (kind, content) is
+// written as the read's file of that kind in the same set of files (the spectrum's in the
+// spectrum view).
+using ExtraSaveFiles =
+    std::function<std::vector<std::pair<formats::ReadFileKind, std::string>>()>;
 
 // Which files a save writes (--save-format), and how the window as seen is written for the
 // view format: into a PNG at `path`, once the picture shows the read of `channels`. Without

@@ -283,6 +283,13 @@ void local_time_now(std::tm* t, int* millisecond) {
   *millisecond = int(now.tv_nsec / 1000000);
 }
 
+records::Stamp stamp_at(const timespec& at) {
+  std::tm t{};
+  const time_t seconds = at.tv_sec;
+  localtime_r(&seconds, &t);
+  return records::stamp_from_tm(t, int(at.tv_nsec / 1000000));
+}
+
 StagedFiles::~StagedFiles() { discard(); }
 
 int StagedFiles::create_temp(const std::string& path, std::string* temp, std::string* why) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "records/stamp.h"
+
 namespace host {
 
 // Creates `dir` and any missing parents. False, with "path: reason" in *why, when a part of
@@ -33,6 +35,8 @@ int open_named_file(const std::string& path, std::string* why);
 
 // The local time now, to the millisecond.
 void local_time_now(std::tm* t, int* millisecond);
+// The local time of `at` (a CLOCK_REALTIME reading) as a read's stamp.
+records::Stamp stamp_at(const timespec& at);
 
 // SIGINT, SIGTERM and SIGHUP held while an instance lives, so that a save in progress is
 // finished (or rolled back) before the signal takes effect: each is then raised again, to

@@ -12,7 +12,7 @@
 namespace host {
 
 ReferenceRead reference_read(const std::string& path) {
-  const std::vector<std::string> files = sim::saved_read_files(path);
+  const std::vector<std::string> files = formats::saved_read_files(path);
   sim::Scenario s;
   sim::apply_saved_read(s, path);
   ReferenceRead out;

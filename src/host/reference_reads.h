@@ -14,7 +14,7 @@ struct ReferenceRead {
   std::string stamp;   // the read's stamp, "20261220-054144-226"
 };
 
-// The saved read at `path` (its stamp or one of its files). Throws sim::SavedReadError
+// The saved read at `path` (its stamp or one of its files). Throws formats::SavedReadError
 // naming the file when there is none or a file is malformed.
 ReferenceRead reference_read(const std::string& path);
 

@@ -11,12 +11,13 @@
 
 #include "core/core.h"
 #include "formats/file_names.h"
-#include "host/load_read.h"
+#include "formats/saved_read.h"
 #include "host/png_writer.h"
 #include "host/record_files.h"
 #include "host/sim_backend.h"
 #include "line/remote_backend.h"
 #include "link/link.h"
+#include "sim/saved_read.h"
 #include "sim/scenario.h"
 #include "sim/scenario_files.h"
 #include "state/viewer_state.h"
@@ -24,12 +25,20 @@
 
 namespace host {
 
+namespace {
+// In virtual time the clock moves on by this much at every reading, so that a loop that
+// polls without resting ends as it would in real time.
+constexpr uint64_t kVirtualStepNs = 1000;
+}  // namespace
+
 Viewer::Seams Viewer::from_environment() {
   Seams s;
   // TDSVIEW_DEVICE_ROOT: a folder holding a dev/ and sys/ laid out by a test.
   if (const char* root = std::getenv("TDSVIEW_DEVICE_ROOT")) s.device_root = root;
   s.config_home = std::getenv("XDG_CONFIG_HOME");
   s.home = std::getenv("HOME");
+  const char* virtual_time = std::getenv("TDSVIEW_VIRTUAL_TIME");
+  s.virtual_time = virtual_time && *virtual_time && std::string(virtual_time) != "0";
   return s;
 }
 
@@ -67,7 +76,7 @@ Viewer::SerialLine Viewer::make_line() {
   sim::Scenario scenario;
   if (!opt_.scenario.empty()) scenario = sim::load_scenario(opt_.scenario);
   if (!opt_.open_path.empty()) {
-    line.opened = load_read(opt_.open_path);
+    line.opened = formats::load_read(opt_.open_path);
     line.opened_facts = opened_read_facts(line.opened);
     sim::apply_saved_read(scenario, line.opened);
   }
@@ -94,7 +103,20 @@ Viewer::Viewer(Options opt, Seams seams) : opt_(std::move(opt)), seams_(std::mov
     for (const std::string& n : notes) std::fprintf(stderr, "tdsview: %s\n", n.c_str());
     apply_remembered(opt_, remembered_);
   }
-  if (!seams_.clock) own_clock_ = std::make_unique<pc::RealClock>();
+  if (seams_.virtual_time && !seams_.clock) {
+    // Nothing but the program and the instrument it simulates may see the virtual clock:
+    // a window, a serial device or a server keeps real time.
+    if (!opt_.headless || !opt_.sim || seams_.line) {
+      std::fprintf(stderr, "tdsview: TDSVIEW_VIRTUAL_TIME is for a headless run on the simulated "
+                           "instrument (--headless with --sim, --scenario or --open)\n");
+      failed_ = kExitUsage;
+      return;
+    }
+    own_clock_ = std::make_unique<pc::VirtualClock>(kVirtualStepNs, pc::RealClock().now_ns());
+    virtual_start_ = own_clock_->now_ns();
+    clock_gettime(CLOCK_REALTIME, &virtual_start_wall_);
+  }
+  if (!seams_.clock && !own_clock_) own_clock_ = std::make_unique<pc::RealClock>();
   clock_ = seams_.clock ? seams_.clock : own_clock_.get();
   screen_ = std::make_unique<pc::Framebuffer>();
   machine_ = std::make_unique<pc::Machine>(*clock_, *screen_);
@@ -106,14 +128,14 @@ Viewer::Viewer(Options opt, Seams seams) : opt_(std::move(opt)), seams_(std::mov
     std::fprintf(stderr, "tdsview: %s\n", e.what());
     failed_ = kExitUsage;
     return;
-  } catch (const sim::SavedReadError& e) {
+  } catch (const formats::SavedReadError& e) {
     std::fprintf(stderr, "tdsview: %s\n", e.what());
     failed_ = kExitUsage;
     return;
   }
   try {
     for (const std::string& path : opt_.ref_paths) references_.push_back(reference_read(path));
-  } catch (const sim::SavedReadError& e) {
+  } catch (const formats::SavedReadError& e) {
     std::fprintf(stderr, "tdsview: --ref: %s\n", e.what());
     failed_ = kExitUsage;
     return;
@@ -145,7 +167,7 @@ void Viewer::build() {
   activity_ = std::make_unique<ui::ActivityTitle>(traffic_);
   if (!line_.opened.empty()) activity_->set_shown(title_label(opened_name_));
   replies_ = std::make_unique<ReplyWatch>(traffic_);
-  for (const sim::SavedChannel& c : line_.opened)
+  for (const formats::SavedChannel& c : line_.opened)
     replies_->serve_saved(unsigned(c.channel), ReplyWatch::Served{c.points, c.damage});
   if (!opt_.record_file.empty()) {
     std::string why;
@@ -207,6 +229,14 @@ void Viewer::build_saves() {
   last_read_ = std::make_unique<LastRead>([this](uint16_t ch, const records::Stamp& stamp) {
     return channel_snapshot(ch, stamp, replies_.get());
   });
+  // In virtual time a read is stamped by the virtual clock, from the run's start: the
+  // stamps of a run lie as far apart as its reads.
+  if (own_clock_ && virtual_start_)
+    last_read_->stamp_by([this] {
+      const uint64_t ns = uint64_t(virtual_start_wall_.tv_nsec) + (clock_->now_ns() - virtual_start_);
+      timespec at{virtual_start_wall_.tv_sec + time_t(ns / 1000000000u), long(ns % 1000000000u)};
+      return stamp_at(at);
+    });
   // A saved read shown again keeps the time it was read: every read of it is that read.
   if (line_.opened_facts.read_at) last_read_->stamp_every_read(*line_.opened_facts.read_at);
   last_read_->on_untold_end([this] { read_ends_.read_ended(0); });
@@ -219,11 +249,10 @@ void Viewer::build_saves() {
   // The files of a save; the view is the session's picture once it shows the read.
   save_set_.formats = opt_.save_formats;
   save_set_.extra = [this] {
-    std::vector<std::pair<std::string, std::string>> files;
+    std::vector<std::pair<formats::ReadFileKind, std::string>> files;
     if (session_)
       if (auto csv = session_->views().spectrum_csv())
-        files.emplace_back(formats::read_file_tail(formats::ReadFileKind::kSpectrum),
-                           std::move(*csv));
+        files.emplace_back(formats::ReadFileKind::kSpectrum, std::move(*csv));
     return files;
   };
   // Saved again, it is named and stamped by its own time, and never replaces its own files;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -75,6 +76,10 @@ class Viewer {
     std::function<void(int code)> exit;
     // The environment: TDSVIEW_DEVICE_ROOT, XDG_CONFIG_HOME, HOME.
     std::string device_root;
+    // TDSVIEW_VIRTUAL_TIME=1, for tests: a headless run on the simulated instrument in this
+    // process runs on a virtual clock, which jumps to the machine's next deadline whenever
+    // the program waits, and its saved reads are stamped by that clock from the run's start.
+    bool virtual_time = false;
     const char* config_home = nullptr;
     const char* home = nullptr;
   };
@@ -117,7 +122,7 @@ class Viewer {
   struct SerialLine {
     std::unique_ptr<sim::Instrument> instrument;
     std::unique_ptr<pc::SerialBackend> backend;
-    std::vector<sim::SavedChannel> opened;   // the saved read it serves (--open)
+    std::vector<formats::SavedChannel> opened;   // the saved read it serves (--open)
     OpenedReadFacts opened_facts;            // its time and acquisition, as its files say
     serial::TtyBackend* tty = nullptr;       // the backend, when it is a device
   };
@@ -155,6 +160,9 @@ class Viewer {
 
   std::unique_ptr<pc::Clock> own_clock_;
   pc::Clock* clock_ = nullptr;
+  // In virtual time: the clock's reading and the time of day at the run's start.
+  uint64_t virtual_start_ = 0;
+  timespec virtual_start_wall_{};
   std::unique_ptr<pc::Framebuffer> screen_;
   std::unique_ptr<pc::Machine> machine_;
   std::unique_ptr<pc::ScopedPlatform> installed_;   // outcomes may show on the screen from then on

@@ -33,13 +33,21 @@ bool HostChannel::receive(uint64_t now_ns, pc::RxChar* out) {
 }
 
 bool HostChannel::take_failure(std::string* why) {
+  if (untold_) {
+    // Found by the host while it spoke: told to the system now.
+    untold_ = false;
+    *why = untold_why_;
+    return true;
+  }
   if (!line_.take_failure(why)) return false;
   lost_ = true;
+  cut_ = true;
   return true;
 }
 
 bool HostChannel::reopen(std::string* why) {
   if (!open(why)) return false;
+  untold_ = false;   // back before the system heard of it: nothing for it to hear
   if (configured_) line_.configure(settings_);
   return true;
 }
@@ -72,6 +80,8 @@ void HostChannel::host_break(bool on, uint64_t now_ns) {
 }
 
 void HostChannel::send(std::string_view command) {
+  if (cut_) queue_.push_back('\r');
+  cut_ = false;
   queue_.insert(queue_.end(), command.begin(), command.end());
   queue_.push_back('\r');
 }
@@ -79,8 +89,16 @@ void HostChannel::send(std::string_view command) {
 void HostChannel::pump(uint64_t now_ns) {
   if (!diverting_) return;
   take_arrived(now_ns);
+  // The system does not look at the line while the host speaks: the host looks for a loss
+  // itself, and the system is told of it when it looks next.
+  if (!lost_ && line_.take_failure(&untold_why_)) {
+    lost_ = true;
+    cut_ = true;
+    untold_ = true;
+  }
   if (lost_) {
     queue_.clear();   // nothing goes out on a lost line; the host's deadline tells
+    cut_ = true;
     return;
   }
   // One character a character time, each when its time has come, as the UART sends them.

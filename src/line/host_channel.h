@@ -74,7 +74,9 @@ class HostChannel final : public pc::SerialBackend {
   // Someone of the host's speaks, or its replies are still being taken away (not settled):
   // no other may begin meanwhile.
   bool in_use() const { return diverting_; }
-  // Queues one command line, sent with a CR after it.
+  // Queues one command line, sent with a CR after it. The first after a loss goes after a
+  // line end of its own: a command the loss cut short is ended first (the instrument takes
+  // the empty line for a null command), so that it is never glued to the next.
   void send(std::string_view command);
   // The host's own break (a device clear), while it speaks.
   void host_break(bool on, uint64_t now_ns);
@@ -125,6 +127,9 @@ class HostChannel final : public pc::SerialBackend {
   bool speaking_ = false;
   bool diverting_ = false;     // replies are the host's (speaking, or not yet quiet after)
   bool lost_ = false;
+  bool cut_ = false;           // lost since the host's last line: a command may be cut short
+  bool untold_ = false;        // a loss the host found, not yet told to the system
+  std::string untold_why_;
   unsigned openings_ = 0;
   std::deque<uint8_t> queue_;  // the host's characters still to send
   uint64_t next_tx_ns_ = 0;    // when the next of them may start

@@ -25,6 +25,7 @@
 #include <chrono>
 #include <cstdlib>
 
+#include "base/shared_library.h"
 #include "line/host_port.h"
 
 namespace serial {
@@ -56,36 +57,29 @@ struct GensioLibrary {
   std::string why;   // why it could not be opened
 
   GensioLibrary() {
-    void* h = dlopen("libgensio.so.4", RTLD_NOW | RTLD_GLOBAL);
-    loaded = h != nullptr &&
-             take(h, "gensio_err_to_str", &gensio_err_to_str) &&
-             take(h, "gensio_to_sergensio", &gensio_to_sergensio) &&
-             take(h, "gensio_os_funcs_service", &gensio_os_funcs_service) &&
-             take(h, "gensio_set_read_callback_enable", &gensio_set_read_callback_enable) &&
-             take(h, "gensio_close", &gensio_close) &&
-             take(h, "gensio_free", &gensio_free) &&
-             take(h, "gensio_default_os_hnd", &gensio_default_os_hnd) &&
-             take(h, "str_to_gensio", &str_to_gensio) &&
-             take(h, "gensio_open", &gensio_open) &&
-             take(h, "sergensio_baud", &sergensio_baud) &&
-             take(h, "sergensio_linestate", &sergensio_linestate) &&
-             take(h, "sergensio_datasize", &sergensio_datasize) &&
-             take(h, "sergensio_parity", &sergensio_parity) &&
-             take(h, "sergensio_stopbits", &sergensio_stopbits) &&
-             take(h, "sergensio_sbreak", &sergensio_sbreak) &&
-             take(h, "sergensio_dtr", &sergensio_dtr) &&
-             take(h, "sergensio_rts", &sergensio_rts) &&
-             take(h, "gensio_write", &gensio_write);
-    if (!loaded) {
-      const char* e = dlerror();
-      why = std::string("libgensio: ") + (e ? e : "cannot be opened");
-    }
+    loaded = lib_.take("gensio_err_to_str", &gensio_err_to_str) &&
+             lib_.take("gensio_to_sergensio", &gensio_to_sergensio) &&
+             lib_.take("gensio_os_funcs_service", &gensio_os_funcs_service) &&
+             lib_.take("gensio_set_read_callback_enable", &gensio_set_read_callback_enable) &&
+             lib_.take("gensio_close", &gensio_close) &&
+             lib_.take("gensio_free", &gensio_free) &&
+             lib_.take("gensio_default_os_hnd", &gensio_default_os_hnd) &&
+             lib_.take("str_to_gensio", &str_to_gensio) &&
+             lib_.take("gensio_open", &gensio_open) &&
+             lib_.take("sergensio_baud", &sergensio_baud) &&
+             lib_.take("sergensio_linestate", &sergensio_linestate) &&
+             lib_.take("sergensio_datasize", &sergensio_datasize) &&
+             lib_.take("sergensio_parity", &sergensio_parity) &&
+             lib_.take("sergensio_stopbits", &sergensio_stopbits) &&
+             lib_.take("sergensio_sbreak", &sergensio_sbreak) &&
+             lib_.take("sergensio_dtr", &sergensio_dtr) &&
+             lib_.take("sergensio_rts", &sergensio_rts) &&
+             lib_.take("gensio_write", &gensio_write);
+    why = lib_.why();
   }
-  template <class F>
-  static bool take(void* h, const char* name, F* f) {
-    *f = reinterpret_cast<F>(dlsym(h, name));
-    return *f != nullptr;
-  }
+
+ private:
+  base::SharedLibrary lib_{"libgensio.so.4", RTLD_NOW | RTLD_GLOBAL, "libgensio"};
 };
 
 const GensioLibrary& gensio_lib() {

@@ -29,12 +29,18 @@ class Keyboard {
     if (bytes_[0] != 0) return bytes_[0];
     return bytes_.size() > 1 ? 0x100 + bytes_[1] : -1;
   }
-  // Drops the key at the front (both bytes of an extended key), held or not.
+  // Drops the key at the front (both bytes of an extended key), held or not: spent by the
+  // host, as a key the program took.
   void drop_front() {
     const bool extended = !bytes_.empty() && bytes_[0] == 0;
-    for (int n = extended ? 2 : 1; n > 0 && !bytes_.empty(); --n) bytes_.pop_front();
+    for (int n = extended ? 2 : 1; n > 0 && !bytes_.empty(); --n) {
+      bytes_.pop_front();
+      ++dropped_;
+    }
     held_ = false;
   }
+  // Bytes dropped so far.
+  uint64_t dropped() const { return dropped_; }
   // The next byte; -1 when none waits (the caller polls).
   int take() {
     if (bytes_.empty()) return -1;
@@ -64,6 +70,7 @@ class Keyboard {
  private:
   std::deque<uint8_t> bytes_;
   bool held_ = false;
+  uint64_t dropped_ = 0;
 };
 
 // PC scan codes of the extended keys the viewer knows.

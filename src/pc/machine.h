@@ -83,14 +83,9 @@ class Machine final : public Platform {
   // The serial line carried a byte in either direction (the UART model calls this).
   void note_serial_activity() { serial_activity_ns_ = clock_.now_ns(); }
   uint64_t last_serial_activity_ns() const { return serial_activity_ns_; }
-  // getch() calls so far: a key script waits until its previous key has been taken.
-  uint64_t keys_taken() const { return keys_taken_; }
-  // The key at the front spent by the host (one that stopped what the host was doing): gone
-  // as if the program had taken it, so that a key script's next key still comes.
-  void spend_key() {
-    keys_taken_ += keyboard_.front_key() >= 0x100 ? 2 : 1;
-    keyboard_.drop_front();
-  }
+  // getch() calls so far, and key bytes the host spent (a read key of a single sequence that
+  // brought nothing): a key script waits until its previous key has been taken.
+  uint64_t keys_taken() const { return keys_taken_ + keyboard_.dropped(); }
   // Whether the poll in progress comes from a look at the keyboard (kbhit, or getch waiting),
   // rather than from the tick count or the timer; and whether it is a getch that waits for
   // a key with none there (a prompt), rather than kbhit.

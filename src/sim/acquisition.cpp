@@ -83,6 +83,12 @@ void AcquisitionSystem::force(uint64_t t_ns) {
   settle(t_ns);
 }
 
+void AcquisitionSystem::set_time_base(double seconds_per_div, uint64_t t_ns) {
+  time_per_div_ = seconds_per_div;
+  scan_mode_ = seconds_per_div >= 0.1 * (1 - 1e-6);
+  set_period(t_ns);
+}
+
 void AcquisitionSystem::set_normal_trigger(bool normal, uint64_t t_ns) {
   normal_trigger_ = normal;
   set_period(t_ns);

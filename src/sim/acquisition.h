@@ -33,6 +33,9 @@ class AcquisitionSystem {
   void set_stop_after_sequence(bool sequence, uint64_t t_ns);
   void set_mode(AcquireMode mode, uint64_t t_ns);
   void set_numavg(unsigned n, uint64_t t_ns);
+  // HORizontal:MAIn:SCAle: acquisitions take the new time base's time from the one under way
+  // on (scan mode from 100 ms a division).
+  void set_time_base(double seconds_per_div, uint64_t t_ns);
   // TRIGger:MAIn:MODe: NORMal acquires only on a trigger, AUTO also without one.
   void set_normal_trigger(bool normal, uint64_t t_ns);
   bool normal_trigger() const { return normal_trigger_; }

@@ -2,10 +2,25 @@
 #include "sim/command_syntax.h"
 
 #include <cctype>
+#include <cmath>
+#include <cstdlib>
 
 #include "base/text.h"
 
 namespace sim {
+
+int channel_word(std::string_view w) {
+  if (w.size() == 3 && w[0] == 'C' && w[1] == 'H' && w[2] >= '1' && w[2] <= '4') return w[2] - '1';
+  return -1;
+}
+
+std::optional<double> number_argument(const std::string& a) {
+  if (a.empty() || a.size() > 32) return std::nullopt;
+  char* end = nullptr;
+  const double v = std::strtod(a.c_str(), &end);
+  if (end != a.c_str() + a.size() || !std::isfinite(v)) return std::nullopt;
+  return v;
+}
 
 std::vector<std::string> split_commands(std::string_view line) {
   std::vector<std::string> parts;

@@ -3,6 +3,7 @@
 // as the long form with the short part in capitals ("SELect" takes SEL and SELECT).
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,5 +30,9 @@ std::vector<std::string> split_commands(std::string_view line);
 bool mnemonic_is(std::string_view word, std::string_view mnemonic);
 // The header against "TRIGger:MAIn:EDGE:SOUrce".
 bool header_is(const Command& c, std::string_view pattern);
+// "CH1" to "CH4" as channel 0 to 3, or -1.
+int channel_word(std::string_view w);
+// A numeric argument in any of its forms (NR1, NR2, NR3); nothing for what is not a number.
+std::optional<double> number_argument(const std::string& a);
 
 }  // namespace sim

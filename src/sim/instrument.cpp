@@ -16,10 +16,9 @@ namespace {
 // A point of the record as DATa:STARt and DATa:STOP take it: any number form, rounded and
 // held to 1..2500 as the instrument does; nothing for what is not a number.
 std::optional<size_t> record_point(const std::string& a) {
-  if (a.empty() || a.size() > 32) return std::nullopt;
-  char* end = nullptr;
-  const double v = std::strtod(a.c_str(), &end);
-  if (end != a.c_str() + a.size() || !std::isfinite(v)) return std::nullopt;
+  const auto n = number_argument(a);
+  if (!n) return std::nullopt;
+  const double v = *n;
   return static_cast<size_t>(std::clamp(std::llround(std::clamp(v, -1e9, 1e9)), 1LL,
                                         static_cast<long long>(kRecordLength)));
 }
@@ -38,12 +37,6 @@ const char* encoding_name(Encoding e) {
     case Encoding::ASCII: return "ASCII";
   }
   return "RIBINARY";
-}
-
-// "CH1" to "CH4" as channel 0 to 3, or -1.
-int channel_word(std::string_view w) {
-  if (w.size() == 3 && w[0] == 'C' && w[1] == 'H' && w[2] >= '1' && w[2] <= '4') return w[2] - '1';
-  return -1;
 }
 
 }  // namespace
@@ -66,9 +59,11 @@ Instrument::Instrument(const Scenario& s)
 }
 
 void Instrument::post_event(int code) {
-  const char* text = code == 2244 ? "Source waveform is not active"
-                     : code == 113 ? "Undefined header"
-                                   : "Execution error";
+  const char* text = code == 2244                ? "Source waveform is not active"
+                     : code == 113               ? "Undefined header"
+                     : code == kDataOutOfRange   ? "Data out of range"
+                     : code == kIllegalParameter ? "Illegal parameter value"
+                                                 : "Execution error";
   if (events_.size() < 32) events_.push_back(Event{code, text});
   esr_ |= code >= 100 && code < 200 ? 0x20 : 0x10;  // command error, execution error
 }
@@ -476,6 +471,8 @@ bool Instrument::run_query(const Command& c, uint64_t t_ns, Message* m) {
     }
     return false;
   }
+  if (settings_.query(c, t_ns, numbers(false)))
+    return reply([&](const NumberStyle& n) { return *settings_.query(c, t_ns, n); });
   if (run_acquire_query(c, t_ns, m)) return true;
   if (Reply r; hardcopy_.query(c, &r)) return reply([&](const NumberStyle&) { return r; });
   if (header_is(c, "RS232"))
@@ -547,7 +544,7 @@ bool Instrument::run_acquire_set(const Command& c, uint64_t t_ns) {
     if (mnemonic_is(a, "SAMple")) acq_.set_mode(AcquireMode::Sample, t_ns);
     else if (mnemonic_is(a, "PEAKdetect")) acq_.set_mode(AcquireMode::PeakDetect, t_ns);
     else if (mnemonic_is(a, "AVErage")) acq_.set_mode(AcquireMode::Average, t_ns);
-    else return false;
+    else post_event(kIllegalParameter);
     return true;
   }
   if (header_is(c, "ACQuire:NUMAVg")) {
@@ -556,7 +553,8 @@ bool Instrument::run_acquire_set(const Command& c, uint64_t t_ns) {
         acq_.set_numavg(n, t_ns);
         return true;
       }
-    return false;
+    post_event(kIllegalParameter);
+    return true;
   }
   return false;
 }
@@ -571,6 +569,11 @@ bool Instrument::run_set(const Command& c, uint64_t t_ns) {
       print_until_ns_ = 0;   // what the buffer still holds, a device clear takes away
       keep_printing(t_ns);
     }
+    return true;
+  }
+  int refused = 0;
+  if (settings_.set(c, t_ns, &refused)) {
+    if (refused) post_event(refused);
     return true;
   }
   const std::string& a = c.argument;

@@ -48,6 +48,10 @@
 //    a trigger; TRIGger FORCe completes one at once.
 //  - After RS232:BAUd the module switches speed for the scenario's line.switch_ms and
 //    discards what arrives meanwhile.
+//  - The front-panel settings (sim/settings_commands.h): each channel's scale, position,
+//    coupling, bandwidth limit, invert and probe, the time base and its position, the
+//    trigger's level, source and slope, TRIGger:STATE?, AUTOSet EXECute; a value out of range
+//    is refused with event 222, one the command does not take with 224.
 //  - The hardcopy (sim/hardcopy.h): the screen as sim/screen_image.h draws it, sent over the
 //    line on HARDCopy STARt with HARDCopy:PORT RS232.
 //  - Unknown commands, bad arguments and characters received with errors are ignored.
@@ -65,6 +69,7 @@
 #include "sim/recording.h"
 #include "sim/replies.h"
 #include "sim/scenario.h"
+#include "sim/settings_commands.h"
 #include "sim/signals.h"
 #include "sim/uart_wire.h"
 
@@ -86,6 +91,9 @@ enum class Encoding { RIBinary, RPBinary, ASCII };
 class Instrument {
  public:
   explicit Instrument(const Scenario& s);
+  // Its parts keep references to one another.
+  Instrument(const Instrument&) = delete;
+  Instrument& operator=(const Instrument&) = delete;
 
   void line_break(bool on, uint64_t t_ns);
   void set_pc_line(const pc::LineSettings& line);
@@ -212,6 +220,8 @@ class Instrument {
   void post_event(int code);
   uint64_t switching_until_ns_ = 0;  // after RS232:BAUd: input discarded until then
   AcquisitionSystem acq_;
+  // The front-panel settings' commands (sim/settings_commands.h), over s_, acq_ and signals_.
+  SettingsCommands settings_{s_, acq_, signals_};
   uint64_t blocks_sent_ = 0;
   // The answer of a *OPC? put on the line for when a single sequence ends, if still ahead.
   std::string pending_text_;

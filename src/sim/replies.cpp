@@ -69,7 +69,7 @@ std::string short_keywords(std::string_view path) {
       {"BAUD", "BAU"},            {"PARITY", "PAR"},              {"TRANSMIT", "TRAN"},
       {"TERMINATOR", "TERM"},     {"HARDFLAGGING", "HARDF"},      {"SOFTFLAGGING", "SOFTF"},
       {"HEADER", "HEAD"},         {"VERBOSE", "VERB"},            {"EVMSG", "EVM"},
-      {"ALLEV", "ALLE"}};
+      {"ALLEV", "ALLE"},          {"VOLTS", "VOL"}};
   std::string out;
   size_t from = 0;
   while (from <= path.size()) {
@@ -184,7 +184,7 @@ Reply trigger_reply(const Scenario& s, const NumberStyle& n) {
   r.fields.emplace_back("HOLDOFF:VALUE", format_number(5.0e-7, n));
   add(r, s, "trigger.source", "EDGE:SOURCE", trigger_source_name(s.trigger_source));
   r.fields.emplace_back("COUPLING", "DC");
-  r.fields.emplace_back("SLOPE", "RISING");
+  r.fields.emplace_back("SLOPE", s.trigger_falling ? "FALL" : "RISE");
   return r;
 }
 

@@ -238,6 +238,11 @@ const Key kKeys[] = {
      [](Scenario& s, std::string_view v) {
        s.trigger_level = parse_double(v, -1e4, 1e4, "volts");
      }},
+    {"trigger.slope", "rise|fall", "the edge the trigger takes",
+     [](Scenario& s, std::string_view v) {
+       const std::pair<const char*, bool> w[] = {{"rise", false}, {"fall", true}};
+       s.trigger_falling = parse_word(v, w, "rise or fall");
+     }},
     {"trigger.jitter", "samples rms", "trigger jitter between acquisitions",
      [](Scenario& s, std::string_view v) {
        s.trigger_jitter = parse_double(v, 0, 1000, "sample intervals, 0 to 1000");

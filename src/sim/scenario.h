@@ -30,6 +30,7 @@
 //   horizontal.position seconds              trigger time relative to the record's centre
 //   trigger.source    ch1|ch2|ch3|ch4|ext|ext5|line
 //   trigger.level     volts
+//   trigger.slope     rise|fall              the edge the trigger takes (default rise)
 //   trigger.jitter    samples rms            trigger point's jitter from one acquisition to
 //                                            the next, in sample intervals (default 0.2)
 //   acquire.state     run|stop               running or stopped at power-on (default run)
@@ -187,6 +188,7 @@ struct Scenario {
   double horizontal_position = 0.0;
   TriggerSource trigger_source = TriggerSource::CH1;
   double trigger_level = 0.2;
+  bool trigger_falling = false;    // TRIGger:MAIn:EDGE:SLOpe FALL
   double trigger_jitter = 0.2;     // sample intervals rms
   AcquireSetup acquire;
   uint32_t baud = 19200;

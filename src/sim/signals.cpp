@@ -66,7 +66,7 @@ SignalGenerator::SignalGenerator(const Scenario& s) : s_(s) {
   if (src > 3) return;
   const ChannelSetup& c = s_.channel[src];
   if (!periodic(c.signal) || c.coupling == Coupling::GND) return;
-  // Scan one period for a step that rises through the level, then narrow it down.
+  // Scan one period for a step that crosses the level, then narrow it down.
   const double period = 1.0 / c.frequency;
   const int steps = 4096;
   const double level = s_.trigger_level;
@@ -74,11 +74,13 @@ SignalGenerator::SignalGenerator(const Scenario& s) : s_(s) {
   for (int k = 1; k <= steps; ++k) {
     double t = period * k / steps;
     double v = clean_volts(src, t);
-    if (prev < level && v >= level) {
+    // The edge the trigger takes: rising through the level, or falling.
+    const bool falling = s_.trigger_falling;
+    if (falling ? (prev > level && v <= level) : (prev < level && v >= level)) {
       double lo = period * (k - 1) / steps, hi = t;
       for (int i = 0; i < 60; ++i) {
         double mid = 0.5 * (lo + hi);
-        if (clean_volts(src, mid) < level) lo = mid; else hi = mid;
+        if ((clean_volts(src, mid) < level) != falling) lo = mid; else hi = mid;
       }
       crossing_ = hi;
       crossing_found_ = true;

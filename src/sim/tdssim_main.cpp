@@ -266,7 +266,7 @@ int main(int argc, char** argv) {
     }
   } catch (const sim::ScenarioError& e) {
     file_error(e.what());
-  } catch (const sim::SavedReadError& e) {
+  } catch (const formats::SavedReadError& e) {
     file_error(e.what());
   } catch (const std::bad_alloc&) {
     file_error("out of memory reading " + base::echo_text(o.replay.empty() ? o.open_path : o.replay));

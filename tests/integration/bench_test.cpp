@@ -35,11 +35,14 @@ bool contains(const std::string& s, const std::string& part) {
   return s.find(part) != std::string::npos;
 }
 
-Result viewer(const std::vector<std::string>& args, Options o = reliability::quiet_env(120)) {
-  std::vector<std::string> argv = {TDSVIEW_BIN};
-  argv.insert(argv.end(), args.begin(), args.end());
-  o.unset_env.push_back("DISPLAY");
-  return testing_proc::run(argv, o);
+using testing_proc::run_viewer;
+using testing_proc::run_virtual;
+
+// Neither --headless nor a display: the options as given.
+testing_proc::ViewerRun as_given() {
+  testing_proc::ViewerRun how;
+  how.headless = false;
+  return how;
 }
 
 // A grab kept for people to look at, when TDS_SHOTS_DIR names a directory.
@@ -262,9 +265,9 @@ struct FakeDevices {
 TEST(PortList, ListsTheAdapterByItsByIdNameWithTheDeviceBehindIt) {
   testing_pc::ScratchDir dir;
   FakeDevices devices(dir.path());
-  Options o = reliability::quiet_env(30);
+  testing_proc::ViewerRun o = as_given();
   o.env.push_back("TDSVIEW_DEVICE_ROOT=" + dir.path());
-  const Result r = viewer({"--list-ports"}, o);
+  const Result r = run_viewer({"--list-ports"}, o);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.out, dir.path() + "/dev/serial/by-id/usb-Bench_Adapter_42-if00-port0 -> " +
                        dir.path() + "/dev/ttyUSB0  (USB serial adapter)\n");
@@ -276,7 +279,7 @@ TEST_F(BenchWindow, ThePortChosenAtThePromptIsUsedAndRememberedAndTheCommandLine
   ASSERT_FALSE(sim.pty().empty());
   // The adapter's by-id name leads to tdssim's pty; the port remembered cannot be opened.
   fs::create_directories(dir.path() + "/dev/serial/by-id");
-  fs::create_symlink(sim.pty(), dir.path() + "/dev/serial/by-id/usb-Bench_Adapter_42-if00-port0");
+  fs::create_symlink(sim.port(), dir.path() + "/dev/serial/by-id/usb-Bench_Adapter_42-if00-port0");
   const std::string config = dir.file("config");
   fs::create_directories(config + "/tdsview");
   write_file(config + "/tdsview/settings", "port = " + dir.file("gone") + "\n");
@@ -332,13 +335,13 @@ TEST_F(BenchWindow, ThePortChosenAtThePromptIsUsedAndRememberedAndTheCommandLine
 TEST_F(BenchWindow, APortThatOpensButDoesNotAnswerGetsTheChooserAtThePrompt) {
   testing_pc::ScratchDir dir;
   reliability::SimOnPty silent({"fault.silence=on"}), sim({});
-  ASSERT_FALSE(silent.pty().empty());
+  ASSERT_FALSE(silent.port().empty());
   ASSERT_FALSE(sim.pty().empty());
   fs::create_directories(dir.path() + "/dev/serial/by-id");
-  fs::create_symlink(sim.pty(), dir.path() + "/dev/serial/by-id/usb-Bench_Adapter_42-if00-port0");
+  fs::create_symlink(sim.port(), dir.path() + "/dev/serial/by-id/usb-Bench_Adapter_42-if00-port0");
   const std::string config = dir.file("config");
   fs::create_directories(config + "/tdsview");
-  write_file(config + "/tdsview/settings", "port = " + silent.pty() + "\n");
+  write_file(config + "/tdsview/settings", "port = " + silent.port() + "\n");
   start({}, {}, {"XDG_CONFIG_HOME=" + config, "TDSVIEW_DEVICE_ROOT=" + dir.path()});
   Image chooser;
   std::string text;
@@ -350,8 +353,8 @@ TEST_F(BenchWindow, APortThatOpensButDoesNotAnswerGetsTheChooserAtThePrompt) {
   };
   ASSERT_TRUE(eventually(chooser_shown, 90)) << view.stderr_text();
   keep(chooser, "port-chooser-silent.png");
-  EXPECT_TRUE(contains(text, "no answer on " + silent.pty() + ": nothing came back")) << text;
-  EXPECT_TRUE(contains(text, "search the instrument's line settings on " + silent.pty())) << text;
+  EXPECT_TRUE(contains(text, "no answer on " + silent.port() + ": nothing came back")) << text;
+  EXPECT_TRUE(contains(text, "search the instrument's line settings on " + silent.port())) << text;
   EXPECT_TRUE(contains(text, "> " + dir.path() + "/dev/serial/by-")) << text;
   view.type("Return");
   ASSERT_TRUE(strip_shows(0, "press 0")) << view.stderr_text();
@@ -365,7 +368,7 @@ TEST_F(BenchWindow, TheChoosersSearchOfTheLineSettingsFindsAFactorySetInstrument
   testing_pc::ScratchDir dir;
   reliability::SimOnPty factory(
       {"--scenario", std::string(TDS_SOURCE_DIR) + "/src/sim/scenarios/factory.scn"});
-  ASSERT_FALSE(factory.pty().empty());
+  ASSERT_FALSE(factory.port().empty());
   fs::create_directories(dir.path() + "/dev");
   start({"--port", dir.file("dev/ttyUSB7")},
         {}, {"TDSVIEW_DEVICE_ROOT=" + dir.path()});
@@ -388,12 +391,12 @@ TEST_F(BenchWindow, TheChoosersSearchOfTheLineSettingsFindsAFactorySetInstrument
   WindowedViewer again;
   const std::string config = dir.file("config");
   fs::create_directories(config + "/tdsview");
-  write_file(config + "/tdsview/settings", "port = " + factory.pty() + "\n");
+  write_file(config + "/tdsview/settings", "port = " + factory.port() + "\n");
   std::string why;
   ASSERT_TRUE(again.start({}, &why, {}, {"XDG_CONFIG_HOME=" + config,
                                          "TDSVIEW_DEVICE_ROOT=" + dir.path()}))
       << why;
-  ASSERT_TRUE(shown(again, "> search the instrument's line settings on " + factory.pty()))
+  ASSERT_TRUE(shown(again, "> search the instrument's line settings on " + factory.port()))
       << text << again.stderr_text();
   EXPECT_TRUE(contains(text, "the likely cause")) << text;
   keep(again.grab_window(), "port-chooser-search.png");
@@ -431,7 +434,7 @@ TEST(RetryAbortPrompt, ARawTcpLineSaysItCarriesNoBreak) {
   const std::string ready = sim.read_line(10);   // tcp:ADDRESS:PORT
   ASSERT_EQ(ready.rfind("tcp:", 0), 0u) << ready;
   const std::string port = "tcp://127.0.0.1:" + ready.substr(ready.rfind(':') + 1);
-  const Result r = viewer({"--port", port, "--headless", "--keys", "A"});
+  const Result r = run_viewer({"--port", port, "--keys", "A"});
   EXPECT_EQ(r.exit_code, 2) << r.err;
   EXPECT_TRUE(contains(r.err, "no answer on " + port + ": nothing came back")) << r.err;
   EXPECT_TRUE(contains(r.err, "a raw tcp:// line carries no break")) << r.err;
@@ -530,8 +533,8 @@ TEST(DataLogger, OneLinePerReadOnStdoutAndIntervalSpacesTheirStarts) {
   const std::string scenario = dir.file("one.scn");
   write_file(scenario, "ch2.on = off\nch3.on = off\nch4.on = off\n");
   const std::string out = dir.file("out"), rec = dir.file("line.rec");
-  const Result r = viewer({"--headless", "--scenario", scenario, "--repeat", "2", "--interval",
-                           "4", "--save", out, "--record", rec});
+  const Result r = run_virtual({"--scenario", scenario, "--repeat", "2", "--interval", "4",
+                                "--save", out, "--record", rec});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   std::vector<std::string> lines;
   for (size_t at = 0, nl; (nl = r.out.find('\n', at)) != std::string::npos; at = nl + 1)
@@ -562,17 +565,17 @@ TEST(DataLogger, OneLinePerReadOnStdoutAndIntervalSpacesTheirStarts) {
   EXPECT_GE(events[queries[1]].first - events[queries[0] - 1].first, 4.0 - 2e-6);
   fs::remove_all(out);
 
-  const Result plain = viewer({"--headless", "--scenario", scenario, "--repeat", "1"});
+  const Result plain = run_virtual({"--scenario", scenario, "--repeat", "1"});
   EXPECT_TRUE(contains(plain.out, ", not saved (no --save)")) << plain.out;
   unlink(scenario.c_str());
 }
 
 TEST(BuildTree, TheVersionIsTheProjectsAndScenarioNamesAreFound) {
-  const Result v = viewer({"--version"});
+  const Result v = run_viewer({"--version"}, as_given());
   EXPECT_EQ(v.out, "tdsview " TDS_VERSION "\n");
   testing_pc::ScratchDir dir;
-  const Result r = viewer({"--scenario", "default", "--headless", "--keys",
-                           "idle 5 idle shot:" + dir.file("s.png") + " ESC"});
+  const Result r = run_virtual({"--scenario", "default", "--keys",
+                                "idle 5 idle shot:" + dir.file("s.png") + " ESC"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(reliability::load_shot(dir.file("s.png")).width, 640);
 }

@@ -13,6 +13,7 @@
 #include "sim/scenario.h"
 #include "sim/signals.h"
 #include "support/process.h"
+#include "support/programs.h"
 #include "support/record_csv.h"
 #include "support/scratch_dir.h"
 #include "support/screen_text.h"
@@ -25,12 +26,10 @@ using testing_records::read_text_file;
 using testing_records::RecordCsv;
 using testing_records::sorted_names;
 
-testing_proc::Result run_viewer(const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {TDSVIEW_BIN, "--sim", "--headless"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  testing_proc::Options opt;
-  opt.timeout_s = 120;
-  return testing_proc::run(argv, opt);
+// On the simulated instrument, in virtual time.
+testing_proc::Result run_viewer(std::vector<std::string> args) {
+  args.insert(args.begin(), "--sim");
+  return testing_proc::run_virtual(args);
 }
 
 const char* coupling_name(sim::Coupling c) {

@@ -34,7 +34,7 @@ TEST(FreshAcquisition, EveryContinuousReadIsFromANewerAcquisition) {
                              "ch2.on=off", "ch3.on=off", "ch4.on=off"});
   ASSERT_FALSE(sim.pty().empty());
   const reliability::Result r =
-      reliability::run_headless({"--port", sim.pty(), "--repeat", "4", "--save", saved});
+      reliability::run_headless({"--port", sim.port(), "--repeat", "4", "--save", saved});
   ASSERT_FALSE(r.timed_out);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const auto sent = read_sent_log(log);
@@ -54,7 +54,7 @@ TEST(FreshAcquisition, AnAverageIsWholeAfterTheStartAgain) {
                              "trigger.wait_ms=90", "ch2.on=off", "ch3.on=off", "ch4.on=off"});
   ASSERT_FALSE(sim.pty().empty());
   const reliability::Result r =
-      reliability::run_headless({"--port", sim.pty(), "--repeat", "3", "--save", saved});
+      reliability::run_headless({"--port", sim.port(), "--repeat", "3", "--save", saved});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const std::vector<RecordCsv> csvs = channel_csvs(saved);
   ASSERT_EQ(csvs.size(), 3u);
@@ -75,7 +75,7 @@ TEST(FreshAcquisition, NoNewAcquisitionIsReadAfterTheLimitAndSaidEverywhere) {
                              "ch3.on=off", "ch4.on=off"});
   ASSERT_FALSE(sim.pty().empty());
   const reliability::Result r =
-      reliability::run_headless({"--port", sim.pty(), "--repeat", "2", "--save", saved});
+      reliability::run_headless({"--port", sim.port(), "--repeat", "2", "--save", saved});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const std::vector<RecordCsv> csvs = channel_csvs(saved);
   ASSERT_EQ(csvs.size(), 2u);

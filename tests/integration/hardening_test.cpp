@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "support/process.h"
+#include "support/programs.h"
 #include "support/scratch_dir.h"
 
 namespace {
@@ -23,16 +24,8 @@ namespace {
 using testing_proc::Options;
 using testing_proc::Result;
 
-Options quiet(double timeout_s = 60) {
-  Options o;
-  o.unset_env = {"DISPLAY", "WAYLAND_DISPLAY", "TDSVIEW_PORT"};
-  o.timeout_s = timeout_s;
-  return o;
-}
-
-Result run(std::vector<std::string> argv, double timeout_s = 60) {
-  return testing_proc::run(argv, quiet(timeout_s));
-}
+using testing_proc::run_viewer;
+using testing_proc::run_virtual;
 
 void write_file(const std::string& path, const std::string& text) {
   FILE* f = std::fopen(path.c_str(), "w");
@@ -68,7 +61,7 @@ TEST(ScenarioFiles, WhatIsNotAScenarioEndsWith64AndTheReason) {
                                    c.path},
           {TDSSIM_BIN, "--check", "--scenario", c.path}}) {
       SCOPED_TRACE(argv[0] + " " + c.path);
-      const Result r = run(argv, 20);
+      const Result r = testing_proc::run(argv, testing_proc::quiet_env(20));
       EXPECT_FALSE(r.timed_out);
       EXPECT_EQ(r.exit_code, 64) << r.err;
       EXPECT_NE(r.err.find(c.reason), std::string::npos) << r.err;
@@ -77,11 +70,6 @@ TEST(ScenarioFiles, WhatIsNotAScenarioEndsWith64AndTheReason) {
 }
 
 std::string scenarios() { return std::string(TDS_SOURCE_DIR) + "/src/sim/scenarios/"; }
-
-Result headless(std::vector<std::string> args, double timeout_s = 60) {
-  args.insert(args.begin(), {TDSVIEW_BIN, "--headless"});
-  return run(args, timeout_s);
-}
 
 // A headless run whose key script has run out ends by itself wherever the program waits:
 // in its command loop as after ESC (0); anywhere else with 3 and a line saying where. While
@@ -122,7 +110,7 @@ TEST(ScriptRunOut, EndsWhereverTheProgramWaits) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.where);
-    const Result r = headless(c.args);
+    const Result r = run_virtual(c.args, 60);
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_code, c.code) << r.err;
     if (c.said.empty()) {
@@ -154,7 +142,7 @@ TEST(ScriptRunOut, WaitsTheInstrumentAnswersGoOn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const Result r = headless(c.args, 120);
+    const Result r = run_virtual(c.args, 120);
     EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.err, "");
@@ -167,8 +155,8 @@ TEST(WriteFailures, AShotThatCannotBeWrittenShowsOnStderrAndEndsWith73) {
   testing_pc::ScratchDir dir;
   const std::string fifo = dir.file("fifo.png");
   ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-  const Result r = headless({"--sim", "--keys",
-                             "idle shot:" + fifo + " shot:" + dir.file("after.png") + " ESC"});
+  const Result r = run_virtual({"--sim", "--keys",
+                                "idle shot:" + fifo + " shot:" + dir.file("after.png") + " ESC"});
   EXPECT_EQ(r.exit_code, 73);
   EXPECT_EQ(r.err, "tdsview: cannot write " + fifo + ": not a regular file\n");
   struct stat st {};
@@ -201,11 +189,11 @@ TEST(PlantedLinks, AnotherUsersLinkInASharedFolderIsNotWrittenThrough) {
   const std::string own = shared + "/own.png", own_target = dir.file("own-target.png");
   ASSERT_EQ(symlink(own_target.c_str(), own.c_str()), 0);
 
-  const Result r = headless({"--sim", "--keys", "idle 0 shot:" + shot + " view:" + view +
-                                                    " shot:" + own + " idle ESC"});
+  const Result r = run_virtual({"--sim", "--keys", "idle 0 shot:" + shot + " view:" + view +
+                                                       " shot:" + own + " idle ESC"});
   EXPECT_EQ(r.exit_code, 73);
   EXPECT_EQ(r.err, refusal(shot) + refusal(view));
-  const Result recorded = headless({"--sim", "--record", rec, "--keys", "idle 0 idle ESC"});
+  const Result recorded = run_virtual({"--sim", "--record", rec, "--keys", "idle 0 idle ESC"});
   EXPECT_EQ(recorded.exit_code, 73);
   EXPECT_EQ(recorded.err, refusal(rec));
 
@@ -230,17 +218,13 @@ TEST(LostDevice, APtyClosedInTheMiddleOfABlockEndsTheRead) {
   testing_pc::ScratchDir dir;
   const std::string log = dir.file("blocks.log");
   // Slow blocks (a millisecond after each byte), so that the end comes in the middle.
-  testing_proc::Background sim({TDSSIM_BIN, "--log", log, "fault.byte_gap_ms=1",
-                                "fault.scope=curve"},
-                               quiet());
-  const std::string device = sim.read_line(10);
-  ASSERT_FALSE(device.empty());
-  // The port is a link to the pty, gone with it: the viewer's tries to open the lost line
+  // Its port is a link to the pty, gone with it: the viewer's tries to open the lost line
   // again must not reach the pty that another test is given the number of next.
-  const std::string pty = dir.file("port");
-  ASSERT_EQ(symlink(device.c_str(), pty.c_str()), 0);
+  testing_proc::SimOnPty sim({"--log", log, "fault.byte_gap_ms=1", "fault.scope=curve"});
+  const std::string pty = sim.port();
+  ASSERT_FALSE(pty.empty());
   auto viewer = std::async(std::launch::async, [&] {
-    return headless({"--port", pty, "--keys", "idle 5 shot:" + dir.file("after.png")}, 60);
+    return run_viewer({"--port", pty, "--keys", "idle 5 shot:" + dir.file("after.png")}, 60);
   });
   // The block is on its way once tdssim logs it.
   for (int i = 0; i < 600; ++i) {
@@ -250,7 +234,6 @@ TEST(LostDevice, APtyClosedInTheMiddleOfABlockEndsTheRead) {
     if (logged) break;
     usleep(100000);
   }
-  unlink(pty.c_str());
   sim.stop();
   const Result r = viewer.get();
   EXPECT_FALSE(r.timed_out);
@@ -263,19 +246,7 @@ TEST(LostDevice, APtyClosedInTheMiddleOfABlockEndsTheRead) {
 // Whether process `pid` has the character device open that `fd` is open on.
 bool holds_device(int pid, int fd) {
   struct stat own {};
-  if (fstat(fd, &own) != 0) return false;
-  const std::string dir = "/proc/" + std::to_string(pid) + "/fd";
-  DIR* d = opendir(dir.c_str());
-  if (!d) return false;
-  bool found = false;
-  while (dirent* e = readdir(d)) {
-    struct stat st {};
-    if (e->d_name[0] != '.' && stat((dir + "/" + e->d_name).c_str(), &st) == 0 &&
-        S_ISCHR(st.st_mode) && st.st_rdev == own.st_rdev)
-      found = true;
-  }
-  closedir(d);
-  return found;
+  return fstat(fd, &own) == 0 && testing_proc::holds_device(pid, own.st_rdev);
 }
 
 // A port that another program holds exclusively (TIOCEXCL) is refused, naming the holder,
@@ -286,7 +257,7 @@ TEST(ExclusiveUse, APortHeldExclusivelyIsRefusedNamingTheHolder) {
   char name[64] = "";
   ASSERT_EQ(openpty(&master, &slave, name, nullptr, nullptr), 0);
   ASSERT_EQ(ioctl(slave, TIOCEXCL), 0);
-  const Result held = headless({"--port", name, "--keys", "A"});
+  const Result held = run_viewer({"--port", name, "--keys", "A"}, 60);
   EXPECT_EQ(held.exit_code, 2);   // not found, then Abort
   EXPECT_NE(held.err.find(std::string("tdsview: Can't open ") + name + ": in exclusive use by "),
             std::string::npos)
@@ -301,7 +272,7 @@ TEST(ExclusiveUse, APortHeldExclusivelyIsRefusedNamingTheHolder) {
   }
 
   close(slave);   // the flag stays on the pty, but nobody holds it any more
-  const Result free = headless({"--port", name, "--keys", "A"});
+  const Result free = run_viewer({"--port", name, "--keys", "A"}, 60);
   EXPECT_EQ(free.exit_code, 2);
   EXPECT_EQ(free.err.find("Can't open"), std::string::npos) << free.err;
   close(master);

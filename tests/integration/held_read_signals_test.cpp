@@ -36,16 +36,14 @@ TEST(HeldReadSignals, TheInstrumentRunsAgainBeforeTheSignalEndsTheViewer) {
     testing_pc::ScratchDir dir;
     const std::string log = dir.file("sent.log"), rec = dir.file("r.rec");
     reliability::SimOnPty sim({"--log", log});
-    ASSERT_FALSE(sim.pty().empty());
-    testing_proc::Options o = reliability::quiet_env(120);
-    o.unset_env.push_back("DISPLAY");
+    ASSERT_FALSE(sim.port().empty());
+    testing_proc::ViewerRun o;
     o.err_file = dir.file("err");
-    testing_proc::Background viewer({TDSVIEW_BIN, "--headless", "--port", sim.pty(), "--record",
-                                     rec, "--keys", "idle 0 wait:60000 ESC"},
-                                    o);
+    const auto viewer = testing_proc::start_viewer(
+        {"--port", sim.port(), "--record", rec, "--keys", "idle 0 wait:60000 ESC"}, o);
     ASSERT_TRUE(wait_for_a_block(log));
-    ASSERT_EQ(kill(viewer.pid(), sig), 0);
-    const testing_proc::Result r = viewer.wait(60);
+    ASSERT_EQ(kill(viewer->pid(), sig), 0);
+    const testing_proc::Result r = viewer->wait(60);
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.signal, sig);
     EXPECT_LT(read_sent_log(log).size(), 4u) << "the read was not cut";

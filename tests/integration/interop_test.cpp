@@ -18,6 +18,7 @@
 #include "formats/sigrok_session.h"
 #include "records/channel_record.h"
 #include "support/process.h"
+#include "support/programs.h"
 #include "support/record_csv.h"
 #include "support/sample_record.h"
 #include "support/scratch_dir.h"
@@ -31,12 +32,9 @@ using testing_records::sorted_names;
 
 const std::string kChecker = std::string(TDS_SOURCE_DIR) + "/tests/interop/check_read_files.py";
 
+// Every run here is of the simulated instrument or a saved read: in virtual time.
 testing_proc::Result run(const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {TDSVIEW_BIN, "--headless"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  testing_proc::Options opt;
-  opt.timeout_s = 180;
-  return testing_proc::run(argv, opt);
+  return testing_proc::run_virtual(args, 180);
 }
 
 testing_proc::Result check_files(const std::string& stamp) {
@@ -210,12 +208,11 @@ TEST(InteropRun, AnOpenedReadsFileStaysWhatItSays) {
 // F12 saves the files of --save-format as a read does.
 TEST(InteropRun, SaveNowWritesTheChosenFormats) {
   testing_pc::ScratchDir dir;
-  testing_proc::Options opt;
-  opt.timeout_s = 180;
-  opt.env = {"HOME=" + dir.path()};
-  const auto r = testing_proc::run({TDSVIEW_BIN, "--headless", "--sim", "--save-format", "sr,view",
-                                    "--keys", "idle 5 idle F12 ESC"},
-                                   opt);
+  testing_proc::ViewerRun how;
+  how.virtual_time = true;
+  how.home = dir.path();
+  const auto r = testing_proc::run_viewer(
+      {"--sim", "--save-format", "sr,view", "--keys", "idle 5 idle F12 ESC"}, how);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const std::vector<std::string> names = sorted_names(dir.file("tdsview"));
   ASSERT_EQ(names.size(), 2u);

@@ -56,7 +56,7 @@ TEST(LeftState, EveryReadIsWholeWhateverAnotherProgramLeftSet) {
     reliability::SimOnPty sim(args);
     ASSERT_FALSE(sim.pty().empty());
     const reliability::Result r = reliability::run_headless(
-        {"--port", sim.pty(), "--save", saved, "--record", rec, "--keys", "idle 0 idle 5 idle ESC"});
+        {"--port", sim.port(), "--save", saved, "--record", rec, "--keys", "idle 0 idle 5 idle ESC"});
     ASSERT_FALSE(r.timed_out);
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.err.find("damaged"), std::string::npos) << r.err;
@@ -87,7 +87,7 @@ TEST(LeftState, ThePointFormatIsAskedOfADisplayedChannel) {
   reliability::SimOnPty sim({"acquire.mode=peakdetect", "ch1.on=off", "ch3.on=off", "ch4.on=off"});
   ASSERT_FALSE(sim.pty().empty());
   const reliability::Result r = reliability::run_headless(
-      {"--port", sim.pty(), "--save", saved, "--keys", "idle 6 idle 6 idle ESC"});
+      {"--port", sim.port(), "--save", saved, "--keys", "idle 6 idle 6 idle ESC"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err.find("did not answer"), std::string::npos) << r.err;
   const std::vector<RecordCsv> csvs = channel_csvs(saved);
@@ -108,7 +108,7 @@ TEST(LeftState, LateRepliesAreAskedAgainAndKeptFromTheProgram) {
                              "ch3.on=off", "ch4.on=off"});
   ASSERT_FALSE(sim.pty().empty());
   const reliability::Result r = reliability::run_headless(
-      {"--port", sim.pty(), "--save", saved, "--keys", "idle 5 idle 5 idle ESC"});
+      {"--port", sim.port(), "--save", saved, "--keys", "idle 5 idle 5 idle ESC"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err.find("did not answer"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("damaged"), std::string::npos) << r.err;
@@ -127,7 +127,7 @@ TEST(LeftState, FreeRunTrafficIsTheProgramsOwn) {
   reliability::SimOnPty sim({"reply.header=off", "ch2.on=off", "ch3.on=off", "ch4.on=off"});
   ASSERT_FALSE(sim.pty().empty());
   const reliability::Result r = reliability::run_headless(
-      {"--port", sim.pty(), "--free-run", "--record", rec, "--keys", "idle 0 idle ESC"});
+      {"--port", sim.port(), "--free-run", "--record", rec, "--keys", "idle 0 idle ESC"});
   ASSERT_FALSE(r.timed_out);
   // Headers off, SEL? answers "1;0;0;0;...": the program reads the first channel's header as
   // the channels shown, exactly as it does without the viewer's help.
@@ -150,7 +150,7 @@ TEST(LeftState, TheHostSaysNothingAtTheRetryAbortPrompt) {
   reliability::SimOnPty sim({"line.terminator=lf"});
   ASSERT_FALSE(sim.pty().empty());
   const reliability::Result r = reliability::run_headless(
-      {"--port", sim.pty(), "--record", rec, "--keys", "idle 5 idle a"});
+      {"--port", sim.port(), "--record", rec, "--keys", "idle 5 idle a"});
   ASSERT_FALSE(r.timed_out);
   EXPECT_EQ(r.exit_code, 2) << r.err;
   EXPECT_EQ(commands_sent(rec), std::vector<std::string>{}) << r.err;

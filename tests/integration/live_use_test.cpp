@@ -88,24 +88,15 @@ void expect_whole_records(const std::string& dir, const Saves& s, int channels) 
   }
 }
 
-Result headless(const std::vector<std::string>& args, const Options& o) {
-  std::vector<std::string> argv = {TDSVIEW_BIN, "--headless"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return testing_proc::run(argv, o);
-}
-
-Options no_display() {
-  Options o = reliability::quiet_env(120);
-  o.unset_env.push_back("DISPLAY");
-  return o;
-}
+using testing_proc::run_viewer;
+using testing_proc::run_virtual;
 
 TEST(DataLogger, RepeatFiveWithSaveWritesFiveReadsAndEndsWithZero) {
   testing_pc::ScratchDir dir;
   const std::string scenario = dir.file("one.scn");
   ASSERT_TRUE(reliability::write_ch1_alone_scenario(scenario));
   const std::string out = dir.file("out");
-  Result r = headless({"--scenario", scenario, "--repeat", "5", "--save", out}, no_display());
+  Result r = run_virtual({"--scenario", scenario, "--repeat", "5", "--save", out});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const Saves s = saves_in(out);
   EXPECT_EQ(s.pngs.size(), 5u);
@@ -117,17 +108,17 @@ TEST(DataLogger, RepeatFiveWithSaveWritesFiveReadsAndEndsWithZero) {
 
 TEST(DataLogger, SigtermInTheMiddleOfAReadLeavesOnlyWholeFilesAndEndsWithZero) {
   testing_pc::ScratchDir dir, elsewhere;
-  Options o = no_display();
   const std::string rec = elsewhere.file("line.rec");
-  testing_proc::Background logger(
-      {TDSVIEW_BIN, "--headless", "--sim", "--repeat", "--save", dir.path(), "--record", rec}, o);
+  // In real time: the signal is to come in the middle of a read.
+  const auto logger =
+      testing_proc::start_viewer({"--sim", "--repeat", "--save", dir.path(), "--record", rec});
   // The first read's files are there and the second read has asked for its first block
   // (the fifth CURV? on the line; four channels, ~6 s a read).
   const auto curves_asked = [&] { return times_in(testing_records::read_text_file(rec), " tx CURV?"); };
   ASSERT_TRUE(eventually(
       [&] { return !saves_in(dir.path()).pngs.empty() && curves_asked() >= 5; }, 60, 0.05));
-  kill(logger.pid(), SIGTERM);
-  Result r = logger.wait(60);
+  kill(logger->pid(), SIGTERM);
+  Result r = logger->wait(60);
   EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   const Saves s = saves_in(dir.path());
@@ -146,12 +137,11 @@ TEST(DataLogger, AStoppedInstrumentIsSaidToBeWaitedFor) {
     std::fputs("acquire.state = stop\nch2.on = off\nch3.on = off\nch4.on = off\n", f);
     ASSERT_EQ(std::fclose(f), 0);
   }
-  Options o = no_display();
+  testing_proc::ViewerRun o;
   o.err_file = elsewhere.file("err");
   const std::string rec = elsewhere.file("line.rec");
-  testing_proc::Background logger({TDSVIEW_BIN, "--headless", "--sim", "--scenario", scenario,
-                                   "--repeat", "3", "--save", dir.path(), "--record", rec},
-                                  o);
+  const auto logger = testing_proc::start_viewer(
+      {"--sim", "--scenario", scenario, "--repeat", "3", "--save", dir.path(), "--record", rec}, o);
   const std::string said = "tdsview: the instrument is stopped (acquisition ";
   ASSERT_TRUE(eventually(
       [&] { return contains(testing_records::read_text_file(o.err_file), "waits for it to acquire"); },
@@ -195,7 +185,7 @@ TEST(DataLogger, AWaitForAReplyThatDoesNotComeEndsAndTheLoggerGoesOn) {
     std::fprintf(f, "ch2.on = off\nch3.on = off\nch4.on = off\n%s", c.faults);
     ASSERT_EQ(std::fclose(f), 0);
     const std::string out = dir.file("out");
-    Result r = headless({"--sim", "--scenario", scenario, "--repeat", "3", "--save", out}, no_display());
+    Result r = run_virtual({"--sim", "--scenario", scenario, "--repeat", "3", "--save", out});
     ASSERT_FALSE(r.timed_out) << r.out << r.err;
     EXPECT_EQ(r.exit_code, 0) << r.err;
     // Three reads: the first the fault touches fails and is not saved (a long silence may
@@ -223,20 +213,19 @@ TEST(DataLogger, AWaitForAReplyThatDoesNotComeEndsAndTheLoggerGoesOn) {
 }
 
 TEST(CommandLineLive, HeadlessNeedsKeysOrRepeatAndAPictureNotWrittenEndsWith73) {
-  Result usage = headless({"--sim"}, no_display());
+  Result usage = run_virtual({"--sim"});
   EXPECT_EQ(usage.exit_code, 64);
   EXPECT_TRUE(contains(usage.err, "--headless needs --keys or --repeat")) << usage.err;
 
   testing_pc::ScratchDir dir;
-  Result r = headless({"--sim", "--keys", "idle view:" + dir.file("no/such/v.png") + " ESC"},
-                      no_display());
+  Result r = run_virtual({"--sim", "--keys", "idle view:" + dir.file("no/such/v.png") + " ESC"});
   EXPECT_EQ(r.exit_code, 73);
   EXPECT_TRUE(contains(r.err, dir.file("no/such/v.png"))) << r.err;
 }
 
 TEST(CommandLineLive, GivingUpOnTheInstrumentSaysWhyOnStderr) {
   testing_pc::ScratchDir dir;
-  Result r = headless({"--port", dir.file("none"), "--keys", "A"}, no_display());
+  Result r = run_viewer({"--port", dir.file("none"), "--keys", "A"});
   EXPECT_EQ(r.exit_code, 2);
   EXPECT_TRUE(contains(r.err, "tdsview: Can't open " + dir.file("none") +
                                   ": No such file or directory\n"))
@@ -245,11 +234,10 @@ TEST(CommandLineLive, GivingUpOnTheInstrumentSaysWhyOnStderr) {
 
 TEST(StripHeadless, TheViewShowsTheStripBeforeAndAfterARead) {
   testing_pc::ScratchDir dir;
-  Result r = headless({"--sim", "--keys", "idle view:" + dir.file("a.png") + " shot:" +
-                                              dir.file("s.png") + " 0 cursorA:1000 cursorB:1250 view:" +
-                                              dir.file("b.png") + " F1 view:" + dir.file("c.png") +
-                                              " ESC"},
-                      no_display());
+  Result r = run_virtual({"--sim", "--keys", "idle view:" + dir.file("a.png") + " shot:" +
+                                                 dir.file("s.png") + " 0 cursorA:1000 cursorB:1250 view:" +
+                                                 dir.file("b.png") + " F1 view:" + dir.file("c.png") +
+                                                 " ESC"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   Image a, b, c, s;
   ASSERT_TRUE(testing_screen::load_png(dir.file("a.png"), &a));
@@ -333,7 +321,7 @@ TEST_F(LiveWindow, F5ReadsAgainAndAgainUntilF5) {
   const std::string log = dir.file("blocks.log");
   reliability::SimOnPty sim({"--log", log, "ch2.on=off", "ch3.on=off", "ch4.on=off"});
   ASSERT_FALSE(sim.pty().empty());
-  start({"--port", sim.pty()});
+  start({"--port", sim.port()});
   ASSERT_TRUE(strip_shows(0, "press 0"));
   // 0 again while no block has gone out: under load a first key can be taken at the
   // Retry/Abort prompt (a missed wake-up answer on the pty), where it tries again.

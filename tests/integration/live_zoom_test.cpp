@@ -44,7 +44,7 @@ TEST(LiveZoom, ReadsTheWindowAloneAtX10AndTheWholeRecordAfterIt) {
   reliability::SimOnPty sim({"--log", log, "acquire.state=stop", "ch3.on=off", "ch4.on=off"});
   ASSERT_FALSE(sim.pty().empty());
   const reliability::Result r = reliability::run_headless(
-      {"--port", sim.pty(), "--record", rec, "--keys",
+      {"--port", sim.port(), "--record", rec, "--keys",
        "idle 0 idle M + + + F5 idle RIGHT idle idle shot:" + zoomed +
            " F5 idle W idle shot:" + whole + " ESC"});
   ASSERT_FALSE(r.timed_out);
@@ -100,13 +100,11 @@ TEST(LiveZoom, ABlockShorterThanItsHeaderIsDamagedAndTheRangeGoesBack) {
   // first zoomed block is cut, then after a whole read and a sound zoomed one the next.
   reliability::SimOnPty sim({"--log", log, "ch2.on=off", "ch3.on=off", "ch4.on=off",
                              "fault.cut_after=100", "fault.scope=curve", "fault.every=3"});
-  ASSERT_FALSE(sim.pty().empty());
-  reliability::Options o = reliability::quiet_env();
-  o.unset_env.push_back("DISPLAY");
+  ASSERT_FALSE(sim.port().empty());
+  testing_proc::ViewerRun o;
   o.err_file = err;
-  testing_proc::Background viewer({TDSVIEW_BIN, "--headless", "--port", sim.pty(), "--record",
-                                   rec, "--keys", "idle 5 idle M + + + F5 wait:600000"},
-                                  o);
+  const auto viewer = testing_proc::start_viewer(
+      {"--port", sim.port(), "--record", rec, "--keys", "idle 5 idle M + + + F5 wait:600000"}, o);
   // Two damaged zoomed blocks: after the first a whole read came, then a zoom again.
   const std::string said = "live zoom: the block of CH1 came damaged";
   for (int i = 0; i < 1200; ++i) {
@@ -115,7 +113,7 @@ TEST(LiveZoom, ABlockShorterThanItsHeaderIsDamagedAndTheRangeGoesBack) {
     if (first != std::string::npos && text.find(said, first + 1) != std::string::npos) break;
     usleep(50'000);   // polling for the viewer's line; the loop's bound is only a guard
   }
-  viewer.stop();
+  viewer->stop();
   const std::string text = read_text_file(err);
   const size_t first = text.find(said);
   ASSERT_NE(first, std::string::npos) << text;

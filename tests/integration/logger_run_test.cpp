@@ -34,8 +34,12 @@ std::string write_step_scenario(const testing_pc::ScratchDir& dir, const std::st
   return path;
 }
 
+// tdssim on a pty in real time; the simulated instrument in the viewer in virtual time.
 testing_proc::Result viewer(const std::vector<std::string>& args) {
-  return reliability::run_headless(args, 240);
+  return testing_proc::run_viewer(args, 240);
+}
+testing_proc::Result simulated(const std::vector<std::string>& args) {
+  return testing_proc::run_virtual(args, 240);
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -70,7 +74,7 @@ std::vector<std::string> saved_stamps(const std::string& dir) {
 TEST(LoggerRun, AConditionSavesTheReadsAfterTheStepWithTheOnesKeptBeforeAndTheTrendSaysSo) {
   testing_pc::ScratchDir files, saves;
   reliability::SimOnPty sim({"--scenario", write_step_scenario(files)});
-  const auto r = viewer({"--port", sim.pty(), "--single", "--repeat", "7", "--save", saves.path(),
+  const auto r = viewer({"--port", sim.port(), "--single", "--repeat", "7", "--save", saves.path(),
                          "--save-when", "CH1.freq > 1.5k", "--keep-before", "2"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const std::vector<std::string> want = {
@@ -94,7 +98,7 @@ TEST(LoggerRun, LimitsFailTheReadsAfterTheStepSaveThemAndEndTheRunWithItsCode) {
   const std::string limits = files.file("limits");
   std::ofstream(limits) << "# CH1 at 1 kHz\nCH1.freq 900 1.1k\nCH1.vpp - 2\n";
   const std::string scenario = write_step_scenario(files);
-  const auto r = viewer({"--scenario", scenario, "--single", "--repeat", "6", "--save",
+  const auto r = simulated({"--scenario", scenario, "--single", "--repeat", "6", "--save",
                          saves.path(), "--limits", limits});
   EXPECT_EQ(r.exit_code, host::kExitReadFailed) << r.err;
   const std::vector<std::string> want = {"names tdsview trend|run began|instrument|limits",
@@ -105,16 +109,16 @@ TEST(LoggerRun, LimitsFailTheReadsAfterTheStepSaveThemAndEndTheRunWithItsCode) {
   EXPECT_EQ(saved_stamps(saves.path()).size(), 2u);
   EXPECT_NE(r.out.find("failed: CH1.freq 2.00kHz above 1.10kHz"), std::string::npos) << r.out;
   // Every read within the limits: a clean end. Without --save the verdict still sets the code.
-  const auto passing = viewer({"--scenario", scenario, "--single", "--repeat", "3", "--limits", limits});
+  const auto passing = simulated({"--scenario", scenario, "--single", "--repeat", "3", "--limits", limits});
   EXPECT_EQ(passing.exit_code, 0) << passing.err;
-  const auto unsaved = viewer({"--scenario", scenario, "--single", "--repeat", "5", "--limits", limits});
+  const auto unsaved = simulated({"--scenario", scenario, "--single", "--repeat", "5", "--limits", limits});
   EXPECT_EQ(unsaved.exit_code, host::kExitReadFailed) << unsaved.err;
 }
 
 TEST(LoggerRun, TheStatisticsPageCountsTheReadsAcrossTheStep) {
   testing_pc::ScratchDir files, shots;
   const std::string view = shots.file("stats.png");
-  const auto r = viewer({"--scenario", write_step_scenario(files), "--single", "--keys",
+  const auto r = simulated({"--scenario", write_step_scenario(files), "--single", "--keys",
                          "J 0 idle 0 idle 0 idle 0 idle 0 idle 0 idle view:" + view +
                              " L view:" + shots.file("reset.png") + " ESC"});
   ASSERT_EQ(r.exit_code, 0) << r.err;

@@ -69,9 +69,8 @@ class MeasureStrip : public testing::Test {
       keys += s.find_first_of("F.c>") == 0 ? " " + s : " view:" + dir_.file(s + ".png");
     }
     keys += " ESC";
-    const testing_proc::Result r = testing_proc::run(
-        {TDSVIEW_BIN, "--headless", "--scenario", scenario, "--save", dir_.path(), "--keys", keys},
-        reliability::quiet_env(120));
+    const testing_proc::Result r =
+        testing_proc::run_virtual({"--scenario", scenario, "--save", dir_.path(), "--keys", keys});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     for (const char* name : {"basic", "timing", "between", "falling", "gated", "flat", "moved"})
       ASSERT_TRUE(testing_screen::load_png(dir_.file(std::string(name) + ".png"), &img_[name]))

@@ -43,7 +43,7 @@ TEST(OneTrigger, AFourChannelReadIsOneAcquisitionAndTheInstrumentRunsAgainAfterI
   reliability::SimOnPty sim({"--log", log});
   ASSERT_FALSE(sim.pty().empty());
   const reliability::Result r = reliability::run_headless(
-      {"--port", sim.pty(), "--save", saved, "--keys", "idle 0 idle 5 idle ESC"});
+      {"--port", sim.port(), "--save", saved, "--keys", "idle 0 idle 5 idle ESC"});
   ASSERT_FALSE(r.timed_out);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const auto sent = read_sent_log(log);
@@ -77,7 +77,7 @@ TEST(OneTrigger, FreeRunSendsTodaysCommandsAndTheHoldItsOwnOnTop) {
     const std::string rec = dir.file(free_run ? "free.rec" : "held.rec");
     reliability::SimOnPty sim({"--log", log, "ch2.on=off", "ch3.on=off", "ch4.on=off"});
     ASSERT_FALSE(sim.pty().empty());
-    std::vector<std::string> args = {"--port", sim.pty(), "--record", rec, "--keys",
+    std::vector<std::string> args = {"--port", sim.port(), "--record", rec, "--keys",
                                      "idle 0 idle ESC"};
     if (free_run) args.push_back("--free-run");
     const reliability::Result r = reliability::run_headless(args);
@@ -114,7 +114,7 @@ TEST(OneTrigger, SingleTakesAFreshAcquisitionAndPutsTheStateBack) {
                              "ch4.on=off"});
   ASSERT_FALSE(sim.pty().empty());
   const reliability::Result r = reliability::run_headless(
-      {"--port", sim.pty(), "--single", "--save", saved, "--record", rec, "--keys",
+      {"--port", sim.port(), "--single", "--save", saved, "--record", rec, "--keys",
        "idle 5 idle 5 idle ESC"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const auto sent = read_sent_log(log);
@@ -144,7 +144,7 @@ TEST(OneTrigger, AnInstrumentThatIgnoresTheQueriesIsReadAsBeforeAfterOneTimeOut)
   reliability::SimOnPty sim({"--log", log, "acquire.answers=off"});
   ASSERT_FALSE(sim.pty().empty());
   const reliability::Result r = reliability::run_headless(
-      {"--port", sim.pty(), "--record", rec, "--keys", "idle 0 idle 0 idle ESC"});
+      {"--port", sim.port(), "--record", rec, "--keys", "idle 0 idle 0 idle ESC"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(read_sent_log(log).size(), 8u);   // both reads whole
   const std::string note = "the channels of a read may come from different triggers";
@@ -169,7 +169,7 @@ TEST(OneTrigger, APeakDetectReadIsSavedAsPairsThatBracketTheSignal) {
   reliability::SimOnPty sim(args);
   ASSERT_FALSE(sim.pty().empty());
   const reliability::Result r = reliability::run_headless(
-      {"--port", sim.pty(), "--save", saved, "--keys", "idle 5 idle ESC"});
+      {"--port", sim.port(), "--save", saved, "--keys", "idle 5 idle ESC"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   std::vector<RecordCsv> csvs = saved_csvs(saved);
   ASSERT_EQ(csvs.size(), 1u);

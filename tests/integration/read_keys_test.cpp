@@ -72,7 +72,7 @@ TEST(KeysInARead, AKeyInAReplyDamagesNothingAndTheNextReadIsWhole) {
   const std::string scn = scenario(
       dir, "ch2.on = off\nch3.on = off\nch4.on = off\nfault.overlong = 2000\nfault.scope = replies\n");
   const std::string out = dir.file("D");
-  const Result r = reliability::run_headless(
+  const Result r = testing_proc::run_virtual(
       {"--scenario", scn, "--save", out, "--keys", "idle 0 at:5000:0 idle 0 idle ESC"}, 120);
   EXPECT_EQ(r.exit_code, 0) << r.err;
   const Saved s = saved_in(out);
@@ -84,7 +84,7 @@ TEST(KeysInARead, AKeyInAReplyDamagesNothingAndTheNextReadIsWhole) {
 
 // A read of the slow blocks with `keys`, saved into dir's D.
 Result slow_read(const testing_pc::ScratchDir& dir, const std::string& keys) {
-  return reliability::run_headless(
+  return testing_proc::run_virtual(
       {"--scenario", scenario(dir, kSlowBlocks), "--save", dir.file("D"), "--keys", keys}, 120);
 }
 
@@ -110,7 +110,7 @@ TEST(KeysInARead, EscInAReadEndsTheRun) {
 // Under continuous reads ESC ends the run, whether it comes in a read or between two.
 TEST(KeysInARead, EscUnderContinuousReadsEndsTheRun) {
   testing_pc::ScratchDir dir;
-  const Result r = reliability::run_headless(
+  const Result r = testing_proc::run_virtual(
       {"--sim", "--save", dir.file("D"), "--keys", "0 F5 at:9000:ESC"}, 90);
   EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(r.exit_code, 0) << r.err;
@@ -119,14 +119,14 @@ TEST(KeysInARead, EscUnderContinuousReadsEndsTheRun) {
 // An instrument that answers the break and then talks without end: ESC ends the run, SPACE
 // stops the read (and the ESC after it ends the run), a logger ends at one SIGTERM.
 TEST(EndlessLine, EscEndsTheRun) {
-  const Result r = reliability::run_headless({"--scenario", endless(), "--keys", "0 at:4000:ESC"}, 90);
+  const Result r = testing_proc::run_virtual({"--scenario", endless(), "--keys", "0 at:4000:ESC"}, 90);
   EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(r.exit_code, 0) << r.err;
 }
 
 TEST(EndlessLine, AStopKeyStopsTheRead) {
   const Result r =
-      reliability::run_headless({"--scenario", endless(), "--keys", "0 ESC at:4000:SPACE"}, 90);
+      testing_proc::run_virtual({"--scenario", endless(), "--keys", "0 ESC at:4000:SPACE"}, 90);
   EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(r.exit_code, 0) << r.err;
 }

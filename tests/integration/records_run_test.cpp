@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "formats/csv_text.h"
-#include "formats/csv_text.h"
 #include "sim/scenario.h"
 #include "sim/signals.h"
 #include "support/process.h"
+#include "support/programs.h"
 #include "support/record_csv.h"
 #include "support/scratch_dir.h"
 #include "support/screen_text.h"
@@ -25,13 +25,9 @@ using testing_records::read_text_file;
 using testing_records::RecordCsv;
 using testing_records::sorted_names;
 
-testing_proc::Result run(const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {TDSVIEW_BIN, "--headless"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  testing_proc::Options opt;
-  opt.timeout_s = 120;
-  return testing_proc::run(argv, opt);
-}
+
+using testing_proc::run_viewer;
+using testing_proc::run_virtual;
 
 std::vector<std::string> with_ending(const std::string& dir, const std::string& tail) {
   std::vector<std::string> out;
@@ -65,7 +61,7 @@ TEST(RecordsRun, AMisframedBlockIsSavedAsDamagedAndTheReadsAfterItAreWhole) {
   const std::string scn = dir.file("restart_once.scn");
   std::ofstream(scn) << "fault.restart_after = 1257\nfault.restart_pause_ms = 300\n"
                         "fault.scope = curve\nfault.every = 2\n";
-  const auto r = run({"--scenario", scn, "--save", dir.file("d"), "--keys",
+  const auto r = run_virtual({"--scenario", scn, "--save", dir.file("d"), "--keys",
                       "idle 6 idle 6 idle 6 idle 6 idle ESC"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_NE(r.err.find("tdsview: CH2 damaged: last byte 0x"), std::string::npos) << r.err;
@@ -98,7 +94,7 @@ TEST(RecordsRun, AMisframedBlockIsSavedAsDamagedAndTheReadsAfterItAreWhole) {
 TEST(RecordsRun, AnOpenedReadShowsTheSavedPicture) {
   testing_pc::ScratchDir dir;
   const std::string saves = dir.file("saves");
-  ASSERT_EQ(run({"--sim", "--save", saves, "--keys", "idle 0 idle ESC"}).exit_code, 0);
+  ASSERT_EQ(run_virtual({"--sim", "--save", saves, "--keys", "idle 0 idle ESC"}).exit_code, 0);
   const std::vector<std::string> pngs = with_ending(saves, ".png");
   ASSERT_EQ(pngs.size(), 1u);
   const std::string stamp = pngs[0].substr(0, pngs[0].size() - 4);
@@ -106,11 +102,11 @@ TEST(RecordsRun, AnOpenedReadShowsTheSavedPicture) {
   for (const std::string& path : {saves, stamp, stamp + "-CH3.csv"}) {
     SCOPED_TRACE(path);
     const std::string shot = dir.file("open.png");
-    const auto r = run({"--open", path, "--keys", "idle shot:" + shot + " ESC"});
+    const auto r = run_virtual({"--open", path, "--keys", "idle shot:" + shot + " ESC"});
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_TRUE(testing_screen::above_message_lines(shot) == saved);
   }
-  const auto none = run({"--open", dir.file("nothing"), "--keys", "ESC"});
+  const auto none = run_virtual({"--open", dir.file("nothing"), "--keys", "ESC"});
   EXPECT_EQ(none.exit_code, 64);
   EXPECT_NE(none.err.find("no saved read there"), std::string::npos) << none.err;
 }
@@ -120,19 +116,18 @@ TEST(RecordsRun, AnOpenedReadShowsTheSavedPicture) {
 TEST(RecordsRun, AReplayedSessionGivesTheSameRecordsAndScreen) {
   testing_pc::ScratchDir dir;
   const std::string rec = dir.file("session.rec");
-  const auto first = run({"--sim", "--record", rec, "--save", dir.file("a"), "--keys",
-                          "idle 0 idle shot:" + dir.file("a.png") + " ESC"});
+  const auto first = run_virtual({"--sim", "--record", rec, "--save", dir.file("a"), "--keys",
+                                  "idle 0 idle shot:" + dir.file("a.png") + " ESC"});
   ASSERT_EQ(first.exit_code, 0) << first.err;
   const std::string text = read_text_file(rec);
   EXPECT_EQ(text.rfind("# tdsview line recording\n", 0), 0u);
   EXPECT_NE(text.find(" tx CURV?\\r\n"), std::string::npos);
   EXPECT_NE(text.find(" rx :CURVE #42500"), std::string::npos);
 
-  testing_proc::Background sim({TDSSIM_BIN, "--replay", rec});
-  const std::string pty = sim.read_line();
-  ASSERT_FALSE(pty.empty());
-  const auto second = run({"--port", pty, "--save", dir.file("b"), "--keys",
-                           "idle 0 idle shot:" + dir.file("b.png") + " ESC"});
+  testing_proc::SimOnPty sim({"--replay", rec});
+  ASSERT_FALSE(sim.port().empty());
+  const auto second = run_viewer({"--port", sim.port(), "--save", dir.file("b"), "--keys",
+                                  "idle 0 idle shot:" + dir.file("b.png") + " ESC"});
   ASSERT_EQ(second.exit_code, 0) << second.err;
 
   const std::vector<std::string> a = with_ending(dir.file("a"), ".csv");

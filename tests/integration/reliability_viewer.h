@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "support/process.h"
+#include "support/programs.h"
 #include "support/screen_text.h"
 #include "support/x_server.h"
 #include "support/xdotool.h"
@@ -25,37 +26,14 @@ using testing_proc::Options;
 using testing_proc::Result;
 using testing_screen::Image;
 
-inline Options quiet_env(double timeout_s = 120) {
-  Options o;
-  o.unset_env = {"TDSVIEW_PORT", "WAYLAND_DISPLAY"};
-  o.timeout_s = timeout_s;
-  return o;
-}
-
-// tdssim on a pty of its own, with key=value settings and options.
-class SimOnPty {
- public:
-  explicit SimOnPty(const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {TDSSIM_BIN};
-    argv.insert(argv.end(), args.begin(), args.end());
-    proc_ = std::make_unique<testing_proc::Background>(argv, quiet_env());
-    pty_ = proc_->read_line(10);
-  }
-  const std::string& pty() const { return pty_; }
-  // Ends it (the pty goes away with it).
-  Result stop() { return proc_->stop(); }
-
- private:
-  std::unique_ptr<testing_proc::Background> proc_;
-  std::string pty_;
-};
+// The launcher's, under the names these tests have used.
+using testing_proc::quiet_env;
+using testing_proc::SimOnPty;
 
 inline Result run_headless(const std::vector<std::string>& args, double timeout_s = 120) {
-  std::vector<std::string> argv = {TDSVIEW_BIN, "--headless"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  Options o = quiet_env(timeout_s);
-  o.unset_env.push_back("DISPLAY");
-  return testing_proc::run(argv, o);
+  testing_proc::ViewerRun how;
+  how.timeout_s = timeout_s;
+  return testing_proc::run_viewer(args, how);
 }
 
 // Writes at `path` a scenario with CH1 alone on, so that a read takes a second and a half;
@@ -137,17 +115,19 @@ class WindowedViewer {
       return false;
     }
     if (!x_.start(why, screen)) return false;
-    std::vector<std::string> argv = {TDSVIEW_BIN};
-    if (screen.empty()) argv.insert(argv.end(), {"--scale", "1"});
+    std::vector<std::string> argv;
+    if (screen.empty()) argv = {"--scale", "1"};
     argv.insert(argv.end(), args.begin(), args.end());
     char tmpl[] = "/tmp/tdsview_stderr_XXXXXX";
     const int fd = mkstemp(tmpl);
     if (fd >= 0) close(fd);
     err_path_ = tmpl;
-    Options o = quiet_env();
-    o.err_file = err_path_;
-    o.env.insert(o.env.end(), env.begin(), env.end());
-    proc_ = std::make_unique<testing_proc::Background>(argv, o);
+    testing_proc::ViewerRun how;
+    how.headless = false;
+    how.display = true;
+    how.err_file = err_path_;
+    how.env = env;
+    proc_ = testing_proc::start_viewer(argv, how);
     Result r = testing_proc::xdotool({"search", "--sync", "--name", "tdsview"}, 30);
     window_ = r.out.substr(0, r.out.find('\n'));
     if (window_.empty()) {
@@ -181,6 +161,7 @@ class WindowedViewer {
   }
 
   const std::string& id() const { return window_; }
+  pid_t pid() const { return proc_ ? proc_->pid() : -1; }
   // What the program has written to its standard error so far.
   std::string stderr_text() const {
     std::string text;

@@ -52,7 +52,7 @@ TEST_P(ThroughSer2net, TheInstrumentIsFoundAndFourChannelsArriveBitForBit) {
   ASSERT_FALSE(r.timed_out);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const auto sent = testing_records::read_sent_log(log);
-  ASSERT_EQ(sent.size(), 4u);
+  ASSERT_EQ(sent.size(), 4u) << r.err << testing_records::read_text_file(log);
   EXPECT_EQ(testing_records::records_differing(saved, sent), 0);
 }
 

@@ -45,16 +45,12 @@ std::string file_text(const std::string& path) {
 TEST(LostDevice, APtyClosedInTheMiddleOfAReplyChangesNoSetting) {
   testing_pc::ScratchDir dir;
   const std::string rec = dir.file("line.rec"), shot = dir.file("after.png");
-  testing_proc::Background sim({TDSSIM_BIN, "ch1.scale=0.5", "ch2.on=off", "ch3.on=off",
-                                "ch4.on=off", "fault.cut_after=47", "fault.scope=replies",
-                                "fault.every=2"},
-                               reliability::quiet_env());
-  const std::string device = sim.read_line(10);
-  ASSERT_FALSE(device.empty());
   // The port is a link to the pty, gone with it: the viewer's tries to open the lost line
   // again must not reach the pty that another test is given the number of next.
-  const std::string pty = dir.file("port");
-  ASSERT_EQ(symlink(device.c_str(), pty.c_str()), 0);
+  reliability::SimOnPty sim({"ch1.scale=0.5", "ch2.on=off", "ch3.on=off", "ch4.on=off",
+                             "fault.cut_after=47", "fault.scope=replies", "fault.every=2"});
+  const std::string pty = sim.port();
+  ASSERT_FALSE(pty.empty());
   auto viewer = std::async(std::launch::async, [&] {
     return reliability::run_headless(
         {"--port", pty, "--record", rec, "--keys", "idle 5 shot:" + shot}, 90);
@@ -63,7 +59,6 @@ TEST(LostDevice, APtyClosedInTheMiddleOfAReplyChangesNoSetting) {
   EXPECT_TRUE(reliability::eventually(
       [&] { return file_text(rec).find(cut) != std::string::npos; }, 60))
       << file_text(rec);
-  unlink(pty.c_str());
   sim.stop();
   const Result r = viewer.get();
   EXPECT_FALSE(r.timed_out);
@@ -98,13 +93,12 @@ Sets sets_in(const std::string& dir) {
   return s;
 }
 
+// On the simulated instrument in virtual time, F12's folder under `home`.
 Result headless_at_home(const std::string& home, const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {TDSVIEW_BIN, "--headless"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  testing_proc::Options o = reliability::quiet_env(120);
-  o.unset_env.push_back("DISPLAY");
-  o.env.push_back("HOME=" + home);
-  return testing_proc::run(argv, o);
+  testing_proc::ViewerRun how;
+  how.virtual_time = true;
+  how.home = home;
+  return testing_proc::run_viewer(args, how);
 }
 
 // F12 twice for one read saves it once; under F5, F12 while a read comes in saves the read
@@ -119,7 +113,8 @@ TEST(SaveNow, F12SavesTheLastWholeReadOnce) {
   EXPECT_TRUE(s.not_whole.empty()) << s.not_whole.front();
 
   testing_pc::ScratchDir home2;
-  // Reads of four channels take about 6 s each, one after another from about 1 s on.
+  // Reads of four channels take about 6 s each, one after another from about 1 s on: at
+  // 15 s of the program's own (virtual) clock the third read is coming in.
   r = headless_at_home(home2.path(), {"--sim", "--keys", "0 F5 at:15000:F12 at:15001:F5"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   s = sets_in(home2.file("tdsview"));
@@ -134,17 +129,20 @@ TEST(SaveNow, F12SavesTheLastWholeReadOnce) {
 // themselves, and one SIGTERM ends it with 0.
 TEST(DataLoggerLoss, NothingIsSavedWhileLostAndTheReadsResume) {
   testing_pc::ScratchDir dir;
-  const std::string port = dir.file("port"), saves = dir.file("saves"), err = dir.file("err");
+  const std::string saves = dir.file("saves"), err = dir.file("err");
+  // The port is a link of the test's own, to the first tdssim's pty and later the second's.
+  // While neither is there it points nowhere: the pty's number, once free, is given to the
+  // next pty another test opens, whose instrument the logger would then read.
+  testing_proc::PortLink port(dir.file("port"));
   auto sim = std::make_unique<reliability::SimOnPty>(
       std::vector<std::string>{"ch2.on=off", "ch3.on=off", "ch4.on=off"});
   ASSERT_FALSE(sim->pty().empty());
-  ASSERT_EQ(symlink(sim->pty().c_str(), port.c_str()), 0);
-  testing_proc::Options o = reliability::quiet_env(120);
-  o.unset_env.push_back("DISPLAY");
+  ASSERT_TRUE(port.point(sim->pty()));
+  testing_proc::ViewerRun o;
   o.err_file = err;
-  testing_proc::Background logger(
-      {TDSVIEW_BIN, "--headless", "--port", port, "--repeat", "--save", saves}, o);
+  const auto logger = testing_proc::start_viewer({"--port", port.path(), "--repeat", "--save", saves}, o);
   ASSERT_TRUE(reliability::eventually([&] { return !sets_in(saves).pngs.empty(); }, 60, 0.05));
+  port.remove();
   sim->stop();
   ASSERT_TRUE(reliability::eventually(
       [&] { return file_text(err).find("waiting for it") != std::string::npos; }, 60))
@@ -159,14 +157,12 @@ TEST(DataLoggerLoss, NothingIsSavedWhileLostAndTheReadsResume) {
   sim = std::make_unique<reliability::SimOnPty>(
       std::vector<std::string>{"ch2.on=off", "ch3.on=off", "ch4.on=off"});
   ASSERT_FALSE(sim->pty().empty());
-  const std::string next = dir.file("port.new");
-  ASSERT_EQ(symlink(sim->pty().c_str(), next.c_str()), 0);
-  ASSERT_EQ(rename(next.c_str(), port.c_str()), 0);
+  ASSERT_TRUE(port.point(sim->pty()));
   ASSERT_TRUE(reliability::eventually(
       [&] { return sets_in(saves).pngs.size() >= saved_before + 2; }, 90, 0.1))
       << file_text(err);
-  kill(logger.pid(), SIGTERM);
-  const Result r = logger.wait(60);
+  kill(logger->pid(), SIGTERM);
+  const Result r = logger->wait(60);
   EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(r.exit_code, 0) << file_text(err);
   const std::string said = file_text(err);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/process.h"
+#include "support/programs.h"
 #include "support/scratch_dir.h"
 #include "support/screen_text.h"
 #include "support/x_server.h"
@@ -21,17 +22,15 @@ using testing_proc::Result;
 using testing_screen::Image;
 using testing_screen::read_text;
 
-Options headless_env() {
-  Options o;
-  o.unset_env = {"DISPLAY", "WAYLAND_DISPLAY", "TDSVIEW_PORT"};
-  o.timeout_s = 60;
-  return o;
+// Headless, in real time: a run of the simulated instrument goes through virtual().
+Result viewer(const std::vector<std::string>& args) {
+  testing_proc::ViewerRun how;
+  how.timeout_s = 60;
+  return testing_proc::run_viewer(args, how);
 }
 
-Result viewer(const std::vector<std::string>& args, const Options& o = headless_env()) {
-  std::vector<std::string> argv = {TDSVIEW_BIN};
-  argv.insert(argv.end(), args.begin(), args.end());
-  return testing_proc::run(argv, o);
+Result virtual_viewer(const std::vector<std::string>& args) {
+  return testing_proc::run_virtual(args, 60);
 }
 
 Image shot(const std::string& path) {
@@ -48,7 +47,7 @@ std::string message_line(const Image& img, int k) {
 
 TEST(Viewer, FindsTheSimulatedInstrumentAndEndsWithEsc) {
   testing_pc::ScratchDir dir;
-  Result r = viewer({"--sim", "--headless", "--keys", "idle shot:" + dir.file("s.png") + " ESC"});
+  Result r = virtual_viewer({"--sim", "--keys", "idle shot:" + dir.file("s.png") + " ESC"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   Image img = shot(dir.file("s.png"));
   ASSERT_EQ(img.width, 640);
@@ -61,9 +60,9 @@ TEST(Viewer, FindsTheSimulatedInstrumentAndEndsWithEsc) {
 
 TEST(Viewer, ReadsAChannelAndTheWholeSelection) {
   testing_pc::ScratchDir dir;
-  Result r = viewer({"--sim", "--headless", "--keys",
-                     "idle 5 idle shot:" + dir.file("ch1.png") + " 0 idle shot:" +
-                         dir.file("all.png") + " ESC"});
+  Result r = virtual_viewer({"--sim", "--keys",
+                             "idle 5 idle shot:" + dir.file("ch1.png") + " 0 idle shot:" +
+                                 dir.file("all.png") + " ESC"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   Image one = shot(dir.file("ch1.png"));
   EXPECT_EQ(read_text(one, 267, 56, 4), "CH1 ");
@@ -78,7 +77,7 @@ TEST(Viewer, AMissingDeviceIsReportedAndAbortEndsWithTwo) {
   testing_pc::ScratchDir dir;
   // A long path, as /dev/serial/by-id/ gives them: the reason must still show.
   std::string missing = dir.file("usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0");
-  Result r = viewer({"--port", missing, "--headless", "--keys",
+  Result r = viewer({"--port", missing, "--keys",
                      "wait:1000 shot:" + dir.file("a.png") + " a"});
   EXPECT_EQ(r.exit_code, 2) << r.err;
   Image img = shot(dir.file("a.png"));
@@ -93,9 +92,8 @@ TEST(Viewer, AMissingDeviceIsReportedAndAbortEndsWithTwo) {
 // the CR a note. Nothing answers, so its prompt waits with the echoes still there.
 TEST(Viewer, CommandEchoesShowTheirLineEnds) {
   testing_pc::ScratchDir dir;
-  Result r = viewer({"--scenario", std::string(TDS_SOURCE_DIR) + "/src/sim/scenarios/silent.scn",
-                     "--setup-link", "--headless", "--keys",
-                     "shot:" + dir.file("echo.png") + " A A"});
+  Result r = virtual_viewer({"--scenario", std::string(TDS_SOURCE_DIR) + "/src/sim/scenarios/silent.scn",
+                             "--setup-link", "--keys", "shot:" + dir.file("echo.png") + " A A"});
   EXPECT_EQ(r.exit_code, 2) << r.err;
   Image img = shot(dir.file("echo.png"));
   EXPECT_NE(message_line(img, 0).find("# Can't found TDS2024 ! (Hit any key) #"),
@@ -107,16 +105,15 @@ TEST(Viewer, CommandEchoesShowTheirLineEnds) {
 
 TEST(Viewer, AnyOtherKeyAtThePromptTriesAgain) {
   testing_pc::ScratchDir dir;
-  Result r = viewer({"--port", dir.file("none"), "--headless", "--keys", "wait:800 r wait:800 A"});
+  Result r = viewer({"--port", dir.file("none"), "--keys", "wait:800 r wait:800 A"});
   EXPECT_EQ(r.exit_code, 2) << r.err;
 }
 
 TEST(Viewer, FindsTdssimOnAPty) {
-  testing_proc::Background sim({TDSSIM_BIN});
-  std::string pty = sim.read_line();
-  ASSERT_FALSE(pty.empty()) << "tdssim printed no pty path";
+  testing_proc::SimOnPty sim({});
+  ASSERT_FALSE(sim.port().empty()) << "tdssim printed no pty path";
   testing_pc::ScratchDir dir;
-  Result r = viewer({"--port", pty, "--headless", "--keys",
+  Result r = viewer({"--port", sim.port(), "--keys",
                      "idle 6 idle shot:" + dir.file("p.png") + " ESC"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   Image img = shot(dir.file("p.png"));
@@ -133,17 +130,28 @@ TEST(CommandLine, BadTokensAndOptionsExitWith64NamingThem) {
       {{"--scale"}, "--scale"},
       {{"--sim", "--port", "/dev/null"}, "--port"},
   };
+  testing_proc::ViewerRun as_given;   // neither --headless nor a display added
+  as_given.headless = false;
   for (const Case& c : cases) {
-    Result r = viewer(c.args);
+    Result r = testing_proc::run_viewer(c.args, as_given);
     EXPECT_EQ(r.exit_code, 64) << c.named;
     EXPECT_NE(r.err.find(c.named), std::string::npos) << r.err;
   }
 }
 
 TEST(CommandLine, WithoutADisplayTheWindowCannotOpen) {
-  Result r = viewer({"--sim"});
+  testing_proc::ViewerRun no_display;
+  no_display.headless = false;
+  Result r = testing_proc::run_viewer({"--sim"}, no_display);
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.out.rfind("Graphics error: ", 0), 0u) << r.out;
+}
+
+testing_proc::ViewerRun in_window() {
+  testing_proc::ViewerRun how;
+  how.headless = false;
+  how.display = true;
+  return how;
 }
 
 // The real window under Xvfb, keys typed with xdotool.
@@ -167,10 +175,8 @@ class Window : public testing::Test {
 
 TEST_F(Window, OpensOnTheBlueScreenAndEndsWithEsc) {
   testing_pc::ScratchDir dir;
-  Options o;
-  o.unset_env = {"TDSVIEW_PORT"};
-  testing_proc::Background view(
-      {TDSVIEW_BIN, "--sim", "--scale", "1", "--keys", "idle shot:" + dir.file("w.png")}, o);
+  const auto view = testing_proc::start_viewer(
+      {"--sim", "--scale", "1", "--keys", "idle shot:" + dir.file("w.png")}, in_window());
   std::string id = find_window();
   ASSERT_FALSE(id.empty());
   // The script's shot is taken once the instrument has been found and the line is quiet.
@@ -190,16 +196,15 @@ TEST_F(Window, OpensOnTheBlueScreenAndEndsWithEsc) {
     EXPECT_EQ(read_text(seen, 267, 8, 15), "--- TDS2024 ---");
   }
   xdotool({"key", "Escape"});
-  Result r = view.wait(20);
+  Result r = view->wait(20);
   EXPECT_EQ(r.exit_code, 0);
 }
 
 TEST_F(Window, NothingAnsweringShowsThePromptAndAEndsWithTwo) {
   if (access("/usr/bin/import", X_OK) != 0) GTEST_SKIP() << "no import to see the prompt";
   testing_pc::ScratchDir dir;
-  Options o;
-  o.unset_env = {"TDSVIEW_PORT"};
-  testing_proc::Background view({TDSVIEW_BIN, "--port", dir.file("none"), "--scale", "1"}, o);
+  const auto view =
+      testing_proc::start_viewer({"--port", dir.file("none"), "--scale", "1"}, in_window());
   const std::string id = find_window();
   ASSERT_FALSE(id.empty());
   // Five detection tries of one tick each, then the prompt: seen on the window's line 2.
@@ -218,7 +223,7 @@ TEST_F(Window, NothingAnsweringShowsThePromptAndAEndsWithTwo) {
   }
   ASSERT_TRUE(prompted) << "no Retry/Abort prompt";
   xdotool({"type", "a"});
-  Result r = view.wait(20);
+  Result r = view->wait(20);
   EXPECT_EQ(r.exit_code, 2);
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "support/process.h"
+#include "support/programs.h"
 #include "support/record_csv.h"
 #include "support/scratch_dir.h"
 #include "support/screen_text.h"
@@ -21,13 +22,7 @@ using testing_records::parse_record_csv;
 using testing_records::read_text_file;
 using testing_records::sorted_names;
 
-testing_proc::Result run_viewer(const std::vector<std::string>& args) {
-  std::vector<std::string> argv = {TDSVIEW_BIN, "--headless"};
-  argv.insert(argv.end(), args.begin(), args.end());
-  testing_proc::Options opt;
-  opt.timeout_s = 120;
-  return testing_proc::run(argv, opt);
-}
+using testing_proc::run_virtual;
 
 // The stamp of the one read saved in `dir`.
 std::string only_stamp(const std::string& dir) {
@@ -42,7 +37,7 @@ std::string only_stamp(const std::string& dir) {
 TEST(ViewsRun, ASaveInTheSpectrumViewWritesTheSpectrumOfTheSine) {
   testing_pc::ScratchDir scratch;
   const std::string dir = scratch.file("saved");
-  const auto r = run_viewer({"--sim", "--save", dir, "--keys", "v idle 5 idle ESC"});
+  const auto r = run_virtual({"--sim", "--save", dir, "--keys", "v idle 5 idle ESC"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const std::string stamp = only_stamp(dir);
   ASSERT_FALSE(stamp.empty());
@@ -70,12 +65,12 @@ TEST(ViewsRun, ASaveInTheSpectrumViewWritesTheSpectrumOfTheSine) {
 TEST(ViewsRun, F12InTheSpectrumViewSavesTheSpectrumOfAReadWithItsTimeBase) {
   testing_pc::ScratchDir scratch;
   const std::string home = scratch.path();
-  testing_proc::Options opt;
-  opt.timeout_s = 120;
-  opt.env = {"HOME=" + home};
+  testing_proc::ViewerRun how;
+  how.virtual_time = true;
+  how.home = home;
   const std::string shot = scratch.file("view.png");
-  auto r = testing_proc::run({TDSVIEW_BIN, "--headless", "--sim", "--keys",
-                              "v 5 idle view:" + shot + " F12 0 idle F12 ESC"}, opt);
+  auto r = testing_proc::run_viewer({"--sim", "--keys", "v 5 idle view:" + shot + " F12 0 idle F12 ESC"},
+                                    how);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   testing_screen::Image img;
   ASSERT_TRUE(testing_screen::load_png(shot, &img));
@@ -91,7 +86,7 @@ TEST(ViewsRun, F12InTheSpectrumViewSavesTheSpectrumOfAReadWithItsTimeBase) {
 TEST(ViewsRun, AReferenceComesBackFromASavedReadAndStaysAcrossReads) {
   testing_pc::ScratchDir scratch;
   const std::string dir = scratch.file("saved");
-  auto r = run_viewer({"--sim", "--save", dir, "--keys", "5 idle ESC"});
+  auto r = run_virtual({"--sim", "--save", dir, "--keys", "5 idle ESC"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const std::string stamp = only_stamp(dir);
   ASSERT_FALSE(stamp.empty());
@@ -104,7 +99,7 @@ TEST(ViewsRun, AReferenceComesBackFromASavedReadAndStaysAcrossReads) {
   const std::string scenario = scratch.file("lower.scn");
   std::ofstream(scenario) << "ch1.position = 0.5\n";
   const std::string shot = scratch.file("view.png");
-  r = run_viewer({"--scenario", scenario, "--ref", dir + "/" + stamp, "--keys",
+  r = run_virtual({"--scenario", scenario, "--ref", dir + "/" + stamp, "--keys",
                   "5 idle 5 idle view:" + shot + " ESC"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   testing_screen::Image img;
@@ -129,7 +124,7 @@ TEST(ViewsRun, AReferenceComesBackFromASavedReadAndStaysAcrossReads) {
   EXPECT_EQ(testing_screen::read_text(img, 267, 330, 25), "   1.00V/div pos 2.50 div");
 
   // A saved read that is not there is a bad option.
-  r = run_viewer({"--sim", "--ref", scratch.file("none"), "--keys", "ESC"});
+  r = run_virtual({"--sim", "--ref", scratch.file("none"), "--keys", "ESC"});
   EXPECT_EQ(r.exit_code, 64);
   EXPECT_NE(r.err.find("--ref"), std::string::npos) << r.err;
 }

@@ -46,7 +46,7 @@ TEST(WriterFaults, TheRecorderOnTargetsThatCannotTakeIt) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto r = reliability::run_headless(
+    const auto r = testing_proc::run_virtual(
         {"--sim", "--record", c.path, "--keys", "idle 0 idle ESC"}, 120);
     ASSERT_FALSE(r.timed_out);
     EXPECT_EQ(r.exit_code, 73);
@@ -71,7 +71,7 @@ TEST(WriterFaults, SavedReadsOnADiskThatFillsUpAreWholeOrAbsent) {
   testing_pc::ScratchDir dir;
   testing_pc::SmallTmpfs small(dir.file("small"), "size=900k");
   if (!small.mounted()) GTEST_SKIP() << "cannot mount a tmpfs: " << small.why();
-  const auto r = reliability::run_headless({"--sim", "--save", small.path(), "--repeat", "6"}, 300);
+  const auto r = testing_proc::run_virtual({"--sim", "--save", small.path(), "--repeat", "6"}, 300);
   ASSERT_FALSE(r.timed_out);
   EXPECT_EQ(r.exit_code, 73) << r.err;
   EXPECT_NE(r.err.find("No space left on device"), std::string::npos) << r.err;
@@ -129,7 +129,7 @@ TEST(WriterFaults, ASignalBetweenTheRenamesOfASaveLeavesTheWholeSetOrOneToldAsCu
     return a;
   };
   // What one undisturbed save writes, whatever the formats are.
-  const auto ref = reliability::run_headless(save_args(dir.file("undisturbed"), one_read), 120);
+  const auto ref = testing_proc::run_virtual(save_args(dir.file("undisturbed"), one_read), 120);
   ASSERT_EQ(ref.exit_code, 0) << ref.err;
   const std::multiset<std::string> whole = tails_of(dir.file("undisturbed"));
   ASSERT_GE(whole.size(), 2u) << "a set of one file has no renames between";
@@ -151,13 +151,12 @@ TEST(WriterFaults, ASignalBetweenTheRenamesOfASaveLeavesTheWholeSetOrOneToldAsCu
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const std::string into = dir.file("save" + std::to_string(n++));
-    std::vector<std::string> argv = {TDSVIEW_BIN, "--headless"};
-    for (const std::string& a : save_args(into, c.how)) argv.push_back(a);
-    testing_proc::Options o = reliability::quiet_env(120);
-    o.unset_env.push_back("DISPLAY");
+    testing_proc::ViewerRun o;
+    o.virtual_time = true;
     o.env.push_back("TDSVIEW_PAUSE_BETWEEN_RENAMES=1");
     o.err_file = dir.file("err" + std::to_string(n));
-    testing_proc::Background viewer(argv, o);
+    const auto started = testing_proc::start_viewer(save_args(into, c.how), o);
+    testing_proc::Background& viewer = *started;
     std::string line;
     do line = viewer.read_line(120);
     while (!line.empty() && line != "tdsview: paused between renames");
@@ -170,7 +169,7 @@ TEST(WriterFaults, ASignalBetweenTheRenamesOfASaveLeavesTheWholeSetOrOneToldAsCu
     if (c.exit_code < 0) {
       EXPECT_EQ(r.signal, c.sig);
     }
-    const auto open = reliability::run_headless({"--open", into, "--keys", "idle"}, 90);
+    const auto open = testing_proc::run_virtual({"--open", into, "--keys", "idle"}, 90);
     if (c.sig != SIGKILL) {
       EXPECT_EQ(tails_of(into), whole);
       EXPECT_EQ(hidden_in(into), 0u);
@@ -189,17 +188,17 @@ TEST(WriterFaults, ASignalBetweenTheRenamesOfASaveLeavesTheWholeSetOrOneToldAsCu
     ASSERT_EQ(stamps_of(into).size(), 1u);
     const std::string cut_stamp = *stamps_of(into).begin();
     // The next save: a whole set beside the cut one, the killed run's temporaries gone.
-    const auto next = reliability::run_headless(save_args(into, one_read), 120);
+    const auto next = testing_proc::run_virtual(save_args(into, one_read), 120);
     EXPECT_EQ(next.exit_code, 0) << next.err;
     std::multiset<std::string> after = whole;
     after.insert(cut.begin(), cut.end());
     EXPECT_EQ(tails_of(into), after) << "a file of the cut set gone";
     EXPECT_EQ(hidden_in(into), 0u) << "a temporary left";
     EXPECT_EQ(stamps_of(into).size(), 2u);
-    const auto latest = reliability::run_headless({"--open", into, "--keys", "idle"}, 90);
+    const auto latest = testing_proc::run_virtual({"--open", into, "--keys", "idle"}, 90);
     EXPECT_EQ(latest.exit_code, 0) << latest.err;
     const auto again =
-        reliability::run_headless({"--open", into + "/" + cut_stamp, "--keys", "idle"}, 90);
+        testing_proc::run_virtual({"--open", into + "/" + cut_stamp, "--keys", "idle"}, 90);
     EXPECT_NE(again.exit_code, 0);
     EXPECT_NE(again.err.find("was cut"), std::string::npos) << again.err;
   }
@@ -222,13 +221,15 @@ TEST(WriterFaults, TheLoggerStopsSavingOnceTheDiskIsFull) {
     std::fputs("ch2.on = off\nch3.on = off\nch4.on = off\n", f);
     std::fclose(f);
   }
-  testing_proc::Options o = reliability::quiet_env(180);
-  o.unset_env.push_back("DISPLAY");
+  // In real time: the room made after the failure must come before the next reads.
+  testing_proc::ViewerRun o;
+  o.timeout_s = 180;
   o.err_file = err;
-  testing_proc::Background logger({TDSVIEW_BIN, "--headless", "--scenario", scenario, "--save",
-                                   small.path(), "--save-format", "channel-csv,screen",
-                                   "--repeat", "4"},
-                                  o);
+  const auto started = testing_proc::start_viewer({"--scenario", scenario, "--save", small.path(),
+                                                   "--save-format", "channel-csv,screen", "--repeat",
+                                                   "4"},
+                                                  o);
+  testing_proc::Background& logger = *started;
   std::vector<std::string> lines;
   for (std::string l; lines.size() < 4 && !(l = logger.read_line(90)).empty();) {
     lines.push_back(l);

@@ -38,7 +38,19 @@ class LosableLine final : public pc::SerialBackend {
   void transmit(uint8_t b, uint64_t t) override {
     if (lost) return;
     sent += static_cast<char>(b);
-    sim_.transmit(b, t);
+    if (eat.empty()) {
+      sim_.transmit(b, t);
+    } else {
+      // Held while it may be the line to eat; eaten whole, or passed on once it is not it.
+      eating_ += static_cast<char>(b);
+      if (eat.compare(0, eating_.size(), eating_) != 0) {
+        for (char c : eating_) sim_.transmit(static_cast<uint8_t>(c), t);
+        eating_.clear();
+      } else if (eating_ == eat) {
+        eat.clear();
+        eating_.clear();
+      }
+    }
     if (after_send) after_send();
   }
   bool receive(uint64_t t, pc::RxChar* c) override { return !lost && sim_.receive(t, c); }
@@ -54,8 +66,11 @@ class LosableLine final : public pc::SerialBackend {
   std::function<void()> after_send;
   bool lost = false, told = false;
   uint64_t back_ns = UINT64_MAX;
+  // The next time this command line goes out, the line eats it whole, unnoticed (noise).
+  std::string eat;
 
  private:
+  std::string eating_;
   host::SimBackend sim_;
   pc::Clock& clock_;
 };
@@ -119,8 +134,81 @@ TEST(AcquisitionHold, ALineLostWhileHeldGetsTheStartAgainFirstThingWhenItComesBa
   });
   ASSERT_EQ(run.main_with("5 wait:6000 ESC", hold), 0);
   ASSERT_FALSE(run.line.lost);
-  EXPECT_EQ(run.line.sent.substr(sent_at_loss), "ACQ:STATE RUN\r");
+  // After a loss a line end goes first: whatever the loss may have cut short is ended.
+  EXPECT_EQ(run.line.sent.substr(sent_at_loss), "\rACQ:STATE RUN\r");
   EXPECT_TRUE(run.line.inst.acquisition().running(run.pc.clock().now_ns()));
+  EXPECT_FALSE(hold.holding());
+}
+
+// The line is lost (and back 2 s later) once what went out ends with `tail`, the first time
+// only; *at is how much had gone out then.
+void lose_once_sent(HeldLine& run, std::string tail, size_t* at) {
+  run.line.after_send = [&run, tail, at] {
+    const std::string& sent = run.line.sent;
+    if (run.line.lost || run.line.back_ns != UINT64_MAX || sent.size() < tail.size() ||
+        sent.compare(sent.size() - tail.size(), tail.size(), tail) != 0)
+      return;
+    run.line.lost = true;
+    run.line.back_ns = run.pc.clock().now_ns() + 2'000'000'000ull;
+    *at = sent.size();
+  };
+}
+
+// A line lost in the middle of the program's command (CH2? of a key-0 read, "CH2" out and
+// the rest lost): the instrument holds the cut command, and the start again after the line
+// is back goes after a line end of its own, so that the two are not taken for one line.
+TEST(AcquisitionHold, ACommandCutByALostLineIsEndedBeforeTheStartAgain) {
+  HeldLine run;
+  control::AcquisitionHold hold(run.engine, control::AcquisitionHold::Policy::Hold, [] { return true; });
+  size_t sent_at_loss = 0;
+  lose_once_sent(run, "\rCH2", &sent_at_loss);
+  ASSERT_EQ(run.main_with("0 wait:5000 ESC", hold), 0);
+  ASSERT_NE(sent_at_loss, 0u);
+  ASSERT_FALSE(run.line.lost);
+  EXPECT_EQ(run.line.sent.substr(sent_at_loss), "\rACQ:STATE RUN\r");
+  EXPECT_TRUE(run.line.inst.acquisition().running(run.pc.clock().now_ns()));
+  EXPECT_FALSE(hold.holding());
+}
+
+// The viewer's start again after a read never reaches the instrument (the line eats it,
+// unnoticed): the viewer still knows that it stopped the instrument, and the next read
+// finds it stopped at the count of the viewer's stop, so it runs it and waits for an
+// acquisition of its own; at the end it runs.
+TEST(AcquisitionHold, AStartAgainThatNeverTookIsMadeGoodAtTheNextRead) {
+  HeldLine run;
+  run.line.eat = "ACQ:STATE RUN\r";
+  control::AcquisitionHold hold(run.engine, control::AcquisitionHold::Policy::Hold, [] { return true; });
+  ASSERT_EQ(run.main_with("5 5 ESC", hold), 0);
+  ASSERT_TRUE(run.line.eat.empty()) << "the start again was not eaten";
+  ASSERT_EQ(run.blocks.size(), 2u);
+  EXPECT_GT(run.blocks[1].acquisition, run.blocks[0].acquisition);
+  EXPECT_EQ(hold.info().hold, control::HoldKind::Held);
+  EXPECT_TRUE(run.line.inst.acquisition().running(run.pc.clock().now_ns()));
+  EXPECT_FALSE(hold.holding());
+}
+
+// A single sequence whose line is lost while it waits for its trigger: the wait ends (it
+// does not run to its 30 s), nothing is read, and once the line is back the sequence is
+// stopped and "stop after" and the run state are put back as they were found.
+TEST(AcquisitionHold, ALineLostDuringASingleSequenceEndsItsWaitAndTheStateGoesBackLater) {
+  sim::Scenario s;
+  s.acquire.normal_trigger = true;
+  s.acquire.trigger_wait_ms = -1;
+  s.channel[1].on = s.channel[2].on = s.channel[3].on = false;
+  HeldLine run(s);
+  control::AcquisitionHold hold(run.engine, control::AcquisitionHold::Policy::Single, [] { return true; });
+  size_t sent_at_loss = 0;
+  lose_once_sent(run, "ACQ:STATE RUN;*OPC?\r", &sent_at_loss);
+  ASSERT_EQ(run.main_with("5 wait:6000 ESC", hold), 0);
+  ASSERT_NE(sent_at_loss, 0u);
+  ASSERT_FALSE(run.line.lost);
+  // Well before the single sequence's 30 s (virtual time: start-up, 2 s lost, 6 s wait).
+  EXPECT_LT(run.pc.clock().now_ns(), 20'000'000'000ull);
+  EXPECT_TRUE(run.blocks.empty());
+  EXPECT_EQ(run.line.sent.substr(sent_at_loss),
+            "\rACQ:STATE STOP\rACQ:STOPAFTER RUNSTOP\rACQ:STATE RUN\r");
+  EXPECT_TRUE(run.line.inst.acquisition().running(run.pc.clock().now_ns()));
+  EXPECT_FALSE(run.line.inst.acquisition().stop_after_sequence());
   EXPECT_FALSE(hold.holding());
 }
 
@@ -182,14 +270,14 @@ TEST(AcquisitionHold, ALineLostWhileHeldIsSetUpAgainBeforeTheStartAgain) {
   ASSERT_FALSE(run.line.lost);
   const std::string& sent = run.line.sent;
   EXPECT_EQ(sent.rfind("DAT:ENC RIB\rHEAD ON;VERB ON;:DAT INIT\rACQ?\r", 0), 0u) << sent;
-  EXPECT_EQ(sent.substr(sent_at_loss), "HEAD ON;VERB ON;:DAT INIT\rACQ:STATE RUN\r");
+  EXPECT_EQ(sent.substr(sent_at_loss), "\rHEAD ON;VERB ON;:DAT INIT\rACQ:STATE RUN\r");
   EXPECT_EQ(setup.sent(), 2u);
   EXPECT_TRUE(run.line.inst.acquisition().running(run.pc.clock().now_ns()));
 }
 
 // A single sequence whose trigger never comes, stopped by the limit: the owed *OPC? answer
 // that the stop brings, late, is taken before "stop after" and the run state go back, and
-// never reaches the program (its read after is whole, every reply in its place).
+// never reaches the program; nothing is read (no acquisition came), and the strip says so.
 TEST(AcquisitionHold, ASingleSequenceStoppedTakesItsOwedAnswerFirst) {
   sim::Scenario s;
   s.acquire.normal_trigger = true;
@@ -202,9 +290,11 @@ TEST(AcquisitionHold, ASingleSequenceStoppedTakesItsOwedAnswerFirst) {
   const std::string& sent = run.line.sent;
   const size_t stop = sent.find("ACQ:STATE STOP\r");
   ASSERT_NE(stop, std::string::npos) << sent;
-  EXPECT_EQ(sent.find("ACQ:STATE STOP\rACQ:STOPAFTER RUNSTOP\rACQ:STATE RUN\rSEL?\r"), stop) << sent;
-  ASSERT_EQ(run.blocks.size(), 1u);
-  for (int i = 0; i < kRecordPoints; ++i) ASSERT_EQ(Curve[0][i], run.blocks[0].samples[size_t(i)]) << i;
+  EXPECT_EQ(sent.substr(stop), "ACQ:STATE STOP\rACQ:STOPAFTER RUNSTOP\rACQ:STATE RUN\r") << sent;
+  EXPECT_TRUE(run.blocks.empty());
+  // The system had the wake-up answer ("DCL", NUL, CR) and nothing else.
+  EXPECT_EQ(run.channel.system_received(), 5u);
+  EXPECT_EQ(hold.strip_text(run.pc.clock().now_ns()), "no acquisition came in 30 s: nothing read");
   EXPECT_TRUE(run.line.inst.acquisition().running(run.pc.clock().now_ns()));
 }
 

@@ -12,8 +12,8 @@
 
 namespace {
 
-sim::SavedChannel channel(const std::string& file, const std::string& read_at) {
-  sim::SavedChannel c;
+formats::SavedChannel channel(const std::string& file, const std::string& read_at) {
+  formats::SavedChannel c;
   c.file = file;
   if (!read_at.empty()) c.fields["read_at"] = read_at;
   return c;
@@ -21,7 +21,7 @@ sim::SavedChannel channel(const std::string& file, const std::string& read_at) {
 
 TEST(HostOpenedRead, NamedByItsStampOrFileAndItsReadTime) {
   const struct {
-    std::vector<sim::SavedChannel> read;
+    std::vector<formats::SavedChannel> read;
     const char* strip;
     const char* title;
   } cases[] = {
@@ -63,7 +63,7 @@ TEST(HostOpenedRead, NamedByItsStampOrFileAndItsReadTime) {
 // a value that is none refuses the read, naming the file.
 TEST(HostOpenedRead, TheTimeAndAcquisitionAreTheFilesOwn) {
   const auto with = [](std::map<std::string, std::string> fields) {
-    sim::SavedChannel c = channel("20261220-054144-226-CH1.csv", "");
+    formats::SavedChannel c = channel("20261220-054144-226-CH1.csv", "");
     c.fields = std::move(fields);
     return c;
   };
@@ -73,7 +73,7 @@ TEST(HostOpenedRead, TheTimeAndAcquisitionAreTheFilesOwn) {
       {"point_format", "ENV"}};
   const struct {
     const char* name;
-    std::vector<sim::SavedChannel> read;
+    std::vector<formats::SavedChannel> read;
     const char* read_at;   // "" for none
     const char* strip;
     bool pairs;
@@ -99,7 +99,7 @@ TEST(HostOpenedRead, TheTimeAndAcquisitionAreTheFilesOwn) {
     try {
       host::opened_read_facts({with({{field, value}})});
       ADD_FAILURE() << field << " " << value << " taken";
-    } catch (const sim::SavedReadError& e) {
+    } catch (const formats::SavedReadError& e) {
       EXPECT_EQ(std::string(e.what()).rfind("20261220-054144-226-CH1.csv: " + field + ": ", 0), 0u)
           << e.what();
     }

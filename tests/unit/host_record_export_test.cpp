@@ -20,6 +20,7 @@
 #include "host/png_writer.h"
 #include "host/read_ends.h"
 #include "host/record_export.h"
+#include "host/record_files.h"
 #include "host/run_report.h"
 #include "state/viewer_state.h"
 #include "support/png_reader.h"
@@ -178,7 +179,16 @@ TEST_F(RecordSave, TheHookMakesTheDirectoryAndReportsThePicture) {
   EXPECT_EQ(saved[0], dir + "/" + names[2]);
   EXPECT_EQ(std::string(Msg0s, sizeof Msg0s), before);   // a save says nothing on the screen
 
-  usleep(2000);   // a later read has a later stamp
+  // A later read has a later stamp: the clock that stamps it has gone on to its next
+  // millisecond.
+  const auto stamp_now = [] {
+    std::tm t{};
+    int ms = 0;
+    host::local_time_now(&t, &ms);
+    return records::stamp_text(records::stamp_from_tm(t, ms));
+  };
+  for (const std::string first = stamp_now(); stamp_now() == first;) {
+  }
   AfterWaveformRead(kAll);
   ASSERT_EQ(saved.size(), 2u);
   EXPECT_EQ(sorted_names(scratch.file("records/today")).size(), 3u + 6u);

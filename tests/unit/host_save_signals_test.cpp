@@ -76,7 +76,7 @@ TEST(SaveSignals, ASetCutBySigkillIsToldAsCutAndItsTemporariesGoWithTheNextSave)
   try {
     sim::apply_saved_read(s, dir.path());
     ADD_FAILURE() << "a cut set opened as a read";
-  } catch (const sim::SavedReadError& e) {
+  } catch (const formats::SavedReadError& e) {
     EXPECT_NE(std::string(e.what()).find("was cut"), std::string::npos) << e.what();
   }
   // The next save into the folder: the dead run's temporaries go, its files and marker stay.

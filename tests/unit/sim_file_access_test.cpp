@@ -62,7 +62,7 @@ TEST(FileAccess, WhatIsNotASmallRegularFileIsRefusedWithItsReason) {
     sim::Scenario s;
     sim::apply_saved_read(s, dir.file("loop"));
     ADD_FAILURE() << "a loop of links taken for a saved read";
-  } catch (const sim::SavedReadError& e) {
+  } catch (const formats::SavedReadError& e) {
     EXPECT_EQ(std::string(e.what()), dir.file("loop") + ": Too many levels of symbolic links");
   }
 }
@@ -87,7 +87,7 @@ TEST(SavedReadSets, AReadWhoseSaveWasCutIsRefusedAsCut) {
     try {
       sim::apply_saved_read(s, path);
       ADD_FAILURE() << "a cut read taken";
-    } catch (const sim::SavedReadError& e) {
+    } catch (const formats::SavedReadError& e) {
       EXPECT_NE(std::string(e.what()).find("the save of this read was cut"), std::string::npos)
           << e.what();
     }

@@ -53,7 +53,7 @@ TEST(SavedRead, TakesAWholeRecordAsItSays) {
   cut.probe = 0;      // never read
   cut.coupling = 3;
   write(dir.file(kName), formats::csv_text(cut));
-  const auto read = sim::load_saved_read(dir.file(kName));
+  const auto read = formats::load_saved_read(dir.file(kName));
   ASSERT_EQ(read.size(), 1u);
   EXPECT_EQ(read[0].channel, 0u);
   EXPECT_EQ(read[0].points, 987u);
@@ -67,7 +67,7 @@ TEST(SavedRead, TakesAWholeRecordAsItSays) {
   records::ChannelRecord bad = sample();
   bad.damage = "last byte 0x41 is not the terminator";
   write(dir.file(kName), formats::csv_text(bad));
-  EXPECT_EQ(sim::load_saved_read(dir.path())[0].damage, "last byte 0x41 is not the terminator");
+  EXPECT_EQ(formats::load_saved_read(dir.path())[0].damage, "last byte 0x41 is not the terminator");
 }
 
 // Served again, a setting the file leaves empty is left out of the replies, as it was when
@@ -130,9 +130,9 @@ TEST(SavedRead, RefusesWhatIsNoWholeRecordNamingFileLineAndReason) {
     SCOPED_TRACE(c.name);
     write(dir.file(kName), c.text);
     try {
-      sim::load_saved_read(dir.file(kName));
+      formats::load_saved_read(dir.file(kName));
       ADD_FAILURE() << "accepted";
-    } catch (const sim::SavedReadError& e) {
+    } catch (const formats::SavedReadError& e) {
       EXPECT_EQ(std::string(e.what()), dir.file(kName) + ":" + c.said);
     }
   }
@@ -159,9 +159,9 @@ TEST(SavedRead, AFileOfTheReadThatCannotBeReadIsAnError) {
     if (m.named_itself) names.push_back(ch1);
     for (const std::string& named : names) {
       try {
-        sim::load_saved_read(named);
+        formats::load_saved_read(named);
         ADD_FAILURE() << named << " accepted";
-      } catch (const sim::SavedReadError& e) {
+      } catch (const formats::SavedReadError& e) {
         EXPECT_EQ(std::string(e.what()).rfind(ch1 + ": ", 0), 0u) << e.what();
       }
     }
@@ -181,7 +181,7 @@ TEST(SavedRead, EveryFileOfAReadNamesIt) {
   const std::string stamp = "20261220-101500-000";
   for (const char* tail : {"", "-CH1.csv", ".png", "-view.png", ".csv", ".sr", "-spectrum.csv"}) {
     SCOPED_TRACE(tail);
-    const auto read = sim::load_saved_read(dir.file(stamp + tail));
+    const auto read = formats::load_saved_read(dir.file(stamp + tail));
     ASSERT_EQ(read.size(), 1u);
     EXPECT_EQ(read[0].file, dir.file(kName));
   }

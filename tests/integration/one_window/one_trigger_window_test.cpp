@@ -46,7 +46,7 @@ TEST(OneTriggerWindow, AKeyInTheMiddleOfCh3LeavesTheReadOneAcquisition) {
   ASSERT_FALSE(sim.pty().empty());
   reliability::WindowedViewer view;
   std::string why;
-  if (!view.start({"--port", sim.pty()}, &why)) GTEST_SKIP() << why;
+  if (!view.start({"--port", sim.port()}, &why)) GTEST_SKIP() << why;
   ASSERT_TRUE(read_started(view, log));
   // CH3's block is on its way once tdssim logs it (1.3 s on the line): a key stops it.
   ASSERT_TRUE(eventually([&] { return lines_in(log) >= 3; }, 60));
@@ -75,7 +75,7 @@ TEST(OneTriggerWindow, WithSingleAKeyStopsTheWaitForAFreshAcquisition) {
   ASSERT_FALSE(sim.pty().empty());
   reliability::WindowedViewer view;
   std::string why;
-  if (!view.start({"--port", sim.pty(), "--single"}, &why)) GTEST_SKIP() << why;
+  if (!view.start({"--port", sim.port(), "--single"}, &why)) GTEST_SKIP() << why;
   ASSERT_TRUE(eventually([&] { return strip_holds(view.grab_window(), "press 0"); }, 60));
   int polls = 0;
   ASSERT_TRUE(eventually(

@@ -19,31 +19,26 @@ using reliability::SimOnPty;
 using reliability::eventually;
 using reliability::lines_in;
 
-// Points `link` at `target`, replacing what it pointed at in one step.
-void point(const std::string& link, const std::string& target) {
-  const std::string tmp = link + ".new";
-  unlink(tmp.c_str());
-  ASSERT_EQ(symlink(target.c_str(), tmp.c_str()), 0);
-  ASSERT_EQ(rename(tmp.c_str(), link.c_str()), 0);
-}
-
 TEST(DeviceLoss, TheLossEndsTheReadAndTheViewerReadsAgainWhenTheDeviceIsBack) {
   testing_pc::ScratchDir dir;
-  const std::string link = dir.file("tty");
+  // The port is a link of the test's own, to one tdssim's pty and then another's; while
+  // neither is there it points nowhere (the pty's number goes to the next pty opened).
+  testing_proc::PortLink link(dir.file("tty"));
   const std::string log_a = dir.file("a.log"), log_b = dir.file("b.log");
 
   auto first = std::make_unique<SimOnPty>(std::vector<std::string>{"--log", log_a});
   ASSERT_FALSE(first->pty().empty());
-  point(link, first->pty());
+  ASSERT_TRUE(link.point(first->pty()));
 
   reliability::WindowedViewer view;
   std::string why;
-  if (!view.start({"--port", link, "--keys", "idle 0"}, &why)) GTEST_SKIP() << why;
+  if (!view.start({"--port", link.path(), "--keys", "idle 0"}, &why)) GTEST_SKIP() << why;
 
   // Key 0 reads the four channels: pull the device out while the second block comes in.
   // tdssim logs a block as it starts sending it.
   ASSERT_TRUE(eventually([&] { return lines_in(log_a) >= 2; }, 60, 0.05))
       << "no second block was sent";
+  link.remove();
   first->stop();
   first.reset();
   // The loss ends the transfer and the reads after it at once, without a key, as receive
@@ -55,8 +50,11 @@ TEST(DeviceLoss, TheLossEndsTheReadAndTheViewerReadsAgainWhenTheDeviceIsBack) {
   // another scale on CH1, so that the readout tells a new read from the old one.
   SimOnPty second({"--log", log_b, "ch1.scale=2", "fault.scope=wakeup", "fault.silence=on"});
   ASSERT_FALSE(second.pty().empty());
-  point(link, second.pty());
-  usleep(1200000);   // past the viewer's pause between tries to open the device
+  ASSERT_TRUE(link.point(second.pty()));
+  // The viewer opens the device again at its key wait, once a second: then the key.
+  ASSERT_TRUE(eventually([&] { return testing_proc::holds_device(view.pid(), second.pty()); }, 30,
+                         0.05))
+      << "the viewer did not open the device again";
   view.type("0");
   ASSERT_TRUE(eventually([&] { return lines_in(log_b) >= 4; }, 90))
       << "the viewer did not read the device again: " << lines_in(log_b) << " blocks; " << [&] {

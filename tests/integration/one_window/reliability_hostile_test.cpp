@@ -85,7 +85,7 @@ TEST_P(HostileInstrument, KeysEndTheWaitAndTheReadoutsKeepTheirValues) {
   std::string why;
   // --free-run: the faults count the system's own answers (the acquisition hold's queries
   // would be answers in scope too, and move the fault to another reply).
-  if (!view.start({"--port", sim.pty(), "--free-run", "--keys",
+  if (!view.start({"--port", sim.port(), "--free-run", "--keys",
                    "idle 0 idle shot:" + before + " " + c.second_key},
                   &why))
     GTEST_SKIP() << why;
@@ -146,7 +146,7 @@ TEST(HostileInstrument, GarbageAtTheWrongBaudRateEndsDetection) {
   ASSERT_FALSE(sim.pty().empty());
   testing_pc::ScratchDir dir;
   const Result r = reliability::run_headless(
-      {"--port", sim.pty(), "--keys", "wait:2500 shot:" + dir.file("p.png") + " a"}, 60);
+      {"--port", sim.port(), "--keys", "wait:2500 shot:" + dir.file("p.png") + " a"}, 60);
   EXPECT_EQ(r.exit_code, 2) << r.err;
   const Image img = reliability::load_shot(dir.file("p.png"));
   EXPECT_NE(reliability::message_line(img, 0).find("Time out !"), std::string::npos)
@@ -159,7 +159,7 @@ TEST(HostileInstrument, GarbageAtTheWrongBaudRateEndsDetection) {
 TEST(HostileInstrument, SilenceEndsDetectionAtThePrompt) {
   SimOnPty sim({"fault.silence=on"});
   ASSERT_FALSE(sim.pty().empty());
-  const Result r = reliability::run_headless({"--port", sim.pty(), "--keys", "wait:1500 a"}, 60);
+  const Result r = reliability::run_headless({"--port", sim.port(), "--keys", "wait:1500 a"}, 60);
   EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(r.exit_code, 2) << r.err;
 }

@@ -60,7 +60,9 @@ void lose_and_find_again(Ser2net::Mode mode) {
   SimOnPty second({"--log", log_b, "ch1.scale=2", "fault.scope=wakeup", "fault.silence=on"});
   ASSERT_FALSE(second.pty().empty());
   ASSERT_TRUE(server.start(dir.path(), second.pty(), mode, &why, port)) << why;
-  usleep(1200000);   // past the viewer's pause between tries to connect
+  // The viewer connects again at its key wait, once a second: then the key.
+  ASSERT_TRUE(eventually([&] { return testing_proc::connected_to(view.pid(), port); }, 30, 0.05))
+      << "the viewer did not connect to the server again";
   view.type("0");
   ASSERT_TRUE(eventually([&] { return lines_in(log_b) >= 4; }, 90))
       << "the viewer did not read through the server again: " << lines_in(log_b) << " blocks";
