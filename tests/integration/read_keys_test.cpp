@@ -133,11 +133,11 @@ TEST(EndlessLine, AStopKeyStopsTheRead) {
 
 TEST(EndlessLine, OneSigtermEndsALogger) {
   testing_pc::ScratchDir dir;
-  testing_proc::Options o = reliability::quiet_env(90);
-  o.unset_env.push_back("DISPLAY");
+  testing_proc::ViewerRun o;
+  o.virtual_time = true;
   o.err_file = dir.file("err");
-  testing_proc::Background logger(
-      {TDSVIEW_BIN, "--scenario", endless(), "--headless", "--repeat", "--save", dir.file("D")}, o);
+  const auto logger =
+      testing_proc::start_viewer({"--scenario", endless(), "--repeat", "--save", dir.file("D")}, o);
   // Past the detection: the acquisition queries went unanswered.
   ASSERT_TRUE(reliability::eventually(
       [&] {
@@ -145,8 +145,8 @@ TEST(EndlessLine, OneSigtermEndsALogger) {
                std::string::npos;
       },
       60));
-  ASSERT_EQ(kill(logger.pid(), SIGTERM), 0);
-  const Result r = logger.wait(60);
+  ASSERT_EQ(kill(logger->pid(), SIGTERM), 0);
+  const Result r = logger->wait(60);
   EXPECT_FALSE(r.timed_out);
   EXPECT_EQ(r.exit_code, 0);
 }

@@ -93,7 +93,7 @@ bool wait_for_text(const std::string& file, const std::string& text, double time
 TEST(SimHostilePeers, ARecordingWhoseAnswersCameInPiecesReplaysTheSameRecords) {
   testing_pc::ScratchDir dir;
   const std::string rec = dir.file("session.rec");
-  const auto first = reliability::run_headless(
+  const auto first = testing_proc::run_virtual(
       {"--sim", "--record", rec, "--save", dir.file("a"), "--keys", "idle 0 idle ESC"});
   ASSERT_EQ(first.exit_code, 0) << first.err;
   const std::string split = dir.file("split.rec");
@@ -103,11 +103,10 @@ TEST(SimHostilePeers, ARecordingWhoseAnswersCameInPiecesReplaysTheSameRecords) {
 
   testing_proc::Options o = reliability::quiet_env();
   o.err_file = dir.file("sim.err");
-  testing_proc::Background sim({TDSSIM_BIN, "--replay", split}, o);
-  const std::string pty = sim.read_line();
-  ASSERT_FALSE(pty.empty());
+  testing_proc::SimOnPty sim({"--replay", split}, o);
+  ASSERT_FALSE(sim.port().empty());
   const auto second = reliability::run_headless(
-      {"--port", pty, "--save", dir.file("b"), "--keys", "idle 0 idle ESC"});
+      {"--port", sim.port(), "--save", dir.file("b"), "--keys", "idle 0 idle ESC"});
   ASSERT_EQ(second.exit_code, 0) << second.err;
   const std::vector<std::string> a = records_in(dir.file("a")), b = records_in(dir.file("b"));
   ASSERT_EQ(a.size(), 4u);
@@ -121,8 +120,8 @@ TEST(SimHostilePeers, ARecordingWhoseAnswersCameInPiecesReplaysTheSameRecords) {
 TEST(SimHostilePeers, ACutRecordingReplaysUpToItsCut) {
   testing_pc::ScratchDir dir;
   const std::string rec = dir.file("session.rec");
-  const auto first = reliability::run_headless({"--sim", "--record", rec, "--save",
-                                                dir.file("a"), "--keys", "idle 5 idle 6 idle ESC"});
+  const auto first = testing_proc::run_virtual(
+      {"--sim", "--record", rec, "--save", dir.file("a"), "--keys", "idle 5 idle 6 idle ESC"});
   ASSERT_EQ(first.exit_code, 0) << first.err;
   std::string text = read_text_file(rec);
   const size_t last = text.rfind("\\x");   // in CH2's block, the last line
@@ -133,15 +132,14 @@ TEST(SimHostilePeers, ACutRecordingReplaysUpToItsCut) {
 
   testing_proc::Options o = reliability::quiet_env();
   o.err_file = dir.file("sim.err");
-  testing_proc::Background sim({TDSSIM_BIN, "--replay", dir.file("cut.rec")}, o);
-  const std::string pty = sim.read_line();
-  ASSERT_FALSE(pty.empty()) << read_text_file(dir.file("sim.err"));
+  testing_proc::SimOnPty sim({"--replay", dir.file("cut.rec")}, o);
+  ASSERT_FALSE(sim.port().empty()) << read_text_file(dir.file("sim.err"));
   EXPECT_NE(read_text_file(dir.file("sim.err"))
                 .find("cut.rec:" + std::to_string(lines) + ": the recording ends inside this line"),
             std::string::npos)
       << read_text_file(dir.file("sim.err"));
   const auto second = reliability::run_headless(
-      {"--port", pty, "--save", dir.file("b"), "--keys", "idle 5 idle ESC"});
+      {"--port", sim.port(), "--save", dir.file("b"), "--keys", "idle 5 idle ESC"});
   ASSERT_EQ(second.exit_code, 0) << second.err;
   const std::vector<std::string> a = records_in(dir.file("a")), b = records_in(dir.file("b"));
   ASSERT_EQ(a.size(), 2u);

@@ -218,10 +218,7 @@ TEST(Tdssim, TheDefaultScenarioFileWritesOutTheDefaults) {
 }
 
 TEST(Tdssim, ChecksScenarioFilesAndRejectsBadKeys) {
-  auto run = [](std::vector<std::string> args) {
-    args.insert(args.begin(), TDSSIM_BIN);
-    return testing_proc::run(args, reliability::quiet_env()).exit_code;
-  };
+  auto run = [](const std::vector<std::string>& args) { return testing_proc::run_sim(args).exit_code; };
   const std::string dir = std::string(TDS_SOURCE_DIR) + "/src/sim/scenarios";
   DIR* d = opendir(dir.c_str());
   ASSERT_NE(d, nullptr);
