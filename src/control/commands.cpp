@@ -2,6 +2,7 @@
 #include "control/commands.h"
 
 #include <cstdio>
+#include <string>
 
 namespace control {
 
@@ -29,6 +30,14 @@ constexpr Entry kCommands[] = {
     {Command::WholeRange, "DAT:STAR 1;STOP 2500"},
     {Command::WholeRangeAndRun, "DAT:STAR 1;STOP 2500;:ACQ:STATE RUN"},
     {Command::SetUp, "HEAD ON;VERB ON;:DAT INIT"},
+    {Command::AskPanel, "CH1?;:CH2?;:CH3?;:CH4?;:HOR:MAI?;:TRIG:MAI?;:ACQ?;:TRIG:STATE?;*ESR?"},
+    {Command::AskRunState, "ACQ:STATE?"},
+    {Command::AskRunAndTrigger, "ACQ:STATE?;STOPAFTER?;:TRIG:STATE?"},
+    {Command::AskEvents, "ALLEV?"},
+    {Command::RunUntilStopped, "ACQ:STOPAFTER RUNSTOP;STATE RUN"},
+    {Command::RunSingle, "ACQ:STOPAFTER SEQUENCE;STATE RUN"},
+    {Command::ForceTrigger, "TRIG FORCE"},
+    {Command::Autoset, "AUTOSET EXECUTE"},
     {Command::HardcopyStart, "HARDC:FORM RLE;PORT RS232;:HARDC STAR"},
     {Command::HardcopyAbort, "HARDC ABO"},
 };
@@ -45,6 +54,19 @@ const std::string kSource = "DAT:SOU CH";
 }  // namespace
 
 const char* command_text(Command c) { return kCommands[static_cast<size_t>(c)].text; }
+
+std::string set_command(Setting s, int channel, const std::string& argument) {
+  static const char* const kHeads[] = {
+      "VOLTS",           "POSITION",          "COUPLING",       "BANDWIDTH",
+      "INVERT",          "PROBE",             "HOR:MAI:SCALE",  "HOR:MAI:POSITION",
+      "TRIG:MAI:EDGE:SOURCE", "TRIG:MAI:LEVEL", "TRIG:MAI:EDGE:SLOPE", "TRIG:MAI:MODE",
+      "ACQ:MODE",        "ACQ:NUMAVG"};
+  const auto i = static_cast<size_t>(s);
+  if (i >= sizeof kHeads / sizeof kHeads[0]) return std::string();
+  std::string line;
+  if (s <= Setting::Probe) line = "CH" + std::to_string(channel + 1) + ":";
+  return line + kHeads[i] + " " + argument;
+}
 
 std::string read_part(int channel, int first, int points) {
   char line[64];

@@ -28,10 +28,39 @@ enum class Command {
   WholeRangeAndRun,     // the same, and the acquisition started again
   SetUp,                // long headers, the data settings at their defaults (source CH1,
                         // the whole record, one byte a point, binary)
+  AskPanel,             // every setting the control panel shows, the trigger state and the
+                        // event status register, in one line
+  AskRunState,          // the acquisition's run state
+  AskRunAndTrigger,     // the run state, stop-after and the trigger state (running, waiting)
+  AskEvents,            // every event queued, with its text
+  RunUntilStopped,      // run until stopped
+  RunSingle,            // one single sequence
+  ForceTrigger,         // a trigger now
+  Autoset,              // the instrument's own autoset
   HardcopyStart,        // the screen printed to the serial port as a run-length encoded
                         // bitmap (the quickest of the formats over the line)
   HardcopyAbort,        // the print under way ended
 };
+
+// The settings the control panel sets, one command each.
+enum class Setting {
+  Scale,                // a channel's volts per division
+  Position,             // its vertical position, divisions
+  Coupling,             // DC, AC, GND
+  Bandwidth,            // the bandwidth limit, ON or OFF
+  Invert,               // ON or OFF
+  Probe,                // 1, 10, 100, 1000
+  TimeBase,             // seconds per division
+  HorizontalPosition,   // seconds
+  TriggerSource,        // CH1 to CH4, EXT, EXT5, LINE
+  TriggerLevel,         // volts
+  TriggerSlope,         // RISE or FALL
+  TriggerMode,          // AUTO or NORMAL
+  AcquireMode,          // SAMPLE, PEAKDETECT, AVERAGE
+  Averages,             // 4, 16, 64, 128
+};
+// The set command of `s` to `argument` (for a channel's, `channel` 0 to 3).
+std::string set_command(Setting s, int channel, const std::string& argument);
 
 // The command line (without its line end).
 const char* command_text(Command c);

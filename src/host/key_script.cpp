@@ -198,6 +198,11 @@ void KeyScript::not_written(const std::string& why) const {
     std::fprintf(stderr, "tdsview: cannot write %s\n", why.c_str());
 }
 
+bool KeyScript::program_letter(const KeyToken& t) const {
+  return t.kind == KeyToken::Kind::kHost && t.text.size() == 1 && ui::is_instrument_key(t.host) &&
+         (!host_ || host_->program_has(t.host));
+}
+
 uint64_t KeyScript::start_ns(pc::Machine& m) {
   if (!started_) {
     started_ = true;
@@ -211,13 +216,16 @@ void KeyScript::press_timed(pc::Machine& m) {
   while (next_timed_ < timed_.size() &&
          m.clock().now_ns() - start >= uint64_t(timed_[next_timed_].ms) * 1'000'000) {
     const KeyToken& t = timed_[next_timed_++];
-    // A host key acts at once, as the window's do, whatever the program is doing.
-    if (t.kind == KeyToken::Kind::kHost) {
+    // A host key acts at once, as the window's do, whatever the program is doing (R, Y and
+    // K before the command loop are the program's letters).
+    if (t.kind == KeyToken::Kind::kHost && !program_letter(t)) {
       if (host_) host_->host_key(m, t.host);
       continue;
     }
+    // A key the host takes (the control panel shown) never reaches the program.
+    if (host_ && host_->take_key(t.kind == KeyToken::Kind::kExtended, t.code)) continue;
     if (t.kind == KeyToken::Kind::kExtended) m.keyboard().press_extended(t.code);
-    else m.keyboard().press(t.code);
+    else m.keyboard().press(t.kind == KeyToken::Kind::kHost ? uint8_t(t.text[0]) : t.code);
     // The keys in order wait until every byte waiting now has been taken as well.
     taken_target_ = std::max(taken_target_, m.keys_taken() + m.keyboard().size());
   }
@@ -228,6 +236,8 @@ void KeyScript::poll(pc::Machine& m, bool waiting_for_key) {
   // Only while the program does nothing but wait for a key, and once it has taken every
   // byte given to it so far: the previous key's action is then over.
   if (!waiting_for_key || m.keyboard().waiting() || m.keys_taken() < taken_target_) return;
+  // What the person asked of the instrument (R, Y, the panel) is answered first.
+  if (host_ && host_->busy()) return;
   if (busy_ && busy_()) return;
   while (!ordered_done()) {
     if (!reached_) {
@@ -273,16 +283,24 @@ uint64_t KeyScript::ordered_poll_again_ns(pc::Machine& m, uint64_t now_ns) {
 bool KeyScript::step(pc::Machine& m, const KeyToken& t) {
   switch (t.kind) {
     case KeyToken::Kind::kKey:
+      if (host_ && host_->take_key(false, t.code)) return true;
       if (host_) host_->program_key();
       m.keyboard().press(t.code);
       taken_target_ = m.keys_taken() + 1;
       return true;
     case KeyToken::Kind::kExtended:
+      if (host_ && host_->take_key(true, t.code)) return true;
       if (host_) host_->program_key();
       m.keyboard().press_extended(t.code);
       taken_target_ = m.keys_taken() + 2;   // two getch calls
       return true;
     case KeyToken::Kind::kHost:
+      if (program_letter(t)) {
+        if (host_) host_->program_key();
+        m.keyboard().press(uint8_t(t.text[0]));
+        taken_target_ = m.keys_taken() + 1;
+        return true;
+      }
       if (host_) host_->host_key(m, t.host);
       return true;
     case KeyToken::Kind::kCursor:

@@ -77,6 +77,8 @@ class KeyScript final : public pc::PollHook {
   uint64_t ordered_poll_again_ns(pc::Machine& m, uint64_t now_ns);
   bool ordered_done() const { return next_ >= tokens_.size(); }
   uint64_t start_ns(pc::Machine& m);
+  // A token of R, Y or K that the program takes now as the letter typed.
+  bool program_letter(const KeyToken& t) const;
 
   std::vector<KeyToken> tokens_;
   std::vector<KeyToken> timed_;   // at:MS:KEY tokens by time

@@ -85,6 +85,12 @@ void RunReport::say(const std::string& text) {
   if (session_) session_->note(text, false);
 }
 
+void RunReport::instrument_error(const std::string& text) {
+  err(" " + text);
+  show_on_line0(" " + text.substr(0, kMessageLineChars - 1));
+  if (session_) session_->note(text, true);
+}
+
 void RunReport::refused(const std::string& text) {
   err(" " + text);
   if (session_) session_->note(text, true);

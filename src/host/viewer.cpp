@@ -567,6 +567,20 @@ void Viewer::build_control() {
   if (policy != control::AcquisitionHold::Policy::FreeRun)
     setup_ = std::make_unique<control::InstrumentSetup>(*engine_, [this] { return in_command_loop(); });
 
+  // Run/Stop, Single and the control panel: what the person asks of the instrument, once the
+  // acquisition the hold stopped for a read runs again. Never in --free-run. Before the
+  // command loop their letters are the program's (R retries at the Retry/Abort prompt).
+  session_->instrument_keys_when([this] { return in_command_loop(); });
+  if (policy != control::AcquisitionHold::Policy::FreeRun) {
+    control::InstrumentControl::Hooks asked;
+    asked.ready = [this] { return in_command_loop() && !hold_->holding() && hold_->idle(); };
+    asked.changed = [this] { session_->instrument_changed(); };
+    asked.error = [this](const std::string& text) { report_->instrument_error(text); };
+    instrument_control_ = std::make_unique<control::InstrumentControl>(*engine_, std::move(asked));
+    session_->set_instrument(instrument_control_.get());
+    read_ends_.add(ReadEnds::Stage::kFollow, [this](uint16_t) { instrument_control_->on_read(); });
+  }
+
   // Live zoom: in the magnify view, continuous reads refresh the window's samples alone.
   control::LiveZoom::Hooks zoom_hooks;
   zoom_hooks.ready = [this] { return in_command_loop(); };
@@ -633,6 +647,7 @@ std::vector<pc::PollHook*> Viewer::poll_order() {
   add(hold_.get());
   add(zoom_.get());
   add(still_.get());
+  add(instrument_control_.get());
   add(hardcopy_.get());
   for (pc::PollHook* h : seams_.extra_hooks) add(h);
   return hooks;

@@ -17,6 +17,7 @@
 #include "control/device_clear.h"
 #include "control/hardcopy.h"
 #include "control/engine.h"
+#include "control/instrument_control.h"
 #include "control/instrument_setup.h"
 #include "control/live_zoom.h"
 #include "control/read_stop.h"
@@ -225,6 +226,9 @@ class Viewer {
   ui::SystemMagnify magnify_;
   std::unique_ptr<control::LiveZoom> zoom_;
   std::unique_ptr<control::StillReads> still_;
+  // What the person asks of the instrument itself (R, Y, the control panel); none in
+  // --free-run.
+  std::unique_ptr<control::InstrumentControl> instrument_control_;
   std::unique_ptr<HardcopyEnd> hardcopy_end_;
   std::unique_ptr<control::Hardcopy> hardcopy_;
 };

@@ -34,6 +34,9 @@ bool host_key_of_char(char c, HostKey* key) {
     case 'E': case 'e': *key = HostKey::kEraseRefs; return true;
     case 'L': case 'l': *key = HostKey::kResetStats; return true;
     case 'J': case 'j': *key = HostKey::kStatField; return true;
+    case 'R': case 'r': *key = HostKey::kRunStop; return true;
+    case 'Y': case 'y': *key = HostKey::kSingle; return true;
+    case 'K': case 'k': *key = HostKey::kPanel; return true;
     case 'X': case 'x': *key = HostKey::kHardcopy; return true;
     default: return false;
   }
@@ -81,6 +84,7 @@ const std::vector<std::string>& key_help_lines() {
       "  I O         zoom the spectrum in or out (at A)",
       "  G           keep the shown channels as references",
       "  E           erase the references",
+      "  R Y K       run/stop, single; control panel",
       "  X           the instrument's own screen image",
       "  left/right mouse button: place cursor A/B",
       "  wheel: magnify about the pointer",

@@ -39,8 +39,18 @@ enum class HostKey : uint8_t {
   kSaveFolder,   // Shift+F12: F12's folder chosen
   kResetStats,   // L: the statistics over the reads start again
   kStatField,    // J: the statistics page; on it and in the trend view the next measurement
+  // The instrument itself (control/instrument_control.h), never in --free-run.
+  kRunStop,      // R: the instrument's acquisition stopped when it runs, else run
+  kSingle,       // Y: one single sequence
+  kPanel,        // K: the control panel over the picture, open or closed
   kHardcopy,     // X: the instrument's own screen image, shown until the next key
 };
+
+// R, Y and K: the host's once the program is in its command loop, the program's before (at
+// the Retry/Abort prompt any key but A retries, and the prompt offers R).
+constexpr bool is_instrument_key(HostKey k) {
+  return k == HostKey::kRunStop || k == HostKey::kSingle || k == HostKey::kPanel;
+}
 
 // The host key of a function key number (1 to 12); false for a key of the program's.
 bool host_key_of_function_key(int n, HostKey* key);
@@ -55,6 +65,22 @@ class HostActions {
   virtual void host_key(pc::Machine& m, HostKey key) = 0;
   // A key of the program's was pressed (by a person or a script): the help goes.
   virtual void program_key() = 0;
+  // A key that the host takes before the program (the control panel while it is shown):
+  // true when it took it.
+  virtual bool take_key(bool extended, uint8_t code) {
+    (void)extended;
+    (void)code;
+    return false;
+  }
+  // What the person asked of the instrument is still on its way (a script's next token
+  // waits for it).
+  virtual bool busy() const { return false; }
+  // The letter of host key `key` is the program's key now (is_instrument_key before the
+  // command loop): a script gives it to the program as typed.
+  virtual bool program_has(HostKey key) const {
+    (void)key;
+    return false;
+  }
   // Cursor 0 (A) or 1 (B) at sample `value` of the record (0 to 2499); cursor 2 (V1) or
   // 3 (V2) at sample level `value` (-128 to 127).
   virtual void place_cursor(int which, int value) = 0;

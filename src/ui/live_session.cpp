@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "control/instrument_control.h"
 #include "pc/keyboard.h"
 #include "state/viewer_state.h"
 #include "ui/sdl_window.h"
@@ -39,8 +40,21 @@ LiveSession::LiveSession(pc::Machine& m, std::string port, const ActivityTitle& 
       continuous_([this] { return activity_.found() && !activity_.detecting(); }) {
   continuous_.on_change([this] { strip_.set_continuous(continuous_.on(), continuous_.count()); });
   strip_.pace_progress([this] { return machine_.clock().now_ns(); });
+  view_.set_panel(&panel_);
   view_.set_hardcopy(&hardcopy_);
 }
+
+void LiveSession::set_instrument(control::InstrumentControl* control) {
+  instrument_ = control;
+  panel_.attach(control);
+}
+
+void LiveSession::instrument_changed() {
+  panel_.changed();
+  if (instrument_) strip_.set_instrument_state(control::run_state_text(instrument_->settings()));
+}
+
+bool LiveSession::busy() const { return instrument_ && instrument_->busy(); }
 
 void LiveSession::on_read(uint16_t channels) {
   // The read a view key waited for is over: the key acts now.
@@ -99,7 +113,8 @@ void LiveSession::attach(SdlWindow& window) {
   });
   continuous_.press_nothing_while([w = &window] { return w->keys_deferred(); });
   window.take_keys([this](bool extended, uint8_t code) {
-    return chooser_.key(extended, code) || folder_.key(extended, code);
+    return chooser_.key(extended, code) || folder_.key(extended, code) ||
+           panel_.key(extended, code);
   });
   view_.set_chooser(&chooser_);
   view_.set_folder_entry(&folder_);
@@ -108,7 +123,13 @@ void LiveSession::attach(SdlWindow& window) {
   });
 }
 
-void LiveSession::host_key(pc::Machine&, HostKey key) {
+void LiveSession::host_key(pc::Machine& m, HostKey key) {
+  if (program_has(key)) {
+    // The program's key here: at the Retry/Abort prompt R retries.
+    help_.hide();
+    m.keyboard().press(key == HostKey::kRunStop ? 'R' : key == HostKey::kSingle ? 'Y' : 'K');
+    return;
+  }
   if (key != HostKey::kHelp) help_.hide();
   hardcopy_.hide();
   switch (key) {
@@ -151,6 +172,17 @@ void LiveSession::host_key(pc::Machine&, HostKey key) {
       if (files_.save_folder && !chooser_.shown()) folder_.show(files_.save_folder());
       break;
     case HostKey::kResetStats: tally_.reset_statistics(); break;
+    case HostKey::kRunStop:
+    case HostKey::kSingle:
+      if (!instrument_) {
+        strip_.set_note("not in --free-run: the viewer sends the instrument nothing of its own", false);
+      } else if (key == HostKey::kRunStop) {
+        instrument_->run_stop();
+      } else {
+        instrument_->single();
+      }
+      break;
+    case HostKey::kPanel: panel_.toggle(); break;
     case HostKey::kStatField:
       // The statistics page, then the next measurement on it and in the trend view.
       if (measure_.page() == MeasurePage::kStatistics || views_.kind() == ViewKind::kTrend)

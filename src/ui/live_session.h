@@ -12,6 +12,7 @@
 #include "records/channel_record.h"
 #include "ui/activity_title.h"
 #include "ui/continuous_reads.h"
+#include "ui/control_panel.h"
 #include "ui/cursors.h"
 #include "ui/folder_entry.h"
 #include "ui/hardcopy_view.h"
@@ -24,6 +25,10 @@
 #include "ui/status_strip.h"
 #include "ui/view_composer.h"
 #include "ui/views.h"
+
+namespace control {
+class InstrumentControl;
+}
 
 namespace ui {
 
@@ -73,11 +78,25 @@ class LiveSession final : public HostActions {
   // The statistics, trend and passes of the reads, which the logger fills.
   ReadTally& tally() { return tally_; }
 
+  // What R, Y and the panel ask of the instrument; none (--free-run): they say so.
+  void set_instrument(control::InstrumentControl* control);
+  // The instrument's answers changed what the panel or the strip shows.
+  void instrument_changed();
+  // R, Y and K are the host's once the program is in its command loop; before that (at the
+  // Retry/Abort prompt, where R retries) they are the program's keys.
+  void instrument_keys_when(std::function<bool()> ready) { instrument_keys_ = std::move(ready); }
+  ControlPanel& panel() { return panel_; }
+
   // HostActions
   void host_key(pc::Machine& m, HostKey key) override;
   void program_key() override {
     help_.hide();
     hardcopy_.hide();
+  }
+  bool take_key(bool extended, uint8_t code) override { return panel_.key(extended, code); }
+  bool busy() const override;
+  bool program_has(HostKey key) const override {
+    return is_instrument_key(key) && instrument_keys_ && !instrument_keys_();
   }
   void place_cursor(int which, int index) override;
   bool write_view(const std::string& path, std::string* why) override;
@@ -113,6 +132,9 @@ class LiveSession final : public HostActions {
   MeasureSettings measure_;
   ReadTally tally_;
   HelpOverlay help_;
+  ControlPanel panel_;
+  control::InstrumentControl* instrument_ = nullptr;
+  std::function<bool()> instrument_keys_;
   HardcopyView hardcopy_;
   Views views_;
   StatusStrip strip_;

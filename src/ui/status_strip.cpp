@@ -122,6 +122,8 @@ StatusStrip::Row StatusStrip::line_row() const {
   std::string cont;
   if (continuous_) cont = "continuous: " + std::to_string(count_) + (count_ == 1 ? " read" : " reads");
   if (continuous_ && !live_zoom_.empty()) cont = live_zoom_ + "; " + cont.substr(12);
+  if (!instrument_state_.empty())
+    cont = "instrument " + instrument_state_ + (cont.empty() ? "" : ", " + cont);
   // Passes and failures against the limits and the mask, on every page.
   if (tally_ && tally_->judging)
     cont += (cont.empty() ? "" : ", ") + std::string("pass ") + std::to_string(tally_->passed) +
@@ -129,6 +131,12 @@ StatusStrip::Row StatusStrip::line_row() const {
   const size_t used = doing.size() + cont.size() + 4;
   const size_t room = used < size_t(kColumns) ? kColumns - used : 0;
   const std::string port = fit_front(port_, std::min<size_t>(room, 40));
+  // What the program does gives way to the right-hand part where both do not fit.
+  const size_t right = cont.empty() ? 0 : cont.size() + 2;
+  const size_t doing_room = size_t(kColumns) > port.size() + 2 + right
+                                ? size_t(kColumns) - port.size() - 2 - right
+                                : 0;
+  if (doing.size() > doing_room) doing.resize(doing_room);
   row.push_back({0, port, ValColor});
   row.push_back({int(port.size()) + 2, doing, TtlColor});
   if (!cont.empty()) row.push_back({kColumns - int(cont.size()), cont, ValColor});

@@ -72,6 +72,13 @@ class StatusStrip {
   }
   // Live zoom under way: said in place of the continuous reads' count ("" when not).
   void set_live_zoom(const std::string& text);
+  // The acquisition state as the instrument reported it to the host ("running", "stopped",
+  // "waiting for a trigger"; "" unknown): said at the line's right.
+  void set_instrument_state(const std::string& text) {
+    if (text == instrument_state_) return;
+    instrument_state_ = text;
+    ++generation_;
+  }
 
   // Grows whenever anything the strip shows may have changed; a block's progress at most
   // once every `interval_ns` on the clock `now_ns` reads, once that is given (a frame
@@ -125,6 +132,7 @@ class StatusStrip {
   std::string failure_;
   std::string acquisition_;
   std::string live_zoom_;
+  std::string instrument_state_;
   bool acquisition_busy_ = false;
   std::string read_stop_;
   std::string hardcopy_;

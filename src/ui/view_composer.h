@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "ui/control_panel.h"
 #include "ui/cursors.h"
 #include "ui/help_overlay.h"
 #include "ui/folder_entry.h"
@@ -41,6 +42,8 @@ class ViewComposer final : public ViewSource {
   void set_chooser(const PortChooser* chooser) { chooser_ = chooser; }
   // F12's folder being typed, drawn over the picture while it is shown.
   void set_folder_entry(const FolderEntry* entry) { folder_ = entry; }
+  // The control panel, drawn over the picture while it is shown.
+  void set_panel(const ControlPanel* panel) { panel_ = panel; }
   // The instrument's screen image, drawn over the picture while it is shown.
   void set_hardcopy(const HardcopyView* hardcopy) { hardcopy_ = hardcopy; }
 
@@ -55,6 +58,7 @@ class ViewComposer final : public ViewSource {
   Views& views_;
   const PortChooser* chooser_ = nullptr;
   const FolderEntry* folder_ = nullptr;
+  const ControlPanel* panel_ = nullptr;
   const HardcopyView* hardcopy_ = nullptr;
   // Made at the first composition: a run without a window or view: token never needs its
   // megabyte.

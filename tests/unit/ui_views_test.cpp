@@ -179,12 +179,19 @@ TEST_F(ViewsOnScreen, SpectrumViewSavesItsCsvAndOnlyThere) {
 }
 
 TEST(ViewKeys, OnlyKeysTheProgramHasNoUseFor) {
-  // Every key of the command table, R and A of the Retry/Abort prompt, and the letters
-  // that scripts and tests press as keys the program ignores (X is the hardcopy's).
-  const std::string program = "+-0123456789AaCcDdMmSsTtWwZzRrBbKkFf\x1b";
+  // Every key of the command table, A of the Retry/Abort prompt, and the letters that
+  // scripts and tests press as keys the program ignores (X is the hardcopy's).
+  const std::string program = "+-0123456789AaCcDdMmSsTtWwZzBbFf\x1b";
   for (char c : program) {
     ui::HostKey k;
     EXPECT_FALSE(ui::host_key_of_char(c, &k)) << c;
+  }
+  // R (the prompt's Retry), Y and K: the instrument's keys, which the program has before its
+  // command loop (the script and the session give them to it there).
+  for (char c : std::string("RrYyKk")) {
+    ui::HostKey k;
+    ASSERT_TRUE(ui::host_key_of_char(c, &k)) << c;
+    EXPECT_TRUE(ui::is_instrument_key(k)) << c;
   }
   struct {
     const char* token;
