@@ -1,6 +1,6 @@
 // What the read benchmarks share: the line that counts what crosses it, the watchdog that
-// ends a read that lost a byte, the machine as tdsview builds it, the floor of a read,
-// processor time and medians.
+// ends a read that lost a byte, tdsview's options for a viewer built through host::Viewer,
+// the floor of a read, processor time and medians.
 #pragma once
 
 #include <sys/resource.h>
@@ -11,27 +11,11 @@
 #include <string>
 #include <vector>
 
-#include <functional>
-#include <memory>
-
-#include "core/core.h"
 #include "host/options.h"
 #include "line/forwarding_backend.h"
-#include "line/host_channel.h"
 #include "line/line_observer.h"
-#include "line/line_tap.h"
-#include "control/traffic_decoder.h"
-#include "link/link.h"
-#include "pc/clock.h"
-#include "pc/framebuffer.h"
 #include "pc/machine.h"
 #include "pc/serial_backend.h"
-#include "pc/uart8250.h"
-#include "ui/activity_title.h"
-#include "ui/continuous_reads.h"
-#include "ui/detection_witness.h"
-#include "ui/instrument_wait.h"
-#include "ui/not_found_report.h"
 
 namespace bench {
 
@@ -110,46 +94,6 @@ class Watchdog final : public pc::PollHook {
   uint64_t deadline_ns_ = kNoDeadline;
 };
 
-// The machine as tdsview builds it, on the real clock, resting in fine waits as tdsview
-// does, its UART over `line` (the bench's chain of back ends to the instrument) through the
-// tap whose traffic tdsview's own poll hooks follow, with the hooks that every tdsview run
-// has (what the viewer waits for, the telling at the Retry/Abort prompt) and the watchdog
-// polled, installed as the platform and started up. `host`: the channel of the host's own
-// talk, when the bench has one. Made after the line, so that it goes first.
-struct BenchMachine {
-  explicit BenchMachine(pc::SerialBackend& line,
-                        std::function<void(const std::string&)> failure = nullptr,
-                        serial::HostChannel* host = nullptr)
-      : machine(clock, *screen),
-        tap(line),
-        uart(clock, tap, std::move(failure), [this] { machine.note_serial_activity(); }),
-        wait(host) {
-    machine.rest_in_fine_waits(kTimerCounts1ms);
-    tap.add_observer(&witness);
-    tap.add_observer(&traffic);
-    tap.add_observer(wait.system_side());
-    if (host) host->add_observer(wait.host_side());
-    machine.bus().attach(pc::Uart8250::kBase, pc::Uart8250::kPorts, uart);
-    machine.add_poll_hook(&wait);
-    machine.add_poll_hook(&not_found);
-    machine.add_poll_hook(&watchdog);
-    installed = std::make_unique<pc::ScopedPlatform>(machine);
-    start_up();
-  }
-  pc::RealClock clock;
-  std::unique_ptr<pc::Framebuffer> screen = std::make_unique<pc::Framebuffer>();
-  pc::Machine machine;
-  serial::LineTap tap;
-  pc::Uart8250 uart;
-  control::TrafficDecoder traffic;
-  ui::ActivityTitle activity{traffic};
-  ui::DetectionWitness witness;
-  ui::InstrumentWait wait;
-  ui::NotFoundReport not_found{activity, witness, "", ui::port_kind("", true)};
-  Watchdog watchdog;
-  std::unique_ptr<pc::ScopedPlatform> installed;
-};
-
 // The program's end, thrown by a viewer's end of program (Viewer::Seams::exit).
 struct ProgramEnd {};
 
@@ -188,45 +132,10 @@ inline double line_floor_ns(const LineCounts& line) {
          double(line.char_ns()) * double(line.received + line.replies);
 }
 
-// The end of every read of a continuous run, with the line's floor of that read. While it
-// lives it is the system's read hook (a plain function, so one log at a time), and tells
-// the continuous reads that a read ended.
+// The end of a read, with the line's floor of that read.
 struct ReadEnd {
   uint64_t t_ns;
   double floor_ns;
-};
-
-class ReadEndLog {
- public:
-  ReadEndLog(pc::Clock& clock, CountingLine& line, ui::ContinuousReads& continuous)
-      : clock_(clock), line_(line), continuous_(continuous) {
-    current() = this;
-    AfterWaveformRead = on_read_end;
-  }
-  ~ReadEndLog() {
-    AfterWaveformRead = nullptr;
-    current() = nullptr;
-  }
-  ReadEndLog(const ReadEndLog&) = delete;
-  ReadEndLog& operator=(const ReadEndLog&) = delete;
-
-  std::vector<ReadEnd> ends;
-
- private:
-  static ReadEndLog*& current() {
-    static ReadEndLog* log = nullptr;
-    return log;
-  }
-  static void on_read_end(uint16_t) {
-    ReadEndLog& l = *current();
-    l.ends.push_back({l.clock_.now_ns(), line_floor_ns(l.line_)});
-    l.line_.reset_counts();
-    l.continuous_.on_read();
-  }
-
-  pc::Clock& clock_;
-  CountingLine& line_;
-  ui::ContinuousReads& continuous_;
 };
 
 }  // namespace bench

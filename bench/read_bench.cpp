@@ -1,40 +1,35 @@
 // Reading one channel (key 5) and all four (key 0) from the simulated instrument on the
-// real clock at 19200 baud, the machine built as tdsview builds it. Each read's time is set
-// against the serial line's floor, worked out from the bytes that crossed the line in that
-// read: the pacing of two 1 ms units before every command character, the wire time of every
-// byte received and of the last character of each command that was answered (10 bits a
-// byte). The instrument's reply delay is set to 0, so that the floor is the line alone.
-// Also reports the processor time the read took, as a share of one core. A read whose
-// records differ from what the instrument sent counts as a missed goal, however fast.
+// real clock at 19200 baud, through tdsview's own wiring (host::Viewer) with --free-run, so
+// that the line carries the program's own traffic alone. Each read's time is set against
+// the serial line's floor, worked out from the bytes that crossed the line in that read:
+// the pacing of two 1 ms units before every command character, the wire time of every byte
+// received and of the last character of each command that was answered (10 bits a byte).
+// The instrument's reply delay is set to 0, so that the floor is the line alone. Also
+// reports the processor time the read took, as a share of one core. A read whose records
+// differ from what the instrument sent counts as a missed goal, however fast.
 //
 // Usage: read_bench [--runs N]. Prints rows for bench/run: figure, measured, reference,
 // ratio, goal, 1 when met (tab-separated).
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "bench_line.h"
 #include "core/core.h"
-#include "link/link.h"
-#include "state/viewer_state.h"
-#include "pc/clock.h"
-#include "pc/framebuffer.h"
-#include "pc/machine.h"
-#include "ui/continuous_reads.h"
+#include "host/read_ends.h"
 #include "host/sim_backend.h"
-#include "pc/uart8250.h"
+#include "host/viewer.h"
+#include "link/link.h"
+#include "pc/clock.h"
 #include "sim/instrument.h"
 #include "sim/scenario.h"
+#include "state/viewer_state.h"
+#include "ui/continuous_reads.h"
 
-using bench::CountingLine;
-using bench::Watchdog;
 using bench::cpu_seconds;
 using bench::median;
 
@@ -51,13 +46,20 @@ int main(int argc, char** argv) {
     sent[b.channel] = b;
     was_sent[b.channel] = true;
   });
-  host::SimBackend sim_line(instrument);
-  serial::HostChannel channel(sim_line);   // as in tdsview, though no host talk is asked for
-  CountingLine line(channel);
-  bench::BenchMachine pc(line, nullptr, &channel);
-  pc::Machine& machine = pc.machine;
-  pc::Clock& clock = pc.clock;
-  bench::Watchdog& watchdog = pc.watchdog;
+  // tdsview's own wiring, its script lasting (a headless run ends when its script has run
+  // out), started up as tdsview starts; the program's traffic counted above the host's.
+  bench::Watchdog watchdog;
+  host::Viewer::Seams seams;
+  seams.line = std::make_unique<host::SimBackend>(instrument);
+  seams.exit = [](int) { throw bench::ProgramEnd{}; };
+  seams.extra_hooks.push_back(&watchdog);
+  host::Viewer viewer(
+      bench::viewer_options({"--sim", "--headless", "--free-run", "--keys", "wait:86400000"}),
+      std::move(seams));
+  bench::CountingObserver line;
+  viewer.tap().add_observer(&line);
+  pc::Clock& clock = viewer.clock();
+  start_up();
 
   struct Key {
     uint16_t code;
@@ -133,14 +135,19 @@ int main(int argc, char** argv) {
   // from the end of one read to the end of the next (the key wait between them included),
   // against the line's floor of that read.
   {
-    ui::ContinuousReads continuous([] { return true; });
-    bench::ReadEndLog log(clock, line, continuous);
-    const std::vector<bench::ReadEnd>& ends = log.ends;
-    machine.add_poll_hook(&continuous);
+    std::vector<bench::ReadEnd> ends;
+    viewer.read_ends().add(host::ReadEnds::Stage::kFollow, [&](uint16_t) {
+      ends.push_back({clock.now_ns(), bench::line_floor_ns(line)});
+      line.reset_counts();
+    });
+    ui::ContinuousReads& continuous = viewer.session().continuous();
     continuous.set_limit(unsigned(runs) + 1);
     continuous.set_on(true);
     watchdog.arm(clock.now_ns() + uint64_t(runs + 1) * 60'000'000'000ull);
-    command_loop();
+    try {
+      command_loop();   // the ESC after the last read ends the run
+    } catch (const bench::ProgramEnd&) {
+    }
     std::vector<double> ratios;
     for (size_t i = 1; i < ends.size(); ++i)
       ratios.push_back(double(ends[i].t_ns - ends[i - 1].t_ns) / ends[i].floor_ns);

@@ -1,9 +1,10 @@
-// Reading over a remote line: tdssim on a pty behind the real ser2net on loopback, the
-// viewer's machine built as tdsview builds it for --port rfc2217://127.0.0.1:PORT. One
-// channel (key 5) and four (key 0), each against the serial line's floor worked out from
-// the bytes that crossed the line (as read_bench does it); a read whose records differ
-// from the blocks tdssim sent (its --log) counts as a missed goal. And the processor time
-// of the viewer waiting for a key on that line.
+// Reading over a remote line: tdssim on a pty behind the real ser2net on loopback, through
+// tdsview's own wiring (host::Viewer) for --port rfc2217://127.0.0.1:PORT --free-run, so
+// that the line carries the program's own traffic alone. One channel (key 5) and four (key
+// 0), each against the serial line's floor worked out from the bytes that crossed the line
+// (as read_bench does it); a read whose records differ from the blocks tdssim sent (its
+// --log) counts as a missed goal. And the processor time of the viewer waiting for a key on
+// that line.
 //
 // Usage: remote_bench --tdssim PATH [--runs N]. Prints rows for bench/run: figure,
 // measured, reference, ratio, goal, 1 when met (tab-separated).
@@ -19,19 +20,15 @@
 
 #include "bench_line.h"
 #include "core/core.h"
+#include "host/viewer.h"
 #include "link/link.h"
-#include "line/remote_backend.h"
 #include "pc/clock.h"
-#include "pc/framebuffer.h"
 #include "pc/machine.h"
-#include "pc/uart8250.h"
 #include "state/viewer_state.h"
 #include "support/process.h"
 #include "support/sent_log.h"
 #include "support/serial_server.h"
 
-using bench::CountingLine;
-using bench::Watchdog;
 using bench::cpu_seconds;
 using bench::median;
 
@@ -77,14 +74,20 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  serial::RemoteAddress address{serial::RemoteAddress::Kind::Rfc2217, "127.0.0.1", server.port()};
-  serial::RemoteBackend remote(server.url(), address);
-  CountingLine line(remote);
-  bench::BenchMachine pc(
-      line, [](const std::string& text) { std::fprintf(stderr, "remote_bench:%s\n", text.c_str()); });
-  pc::Clock& clock = pc.clock;
-  pc::Machine& machine = pc.machine;
-  Watchdog& watchdog = pc.watchdog;
+  // tdsview's own wiring, the remote line its own as --port names it, its script lasting
+  // (a headless run ends when its script has run out), started up as tdsview starts.
+  bench::Watchdog watchdog;
+  host::Viewer::Seams seams;
+  seams.exit = [](int) { throw bench::ProgramEnd{}; };
+  seams.extra_hooks.push_back(&watchdog);
+  host::Viewer viewer(bench::viewer_options({"--port", server.url(), "--headless", "--free-run",
+                                             "--keys", "wait:86400000"}),
+                      std::move(seams));
+  bench::CountingObserver line;
+  viewer.tap().add_observer(&line);
+  pc::Clock& clock = viewer.clock();
+  pc::Machine& machine = viewer.machine();
+  start_up();
 
   struct Key {
     uint16_t code;

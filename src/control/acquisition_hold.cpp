@@ -40,6 +40,8 @@ bool AcquisitionHold::answered(uint64_t now) {
     if (a.numavg) got_.numavg = a.numavg;
     if (a.numacq) got_.numacq = a.numacq;
     if (a.pairs) got_.pairs = a.pairs;
+    if (a.seconds_per_div) got_.seconds_per_div = a.seconds_per_div;
+    if (a.auto_trigger) got_.auto_trigger = a.auto_trigger;
     got_.done = got_.done || a.done;
     any = true;
   }
@@ -109,9 +111,15 @@ void AcquisitionHold::stop_for_read(uint64_t now, bool fresh) {
   step_ = Step::Stop;
   if (!fresh && not_new_) {
     char text[128];
-    std::snprintf(text, sizeof text,
-                  "no new acquisition in %llu s: the read shows what the instrument held",
-                  static_cast<unsigned long long>((now - fresh_since_ + 500'000'000) / 1'000'000'000));
+    const auto waited =
+        static_cast<unsigned long long>((now - fresh_since_ + 500'000'000) / 1'000'000'000);
+    if (sweep_done_ns_)
+      std::snprintf(text, sizeof text,
+                    "the scan's sweep was not whole in %llu s: the read shows part of an older one",
+                    waited);
+    else
+      std::snprintf(text, sizeof text,
+                    "no new acquisition in %llu s: the read shows what the instrument held", waited);
     not_new_(text);
   }
   changed();
@@ -120,6 +128,8 @@ void AcquisitionHold::stop_for_read(uint64_t now, bool fresh) {
 // Set running after the last read: an acquisition of its own first (a whole average in
 // average mode), its count from 0 since the start again.
 void AcquisitionHold::start_fresh_wait(uint64_t now) {
+  scan_asked_ = false;
+  sweep_done_ns_ = 0;
   fresh_need_ = pending_.mode == AcquireMode::Average ? std::max(1u, pending_.numavg) : 1;
   fresh_since_ = now;
   fresh_until_ = now + kFreshNs;
@@ -184,7 +194,7 @@ void AcquisitionHold::give_key(pc::Machine& m) {
 }
 
 bool AcquisitionHold::busy() const {
-  return step_ == Step::Ask || step_ == Step::Fresh || step_ == Step::Unseen || step_ == Step::Stop || step_ == Step::Owed ||
+  return step_ == Step::Ask || step_ == Step::Fresh || step_ == Step::Unseen || step_ == Step::Scan || step_ == Step::Stop || step_ == Step::Owed ||
          step_ == Step::Displayed || step_ == Step::Preamble ||
          step_ == Step::Single || step_ == Step::Count || !status_.empty();
 }
@@ -233,6 +243,7 @@ void AcquisitionHold::step(pc::Machine& m, bool waiting_for_key) {
         }
         restart_commands();
         ran_by_us_ = restart_ == Restart::Run;
+        run_sent_ns_ = now;
         step_ = Step::Restart;
         return;
       }
@@ -310,6 +321,7 @@ void AcquisitionHold::step(pc::Machine& m, bool waiting_for_key) {
           // It runs now, and the read waits for an acquisition of its own.
           client_.send(Command::Run);
           ran_by_us_ = true;
+          run_sent_ns_ = now;
           start_fresh_wait(now);
           return;
         }
@@ -322,9 +334,28 @@ void AcquisitionHold::step(pc::Machine& m, bool waiting_for_key) {
       if (client_.answer_overdue(now) && !ask_again()) not_answered(m, now);
       return;
     }
+    case Step::Scan: {
+      const bool came = answered(now) && got_.seconds_per_div;
+      if (!came && !client_.answer_overdue(now)) return;
+      if (came && *got_.seconds_per_div >= 0.1 * (1 - 1e-6) && got_.auto_trigger.value_or(false)) {
+        // A scan: its count stays 0; what is new is a whole sweep since the start again.
+        sweep_done_ns_ = run_sent_ns_ +
+                         static_cast<uint64_t>(10 * *got_.seconds_per_div * 1e9) + kSweepMarginNs;
+        next_count_ask_ = UINT64_MAX;   // nothing to count
+      } else {
+        next_count_ask_ = now + kFreshAskNs;
+      }
+      got_ = AcquireAnswer{};
+      step_ = Step::Fresh;
+      return;
+    }
     case Step::Fresh: {
       // A key typed meanwhile (behind the held read key) stops the wait; the read goes.
       const size_t read_key_bytes = keys.front_key() >= 0x100 ? 2 : 1;
+      if (sweep_done_ns_ && now >= sweep_done_ns_ && now < fresh_until_) {
+        stop_for_read(now, true);   // a scan's whole sweep since the start again
+        return;
+      }
       if (keys.size() > read_key_bytes || now >= fresh_until_) {
         if (keys.size() > read_key_bytes) {
           // The key that stopped the wait is spent on it; the read key stays at the front.
@@ -343,7 +374,14 @@ void AcquisitionHold::step(pc::Machine& m, bool waiting_for_key) {
             stop_for_read(now, true);
             return;
           }
+          const bool ask_scan = *got_.numacq == 0 && !scan_asked_ && now - fresh_since_ >= kScanAskNs;
           got_ = AcquireAnswer{};
+          if (ask_scan) {
+            scan_asked_ = true;
+            ask(Command::AskScan);
+            step_ = Step::Scan;
+            return;
+          }
           next_count_ask_ = now + kFreshAskNs;
         } else if (client_.answer_overdue(now) && !ask_again()) {
           not_answered(m, now);
@@ -538,6 +576,7 @@ uint64_t AcquisitionHold::poll_again_ns(pc::Machine& m, uint64_t now_ns) {
     case Step::Fresh: {
       const uint64_t next_second = now_ns + 250'000'000;
       uint64_t due = std::min({client_.next_due_ns(now_ns), fresh_until_, next_second});
+      if (sweep_done_ns_) due = std::min(due, std::max(now_ns, sweep_done_ns_));
       if (next_count_ask_) due = std::min(due, std::max(now_ns, next_count_ask_));
       else if (client_.due_ns()) due = std::min(due, client_.due_ns());
       return due;
@@ -559,6 +598,7 @@ std::string AcquisitionHold::strip_text(uint64_t now_ns) const {
                     waited);
       return text;
     }
+    case Step::Scan:
     case Step::Fresh: {
       const auto waited = static_cast<unsigned long long>((now_ns - fresh_since_) / 1'000'000'000);
       std::snprintf(text, sizeof text, "waiting for a new acquisition: %llu s, any key stops",

@@ -49,6 +49,12 @@ class AcquisitionHold final : public pc::PollHook {
   // The longest wait for a new acquisition, and how often its count is asked meanwhile.
   static constexpr uint64_t kFreshNs = 10'000'000'000;
   static constexpr uint64_t kFreshAskNs = 50'000'000;
+  // A count that stays 0 this long in the wait may be a scan's (100 ms a division and
+  // slower, AUTO trigger), which counts nothing: the hold asks whether it scans. A scan's
+  // new acquisition is a whole sweep since the start again (ten divisions), with this
+  // margin for the start again's way down the line.
+  static constexpr uint64_t kScanAskNs = 300'000'000;
+  static constexpr uint64_t kSweepMarginNs = 50'000'000;
   // How often a lost line is tried again while an acquisition the viewer stopped waits to
   // run again.
   static constexpr uint64_t kReopenNs = 1'000'000'000;
@@ -101,6 +107,7 @@ class AcquisitionHold final : public pc::PollHook {
     Ask,        // ACQ? sent
     Unseen,     // stopped by the viewer, not seen running since: its count asked
     Fresh,      // waiting for an acquisition newer than the last read's: its count asked
+    Scan,       // the count stays 0: the time base and trigger mode asked (a scan?)
     Stop,       // the stop (or the count) sent; its answer awaited
     Displayed,  // SEL? sent (peak detect): a displayed channel's point format is asked
     Preamble,   // WFMPRE:PT_FMT? sent (peak detect)
@@ -150,6 +157,9 @@ class AcquisitionHold final : public pc::PollHook {
   static constexpr uint64_t kUnknownCount = ~uint64_t{0};
   uint64_t stopped_count_ = kUnknownCount;   // the count when the viewer stopped it
   bool single_cut_ = false;           // a single sequence cut by a lost line: stop it first
+  uint64_t run_sent_ns_ = 0;          // when the viewer's start again went out
+  bool scan_asked_ = false;           // this wait asked whether the instrument scans
+  uint64_t sweep_done_ns_ = 0;        // a scan: when its sweep since the start again is whole
   bool drop_key_ = false;             // the held key goes, not to the program
   std::string last_ask_;              // the last query, for asking again
   bool retried_now_ = false;          // the last query was asked again

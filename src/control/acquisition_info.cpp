@@ -66,10 +66,12 @@ bool parse_acquire_answer(std::string_view text, AcquireAnswer* out) {
       if (value == "SEQUENCE" || value == "SEQ") a.stop_after_sequence = true;
       else if (value == "RUNSTOP" || value == "RUNST") a.stop_after_sequence = false;
       else continue;
-    } else if (key == "MODE") {
+    } else if (key == "MODE" || key == "MOD") {
       if (value == "SAMPLE" || value == "SAM") a.mode = AcquireMode::Sample;
       else if (value == "PEAKDETECT" || value == "PEAK") a.mode = AcquireMode::PeakDetect;
       else if (value == "AVERAGE" || value == "AVE") a.mode = AcquireMode::Average;
+      else if (value == "AUTO") a.auto_trigger = true;
+      else if (value == "NORMAL" || value == "NORM") a.auto_trigger = false;
       else continue;
     } else if (key == "NUMAVG") {
       const auto n = number(value);
@@ -78,6 +80,11 @@ bool parse_acquire_answer(std::string_view text, AcquireAnswer* out) {
     } else if (key == "NUMACQ") {
       a.numacq = number(value);
       if (!a.numacq) continue;
+    } else if (key == "SCALE" || key == "SCA") {
+      char* end = nullptr;
+      const double v = std::strtod(value.c_str(), &end);
+      if (end == value.c_str() || *end != '\0' || !(v > 0) || v > 1e3) continue;
+      a.seconds_per_div = v;
     } else if (key == "PT_FMT") {
       if (value == "ENV") a.pairs = true;
       else if (value == "Y") a.pairs = false;

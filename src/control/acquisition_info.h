@@ -40,7 +40,9 @@ struct AcquisitionInfo {
 
 // Fields of an answer to ACQuire?, its parts, *OPC? and WFMPre:PT_Fmt?, in any order and
 // with or without headers: ":ACQUIRE:STOPAFTER RUNSTOP;STATE 1;MODE SAMPLE;NUMAVG 16",
-// ":ACQUIRE:NUMACQ 57;1", ":WFMPRE:PT_FMT ENV". Fields not in the answer stay empty.
+// ":ACQUIRE:NUMACQ 57;1", ":WFMPRE:PT_FMT ENV"; and of the time base and trigger mode,
+// ":HORIZONTAL:MAIN:SCALE 1.0E-1;POSITION 0.0E0;:TRIGGER:MAIN:MODE AUTO". Fields not in the
+// answer stay empty.
 struct AcquireAnswer {
   std::optional<bool> running;
   std::optional<bool> stop_after_sequence;
@@ -48,6 +50,8 @@ struct AcquireAnswer {
   std::optional<unsigned> numavg;
   std::optional<uint64_t> numacq;
   std::optional<bool> pairs;          // PT_FMT ENV (true) or Y
+  std::optional<double> seconds_per_div;   // HORizontal:MAIn:SCAle
+  std::optional<bool> auto_trigger;        // TRIGger:MAIn:MODe AUTO (true) or NORMal
   bool done = false;                  // a bare "1": *OPC?
 };
 // False when the text holds none of these fields: not an answer to the host's queries.

@@ -21,6 +21,9 @@ constexpr Entry kCommands[] = {
     {Command::AskStateAndCount, "ACQ:STATE?;NUMAC?"},
     {Command::AskPointFormat, "WFMPRE:PT_FMT?"},
     {Command::AskDisplayed, "SEL?"},
+    {Command::AskMathDefinition, "MATH:DEFINE?"},
+    {Command::AskCurve, "CURV?"},
+    {Command::SourceBack, "DAT:SOU CH1"},
     {Command::Run, "ACQ:STATE RUN"},
     {Command::Stop, "ACQ:STATE STOP"},
     {Command::StopAndCount, "ACQ:STATE STOP;NUMACQ?;*OPC?"},
@@ -38,6 +41,7 @@ constexpr Entry kCommands[] = {
     {Command::RunSingle, "ACQ:STOPAFTER SEQUENCE;STATE RUN"},
     {Command::ForceTrigger, "TRIG FORCE"},
     {Command::Autoset, "AUTOSET EXECUTE"},
+    {Command::AskScan, "HOR:MAI?;:TRIG:MAI:MOD?"},
     {Command::HardcopyStart, "HARDC:FORM RLE;PORT RS232;:HARDC STAR"},
     {Command::HardcopyAbort, "HARDC ABO"},
 };
@@ -79,6 +83,27 @@ std::string point_format_of(int channel) {
   char line[48];
   std::snprintf(line, sizeof line, "DAT:SOU CH%d;:%s", channel + 1,
                 command_text(Command::AskPointFormat));
+  return line;
+}
+
+std::string own_preamble_query(OwnSource s) {
+  char line[64];
+  std::snprintf(line, sizeof line, "DAT:SOU %s;STAR 1;STOP %d;:WFMPRE?", own_source_name(s),
+                kRecordPoints);
+  return line;
+}
+
+std::string store_waveform(OwnSource ref, const WaveformScaling& w,
+                           const std::vector<int16_t>& levels) {
+  char head[400];
+  std::snprintf(head, sizeof head,
+                "DAT:DEST %s;:DAT:ENC RIB;WID 1;:WFMPRE:NR_PT %zu;PT_FMT %s;XINCR %.9E;PT_OFF %d;"
+                "XZERO %.9E;XUNIT \"%.8s\";YMULT %.9E;YZERO %.9E;YOFF %.9E;YUNIT \"%.8s\";:CURVE ",
+                own_source_name(ref), levels.size(), w.envelope ? "ENV" : "Y", w.xincr, w.pt_off,
+                w.xzero, w.xunit.c_str(), w.ymult, w.yzero, w.yoff, w.yunit.c_str());
+  const std::string length = std::to_string(levels.size());
+  std::string line = std::string(head) + "#" + std::to_string(length.size()) + length;
+  for (int16_t l : levels) line.push_back(char(uint8_t(int8_t(l))));
   return line;
 }
 

@@ -6,8 +6,10 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 #include "base/instrument_facts.h"
+#include "control/waveform_preamble.h"
 
 namespace control {
 
@@ -18,6 +20,9 @@ enum class Command {
   AskStateAndCount,     // run state and count in one line
   AskPointFormat,       // peak detect: whether the record is (minimum, maximum) pairs
   AskDisplayed,         // which channels the instrument displays
+  AskMathDefinition,    // what the math trace is ("CH1+CH2", "FFT (CH1, HANNING)")
+  AskCurve,             // the data source's waveform as a block
+  SourceBack,           // the data source back to CH1, as the set-up leaves it
   Run,                  // start the acquisition
   Stop,                 // stop it
   StopAndCount,         // stop it, then its count and the operation complete
@@ -37,6 +42,7 @@ enum class Command {
   RunSingle,            // one single sequence
   ForceTrigger,         // a trigger now
   Autoset,              // the instrument's own autoset
+  AskScan,              // the time base and the trigger mode: whether the instrument scans
   HardcopyStart,        // the screen printed to the serial port as a run-length encoded
                         // bitmap (the quickest of the formats over the line)
   HardcopyAbort,        // the print under way ended
@@ -72,6 +78,15 @@ std::string point_format_of(int channel);
 // One channel's part of the record, points first + 1 to first + points, asked as a block:
 // source, range and the curve query in one line. `channel` counts from 0.
 std::string read_part(int channel, int first, int points);
+
+// The preamble of the instrument's own waveform `s` (math, REFA to REFD), with the whole of
+// it as the range: source, range and WFMPre? in one line.
+std::string own_preamble_query(OwnSource s);
+// Stores a waveform in reference memory `ref`: the destination, the preamble of `scaling`
+// (points, point format, both axes, units), one byte a point, and CURVe with the levels'
+// block, in one line.
+std::string store_waveform(OwnSource ref, const WaveformScaling& scaling,
+                           const std::vector<int16_t>& levels);
 
 // Points in a whole record.
 constexpr int kRecordPoints = base::kRecordLength;

@@ -42,7 +42,11 @@ void StillReads::poll(pc::Machine& m, bool waiting_for_key) {
       if (!standing_ || !waiting_for_key || now < next_ask_ns_ || keys.waiting()) return;
       if (blocked()) return;
       client_.begin(now);
-      client_.ask(Command::AskCountShort);
+      // A count of 0 may be a scan (100 ms a division and slower), whose count stays 0
+      // however it acquires: whether it runs is asked with it at every kStateEvery-th ask
+      // (every ask would keep the line busier than a still instrument should).
+      client_.ask(count_ == 0 && asked_ % kStateEvery == 0 ? Command::AskStateAndCount
+                                                          : Command::AskCountShort);
       step_ = Step::Ask;
       return;
     case Step::Ask: {
@@ -50,7 +54,8 @@ void StillReads::poll(pc::Machine& m, bool waiting_for_key) {
       while (client_.take_line(&line)) {
         AcquireAnswer a;
         if (!parse_acquire_answer(line, &a) || !a.numacq) continue;
-        if (*a.numacq == count_) {
+        const bool runs = a.running && *a.running;
+        if (*a.numacq == count_ && !runs) {
           ++asked_;
         } else {
           standing_ = false;   // a new acquisition: the next read goes

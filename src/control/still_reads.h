@@ -2,8 +2,9 @@
 // (stopped before the read, so that the viewer leaves it stopped) and whose acquisition
 // count has not moved since do not fetch the same record again. Between them it asks the
 // count alone at the program's key wait through the engine, once every
-// kAskNs, and lets the next read go once the count moves. The count alone is enough: an
-// instrument set running again counts on. A query that goes unanswered lets the reads go
+// kAskNs, and lets the next read go once the count moves. The count is enough for an
+// instrument set running again, which counts on; not for a scan, whose count stays 0: at a
+// count of 0 every kStateEvery-th ask asks the run state with it. A query that goes unanswered lets the reads go
 // on as before. Continuous reads turned on read at once, whatever came before. That the
 // reads wait for a stopped instrument, and that it acquires again, is said once each.
 #pragma once
@@ -25,6 +26,7 @@ class StillReads final : public pc::PollHook {
   // answer are about 30 characters (16 ms at 19200 baud), so once a second keeps the line
   // busy below 2 %.
   static constexpr uint64_t kAskNs = 1'000'000'000;
+  static constexpr unsigned kStateEvery = 4;
   // How long the answer may take once the query has gone out.
   static constexpr uint64_t kAnswerNs = 500'000'000;
 

@@ -20,6 +20,12 @@ enum class ReadFileKind {
   kScreen,     // STAMP.png, the screen's picture
   kView,       // STAMP-view.png, the window as it was seen
   kSpectrum,   // STAMP-spectrum.csv, the frequency view's bins
+  // The instrument's own waveforms as read, each with its own scaling and origin.
+  kMath,       // STAMP-MATH.csv, its math trace
+  kRefA,       // STAMP-REFA.csv to STAMP-REFD.csv, its reference memories
+  kRefB,
+  kRefC,
+  kRefD,
   kHardcopy,   // STAMP-hardcopy.png, the instrument's own screen image (X), stamped by when
                // it came: not a read of records
 };

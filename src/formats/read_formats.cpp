@@ -43,6 +43,12 @@ const std::vector<ReadFormat>& read_formats() {
       {ReadFileKind::kSpectrum, nullptr,       "-spectrum.csv", false, nullptr, nullptr},
       {ReadFileKind::kScreen,   "screen",      ".png",          true,  nullptr, nullptr},
       {ReadFileKind::kView,     "view",        "-view.png",     false, nullptr, nullptr},
+      // The instrument's own waveforms, written by the host when it reads them.
+      {ReadFileKind::kMath,     nullptr,       "-MATH.csv",     false, nullptr, nullptr},
+      {ReadFileKind::kRefA,     nullptr,       "-REFA.csv",     false, nullptr, nullptr},
+      {ReadFileKind::kRefB,     nullptr,       "-REFB.csv",     false, nullptr, nullptr},
+      {ReadFileKind::kRefC,     nullptr,       "-REFC.csv",     false, nullptr, nullptr},
+      {ReadFileKind::kRefD,     nullptr,       "-REFD.csv",     false, nullptr, nullptr},
       // The instrument's own screen image (X), of its own stamp; no save writes it.
       {ReadFileKind::kHardcopy, nullptr,       "-hardcopy.png", false, nullptr, nullptr},
   };

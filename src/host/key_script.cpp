@@ -8,6 +8,7 @@
 
 #include "base/instrument_facts.h"
 #include "base/text.h"
+#include "host/own_requests.h"
 #include "host/png_writer.h"
 #include "pc/keyboard.h"
 
@@ -155,6 +156,17 @@ bool parse_token(const std::string& word, KeyToken* t, std::string* why) {
     t->file = word.substr(5);
     return true;
   }
+  if (up.rfind("READ:", 0) == 0) {
+    t->kind = KeyToken::Kind::kOwnRead;
+    return parse_own_sources(word.substr(5), &t->sources, why);
+  }
+  if (up.rfind("SEND:", 0) == 0) {
+    control::OwnSource ref;
+    t->kind = KeyToken::Kind::kOwnSend;
+    if (!parse_send_request(word.substr(5), &t->file, &ref, why)) return false;
+    t->sources = {ref};
+    return true;
+  }
   if (up.rfind("VIEW:", 0) == 0 && word.size() > 5) {
     t->kind = KeyToken::Kind::kView;
     t->file = word.substr(5);
@@ -251,6 +263,7 @@ void KeyScript::poll(pc::Machine& m, bool waiting_for_key) {
     if (!step(m, t)) return;
     ++next_;
     reached_ = false;
+    asked_ = false;
     if (is_key) return;   // one key per poll: the next token waits until it is taken
   }
 }
@@ -316,6 +329,21 @@ bool KeyScript::step(pc::Machine& m, const KeyToken& t) {
     case KeyToken::Kind::kIdle:
       return m.clock().now_ns() >=
              std::max(reached_ns_, m.last_serial_activity_ns()) + kIdleQuietNs;
+    case KeyToken::Kind::kOwnRead:
+    case KeyToken::Kind::kOwnSend: {
+      if (!asked_) {
+        asked_ = true;
+        std::string why;
+        const bool asked = host_ && (t.kind == KeyToken::Kind::kOwnRead
+                                         ? host_->read_own(t.sources, &why)
+                                         : host_->send_own(t.file, t.sources[0], &why));
+        if (!asked) {
+          std::fprintf(stderr, "tdsview: %s: %s\n", t.text.c_str(), why.c_str());
+          return true;
+        }
+      }
+      return !host_->own_busy();
+    }
     case KeyToken::Kind::kShot: {
       std::string why;
       if (!write_png(m.screen(), t.file, &why)) not_written(why);

@@ -26,6 +26,10 @@ struct KeyToken {
     kHost,       // the host key `host` (F1, F5 to F9, F11, F12, , . < >), never given to the
                  // program
     kCursor,     // cursor `code` 0 (A) or 1 (B) at sample `ms`, 2 (V1) or 3 (V2) at `level`
+    kOwnRead,    // read:MATH,REFA: the instrument's own waveforms `sources` read; the next
+                 // token waits until they are
+    kOwnSend,    // send:FILE:REFB: the saved read `file` sent to memory `sources[0]` and read
+                 // back; the next token waits until it is
   };
   // at:MS:KEY: the key is pressed `ms` milliseconds after the script started, whatever the
   // program is doing then (a receiver takes it as its stop request), apart from the order
@@ -37,6 +41,7 @@ struct KeyToken {
   int level = 0;
   std::string file;
   ui::HostKey host = ui::HostKey::kHelp;
+  std::vector<control::OwnSource> sources;
   std::string text;   // as written in the script
 };
 
@@ -92,6 +97,7 @@ class KeyScript final : public pc::PollHook {
   size_t next_ = 0;
   uint64_t taken_target_ = 0;   // keys_taken() once every byte pushed so far is taken
   bool reached_ = false;        // the current token's start time is known
+  bool asked_ = false;          // the current read: or send: token has asked
   uint64_t reached_ns_ = 0;
 };
 

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/text.h"
+#include "host/own_requests.h"
 #include "line/remote_backend.h"
 #include "records/read_condition.h"
 #include "records/read_mask.h"
@@ -63,7 +64,7 @@ bool all_digits(const std::string& s) {
 std::string usage_text() {
   return "usage: tdsview [--port DEVICE | --sim | --scenario FILE | --open PATH] [--headless] "
          "[--keys SCRIPT] [--repeat [N]] [--interval SECONDS] [--save DIR] [--save-format LIST] "
-         "[--record FILE] [--ref PATH] [--scale N|fit] [--setup-link] [--single | --free-run] "
+         "[--record FILE] [--ref PATH] [--send-ref PATH:REFx] [--scale N|fit] [--setup-link] [--single | --free-run] "
          "[--save-when EXPR] [--keep-before N] [--limits FILE] [--mask PATH --tolerance V,S] "
          "[--list-ports] [--help] [--version]\n"
          "  --port DEVICE    serial device of the instrument (default: the one last chosen, else\n"
@@ -94,6 +95,10 @@ std::string usage_text() {
          "  --record FILE    record the serial line's traffic to FILE (tdssim --replay)\n"
          "  --ref PATH       reference traces from a saved read (its stamp or one of its\n"
          "                   files), drawn dimmed under the live traces; may be repeated\n"
+         "  --send-ref PATH:REFx\n"
+         "                   send a saved read (its stamp or a channel's file) to the\n"
+         "                   instrument's reference memory REFA to REFD once it is found, and\n"
+         "                   read it back; may be repeated\n"
          "  --single         each read takes one fresh acquisition (a single sequence; a key\n"
          "                   stops the wait) instead of holding the one the instrument shows\n"
          "  --free-run       no acquisition commands: the instrument runs on during a read, and\n"
@@ -121,7 +126,9 @@ std::string usage_text() {
          "cursors, , . < > move it; mouse buttons place cursors A (left) and B (right),\n"
          "with Shift V1 and V2; V view (traces, spectrum, XY), N math trace, P its channels\n"
          "or the spectrum's source, H spectrum window, U dBV or volts, I/O zoom in/out, G\n"
-         "keep the shown channels as references, E erase them; V also shows the trend.\n";
+         "keep the shown channels as references, E erase them; V also shows the trend; B the\n"
+         "instrument's math and REFA-REFD read (M, A-D, *) or the last saved read sent to one\n"
+         "(S, then A-D). Key-script tokens read:MATH,REFA and send:PATH:REFB do the same.\n";
 }
 
 ParsedCommandLine parse_options(int argc, const char* const* argv, const char* env_port) {
@@ -142,7 +149,7 @@ ParsedCommandLine parse_options(int argc, const char* const* argv, const char* e
     }
     const bool takes_value = arg == "--port" || arg == "--keys" || arg == "--scale" ||
                              arg == "--save" || arg == "--scenario" || arg == "--open" ||
-                             arg == "--record" || arg == "--interval" || arg == "--ref" ||
+                             arg == "--record" || arg == "--interval" || arg == "--ref" || arg == "--send-ref" ||
                              arg == "--save-format" || arg == "--save-when" ||
                              arg == "--keep-before" || arg == "--limits" || arg == "--mask" ||
                              arg == "--tolerance";
@@ -210,6 +217,12 @@ ParsedCommandLine parse_options(int argc, const char* const* argv, const char* e
     } else if (arg == "--ref") {
       if (value.empty()) return bad("option '--ref' needs a path");
       o.ref_paths.push_back(value);
+    } else if (arg == "--send-ref") {
+      Options::SendRef send;
+      std::string why;
+      if (!parse_send_request(value, &send.file, &send.ref, &why))
+        return bad("bad --send-ref value '" + base::echo_text(value) + "': " + why);
+      o.send_refs.push_back(send);
     } else if (arg == "--record") {
       if (value.empty()) return bad("option '--record' needs a file");
       o.record_file = value;

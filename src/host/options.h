@@ -37,6 +37,12 @@ struct Options {
   std::string open_path;             // a saved read to show again (implies sim)
   std::string record_file;           // where the line's traffic is recorded
   std::vector<std::string> ref_paths;  // saved reads shown as reference traces
+  // --send-ref: saved reads sent to the instrument's reference memories once it is found.
+  struct SendRef {
+    std::string file;
+    control::OwnSource ref = control::OwnSource::RefA;
+  };
+  std::vector<SendRef> send_refs;
   bool repeat = false;               // continuous reads from the first key wait
   unsigned repeat_reads = 0;         // that many, then the program ends; 0: until stopped
   uint64_t interval_ms = 0;          // --interval: at least this long between read starts

@@ -14,6 +14,8 @@ void SimBackend::configure(const pc::LineSettings& line) {
 
 void SimBackend::set_break(bool on, uint64_t t_ns) { instrument_.line_break(on, t_ns); }
 
+void SimBackend::set_modem(bool, bool rts) { instrument_.set_pc_rts(rts); }
+
 // The instrument takes a character once its last bit is in: one character time, at the
 // PC's settings, after its start bit began.
 void SimBackend::transmit(uint8_t byte, uint64_t start_ns) {

@@ -21,8 +21,8 @@ class SimBackend final : public pc::SerialBackend {
 
   void configure(const pc::LineSettings& line) override;
   void set_break(bool on, uint64_t t_ns) override;
-  // The instrument has no modem lines to look at.
-  void set_modem(bool, bool) override {}
+  // RTS reaches the instrument's CTS (its hard flagging looks at it); DTR nothing.
+  void set_modem(bool dtr, bool rts) override;
   void transmit(uint8_t byte, uint64_t start_ns) override;
   bool receive(uint64_t now_ns, pc::RxChar* out) override;
   bool arrivals(uint64_t now_ns, uint64_t* next_ns, uint64_t* last_ns) override;

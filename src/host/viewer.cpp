@@ -12,6 +12,7 @@
 #include "core/core.h"
 #include "formats/file_names.h"
 #include "formats/saved_read.h"
+#include "formats/spectrum_csv.h"
 #include "host/png_writer.h"
 #include "host/record_files.h"
 #include "host/sim_backend.h"
@@ -156,7 +157,8 @@ void Viewer::build() {
   port_label_ = opt_.sim ? "simulated TDS2024" : opt_.port;
   opened_name_ = opened_read_name(line_.opened);
   if (!line_.opened.empty()) port_label_ = strip_label(opened_name_);
-  report_ = std::make_unique<RunReport>(opt_.sim ? "the simulated instrument" : opt_.port);
+  report_ = std::make_unique<RunReport>(opt_.sim ? "the simulated instrument" : opt_.port,
+                                        seams_.err);
   report_->count_attempts_by(machine_.get());
 
   far_end_ = std::make_unique<serial::SwitchableLine>(std::move(line_.backend));
@@ -250,9 +252,10 @@ void Viewer::build_saves() {
   save_set_.formats = opt_.save_formats;
   save_set_.extra = [this] {
     std::vector<std::pair<formats::ReadFileKind, std::string>> files;
+    std::string source;
     if (session_)
-      if (auto csv = session_->views().spectrum_csv())
-        files.emplace_back(formats::ReadFileKind::kSpectrum, std::move(*csv));
+      if (const records::Spectrum* s = session_->views().spectrum_to_save(&source))
+        files.emplace_back(formats::ReadFileKind::kSpectrum, formats::spectrum_csv_text(*s, source));
     return files;
   };
   // Saved again, it is named and stamped by its own time, and never replaces its own files;
@@ -276,6 +279,7 @@ void Viewer::build_saves() {
     save_ = std::make_unique<SaveAfterRead>(
         opt_.save_dir, replies_.get(),
         [this](const std::string& png) {
+          last_saved_ = png;
           report_->saved(png);
           if (read_log_) read_log_->on_saved(png, save_->last_files());
         },
@@ -324,6 +328,7 @@ ui::SessionFiles::SaveNow Viewer::save_now(std::string* png, std::string* text) 
   }
   last_read_->mark_saved(*png);
   for (const std::string& n : notes) report_->note(n);
+  last_saved_ = *png;
   report_->saved(*png);
   return SaveNow::kSaved;
 }
@@ -357,6 +362,21 @@ void Viewer::build_session() {
                            std::string* why) {
     return write_png_rgb(rgb, width, height, path, why);
   };
+  files.read_own = [this](const std::vector<control::OwnSource>& sources, std::string* why) {
+    if (!own_) {
+      if (why) *why = "the instrument's own waveforms are not read with --free-run";
+      return false;
+    }
+    return own_->read(sources, why);
+  };
+  files.send_own = [this](const std::string& path, control::OwnSource ref, std::string* why) {
+    if (!own_) {
+      if (why) *why = "nothing is sent to the instrument with --free-run";
+      return false;
+    }
+    return own_->send(path, ref, why);
+  };
+  files.own_busy = [this] { return own_ && own_->busy(); };
   session_ = std::make_unique<ui::LiveSession>(*machine_, port_label_, *activity_, std::move(files));
   report_->show_in(activity_.get(), session_.get());
   build_logger();
@@ -402,7 +422,10 @@ void Viewer::build_logger() {
     return channel_snapshot(ch, stamp, replies_.get());
   };
   hooks.logging = [this] { return session_->continuous().on(); };
-  hooks.saved = [this](const std::string& png) { report_->saved(png); };
+  hooks.saved = [this](const std::string& png) {
+    last_saved_ = png;
+    report_->saved(png);
+  };
   hooks.not_written = [this](const std::string& why) { report_->not_written(why); };
   hooks.note = [this](const std::string& text) {
     if (read_log_) read_log_->on_note(text);
@@ -567,6 +590,18 @@ void Viewer::build_control() {
   if (policy != control::AcquisitionHold::Policy::FreeRun)
     setup_ = std::make_unique<control::InstrumentSetup>(*engine_, [this] { return in_command_loop(); });
 
+  // The instrument's own waveforms, asked by the person: after the set-up, before the hold.
+  // Never in --free-run, whose traffic is the DOS program's alone.
+  if (policy != control::AcquisitionHold::Policy::FreeRun) {
+    OwnWaveformReads::Hooks own;
+    own.ready = [this] { return in_command_loop(); };
+    own.views = [this] { return &session_->views(); };
+    own.save_dir = [this] { return save_now_dir_of(opt_, to_remember(remembered_, chosen_), seams_.home); };
+    own.last_saved = [this] { return last_saved_; };
+    own.say = [this](const std::string& text) { report_->say(text); };
+    own.not_written = [this](const std::string& why) { report_->not_written(why); };
+    own_ = std::make_unique<OwnWaveformReads>(*engine_, std::move(own));
+  }
   // Run/Stop, Single and the control panel: what the person asks of the instrument, once the
   // acquisition the hold stopped for a read runs again. Never in --free-run. Before the
   // command loop their letters are the program's (R retries at the Retry/Abort prompt).
@@ -621,6 +656,15 @@ void Viewer::build_control() {
   session_->continuous().read_nothing_while([this](pc::Machine&) { return hardcopy_->busy(); });
   if (script_) script_->wait_while([this] { return hardcopy_->busy(); });
   if (run_out_) run_out_->wait_while([this] { return hardcopy_->busy(); });
+  // --send-ref: each saved read goes to its memory at the first key wait.
+  for (const Options::SendRef& send : opt_.send_refs) {
+    std::string why = "nothing is sent to the instrument with --free-run";
+    if (!own_ || !own_->send(send.file, send.ref, &why)) {
+      std::fprintf(stderr, "tdsview: --send-ref: %s\n", why.c_str());
+      failed_ = kExitUsage;
+      return;
+    }
+  }
 }
 
 std::vector<pc::PollHook*> Viewer::poll_order() {
@@ -644,6 +688,7 @@ std::vector<pc::PollHook*> Viewer::poll_order() {
   add(read_stop_.get());
   add(clear_.get());
   add(setup_.get());
+  if (own_) add(&own_->client());
   add(hold_.get());
   add(zoom_.get());
   add(still_.get());

@@ -28,6 +28,7 @@
 #include "host/last_read.h"
 #include "host/lost_line.h"
 #include "host/opened_read_description.h"
+#include "host/own_waveform_reads.h"
 #include "host/options.h"
 #include "host/read_ends.h"
 #include "host/read_log.h"
@@ -75,6 +76,8 @@ class Viewer {
     std::vector<pc::PollHook*> extra_hooks;
     // The program's end (the run's end already told); std::exit when none.
     std::function<void(int code)> exit;
+    // Where the run's report puts its stderr lines ("tdsview: ...\n"); stderr when none.
+    std::function<void(const std::string& line)> err;
     // The environment: TDSVIEW_DEVICE_ROOT, XDG_CONFIG_HOME, HOME.
     std::string device_root;
     // TDSVIEW_VIRTUAL_TIME=1, for tests: a headless run on the simulated instrument in this
@@ -209,6 +212,9 @@ class Viewer {
   // Judges every read before its save and says whether it is saved (made with the session).
   std::unique_ptr<ReadLogger> logger_;
   std::unique_ptr<LostLine> lost_line_;
+  // The instrument's own waveforms (B, read:, send:, --send-ref); none in --free-run.
+  std::unique_ptr<OwnWaveformReads> own_;
+  std::string last_saved_;   // the last read saved in this run (its screen's PNG)
   std::unique_ptr<ReplyLimit> reply_limit_;   // a logger's every wait has a limit
   std::unique_ptr<StopSignals> stop_;
   std::unique_ptr<ScriptRunOut> run_out_;

@@ -8,7 +8,6 @@
 
 #include <kiss_fftr.h>
 
-#include "records/number_text.h"
 
 namespace records {
 namespace {
@@ -129,38 +128,6 @@ void SpectrumMaker::make(const double* volts, double sample_interval_s, Spectrum
   // Single precision rounds each product to about 6e-8 of it; over the transform's sums that
   // stays far below a millionth of the largest sample.
   out.rounding_vrms = largest * 1e-6;
-}
-
-std::string spectrum_csv_text(const Spectrum& s, const std::string& source) {
-  std::string out;
-  out.reserve(s.bins() * 36 + 256);
-  auto field = [&out](const char* name, const std::string& value) {
-    out += "# ";
-    out += name;
-    out += ',';
-    out += value;
-    out += '\n';
-  };
-  out += "# tdsview spectrum\n";
-  field("source", source);
-  field("window", window_name(s.window));
-  field("bin_hz", format_number(s.bin_hz));
-  field("bins", std::to_string(s.bins()));
-  if (const auto peak = find_peak(s, 1, s.bins())) {
-    field("peak_frequency_hz", format_number(peak->frequency_hz));
-    field("peak_dbv", format_number(peak->dbv));
-  }
-  out += kSpectrumCsvHeader;
-  out += '\n';
-  for (size_t k = 0; k < s.bins(); ++k) {
-    out += format_number(s.frequency(k), 9);
-    out += ',';
-    out += format_number(s.vrms[k]);
-    out += ',';
-    out += format_number(dbv(s.vrms[k]));
-    out += '\n';
-  }
-  return out;
 }
 
 }  // namespace records

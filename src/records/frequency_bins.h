@@ -75,9 +75,4 @@ class SpectrumMaker {
   std::unique_ptr<Plan> plan_;
 };
 
-// The spectrum as CSV: "#" lines naming the source, window, bin width and peak, then
-// "frequency_hz,vrms_v,dbv" and one row a bin.
-constexpr const char* kSpectrumCsvHeader = "frequency_hz,vrms_v,dbv";
-std::string spectrum_csv_text(const Spectrum& s, const std::string& source);
-
 }  // namespace records

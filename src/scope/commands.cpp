@@ -53,6 +53,7 @@ void req_rs232_flow_off() {
   req_tds2024("RS232:HARDF OFF\r");
   req_tds2024("RS232:SOFTF OFF\r");
 }
+void req_rs232_flow_ask() { req_tds2024("RS232:HARDF?\r"); }
 void req_rs232_parity_non() { req_tds2024("RS232:PAR NON\r"); }
 
 // All four set the instrument's transmit terminator to CR; they differ in the line end the

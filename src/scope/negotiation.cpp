@@ -2,6 +2,7 @@
 // instrument answers by probing every combination, then switches it and the UART to 19200
 // baud, no parity, CR terminator, no flow control and signed byte waveform encoding.
 #include <cstdio>
+#include <cstring>
 
 #include "state/viewer_state.h"
 #include "display/display.h"
@@ -22,6 +23,11 @@ constexpr uint16_t kSpeed19200 = 7;
 // A character takes 37 ms at 300 baud with parity: the last one of a command has left the
 // line well within this many 1 ms units.
 constexpr uint16_t kDrainUnits = 200;
+// After RS232:BAUD the module switches its speed and drops what comes meanwhile: the next
+// command waits this many 1 ms units, and is sent again after as long when its check fails
+// (a line quiet for longer could pass for a break where no break is carried).
+constexpr uint16_t kSwitchUnits = 100;
+constexpr int kFlowTries = 5;
 
 // A probe and its answer. What the receiver holds once the probe's last character has been
 // handed to the transmitter was sent before the instrument had the probe's line end: the
@@ -61,6 +67,19 @@ bool find_answered(uint16_t* variant) {
   return false;
 }
 
+// Flow control off once the module has switched its speed, checked by asking it back:
+// a command that came while it switched was dropped, and hard flagging left on holds every
+// answer of an instrument whose cable does not carry the handshake lines.
+bool flow_control_off() {
+  for (int tries = 0; tries < kFlowTries; ++tries) {
+    wait1ms(kSwitchUnits);
+    req_rs232_flow_off();
+    req_rs232_flow_ask();
+    if (rcv_tds_dat_t() == 0 && std::strstr(RxBuf, "OFF") != nullptr) return true;
+  }
+  return false;
+}
+
 uint16_t fail_after_key(const char* text) {
   disp_msg0c(text, ErrColor);
   take_key();
@@ -83,7 +102,7 @@ uint16_t init_TDS2024() {
   drain_w_com(ComBaseAdr, kDrainUnits);
   set_com_speed(ComBaseAdr, kSpeed19200);
   Speed = kSpeed19200;
-  req_rs232_flow_off();
+  if (!flow_control_off()) return fail_after_key(" # Communication Error TDS2024 ! (Hit any key) #");
   req_rs232_data_ribin();
 
   if (probe_answered(req_rs232_baud_cr, false)) return 0;

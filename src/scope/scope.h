@@ -22,6 +22,7 @@ void req_sel_ch(uint16_t ch);
 void req_rs232_data_ribin();
 void req_rs232_speed_19200();
 void req_rs232_flow_off();
+void req_rs232_flow_ask();
 void req_rs232_parity_non();
 void req_rs232_term_cr();
 void req_rs232_term_lf();

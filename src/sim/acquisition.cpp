@@ -42,8 +42,11 @@ void AcquisitionSystem::settle(uint64_t t_ns) {
   if (!clock_started_) {
     clock_started_ = true;
     run_start_ns_ = t_ns;
+    sweep_start_ns_ = t_ns;
+    stopped_ns_ = t_ns;
   }
   if (!running_) return;
+  stopped_ns_ = t_ns;   // the cursor moves on while it runs
   uint64_t n = count_base_;
   if (period_ns_ != kNoAcquisition && t_ns > run_start_ns_) n += (t_ns - run_start_ns_) / period_ns_;
   if (stop_after_sequence_ && n >= sequence_length()) {
@@ -63,6 +66,8 @@ void AcquisitionSystem::start_run(uint64_t t_ns) {
   run_count_ = 0;
   count_base_ = 0;
   run_start_ns_ = t_ns;
+  sweep_start_ns_ = t_ns;
+  swept_before_ = false;
 }
 
 void AcquisitionSystem::set_period(uint64_t t_ns) {
@@ -128,7 +133,26 @@ bool AcquisitionSystem::running(uint64_t t_ns) {
 
 uint64_t AcquisitionSystem::numacq(uint64_t t_ns) {
   settle(t_ns);
-  return scan_mode_ ? 0 : run_count_;
+  return scan() ? 0 : run_count_;
+}
+
+bool AcquisitionSystem::scan() const { return scan_mode_ && !normal_trigger_; }
+
+std::vector<AcquisitionSystem::Points> AcquisitionSystem::scan_invalid(uint64_t t_ns) {
+  settle(t_ns);
+  if (!scan()) return {};
+  constexpr size_t kLength = base::kRecordLength;
+  constexpr size_t kDivision = static_cast<size_t>(base::kPointsPerDivision);
+  const double sweep_ns = 10 * time_per_div_ * 1e9;
+  const double swept = double(stopped_ns_ - sweep_start_ns_) / sweep_ns * kLength;
+  if (!swept_before_ && swept < kLength) {
+    // The first sweep of the run: nothing written yet from the cursor on.
+    const size_t at = static_cast<size_t>(swept);
+    return {Points{at, kLength - at}};
+  }
+  const size_t at = static_cast<size_t>(std::fmod(swept, double(kLength)));
+  if (at + kDivision <= kLength) return {Points{at, kDivision}};
+  return {Points{0, at + kDivision - kLength}, Points{at, kLength - at}};
 }
 
 AcquisitionSystem::Shown AcquisitionSystem::shown(uint64_t t_ns) {

@@ -4,11 +4,18 @@
 // what the display shows at power-on. Stopped, it keeps showing the last one. With "stop after
 // sequence" a run ends by itself after one acquisition (after NUMAVG in average mode).
 //
+// In scan mode (100 ms a division and slower, AUTO trigger) the record is written from left
+// to right, one division every time-base period, and about one division ahead of the point
+// being written is invalid (the blanked moving cursor); a run starts on a cleared record, so
+// until its first sweep is whole everything from the point being written on is invalid. The
+// count stays 0 in scan mode.
+//
 // Every call carries the time it happens at, in non-decreasing order; the clock of the
 // acquisitions starts at the first call.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "sim/scenario.h"
 
@@ -49,6 +56,15 @@ class AcquisitionSystem {
   // ACQuire:NUMACq?: acquisitions since the run began (always 0 in scan mode, from 100 ms
   // a division on).
   uint64_t numacq(uint64_t t_ns);
+  // Scan mode: the time base is 100 ms a division or slower and the trigger AUTO.
+  bool scan() const;
+  // The invalid points of the record shown in scan mode, as [first, first + points) ranges
+  // in order; none outside scan mode.
+  struct Points {
+    size_t first = 0;
+    size_t points = 0;
+  };
+  std::vector<Points> scan_invalid(uint64_t t_ns);
   // The acquisitions behind what the display shows: the newest, and the first of the
   // average (the same as the newest outside average mode).
   struct Shown {
@@ -83,6 +99,9 @@ class AcquisitionSystem {
   uint64_t run_count_ = 0;      // acquisitions complete in the run (the last run, stopped)
   uint64_t count_base_ = 0;     // of them, those complete before run_start_ns_ (a period
                                 // changed during the run counts on from there)
+  uint64_t sweep_start_ns_ = 0; // scan mode: when the run's first sweep began
+  uint64_t stopped_ns_ = 0;     // when the run stopped (the scan's cursor stands there)
+  bool swept_before_ = true;    // at power-on the record shown is a whole sweep
   Shown shown_{};
 };
 

@@ -9,6 +9,23 @@
 
 namespace sim {
 
+bool take_block(std::string_view text, size_t* size, std::string_view* data) {
+  if (text.size() < 2 || text[0] != '#' || text[1] < '1' || text[1] > '9') return false;
+  const size_t digits = size_t(text[1] - '0');
+  if (text.size() < 2 + digits) return false;
+  size_t length = 0;
+  for (size_t i = 0; i < digits; ++i) {
+    const char d = text[2 + i];
+    if (d < '0' || d > '9') return false;
+    length = length * 10 + size_t(d - '0');
+    if (length > (1u << 20)) return false;
+  }
+  if (text.size() < 2 + digits + length) return false;
+  *size = 2 + digits + length;
+  if (data) *data = text.substr(2 + digits, length);
+  return true;
+}
+
 int channel_word(std::string_view w) {
   if (w.size() == 3 && w[0] == 'C' && w[1] == 'H' && w[2] >= '1' && w[2] <= '4') return w[2] - '1';
   return -1;
@@ -24,21 +41,36 @@ std::optional<double> number_argument(const std::string& a) {
 
 std::vector<std::string> split_commands(std::string_view line) {
   std::vector<std::string> parts;
-  for (std::string_view p : base::split(line, ';')) parts.emplace_back(p);
+  size_t start = 0;
+  bool quoted = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    const char c = line[i];
+    size_t block = 0;
+    if (c == '"') quoted = !quoted;
+    else if (!quoted && c == '#' && take_block(line.substr(i), &block)) i += block - 1;
+    else if (!quoted && c == ';') {
+      parts.emplace_back(line.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  parts.emplace_back(line.substr(start));
   return parts;
 }
 
 bool parse_command(std::string_view text, Command* out) {
-  text = base::trim(text);
+  while (!text.empty() && base::is_blank(text.front())) text.remove_prefix(1);
   const bool rooted = !text.empty() && text.front() == ':';
   if (rooted) text.remove_prefix(1);
-  if (text.empty()) return false;
   size_t end = 0;
   while (end < text.size() && !base::is_blank(text[end])) ++end;
+  if (end == 0) return false;
   std::string_view head = text.substr(0, end);
   Command c;
   c.rooted = rooted;
   c.argument = base::to_upper(base::trim(text.substr(end)));
+  std::string_view raw = text.substr(end);
+  while (!raw.empty() && base::is_blank(raw.front())) raw.remove_prefix(1);
+  c.raw = std::string(raw);
   if (!head.empty() && head.back() == '?') {
     c.query = true;
     head.remove_suffix(1);

@@ -14,6 +14,8 @@ struct Command {
   std::vector<std::string> header;  // mnemonics, upper case
   bool query = false;
   std::string argument;             // upper case, blanks trimmed
+  std::string raw;                  // the argument as sent, from its first character on
+                                    // (a quoted string's case, a block's bytes)
   bool rooted = false;              // written with a leading ":"
   bool common() const { return !header.empty() && !header[0].empty() && header[0][0] == '*'; }
 };
@@ -24,8 +26,12 @@ bool parse_command(std::string_view text, Command* out);
 // the path of the one before it (`path`: that command's header less its last mnemonic);
 // common (star) commands and rooted ones stand alone.
 Command in_path(const Command& c, const std::vector<std::string>& path);
-// Splits a command line into its commands.
+// Splits a command line into its commands, at the ";" outside quoted strings and blocks.
 std::vector<std::string> split_commands(std::string_view line);
+// The definite block at the front of `text` ("#42500" and its 2500 bytes): its length in
+// *size (header and bytes), its bytes in *data; false when `text` does not begin with a
+// whole one.
+bool take_block(std::string_view text, size_t* size, std::string_view* data = nullptr);
 // `word` (upper case) against a mnemonic such as "SELect".
 bool mnemonic_is(std::string_view word, std::string_view mnemonic);
 // The header against "TRIGger:MAIn:EDGE:SOUrce".

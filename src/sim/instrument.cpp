@@ -52,6 +52,7 @@ Instrument::Instrument(const Scenario& s)
   link_.baud = s.baud;
   link_.parity = s.parity;
   link_.terminator = s.terminator;
+  link_.hard_flagging = s.hard_flagging;
   style_ = ReplyStyle{s.reply_header, s.reply_verbose};
   data_width_ = s.data_width;
   data_start_ = s.data_start;
@@ -90,8 +91,14 @@ void Instrument::advance(uint64_t t_ns) {
   Decoded d;
   while (rx_.next(rx_wire_, own_wire(), rx_horizon_, &d)) take_char(d);
   rx_wire_.drop_before(rx_.cursor());
-  keep_talking(t_ns);
   keep_printing(t_ns);
+  if (!held_out_.empty() && !flow_held() && !hardcopy_.printing()) {
+    // Its CTS came on, hard flagging went off, or a hardcopy is over: what waited goes now.
+    std::vector<OutByte> out;
+    out.swap(held_out_);
+    send_bytes(out, t_ns);
+  }
+  keep_talking(t_ns);
 }
 
 void Instrument::keep_talking(uint64_t t_ns) {
@@ -108,9 +115,10 @@ void Instrument::keep_talking(uint64_t t_ns) {
 }
 
 void Instrument::keep_printing(uint64_t t_ns) {
-  // The output buffer: 20 ms of the line ahead of the PC; an abort lets it run out.
+  // The output buffer: 20 ms of the line ahead of the PC; an abort lets it run out. Hard
+  // flagging holds it as it holds answers.
   constexpr uint64_t kAheadNs = 20'000'000;
-  if (!hardcopy_.printing() && held_.empty()) return;
+  if (!hardcopy_.printing() || flow_held()) return;
   const pc::LineSettings own = own_wire();
   while (hardcopy_.printing() && tx_wire_.busy_until() < t_ns + kAheadNs) {
     const OutByte& b = hardcopy_.next();
@@ -118,11 +126,6 @@ void Instrument::keep_printing(uint64_t t_ns) {
                   std::max({tx_wire_.busy_until(), tx_.sampled_until(), print_from_ns_}) + b.pause_ns,
                   b.spoil);
     if (!hardcopy_.printing()) print_until_ns_ = tx_wire_.busy_until();
-  }
-  if (!hardcopy_.printing() && !held_.empty()) {
-    std::vector<OutByte> held;
-    held.swap(held_);
-    send_bytes(held, t_ns);
   }
 }
 
@@ -208,9 +211,9 @@ void Instrument::pc_port_opened(uint64_t t_ns) {
 
 void Instrument::device_clear(uint64_t t_ns) {
   input_.clear();
+  held_out_.clear();
   pending_text_.clear();
   pending_at_ns_ = 0;
-  held_.clear();
   cancel_output(std::max(t_ns, tx_.sampled_until()));
 }
 
@@ -245,8 +248,8 @@ bool Instrument::send_answer(const std::string& body, bool faulty, uint64_t t_ns
 }
 
 void Instrument::send_bytes(const std::vector<OutByte>& bytes, uint64_t t_ns) {
-  if (hardcopy_.printing()) {
-    held_.insert(held_.end(), bytes.begin(), bytes.end());
+  if (flow_held() || hardcopy_.printing()) {
+    held_out_.insert(held_out_.end(), bytes.begin(), bytes.end());
     return;
   }
   const pc::LineSettings own = own_wire();
@@ -258,32 +261,44 @@ void Instrument::send_bytes(const std::vector<OutByte>& bytes, uint64_t t_ns) {
 }
 
 void Instrument::answer_curve(uint64_t t_ns) {
+  if (data_source_ >= kMathSource) return answer_waveform_curve(t_ns);
   const size_t ch = data_source_;
   if (!s_.channel[ch].on) return;  // no block for a channel it does not display
   const AcquisitionSystem::Shown shown = acq_.shown(t_ns);
-  SentBlock block{ch, shown.last, signals_.shown_record(ch, acq_.mode(), shown.first, shown.last)};
+  SentBlock block;
+  block.channel = ch;
+  block.acquisition = shown.last;
+  block.samples = signals_.shown_record(ch, acq_.mode(), shown.first, shown.last);
+  block.invalid = acq_.scan_invalid(t_ns);
+  for (const AcquisitionSystem::Points& p : block.invalid)
+    for (size_t i = p.first; i < p.first + p.points; ++i) block.samples[i] = 0;
   ++blocks_sent_;
   // The part of the record that DATa:STARt and DATa:STOP name, either way round.
   block.first = std::min(data_start_, data_stop_) - 1;
   block.points = std::max(data_start_, data_stop_) - block.first;
-  std::string body = !style_.header ? "" : style_.verbose ? ":CURVE " : ":CURV ";
-  if (encoding_ == Encoding::ASCII) {
-    for (size_t i = block.first; i < block.first + block.points; ++i) {
-      if (i > block.first) body += ',';
-      body += std::to_string(block.samples[i] * (data_width_ == 2 ? 256 : 1));
-    }
-  } else {
-    // Width 2: the point's byte, then a zero low byte.
-    const std::string length = std::to_string(block.points * data_width_);
-    body += "#" + std::to_string(length.size()) + length;
-    for (size_t i = block.first; i < block.first + block.points; ++i) {
-      int u = encoding_ == Encoding::RPBinary ? block.samples[i] + 128 : block.samples[i];
-      body.push_back(static_cast<char>(static_cast<uint8_t>(u & 0xFF)));
-      if (data_width_ == 2) body.push_back('\0');
-    }
-  }
+  const std::string body = curve_text(block.samples.data() + block.first, block.points);
   bool faulty = faults_.take(AnswerKind::Curve);
   if (send_answer(body, faulty, t_ns) && observer_) observer_(block);
+}
+
+std::string Instrument::curve_text(const int8_t* samples, size_t points) const {
+  std::string body = !style_.header ? "" : style_.verbose ? ":CURVE " : ":CURV ";
+  if (encoding_ == Encoding::ASCII) {
+    for (size_t i = 0; i < points; ++i) {
+      if (i > 0) body += ',';
+      body += std::to_string(samples[i] * (data_width_ == 2 ? 256 : 1));
+    }
+    return body;
+  }
+  // Width 2: the point's byte, then a zero low byte.
+  const std::string length = std::to_string(points * data_width_);
+  body += "#" + std::to_string(length.size()) + length;
+  for (size_t i = 0; i < points; ++i) {
+    int u = encoding_ == Encoding::RPBinary ? samples[i] + 128 : samples[i];
+    body.push_back(static_cast<char>(static_cast<uint8_t>(u & 0xFF)));
+    if (data_width_ == 2) body.push_back('\0');
+  }
+  return body;
 }
 
 void Instrument::run_line(const std::string& line, uint64_t t_ns) {
@@ -361,6 +376,7 @@ bool Instrument::run_query(const Command& c, uint64_t t_ns, Message* m) {
     m->text += render(build(numbers(faulty)), faults_.missing_keyword(faulty), style_);
     return true;
   };
+  if (run_waveform_query(c, t_ns, m)) return true;
   const int ch = c.header.size() == 1 ? channel_word(c.header[0]) : -1;
   if (ch >= 0)
     return reply([&](const NumberStyle& n) { return channel_reply(s_, static_cast<size_t>(ch), n); });
@@ -571,6 +587,7 @@ bool Instrument::run_set(const Command& c, uint64_t t_ns) {
     }
     return true;
   }
+  if (run_waveform_set(c)) return true;
   int refused = 0;
   if (settings_.set(c, t_ns, &refused)) {
     if (refused) post_event(refused);

@@ -21,7 +21,8 @@
 //    ":CURVE #42500", 2500 samples and the terminator, and nothing for a channel it does
 //    not display; with a part of the record set (DATa:STARt, DATa:STOP, points 1 to 2500,
 //    either way round) it sends that part only, with its own length: ":CURVE #3250".
-//    In peak detect the points are the pairs' bytes, minimum before maximum.
+//    In peak detect the points are the pairs' bytes, minimum before maximum. In scan mode
+//    (sim/acquisition.h) the invalid points hold 0, the centre line, as no acquisition's.
 //  - Set commands (no reply): DATa:SOUrce CH<n>, DATa:ENCdg RIBinary|RPBinary|ASCIi,
 //    DATa:STARt <n>, DATa:STOP <n> (any number form, rounded and held to 1..2500),
 //    RS232:BAUd <rate>, RS232:PARity NONe|ODD|EVEN, RS232:TRANsmit:TERMinator CR|LF|CRLF|LFCR,
@@ -48,10 +49,19 @@
 //    a trigger; TRIGger FORCe completes one at once.
 //  - After RS232:BAUd the module switches speed for the scenario's line.switch_ms and
 //    discards what arrives meanwhile.
+//  - RS232:HARDFlagging ON: it sends only while its CTS is on (the PC's RTS, where the
+//    cable carries it); what it has to send waits meanwhile, answers begun go on.
+//    Its input is not held back: the PC does no flow control.
 //  - The front-panel settings (sim/settings_commands.h): each channel's scale, position,
 //    coupling, bandwidth limit, invert and probe, the time base and its position, the
 //    trigger's level, source and slope, TRIGger:STATE?, AUTOSet EXECute; a value out of range
 //    is refused with event 222, one the command does not take with 224.
+//  - The math trace and the reference memories REFA to REFD (sim/references.h): DATa:SOUrce
+//    MATH|REFx, then WFMPre? (and its fields) and CURVe? with that waveform's own scaling;
+//    math only while shown (SELect:MATH), an empty memory never: no answer, event 2244.
+//    MATH:DEFINE and its query; DATa:DESTination REFx, the WFMPre set commands and CURVe with
+//    a block (or ASCII points) store a waveform there; one whose points are not the NR_PT
+//    sent before it is refused whole (an execution error).
 //  - The hardcopy (sim/hardcopy.h): the screen as sim/screen_image.h draws it, sent over the
 //    line on HARDCopy STARt with HARDCopy:PORT RS232.
 //  - Unknown commands, bad arguments and characters received with errors are ignored.
@@ -59,6 +69,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "pc/serial_backend.h"
@@ -67,6 +78,7 @@
 #include "sim/fault_plan.h"
 #include "sim/hardcopy.h"
 #include "sim/recording.h"
+#include "sim/references.h"
 #include "sim/replies.h"
 #include "sim/scenario.h"
 #include "sim/settings_commands.h"
@@ -84,6 +96,9 @@ struct SentBlock {
   Record samples{};          // the whole record shown
   size_t first = 0;          // the part sent: points [first, first + points)
   size_t points = kRecordLength;
+  // Scan mode: the points of the record that are invalid (the blanked moving cursor, and
+  // what a run's first sweep has not written yet), whatever they hold.
+  std::vector<AcquisitionSystem::Points> invalid;
 };
 
 enum class Encoding { RIBinary, RPBinary, ASCII };
@@ -100,6 +115,8 @@ class Instrument {
   void receive(uint8_t byte, uint64_t t_ns);
   bool transmit(uint64_t t_ns, pc::RxChar* out);
   void pc_port_opened(uint64_t t_ns);
+  // The PC's RTS, which a full cable brings to the instrument's CTS (on unless told).
+  void set_pc_rts(bool on) { pc_rts_ = on; }
   // The viewer has gone: what it sent and what was on its way to it are dropped, so that
   // the next one finds a quiet line (a hardcopy under way too).
   void pc_port_closed(uint64_t t_ns) {
@@ -174,14 +191,24 @@ class Instrument {
   bool send_answer(const std::string& body, bool faulty, uint64_t t_ns);
   void send_bytes(const std::vector<OutByte>& bytes, uint64_t t_ns);
   void answer_curve(uint64_t t_ns);
+  // ":CURVE #42500" and the points, in the data encoding and width set now.
+  std::string curve_text(const int8_t* samples, size_t points) const;
+  // The math trace and the reference memories (sim/references.cpp): DATa:SOUrce MATH|REFx,
+  // their WFMPre? and CURVe?, DATa:DESTination, the incoming preamble and CURVe <block>.
+  bool run_waveform_query(const Command& c, uint64_t t_ns, Message* m);
+  bool run_waveform_set(const Command& c);
+  void answer_waveform_curve(uint64_t t_ns);
+  // The waveform of source 4 (math) to 8 (REFD) as it stands; nothing when there is none
+  // to send (math not shown, a memory empty).
+  std::optional<StoredWaveform> own_waveform(size_t source, uint64_t t_ns);
   void device_clear(uint64_t t_ns);
   // What is on its way to the PC from `from_ns` on is dropped, a hardcopy's excepted.
   void cancel_output(uint64_t from_ns);
   void wake_up(uint64_t t_ns);
   // An endless sender keeps its line busy ahead of `t_ns`.
   void keep_talking(uint64_t t_ns);
-  // A hardcopy under way keeps its output buffer full ahead of `t_ns`; once it is over, the
-  // answers held back meanwhile go.
+  // A hardcopy under way keeps its output buffer full ahead of `t_ns` (answers meanwhile
+  // wait in held_out_ until it is over).
   void keep_printing(uint64_t t_ns);
   void start_hardcopy(uint64_t t_ns);
   NumberStyle numbers(bool faulty) const;
@@ -219,9 +246,15 @@ class Instrument {
   uint8_t esr_ = 0;
   void post_event(int code);
   uint64_t switching_until_ns_ = 0;  // after RS232:BAUd: input discarded until then
+  // Hard flagging: output waits while the instrument's CTS is off.
+  bool pc_rts_ = true;
+  std::vector<OutByte> held_out_;
+  bool flow_held() const { return link_.hard_flagging && !(s_.cts_wired && pc_rts_); }
   AcquisitionSystem acq_;
   // The front-panel settings' commands (sim/settings_commands.h), over s_, acq_ and signals_.
   SettingsCommands settings_{s_, acq_, signals_};
+  // The math trace's definition lives in s_; the memories' waveforms here.
+  ReferenceMemories memories_{s_, signals_};
   uint64_t blocks_sent_ = 0;
   // The answer of a *OPC? put on the line for when a single sequence ends, if still ahead.
   std::string pending_text_;
@@ -236,7 +269,6 @@ class Instrument {
   Hardcopy hardcopy_;
   uint64_t print_from_ns_ = 0;       // the hardcopy's first byte not before this
   uint64_t print_until_ns_ = 0;      // when the last hardcopy's last byte leaves
-  std::vector<OutByte> held_;        // answers that follow the hardcopy under way
   std::function<void(const ScreenImage&, const std::string&)> hardcopy_observer_;
   bool talking_ = false;      // fault.endless: sending without end since its wake-up answer
   uint8_t talk_next_ = 0;

@@ -118,7 +118,9 @@ Reply select_reply(const Scenario& s) {
   Reply r{":SELECT", {}};
   for (size_t ch = 0; ch < 4; ++ch)
     r.fields.emplace_back("CH" + std::to_string(ch + 1), s.channel[ch].on ? "1" : "0");
-  for (const char* other : {"MATH", "REFA", "REFB", "REFC", "REFD"}) r.fields.emplace_back(other, "0");
+  r.fields.emplace_back("MATH", s.waveforms.math_shown ? "1" : "0");
+  for (size_t i = 0; i < 4; ++i)
+    r.fields.emplace_back(std::string("REF") + char('A' + i), s.waveforms.ref[i].shown ? "1" : "0");
   return r;
 }
 
@@ -225,23 +227,34 @@ Reply preamble_reply(const Scenario& s, size_t ch, AcquireMode mode, const Block
                            " coupling, " + format_number(c.volts_per_div, n) + " V/div, " +
                            format_number(s.time_per_div, n) + " s/div, 2500 points, " +
                            mode_text + "\"";
+  WaveformPreamble p;
+  p.envelope = mode == AcquireMode::PeakDetect;
+  p.wfid = wfid.substr(1, wfid.size() - 2);
+  p.xincr = dt;
+  p.xzero = s.horizontal_position - 1250.0 * dt;
+  p.ymult = c.volts_per_div / 25.0;
+  p.yoff = c.position * 25.0;
+  return waveform_preamble_reply(p, f, n);
+}
+
+Reply waveform_preamble_reply(const WaveformPreamble& p, const BlockFormat& f, const NumberStyle& n) {
   return Reply{":WFMPRE",
                {{"BYT_NR", std::to_string(f.width)},
                 {"BIT_NR", std::to_string(8 * f.width)},
                 {"ENCDG", f.ascii ? "ASC" : "BIN"},
                 {"BN_FMT", f.positive ? "RP" : "RI"},
                 {"BYT_OR", "MSB"},
-                {"NR_PT", "2500"},
-                {"WFID", wfid},
-                {"PT_FMT", mode == AcquireMode::PeakDetect ? "ENV" : "Y"},
-                {"XINCR", format_number(dt, n)},
-                {"PT_OFF", "0"},
-                {"XZERO", format_number(s.horizontal_position - 1250.0 * dt, n)},
-                {"XUNIT", "\"s\""},
-                {"YMULT", format_number(c.volts_per_div / 25.0, n)},
-                {"YZERO", format_number(0.0, n)},
-                {"YOFF", format_number(c.position * 25.0, n)},
-                {"YUNIT", "\"Volts\""}}};
+                {"NR_PT", std::to_string(p.points)},
+                {"WFID", "\"" + p.wfid + "\""},
+                {"PT_FMT", p.envelope ? "ENV" : "Y"},
+                {"XINCR", format_number(p.xincr, n)},
+                {"PT_OFF", std::to_string(p.pt_off)},
+                {"XZERO", format_number(p.xzero, n)},
+                {"XUNIT", "\"" + p.xunit + "\""},
+                {"YMULT", format_number(p.ymult, n)},
+                {"YZERO", format_number(p.yzero, n)},
+                {"YOFF", format_number(p.yoff, n)},
+                {"YUNIT", "\"" + p.yunit + "\""}}};
 }
 
 Reply preamble_field_reply(const Scenario& s, size_t ch, AcquireMode mode, const BlockFormat& f,

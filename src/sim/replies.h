@@ -8,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "sim/math_trace.h"
 #include "sim/number_format.h"
 #include "sim/scenario.h"
 
@@ -72,6 +73,8 @@ struct BlockFormat {
 };
 Reply preamble_reply(const Scenario& s, size_t ch, AcquireMode mode, const BlockFormat& f,
                      const NumberStyle& n);
+// Any waveform's preamble in the same words: its own scaling, the block format set now.
+Reply waveform_preamble_reply(const WaveformPreamble& p, const BlockFormat& f, const NumberStyle& n);
 // One field of it ("PT_FMT", "NR_PT", ...); `path` is "" or the channel's "CH1:".
 Reply preamble_field_reply(const Scenario& s, size_t ch, AcquireMode mode, const BlockFormat& f,
                            const NumberStyle& n, std::string_view field, std::string_view path);

@@ -321,6 +321,13 @@ const Key kKeys[] = {
      [](Scenario& s, std::string_view v) {
        s.line_switch_ms = parse_double(v, 0, 10000, "milliseconds, 0 to 10000");
      }},
+    {"line.hard_flagging", "on|off", "RS232:HARDFlagging at power-on",
+     [](Scenario& s, std::string_view v) { s.hard_flagging = parse_bool(v); }},
+    {"line.cts", "rts|off", "the instrument's CTS: the PC's RTS, or not wired",
+     [](Scenario& s, std::string_view v) {
+       const std::pair<const char*, bool> w[] = {{"rts", true}, {"off", false}};
+       s.cts_wired = parse_word(v, w, "rts or off");
+     }},
     {"firmware", "new|old", "PROBE 1.0E1;CURRENTPROBE 1.0E1 or PROBE 10",
      [](Scenario& s, std::string_view v) {
        const std::pair<const char*, Firmware> w[] = {{"new", Firmware::New},
@@ -441,6 +448,8 @@ void set_scenario_key(Scenario& s, std::string_view key_text, std::string_view v
           k.set(s.channel[static_cast<size_t>(key[2] - '1')], value);
           return;
         }
+    } else if (set_waveform_key(s, key, value)) {
+      return;
     } else {
       for (const Key& k : kKeys)
         if (key == k.name) {
@@ -516,6 +525,7 @@ std::vector<std::string> scenario_key_help() {
     std::snprintf(buf, sizeof buf, "  %-22s %-34s %s", k.name, k.values, k.meaning);
     lines.emplace_back(buf);
   }
+  for (std::string& line : waveform_key_help()) lines.push_back(std::move(line));
   return lines;
 }
 

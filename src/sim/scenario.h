@@ -57,6 +57,10 @@
 //                                            instrument then acquires untriggered every 100 ms)
 //   line.switch_ms    milliseconds           after RS232:BAUd, how long the module switches
 //                                            speed and discards what comes meanwhile (0)
+//   line.hard_flagging on|off                RS232:HARDFlagging at power-on (off): while on,
+//                                            the instrument sends only while its CTS is on
+//   line.cts          rts|off                what the cable brings to its CTS: the PC's RTS
+//                                            (rts, a full cable) or nothing (three wires)
 //   firmware          new|old                new: "PROBE 1.0E1;CURRENTPROBE 1.0E1", old: "PROBE 10"
 //   firmware.decimals 1..6                   most mantissa decimals in numbers (2: "1.25E-3")
 //   seed              unsigned integer       noise and garbage generator seed
@@ -85,6 +89,13 @@
 //   fault.scope       list of wakeup, replies, curve, hardcopy (or "all")   which answers the
 //                                            faults touch
 //   fault.every       N                      only every Nth answer in scope is faulty (default 1)
+//   math.define       CH1+CH2|CH1-CH2|CH1*CH2|-CH1|FFT(CH1[,HANNING|FLATTOP|RECTANGULAR])
+//                                            the math trace (MATH:DEFINE at power-on)
+//   math.on           on|off                 math trace shown (SELECT reports it; only then
+//                                            is it read)
+//   refX.from         ch1..ch4|empty         (X a to d) the memory holds that channel's first
+//                                            acquisition with its scaling, or nothing
+//   refX.on           on|off                 the reference shown (SELECT reports it)
 #pragma once
 
 #include <array>
@@ -97,6 +108,7 @@
 
 #include "base/instrument_facts.h"
 #include "pc/serial_backend.h"
+#include "sim/waveform_setup.h"
 
 namespace sim {
 
@@ -202,11 +214,14 @@ struct Scenario {
   size_t data_start = 1;           // DATa:STARt, DATa:STOP
   size_t data_stop = base::kRecordLength;
   double line_switch_ms = 0.0;     // input discarded after RS232:BAUd for this long
+  bool hard_flagging = false;      // RS232:HARDFlagging at power-on
+  bool cts_wired = true;           // the cable brings the PC's RTS to the instrument's CTS
   Firmware firmware = Firmware::New;
   int mantissa_decimals = 2;
   uint64_t seed = 1;
   uint64_t step_after = 0;         // first acquisition of the signals' step; 0: none
   Faults fault;
+  WaveformSetup waveforms;         // the math trace and the reference memories
   // Settings never read, by scenario key ("ch1.probe", "horizontal.scale", "trigger.level"):
   // the replies leave their fields out, as a read that never gave them (tdsview --open of a
   // saved read whose value is empty).

@@ -34,6 +34,7 @@ bool host_key_of_char(char c, HostKey* key) {
     case 'E': case 'e': *key = HostKey::kEraseRefs; return true;
     case 'L': case 'l': *key = HostKey::kResetStats; return true;
     case 'J': case 'j': *key = HostKey::kStatField; return true;
+    case 'B': case 'b': *key = HostKey::kOwnWaveforms; return true;
     case 'R': case 'r': *key = HostKey::kRunStop; return true;
     case 'Y': case 'y': *key = HostKey::kSingle; return true;
     case 'K': case 'k': *key = HostKey::kPanel; return true;
@@ -84,6 +85,7 @@ const std::vector<std::string>& key_help_lines() {
       "  I O         zoom the spectrum in or out (at A)",
       "  G           keep the shown channels as references",
       "  E           erase the references",
+      "  B           instrument's math, REFx: read, send",
       "  R Y K       run/stop, single; control panel",
       "  X           the instrument's own screen image",
       "  left/right mouse button: place cursor A/B",

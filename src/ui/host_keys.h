@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "control/waveform_preamble.h"
+
 namespace pc {
 class Machine;
 }
@@ -39,6 +41,8 @@ enum class HostKey : uint8_t {
   kSaveFolder,   // Shift+F12: F12's folder chosen
   kResetStats,   // L: the statistics over the reads start again
   kStatField,    // J: the statistics page; on it and in the trend view the next measurement
+  kOwnWaveforms, // B: the picker of the instrument's own waveforms to read (math, REFA to
+                 // REFD) and of the memory to send the last saved read to
   // The instrument itself (control/instrument_control.h), never in --free-run.
   kRunStop,      // R: the instrument's acquisition stopped when it runs, else run
   kSingle,       // Y: one single sequence
@@ -86,6 +90,23 @@ class HostActions {
   virtual void place_cursor(int which, int value) = 0;
   // What the window shows (picture, overlays, status strip) at scale 1, as a PNG.
   virtual bool write_view(const std::string& path, std::string* why) = 0;
+  // The instrument's own waveforms read at the program's next key wait (false with why when
+  // they cannot be: no instrument to ask, --free-run).
+  virtual bool read_own(const std::vector<control::OwnSource>& sources, std::string* why) {
+    (void)sources;
+    if (why) *why = "the instrument's own waveforms are not read here";
+    return false;
+  }
+  // The saved read `path` (its stamp or a channel's file; empty: the last read saved in this
+  // run) sent to reference memory `ref`, then read back.
+  virtual bool send_own(const std::string& path, control::OwnSource ref, std::string* why) {
+    (void)path;
+    (void)ref;
+    if (why) *why = "no saved read is sent here";
+    return false;
+  }
+  // A read or a send of those is asked or under way.
+  virtual bool own_busy() const { return false; }
 };
 
 // One line a key: the program's keys and the host's, for the help overlay and --help.

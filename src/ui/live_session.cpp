@@ -36,6 +36,16 @@ LiveSession::LiveSession(pc::Machine& m, std::string port, const ActivityTitle& 
       files_(std::move(files)),
       views_(tally_),
       strip_(std::move(port), activity, cursors_, measure_, files_.record, &tally_),
+      picker_(OwnPicker::Hooks{
+          [this](const std::vector<control::OwnSource>& sources) {
+            std::string why;
+            if (!read_own(sources, &why)) strip_.set_note(why, true);
+          },
+          [this](control::OwnSource ref) {
+            std::string why;
+            if (!send_own("", ref, &why)) strip_.set_note(why, true);
+          },
+          [this](const std::string& text) { strip_.set_note(text, false); }}),
       view_(strip_, cursors_, help_, views_),
       continuous_([this] { return activity_.found() && !activity_.detecting(); }) {
   continuous_.on_change([this] { strip_.set_continuous(continuous_.on(), continuous_.count()); });
@@ -114,7 +124,7 @@ void LiveSession::attach(SdlWindow& window) {
   continuous_.press_nothing_while([w = &window] { return w->keys_deferred(); });
   window.take_keys([this](bool extended, uint8_t code) {
     return chooser_.key(extended, code) || folder_.key(extended, code) ||
-           panel_.key(extended, code);
+           picker_.key(extended, code) || panel_.key(extended, code);
   });
   view_.set_chooser(&chooser_);
   view_.set_folder_entry(&folder_);
@@ -172,6 +182,7 @@ void LiveSession::host_key(pc::Machine& m, HostKey key) {
       if (files_.save_folder && !chooser_.shown()) folder_.show(files_.save_folder());
       break;
     case HostKey::kResetStats: tally_.reset_statistics(); break;
+    case HostKey::kOwnWaveforms: picker_.show(); break;
     case HostKey::kRunStop:
     case HostKey::kSingle:
       if (!instrument_) {
@@ -225,5 +236,15 @@ bool LiveSession::write_view(const std::string& path, std::string* why) {
 }
 
 void LiveSession::on_saved(const std::string& png) { strip_.set_saved(png); }
+
+bool LiveSession::read_own(const std::vector<control::OwnSource>& sources, std::string* why) {
+  if (files_.read_own) return files_.read_own(sources, why);
+  return HostActions::read_own(sources, why);
+}
+
+bool LiveSession::send_own(const std::string& path, control::OwnSource ref, std::string* why) {
+  if (files_.send_own) return files_.send_own(path, ref, why);
+  return HostActions::send_own(path, ref, why);
+}
 
 }  // namespace ui

@@ -18,6 +18,7 @@
 #include "ui/hardcopy_view.h"
 #include "ui/help_overlay.h"
 #include "ui/host_keys.h"
+#include "ui/own_picker.h"
 #include "ui/magnify_mouse.h"
 #include "ui/measure_settings.h"
 #include "ui/port_chooser.h"
@@ -50,6 +51,10 @@ struct SessionFiles {
   // Shift+F12: the folder F12 saves into now, and a folder typed in the window for it.
   std::function<std::string()> save_folder;
   std::function<void(const std::string& dir)> choose_save_folder;
+  // B and the read: and send: tokens: the instrument's own waveforms (HostActions).
+  std::function<bool(const std::vector<control::OwnSource>&, std::string* why)> read_own;
+  std::function<bool(const std::string& path, control::OwnSource ref, std::string* why)> send_own;
+  std::function<bool()> own_busy;
   // X: the instrument's screen image asked for.
   std::function<void()> hardcopy;
 };
@@ -100,6 +105,9 @@ class LiveSession final : public HostActions {
   }
   void place_cursor(int which, int index) override;
   bool write_view(const std::string& path, std::string* why) override;
+  bool read_own(const std::vector<control::OwnSource>& sources, std::string* why) override;
+  bool send_own(const std::string& path, control::OwnSource ref, std::string* why) override;
+  bool own_busy() const override { return files_.own_busy && files_.own_busy(); }
 
   // A waveform read of `channels` (bit 0 = CH1) has ended.
   void on_read(uint16_t channels);
@@ -140,6 +148,7 @@ class LiveSession final : public HostActions {
   StatusStrip strip_;
   PortChooser chooser_;
   FolderEntry folder_;
+  OwnPicker picker_;
   MagnifyMouse magnify_mouse_{[this] {
     return activity_.found() && !activity_.detecting() && !activity_.reading_channel();
   }};

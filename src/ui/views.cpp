@@ -166,6 +166,14 @@ void Views::hold_references() {
 
 void Views::clear_references() {
   for (auto& r : refs_) r.reset();
+  for (auto& o : own_) o.reset();
+  ++generation_;
+}
+
+void Views::add_own(OwnTrace t) {
+  control::OwnSource s;
+  if (!control::parse_own_source(t.name, &s)) return;
+  own_[size_t(s)] = std::move(t);
   ++generation_;
 }
 
@@ -286,12 +294,8 @@ const records::Spectrum* Views::spectrum(std::string* source, std::string* why) 
   return c.spectrum ? &*c.spectrum : nullptr;
 }
 
-std::optional<std::string> Views::spectrum_csv() {
-  if (kind_ != ViewKind::kSpectrum) return std::nullopt;
-  std::string source;
-  const records::Spectrum* s = spectrum(&source, nullptr);
-  if (!s) return std::nullopt;
-  return records::spectrum_csv_text(*s, source);
+const records::Spectrum* Views::spectrum_to_save(std::string* source) {
+  return kind_ == ViewKind::kSpectrum ? spectrum(source, nullptr) : nullptr;
 }
 
 records::XyTrace Views::xy() const {
@@ -332,6 +336,29 @@ void Views::draw(RgbCanvas& canvas, const pc::Framebuffer& fb) {
   }
 }
 
+namespace {
+
+int own_colour(const OwnTrace& t) { return t.name == "MATH" ? kMathColour : kOwnRefColour; }
+
+void draw_own(RgbCanvas& canvas, const pc::Framebuffer& fb, const TraceGeometry& g, uint32_t plane,
+              const std::array<std::optional<OwnTrace>, control::kOwnSources>& own) {
+  for (const auto& o : own) {
+    if (!o || o->levels.empty()) continue;
+    const auto& lv = o->levels;
+    const size_t n = lv.size();
+    const size_t record = size_t(records::kRecordLength);
+    const uint32_t rgb = mix_rgb(palette_rgb(fb, own_colour(*o)), plane);
+    // Position i of the record's 2500: the waveform's own points stretched across.
+    auto at = [&](size_t i) { return double(lv[std::min(n - 1, i * n / record)]); };
+    draw_trace(canvas, fb, g, at, record, rgb, true);
+    const int y = int(g.centre - at(size_t(g.area.first)) * g.per_level);
+    const std::string label = o->name == "MATH" ? "MA" : "R" + o->name.substr(3);
+    canvas.text(g.area.x0 + 3, std::clamp(y - 10, g.area.y0 + 1, g.area.y1 - 9), label, rgb);
+  }
+}
+
+}  // namespace
+
 void Views::draw_overlays(RgbCanvas& canvas, const pc::Framebuffer& fb) {
   const TraceGeometry g = trace_geometry();
   const uint32_t plane = palette_rgb(fb, PlaneColor);
@@ -358,6 +385,7 @@ void Views::draw_overlays(RgbCanvas& canvas, const pc::Framebuffer& fb) {
                   "R" + std::to_string(ch + 1), rgb);
     }
   }
+  draw_own(canvas, fb, g, plane, own_);
   const records::MathTrace* m = math();
   const int px = Ttl0Xd, py = 264;
   const uint32_t mrgb = palette_rgb(fb, kMathColour);
@@ -402,6 +430,25 @@ void Views::draw_overlays(RgbCanvas& canvas, const pc::Framebuffer& fb) {
     canvas.text(px, y + 10, scale, rgb);
     y += 20;
   }
+  // The instrument's own waveforms by name and origin, then their own scale a division.
+  for (const auto& o : own_) {
+    if (!o) continue;
+    const uint32_t rgb = mix_rgb(palette_rgb(fb, own_colour(*o)), plane);
+    const control::WaveformScaling& w = o->scaling;
+    const std::string unit = w.yunit == "Volts" ? "V" : w.yunit;
+    std::string scale = "   " + records::engineering_text(w.ymult * records::kLevelsPerDivision, unit.c_str()) + "/div";
+    if (w.xunit == "Hz")
+      scale += " " + records::engineering_text(w.xincr * double(w.points) / 10.0, "Hz") + "/div";
+    const std::string& name = o->origin;
+    const size_t chars = std::max(name.size(), scale.size());
+    const bool read = !o->levels.empty();   // else its origin says why nothing is shown
+    canvas.fill(px, y, px + int(read ? chars : name.size()) * 8 - 1, y + (read ? 19 : 9),
+                palette_rgb(fb, BackColor));
+    canvas.text(px, y, name, rgb);
+    if (read) canvas.text(px, y + 10, scale, rgb);
+    y += read ? 20 : 10;
+  }
 }
+
 
 }  // namespace ui

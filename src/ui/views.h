@@ -6,7 +6,8 @@
 //   P  sources: the math and XY pair (A, B); in the spectrum view the spectrum's source
 //   H  spectrum window                     U  spectrum in dBV or volts
 //   I O  zoom the frequency axis in and out (about cursor A, else the peak)
-//   G  keep the shown channels' last read as references    E  erase the references
+//   G  keep the shown channels' last read as references    E  erase the references (and
+//      the instrument's own waveforms read)
 #pragma once
 
 #include <array>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "control/waveform_preamble.h"
 #include "records/channel_record.h"
 #include "records/frequency_bins.h"
 #include "records/measurements.h"
@@ -30,12 +32,25 @@ enum class SpectrumUnit : uint8_t { kDbv, kVolts };
 
 // Palette index of the math trace: light blue in both schemes, no channel's colour.
 constexpr int kMathColour = 9;
+// Palette index of the instrument's own reference memories read: light grey.
+constexpr int kOwnRefColour = 7;
 // The picture rows a view takes: everything above the message lines.
 constexpr int kViewRows = 432;
 
 struct Reference {
   records::ChannelRecord record;
   std::string origin;   // "held" or the saved read's stamp
+};
+
+// One of the instrument's own waveforms (its math trace, REFA to REFD) as read, with its own
+// scaling: drawn dimmed over the traces where the instrument would show it (its levels about
+// the centre line), stretched across the record when it has other than 2500 points (the
+// spectrum's 1024).
+struct OwnTrace {
+  std::string name;     // "MATH", "REFA"
+  std::string origin;   // "the instrument's REFA", "the instrument's math, CH1-CH2"
+  control::WaveformScaling scaling;
+  std::vector<int16_t> levels;
 };
 
 class Views {
@@ -57,6 +72,9 @@ class Views {
 
   // A reference from elsewhere (a saved read); it takes the place of one of its channel.
   void add_reference(records::ChannelRecord r, std::string origin);
+  // One of the instrument's own waveforms, in place of the one of its name read before.
+  void add_own(OwnTrace t);
+  const std::array<std::optional<OwnTrace>, control::kOwnSources>& own() const { return own_; }
   // After a waveform read of `channels` (bit 0 = CH1), with the records as read.
   void on_read(uint16_t channels, const std::array<const records::ChannelRecord*, 4>& records);
   // Cursor 0 (A) or 1 (B): in the spectrum view at bin `index`.
@@ -78,8 +96,9 @@ class Views {
   // The math trace (nothing while math is off), and its measurements.
   const records::MathTrace* math();
   const records::Measurements* math_measurements();
-  // The spectrum view's CSV text; nothing outside the spectrum view or without a spectrum.
-  std::optional<std::string> spectrum_csv();
+  // The spectrum the spectrum view shows, for its file, with its source's name; nothing
+  // outside the spectrum view or without a spectrum.
+  const records::Spectrum* spectrum_to_save(std::string* source);
   // The XY pairs of the current sources.
   records::XyTrace xy() const;
 
@@ -110,6 +129,7 @@ class Views {
   std::array<uint64_t, 4> read_of_{};   // which read each record came from
   uint64_t reads_ = 0;
   std::array<std::optional<Reference>, 4> refs_;
+  std::array<std::optional<OwnTrace>, control::kOwnSources> own_;
   uint64_t generation_ = 0;
   std::unique_ptr<Cache> cache_;
 };

@@ -30,6 +30,9 @@ class When : public pc::PollHook {
       : condition_(std::move(condition)), action_(std::move(action)) {
     pc.machine().add_poll_hook(this);
   }
+  // Polled where the test puts it (among a viewer's hooks).
+  When(std::function<bool()> condition, std::function<void()> action)
+      : condition_(std::move(condition)), action_(std::move(action)) {}
   void poll(pc::Machine&, bool) override {
     if (done_ || !condition_()) return;
     done_ = true;
@@ -52,16 +55,18 @@ class AtTime final : public When {
 
 class Deadline final : public pc::PollHook {
  public:
-  Deadline(testing_pc::VirtualPc& pc, uint64_t after_ns)
-      : pc_(pc), limit_ns_(pc.clock().peek() + after_ns) {
+  Deadline(testing_pc::VirtualPc& pc, uint64_t after_ns) : Deadline(pc.clock(), after_ns) {
     pc.machine().add_poll_hook(this);
   }
+  // Polled where the test puts it (among a viewer's hooks).
+  Deadline(pc::VirtualClock& clock, uint64_t after_ns)
+      : clock_(clock), limit_ns_(clock.peek() + after_ns) {}
   void poll(pc::Machine&, bool) override {
-    if (pc_.clock().peek() > limit_ns_) throw DeadlinePassed{};
+    if (clock_.peek() > limit_ns_) throw DeadlinePassed{};
   }
 
  private:
-  testing_pc::VirtualPc& pc_;
+  pc::VirtualClock& clock_;
   uint64_t limit_ns_;
 };
 

@@ -77,6 +77,12 @@ Child spawn(const std::vector<std::string>& argv, const Options& opt, int out_w,
   std::vector<char*> cenv = c_strings(env);
   return Child([&] {
     setpgid(0, 0);
+    // Signals as a shell gives a program it starts in the foreground: a test run from a
+    // background job (SIGINT and SIGQUIT ignored) must not change how the program ends.
+    for (int sig : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGPIPE}) signal(sig, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
     int devnull = open("/dev/null", O_RDONLY);
     dup2(devnull, 0);
     dup2(out_w, 1);

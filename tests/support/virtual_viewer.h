@@ -20,18 +20,24 @@ class VirtualViewer {
  public:
   explicit VirtualViewer(const sim::Scenario& s = {}, uint64_t clock_step_ns = 1000);
   // Builds the viewer for tdsview's command line `args` (without the program's name), with
-  // the hooks `more` polled after its own.
-  host::Viewer& start(std::vector<std::string> args, std::vector<pc::PollHook*> more = {});
+  // the hooks `more` polled after its own; `line`: the far end in place of the simulated
+  // instrument held here. The viewer built before is gone first.
+  host::Viewer& start(std::vector<std::string> args, std::vector<pc::PollHook*> more = {},
+                      std::unique_ptr<pc::SerialBackend> line = nullptr);
   // Runs the program to its end: its exit code.
   int run();
 
   host::Viewer& viewer() { return *viewer_; }
   sim::Instrument& instrument() { return instrument_; }
   pc::VirtualClock& clock() { return clock_; }
+  // The lines the run's report put on stderr ("tdsview: ...\n"), in order; they go to stderr
+  // too.
+  const std::vector<std::string>& said() const { return said_; }
 
  private:
   pc::VirtualClock clock_;
   sim::Instrument instrument_;
+  std::vector<std::string> said_;
   std::unique_ptr<host::Viewer> viewer_;
 };
 

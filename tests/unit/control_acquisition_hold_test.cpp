@@ -212,6 +212,34 @@ TEST(AcquisitionHold, ALineLostDuringASingleSequenceEndsItsWaitAndTheStateGoesBa
   EXPECT_FALSE(hold.holding());
 }
 
+// A running scan (100 ms a division, AUTO trigger: a sweep of the record takes 1 s) counts
+// nothing, so after the start again the count stays 0: the hold asks whether it scans and
+// takes a whole sweep since the start again for the new acquisition, instead of waiting for a
+// count up to its limit. The reads after the first show one blanked division, not the
+// cleared rest of a first sweep.
+TEST(AcquisitionHold, AScanIsReadAfterAWholeSweepSinceTheStartAgain) {
+  sim::Scenario s;
+  s.time_per_div = 0.1;
+  s.channel[1].on = s.channel[2].on = s.channel[3].on = false;
+  HeldLine run(s);
+  control::AcquisitionHold hold(run.engine, control::AcquisitionHold::Policy::Hold, [] { return true; });
+  std::vector<std::string> not_new;
+  hold.on_not_new([&](const std::string& t) { not_new.push_back(t); });
+  ASSERT_EQ(run.main_with("5 5 5 ESC", hold), 0);
+  ASSERT_EQ(run.blocks.size(), 3u);
+  EXPECT_TRUE(not_new.empty()) << not_new.front();
+  EXPECT_EQ(hold.fresh_waits(), 2u);
+  EXPECT_GE(hold.last_fresh_wait_ns(), 900'000'000u);
+  EXPECT_LT(hold.last_fresh_wait_ns(), 2'000'000'000u);
+  EXPECT_EQ(hold.info().hold, control::HoldKind::Held);
+  for (size_t i = 1; i < 3; ++i) {
+    size_t invalid = 0;
+    for (const auto& p : run.blocks[i].invalid) invalid += p.points;
+    EXPECT_EQ(invalid, 250u) << "read " << i + 1;
+  }
+  EXPECT_NE(run.line.sent.find("HOR:MAI?;:TRIG:MAI:MOD?\r"), std::string::npos);
+}
+
 // A loss is not an instrument that ignores the queries: once the line is back, the next
 // read is held again, whether the line went during a read (of a running instrument, which
 // the hold starts again itself, or of a stopped one) or while the hold asked.
@@ -370,6 +398,29 @@ TEST(AcquireAnswer, FieldsInAnyFormAndOrder) {
     EXPECT_EQ(a.numacq ? int(*a.numacq) : -1, c.numacq);
     EXPECT_EQ(a.pairs ? int(*a.pairs) : -1, c.pairs);
     EXPECT_EQ(a.done, c.done);
+  }
+}
+
+// The time base and trigger mode that tell a scan, long or short, and what is no such field.
+TEST(AcquireAnswer, TheTimeBaseAndTheTriggerMode) {
+  const struct {
+    const char* text;
+    double per_div;   // 0: not given
+    int auto_trigger; // -1: not given
+  } cases[] = {
+      {":HORIZONTAL:MAIN:SCALE 1.0E-1;POSITION 0.0E0;:TRIGGER:MAIN:MODE AUTO", 0.1, 1},
+      {":HOR:MAI:SCA 5.0E-4;POS 0.0E0;:TRIG:MAI:MOD NORM", 5e-4, 0},
+      {":TRIGGER:MAIN:MODE NORMAL", 0, 0},
+      {":ACQUIRE:MODE SAMPLE", 0, -1},
+      {":HORIZONTAL:MAIN:SCALE 1.0E-1x;:TRIGGER:MAIN:MODE MAYBE", 0, -1},
+      {":HORIZONTAL:MAIN:SCALE -1", 0, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    control::AcquireAnswer a;
+    control::parse_acquire_answer(c.text, &a);
+    EXPECT_EQ(a.seconds_per_div.value_or(0), c.per_div);
+    EXPECT_EQ(a.auto_trigger ? int(*a.auto_trigger) : -1, c.auto_trigger);
   }
 }
 

@@ -195,4 +195,34 @@ TEST(StillReads, AStoppedInstrumentsRecordIsReadAgainOnlyOnceItsCountMoves) {
   EXPECT_NE(said[2], said[0]);
 }
 
+// A stopped scan (200 ms a division): its count stays 0 however it acquires, so the state is
+// asked with it now and then; once someone starts it (at 8 s), the continuous reads read again.
+TEST(StillReads, AStoppedScanIsReadAgainOnceItRuns) {
+  sim::Scenario s = StoppedInstrument::scenario();
+  s.time_per_div = 0.2;
+  StoppedInstrument f(s);
+  std::vector<uint64_t> ch1_at;
+  f.inst.on_block([&](const sim::SentBlock& b) {
+    if (b.channel == 0 && b.points == sim::kRecordLength) ch1_at.push_back(f.v.clock().peek());
+  });
+  struct StartAt final : pc::PollHook {
+    sim::Instrument& inst;
+    uint64_t at_ns;
+    StartAt(sim::Instrument& i, uint64_t t) : inst(i), at_ns(t) {}
+    void poll(pc::Machine& m, bool) override {
+      if (at_ns && m.clock().now_ns() >= at_ns) {
+        inst.acquisition().set_running(true, m.clock().now_ns());
+        at_ns = 0;
+      }
+    }
+    uint64_t poll_again_ns(pc::Machine&, uint64_t) override { return at_ns ? at_ns : kNoDeadline; }
+  } start(f.inst, 8'000'000'000ull);
+  f.run_continuous("wait:16000 ESC", {&start});
+  ASSERT_GE(ch1_at.size(), 2u);
+  EXPECT_LT(ch1_at[0], 8'000'000'000ull);
+  EXPECT_GT(ch1_at[1], 8'000'000'000ull);
+  // The state is asked at every fourth ask, about once in 4 s.
+  EXPECT_LT(ch1_at[1], 14'000'000'000ull);
+}
+
 }  // namespace

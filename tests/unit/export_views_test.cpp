@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "formats/spectrum_csv.h"
 #include "records/channel_record.h"
 #include "records/frequency_bins.h"
 #include "records/number_text.h"
@@ -159,7 +160,7 @@ TEST(Spectrum, AnOffsetIsTheZeroHertzBinAndNeverThePeak) {
       if (w == SpectrumWindow::FlatTop) {
         EXPECT_NEAR(peak->vrms, c.amplitude / std::sqrt(2.0), 0.01 * c.amplitude);
       }
-      const std::string csv = records::spectrum_csv_text(s, "CH1");
+      const std::string csv = formats::spectrum_csv_text(s, "CH1");
       EXPECT_NE(csv.find("# peak_frequency_hz," + records::format_number(peak->frequency_hz) + "\n"),
                 std::string::npos);
     }
@@ -174,7 +175,7 @@ TEST(Spectrum, ARecordOfDcAloneHasItsLevelAtZeroHertzAndNoPeak) {
       const Spectrum s = spectrum_of(std::vector<double>(kN, dc), 1e-6, w);
       EXPECT_NEAR(s.vrms[0], std::fabs(dc), 1e-9);
       EXPECT_FALSE(records::find_peak(s, 0, s.bins() - 1));
-      EXPECT_EQ(records::spectrum_csv_text(s, "CH1").find("peak"), std::string::npos);
+      EXPECT_EQ(formats::spectrum_csv_text(s, "CH1").find("peak"), std::string::npos);
     }
   }
 }
@@ -209,7 +210,7 @@ TEST(Spectrum, WindowsLeakInTheExpectedOrder) {
 
 TEST(Spectrum, CsvHasFrequencyAndMagnitudeColumns) {
   const Spectrum s = spectrum_of(pure_sine(1, 5), 2e-6, SpectrumWindow::Hann);
-  const std::string csv = records::spectrum_csv_text(s, "CH1");
+  const std::string csv = formats::spectrum_csv_text(s, "CH1");
   EXPECT_NE(csv.find("# source,CH1\n# window,Hann\n# bin_hz,200\n"), std::string::npos);
   EXPECT_NE(csv.find("# peak_frequency_hz,1000\n"), std::string::npos);
   const size_t header = csv.find("\nfrequency_hz,vrms_v,dbv\n0,");

@@ -1,25 +1,26 @@
 // Saved records that never pass off what did not come as data, against the simulated
-// instrument on the virtual clock, through the UART and the tap the program uses: a read
-// that a key ended, a block that did not frame followed by a good read, a time base that
-// changed between reads, and values no reply gave.
+// instrument on the virtual clock, through tdsview's own wiring (host::Viewer, --free-run so
+// that the line carries the program's traffic alone): a read that a key ended, a block that
+// did not frame followed by a good read, a time base that changed between reads, and values
+// no reply gave.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "control/traffic_decoder.h"
 #include "core/core.h"
 #include "formats/csv_text.h"
-#include "host/read_ends.h"
-#include "host/record_export.h"
-#include "host/reply_watch.h"
 #include "host/sim_backend.h"
-#include "line/line_tap.h"
+#include "host/viewer.h"
+#include "line/line_observer.h"
 #include "sim/instrument.h"
 #include "support/link_fixture.h"
 #include "support/record_csv.h"
 #include "support/scratch_dir.h"
+#include "support/virtual_viewer.h"
 
 namespace {
 
@@ -39,18 +40,23 @@ struct SentText final : serial::LineObserver {
   size_t received_since = 0;
 };
 
-// One simulated instrument that a test can swap for another between reads (the same
-// instrument after its time base was turned), behind the tap and its observers.
+// The viewer over one simulated instrument that a test can swap for another between reads
+// (the same instrument after its time base was turned), started up as tdsview starts; the
+// program's own commands watched at the viewer's tap. A key ('k') is pressed once, at the
+// first poll at which press_when_ holds.
 class HonestRecords : public testing::Test {
  protected:
-  void start(const sim::Scenario& s) {
+  // Saving after every read into the scratch directory (--save), unless `save` is false.
+  void start(const sim::Scenario& s, bool save = true) {
     use(s);
-    tap_.add_observer(&traffic_);
-    tap_.add_observer(&sent_);
-    pc_.use_serial_backend(tap_);
-    clr_msg_all();
-    ComBaseAdr = 0x3F8;
-    com_set(ComBaseAdr, 6, 3, 0, 0);
+    auto line = std::make_unique<testing_pc::SwitchedBackend>(*backend_);
+    switch_ = line.get();
+    std::vector<std::string> args = {"--sim", "--headless", "--free-run", "--keys", "wait:86400000"};
+    if (save) args.insert(args.end(), {"--save", dir_.path()});
+    host::Viewer& viewer = v_.start(args, {&deadline_, &key_}, std::move(line));
+    viewer.tap().add_observer(&sent_);
+    start_up();
+    sent_.text.clear();
   }
   // A new instrument at scenario s, at the line settings the PC has set.
   void use(const sim::Scenario& s) {
@@ -58,13 +64,13 @@ class HonestRecords : public testing::Test {
     inst_->on_block([this](const sim::SentBlock& b) { blocks_.push_back(b); });
     backend_.emplace(*inst_);
     backend_->configure(pc::LineSettings{19200, 8, 1, pc::Parity::None});
-    switch_.select(*backend_);
+    if (switch_) switch_->select(*backend_);
   }
-  // Saving after every read into the scratch directory, as --save does.
-  void save_reads() {
-    save_.emplace(dir_.path(), &watch_, host::SaveAfterRead::Told{}, host::SaveAfterRead::Told{},
-                  [this](const std::string& n) { notes_.push_back(n); });
-    ends_.add(host::ReadEnds::Stage::kSave, [this](uint16_t c) { save_->after_read(c); });
+  // The notes the run said: a record saved that is not whole.
+  std::vector<std::string> notes() const {
+    std::vector<std::string> n;
+    for (const std::string& l : v_.said()) n.push_back(l.substr(0, l.size() - 1));
+    return n;
   }
   // The CSV of channel ch (0 = CH1) in the newest save.
   RecordCsv saved(unsigned ch) {
@@ -86,21 +92,24 @@ class HonestRecords : public testing::Test {
         ASSERT_EQ(csv.rows[i][2], "") << i;
     }
   }
+  // The command last sent ends in `tail`.
+  bool last_sent(const std::string& tail) const {
+    return sent_.text.size() >= tail.size() &&
+           sent_.text.compare(sent_.text.size() - tail.size(), tail.size(), tail) == 0;
+  }
 
-  testing_pc::VirtualPc pc_{1000};
-  testing_link::Deadline deadline_{pc_, 600000 * testing_link::kMs};
-  testing_pc::SwitchedBackend switch_{pc_.serial()};
-  serial::LineTap tap_{switch_};
-  control::TrafficDecoder traffic_;
-  host::ReplyWatch watch_{traffic_};
-  host::ReadEnds ends_;
-  std::optional<host::SaveAfterRead> save_;
-  SentText sent_;
+  // The viewer last, so that it goes first: its line and its tap's observer outlive it.
+  testing_pc::ScratchDir dir_;
+  std::vector<sim::SentBlock> blocks_;
   std::optional<sim::Instrument> inst_;
   std::optional<host::SimBackend> backend_;
-  std::vector<sim::SentBlock> blocks_;
-  std::vector<std::string> notes_;
-  testing_pc::ScratchDir dir_;
+  SentText sent_;
+  std::function<bool()> press_when_;
+  testing_pc::SwitchedBackend* switch_ = nullptr;   // the viewer's
+  testing_pc::VirtualViewer v_;
+  testing_link::Deadline deadline_{v_.clock(), 600000 * testing_link::kMs};
+  testing_link::When key_{[this] { return press_when_ && press_when_(); },
+                          [this] { v_.viewer().machine().keyboard().press('k'); }};
 };
 
 // Key 5 ended by another key once 1000 bytes of the block are in: the samples that came are
@@ -108,11 +117,9 @@ class HonestRecords : public testing::Test {
 // say how many came.
 TEST_F(HonestRecords, ACutReadSavesOnlyWhatCame) {
   start(sim::Scenario{});
-  save_reads();
-  testing_link::When key(pc_, [this] { return watch_.block(0).bytes >= 1000; },
-                         [this] { pc_.keys().press('k'); });
+  press_when_ = [this] { return last_sent("CURV?\r") && sent_.received_since >= 1000; };
   ASSERT_TRUE(run_command('5'));
-  ASSERT_TRUE(key.done());
+  ASSERT_TRUE(key_.done());
   const size_t points = CurvePoints[0];
   EXPECT_GE(points, 1000u - 13);
   EXPECT_LT(points, 1100u);
@@ -122,8 +129,8 @@ TEST_F(HonestRecords, ACutReadSavesOnlyWhatCame) {
   expect_levels(csv, blocks_[0], points);
   EXPECT_EQ(csv.rows[points][3], "");
   EXPECT_NE(csv.rows[points - 1][3], "");
-  ASSERT_EQ(notes_.size(), 1u);
-  EXPECT_EQ(notes_[0], "CH1 incomplete: " + std::to_string(points) + " of 2500 points");
+  EXPECT_EQ(notes(), std::vector<std::string>{"tdsview: CH1 incomplete: " + std::to_string(points) +
+                                              " of 2500 points"});
 }
 
 // A key in the middle of the CH1? reply (the last of key 5's queries) ends that wait; the
@@ -131,18 +138,11 @@ TEST_F(HonestRecords, ACutReadSavesOnlyWhatCame) {
 // own: whole and saved as sent, with no note.
 TEST_F(HonestRecords, AKeyInTheMiddleOfAReplyLeavesNoRestOfItInFrontOfTheBlock) {
   start(sim::Scenario{});
-  save_reads();
-  testing_link::When key(
-      pc_,
-      [this] {
-        return sent_.text.size() >= 5 && sent_.text.compare(sent_.text.size() - 5, 5, "CH1?\r") == 0 &&
-               sent_.received_since >= 20;
-      },
-      [this] { pc_.keys().press('k'); });
+  press_when_ = [this] { return last_sent("CH1?\r") && sent_.received_since >= 20; };
   ASSERT_TRUE(run_command('5'));
-  ASSERT_TRUE(key.done());
+  ASSERT_TRUE(key_.done());
   ASSERT_TRUE(run_command('5'));
-  EXPECT_TRUE(notes_.empty()) << notes_.front();
+  EXPECT_EQ(notes(), std::vector<std::string>{});
   ASSERT_EQ(blocks_.size(), 2u);
   expect_levels(saved(0), blocks_[1], sim::kRecordLength);
 }
@@ -154,15 +154,14 @@ TEST_F(HonestRecords, ABlockWithAWrongHeaderSavesNoLevels) {
   s.fault.garbage = true;
   s.fault.scope = sim::kScopeCurve;
   start(s);
-  save_reads();
   ASSERT_TRUE(run_command('5'));
   const RecordCsv csv = saved(0);
   ASSERT_EQ(csv.fields.count("damaged"), 1u);
   EXPECT_NE(csv.fields.at("damaged").find("does not end in #42500"), std::string::npos);
   ASSERT_EQ(csv.rows.size(), sim::kRecordLength);
   for (size_t i = 0; i < sim::kRecordLength; ++i) ASSERT_EQ(csv.rows[i][2], "") << i;
-  ASSERT_EQ(notes_.size(), 1u);
-  EXPECT_EQ(notes_[0].rfind("CH1 damaged: header ", 0), 0u) << notes_[0];
+  ASSERT_EQ(notes().size(), 1u);
+  EXPECT_EQ(notes()[0].rfind("tdsview: CH1 damaged: header ", 0), 0u) << notes()[0];
 }
 
 // Every second block stops half way and starts again: the second read's block is saved as
@@ -175,11 +174,10 @@ TEST_F(HonestRecords, AMisframedBlockIsMarkedAndTheNextReadIsClean) {
   s.fault.scope = sim::kScopeCurve;
   s.fault.every = 2;
   start(s);
-  save_reads();
   for (int read = 0; read < 3; ++read) ASSERT_TRUE(run_command('6'));
   ASSERT_EQ(blocks_.size(), 3u);
-  ASSERT_EQ(notes_.size(), 1u);
-  EXPECT_EQ(notes_[0].rfind("CH2 damaged: last byte 0x", 0), 0u) << notes_[0];
+  ASSERT_EQ(notes().size(), 1u);
+  EXPECT_EQ(notes()[0].rfind("tdsview: CH2 damaged: last byte 0x", 0), 0u) << notes()[0];
 
   const RecordCsv good = saved(1);
   EXPECT_EQ(good.fields.count("damaged"), 0u);
@@ -195,12 +193,11 @@ TEST_F(HonestRecords, AMisframedBlockIsMarkedAndTheNextReadIsClean) {
 // second record carries the new one. Without saving, key 5 sends only its own commands.
 TEST_F(HonestRecords, AOneChannelReadCarriesTheCurrentTimeBase) {
   sim::Scenario s;
-  start(s);
+  start(s, false);
   ASSERT_TRUE(run_command('5'));
   EXPECT_EQ(sent_.text, "SEL?\rDAT:SOU CH1\rCURV?\rCH1?\r");
 
-  save_reads();
-  sent_.text.clear();
+  start(s);
   ASSERT_TRUE(run_command('5'));
   EXPECT_EQ(sent_.text,
             "SEL?\rDAT:SOU CH1\rCURV?\rCH1?\rHOR:MAI?\rTRIG:MAI:EDGE:SOU?\rTRIG:MAI:LEV?\r");
@@ -224,14 +221,13 @@ TEST_F(HonestRecords, ValuesNoReplyGaveAreEmpty) {
   s.fault.missing_keyword = "LEVEL";
   s.fault.scope = sim::kScopeReplies;
   start(s);
-  save_reads();
   ASSERT_TRUE(run_command('0'));
   const RecordCsv csv = saved(0);
   EXPECT_EQ(csv.fields.at("trigger_level_v"), "");
   EXPECT_EQ(csv.fields.at("trigger_source"), "CH1");
   EXPECT_EQ(csv.fields.at("position_div"), "2.5");
   EXPECT_EQ(csv.fields.at("ground_level"), "62.5");
-  EXPECT_TRUE(notes_.empty());
+  EXPECT_EQ(notes(), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -184,7 +184,7 @@ TEST(PcKeyScriptParse, AtTokensAreTimedKeys) {
 // A timed key comes at its time whatever the program does: a receiver that polls the UART
 // takes it as its stop request; the keys in order go on from the next wait for a key.
 TEST_F(PcKeyScript, AtKeysComeAtTheirTimeAlsoDuringAnAction) {
-  run("a at:700:f b");
+  run("a at:700:f c");
   ASSERT_TRUE(wait_for_key());
   EXPECT_EQ(getch(), 'a');
   const uint64_t start = pc.clock().peek();
@@ -192,18 +192,18 @@ TEST_F(PcKeyScript, AtKeysComeAtTheirTimeAlsoDuringAnAction) {
   EXPECT_GE(ms(), 700u);
   EXPECT_EQ(getch(), 'f');
   ASSERT_TRUE(wait_for_key());
-  EXPECT_EQ(getch(), 'b');
+  EXPECT_EQ(getch(), 'c');
   EXPECT_TRUE(script_->finished());
 }
 
 // A loop that empties the keyboard (as a transfer stopped by a key does) is no wait for a
 // key: the next key of the script is kept for the program's next real wait.
 TEST_F(PcKeyScript, AKeyboardFlushTakesNoScriptKey) {
-  run("at:100:f b");
+  run("at:100:f c");
   while (!receiver_saw_key(1000)) ASSERT_LT(ms(), 2000u);
   while (kbhit()) getch();
   ASSERT_TRUE(wait_for_key(100000));
-  EXPECT_EQ(getch(), 'b');
+  EXPECT_EQ(getch(), 'c');
 }
 
 TEST_F(PcKeyScript, TheNextKeyWaitsUntilBothBytesOfAnExtendedKeyAreTaken) {
@@ -220,7 +220,7 @@ TEST_F(PcKeyScript, TheNextKeyWaitsUntilBothBytesOfAnExtendedKeyAreTaken) {
 }
 
 TEST_F(PcKeyScript, WaitHoldsForItsTimeOnTheMachineClock) {
-  run("a wait:500 b");
+  run("a wait:500 c");
   ASSERT_TRUE(wait_for_key());
   EXPECT_EQ(getch(), 'a');
   const uint64_t taken = pc.clock().peek();
@@ -228,11 +228,11 @@ TEST_F(PcKeyScript, WaitHoldsForItsTimeOnTheMachineClock) {
   const uint64_t elapsed = pc.clock().peek() - taken;
   EXPECT_GE(elapsed, 500'000'000u);
   EXPECT_LT(elapsed, 502'000'000u);
-  EXPECT_EQ(getch(), 'b');
+  EXPECT_EQ(getch(), 'c');
 }
 
 TEST_F(PcKeyScript, IdleHoldsUntilTheLineHasBeenQuietFor300ms) {
-  run("idle a idle b");
+  run("idle a idle c");
   // Serial traffic until 100 ms: the first key comes 300 ms after the last byte.
   uint64_t last_byte = 0;
   while (!kbhit()) {
@@ -252,7 +252,7 @@ TEST_F(PcKeyScript, IdleHoldsUntilTheLineHasBeenQuietFor300ms) {
   at = pc.clock().peek();
   EXPECT_GE(at, reached + 300'000'000u);
   EXPECT_LT(at, reached + 302'000'000u);
-  EXPECT_EQ(getch(), 'b');
+  EXPECT_EQ(getch(), 'c');
 }
 
 class PcKeyScriptShot : public PcKeyScript {
@@ -263,7 +263,7 @@ class PcKeyScriptShot : public PcKeyScript {
 TEST_F(PcKeyScriptShot, ShotWritesTheScreenAndTheScriptGoesOnInTheSamePoll) {
   setfillstyle(SOLID_FILL, 12);
   bar(0, 0, 99, 99);
-  run("shot:" + dir_.file("screen.png") + " a shot:" + dir_.file("no/such/dir.png") + " b");
+  run("shot:" + dir_.file("screen.png") + " a shot:" + dir_.file("no/such/dir.png") + " c");
   testing::internal::CaptureStderr();
   kbhit();
   EXPECT_TRUE(kbhit());   // the key behind the shot is given at once
@@ -277,7 +277,7 @@ TEST_F(PcKeyScriptShot, ShotWritesTheScreenAndTheScriptGoesOnInTheSamePoll) {
 
   EXPECT_EQ(getch(), 'a');
   ASSERT_TRUE(wait_for_key());   // a shot that fails is reported and skipped
-  EXPECT_EQ(getch(), 'b');
+  EXPECT_EQ(getch(), 'c');
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("no/such/dir.png"), std::string::npos) << err;
   EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);

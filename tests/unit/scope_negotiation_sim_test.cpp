@@ -240,3 +240,29 @@ TEST(StartUpWithLinkSetup, AfterANegotiationFrom4800TheStartUpFindsTheInstrument
 }
 
 }  // namespace
+
+namespace {
+
+// After RS232:BAUD 19200 the module switches its speed and drops what comes meanwhile;
+// hard flagging was on. 20 ms: the flow control commands sent at once would be dropped;
+// 400 ms: longer than the first pause, so the check fails once and the commands go again.
+// Either way the flow control goes off, checked, and the final test passes.
+TEST(NegotiationSwitch, TheFlowControlGoesOffOnceTheModuleHasSwitchedAndIsChecked) {
+  for (const double switch_ms : {20.0, 400.0}) {
+    SCOPED_TRACE(switch_ms);
+    sim::Scenario s = at_4800_replies_lf_cr();
+    s.line_switch_ms = switch_ms;
+    s.hard_flagging = true;
+    const Outcome o = negotiate(s);
+    EXPECT_EQ(o.result, 0) << o.msg0;
+    EXPECT_EQ(o.link.baud, 19200u);
+    EXPECT_FALSE(o.link.hard_flagging);
+    EXPECT_FALSE(o.link.soft_flagging);
+    const size_t baud = o.sent.find("RS232:BAUD 19200\r");
+    ASSERT_NE(baud, std::string::npos);
+    EXPECT_NE(o.sent.find("RS232:HARDF OFF\rRS232:SOFTF OFF\rRS232:HARDF?\r", baud), std::string::npos)
+        << o.sent.substr(baud);
+  }
+}
+
+}  // namespace

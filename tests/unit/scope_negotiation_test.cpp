@@ -28,11 +28,12 @@ struct KeyWhenAsked final : pc::PollHook {
   }
 };
 
-// The commands that follow a found probe, the first with the line end `term_end`.
+// The commands that follow a found probe, the first with the line end `term_end`; the flow
+// control, after the pause for the switch of speed, is asked back.
 std::string set_up_commands(const std::string& term_end) {
   return "RS232:TRAN:TERM CR" + term_end +
-         "RS232:PAR NON\rRS232:BAUD 19200\rRS232:HARDF OFF\rRS232:SOFTF OFF\rDAT:ENC RIB\r"
-         "RS232:BAUD?\r";
+         "RS232:PAR NON\rRS232:BAUD 19200\rRS232:HARDF OFF\rRS232:SOFTF OFF\rRS232:HARDF?\r"
+         "DAT:ENC RIB\rRS232:BAUD?\r";
 }
 
 // An instrument at `baud` and `parity` that answers a probe only when it ends with
@@ -49,6 +50,8 @@ class Negotiation : public LinkTest {
       const std::string probe = "RS232:BAUD?" + line_end_;
       if (line.size() >= probe.size() && line.compare(line.size() - probe.size(), probe.size(), probe) == 0)
         s.reply(std::to_string(baud_) + "\r", 1000000, baud_);
+      else if (line == "RS232:HARDF?\r")
+        s.reply("OFF\r", 1000000, baud_);
       else if (line.find("RS232:PAR NON") != std::string::npos)
         parity_ = Parity::None;
       else if (line.find("RS232:BAUD 19200") != std::string::npos) {
@@ -191,6 +194,7 @@ TEST_F(Negotiation, ReportsAnInstrumentThatStopsAnsweringAfterTheSwitch) {
       answered = true;
       s.reply("19200\r");
     }
+    if (line == "RS232:HARDF?\r") s.reply("OFF\r");
   });
   KeyWhenAsked asked(pc);
   EXPECT_EQ(init_TDS2024(), 1);

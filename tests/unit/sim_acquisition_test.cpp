@@ -93,6 +93,61 @@ Scenario noisy_ch1() {
   return s;
 }
 
+// Scan mode, 200 ms a division (a sweep of the record takes 2 s): about one division ahead
+// of the point being written is invalid; a run starts on a cleared record, so its first sweep
+// leaves everything from the cursor on invalid; stopped, the cursor stands. With a NORMAL
+// trigger the same time base is no scan.
+TEST(SimAcquisitionSystem, AScanBlanksTheDivisionAheadOfItsCursor) {
+  Scenario s;
+  s.time_per_div = 0.2;
+  AcquisitionSystem a(s);
+  using P = AcquisitionSystem::Points;
+  const auto ranges = [&a](uint64_t t) {
+    std::vector<std::pair<size_t, size_t>> r;
+    for (const P& p : a.scan_invalid(t)) r.push_back({p.first, p.points});
+    return r;
+  };
+  using R = std::vector<std::pair<size_t, size_t>>;
+  EXPECT_TRUE(a.scan());
+  EXPECT_EQ(ranges(0), (R{{0, 250}}));                    // power-on: a whole sweep shown
+  EXPECT_EQ(ranges(kS / 2), (R{{625, 250}}));
+  a.set_running(true, 1 * kS);                             // a new run: a cleared record
+  EXPECT_EQ(ranges(1 * kS + kS / 2), (R{{625, 1875}}));
+  EXPECT_EQ(ranges(3 * kS + kS / 2), (R{{625, 250}}));     // the second sweep
+  EXPECT_EQ(ranges(4 * kS + 9 * kS / 10), (R{{0, 125}, {2375, 125}}));   // across the end
+  a.set_running(false, 6 * kS);
+  EXPECT_EQ(ranges(6 * kS), (R{{1250, 250}}));
+  EXPECT_EQ(ranges(60 * kS), (R{{1250, 250}}));
+  EXPECT_EQ(a.numacq(60 * kS), 0u);
+
+  s.acquire.normal_trigger = true;
+  AcquisitionSystem normal(s);
+  EXPECT_FALSE(normal.scan());
+  EXPECT_TRUE(normal.scan_invalid(kS).empty());
+}
+
+// The block of a scan: the invalid points are told with it, and hold the centre line.
+TEST(SimInstrumentAcquisition, AScansBlockHoldsNothingInItsBlankedDivision) {
+  Scenario s = noisy_ch1();
+  s.time_per_div = 0.1;
+  PcEnd pc(s);
+  std::vector<sim::SentBlock> told;
+  pc.inst.on_block([&](const sim::SentBlock& b) { told.push_back(b); });
+  pc.send("DAT:SOU CH1\r");
+  pc.collect(300 * kMs);
+  EXPECT_EQ(pc.reply_to("ACQ:STATE STOP;*OPC?\r"), "1\r");
+  ASSERT_EQ(pc.reply_to("CURV?\r", 2 * kS).size(), 2514u);
+  ASSERT_EQ(told.size(), 1u);
+  ASSERT_EQ(told[0].invalid.size(), 1u);
+  const sim::AcquisitionSystem::Points p = told[0].invalid[0];
+  EXPECT_EQ(p.points, 250u);
+  for (size_t i = p.first; i < p.first + p.points; ++i) ASSERT_EQ(told[0].samples[i], 0) << i;
+  int nonzero = 0;
+  for (size_t i = 0; i < sim::kRecordLength; ++i)
+    if (i < p.first || i >= p.first + p.points) nonzero += told[0].samples[i] != 0;
+  EXPECT_GT(nonzero, 1000);
+}
+
 TEST(SimInstrumentAcquisition, CommandsInTheirFormsAndCompoundLines) {
   struct Case {
     const char* command;

@@ -142,3 +142,27 @@ TEST(SimKeptState, WhatComesWhileTheBaudRateChangesIsDiscarded) {
 }
 
 }  // namespace
+
+namespace {
+
+// Hard flagging on: the instrument sends only while its CTS is on. The PC's RTS brings it
+// on a full cable; without it (RTS off, or a cable of three wires) the answer waits, and
+// goes once CTS comes or hard flagging is set off (its input is never held back).
+TEST(SimKeptState, HardFlaggingHoldsTheAnswersWhileCtsIsOff) {
+  Scenario s = two_channels();
+  s.hard_flagging = true;
+  PcEnd pc(s);
+  EXPECT_EQ(pc.reply_to("RS232:HARDF?\r"), ":RS232:HARDFLAGGING ON\r");   // RTS on
+  pc.inst.set_pc_rts(false);
+  EXPECT_EQ(pc.reply_to("RS232:BAUD?\r"), "");
+  pc.inst.set_pc_rts(true);
+  EXPECT_EQ(PcEnd::text(pc.collect(50 * kMs)), ":RS232:BAUD 19200\r");
+
+  s.cts_wired = false;   // three wires: CTS never on
+  PcEnd three(s);
+  EXPECT_EQ(three.reply_to("RS232:BAUD?\r"), "");
+  EXPECT_EQ(three.reply_to("RS232:HARDF OFF\r"), ":RS232:BAUD 19200\r");
+  EXPECT_EQ(three.reply_to("RS232:HARDF?\r"), ":RS232:HARDFLAGGING OFF\r");
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 
 #include "display/display.h"
 #include "display/graphics.h"
+#include "formats/spectrum_csv.h"
 #include "host/key_script.h"
 #include "state/viewer_state.h"
 #include "support/virtual_pc.h"
@@ -161,14 +162,17 @@ TEST_F(ViewsOnScreen, SpectrumViewSavesItsCsvAndOnlyThere) {
   for (size_t i = 0; i < kN; ++i) s[i] = int16_t(std::lround(50 * std::sin(2 * kPi * i / 250.0)));
   const records::ChannelRecord r = record_of(0, s, 1.0);
   read(1, {&r});
-  EXPECT_FALSE(views.spectrum_csv());
+  std::string source;
+  EXPECT_FALSE(views.spectrum_to_save(&source));
   views.next_view();
   ASSERT_EQ(views.kind(), ui::ViewKind::kSpectrum);
   EXPECT_EQ(views.describe(), "spectrum of CH1, flat-top window, dBV");
-  const auto csv = views.spectrum_csv();
-  ASSERT_TRUE(csv);
-  EXPECT_NE(csv->find("# peak_frequency_hz,2000\n"), std::string::npos);   // 10 periods in 5 ms
-  EXPECT_NE(csv->find("\nfrequency_hz,vrms_v,dbv\n"), std::string::npos);
+  const records::Spectrum* spectrum = views.spectrum_to_save(&source);
+  ASSERT_TRUE(spectrum);
+  const std::string csv = formats::spectrum_csv_text(*spectrum, source);
+  EXPECT_NE(csv.find("# source,CH1\n"), std::string::npos);
+  EXPECT_NE(csv.find("# peak_frequency_hz,2000\n"), std::string::npos);   // 10 periods in 5 ms
+  EXPECT_NE(csv.find("\nfrequency_hz,vrms_v,dbv\n"), std::string::npos);
   // The picture above the message lines is the view's; the message lines stay the system's.
   const ui::RgbCanvas c = compose();
   EXPECT_EQ(c.at(300, 100), rgb(PlaneColor));   // right of the system's panel: the plot
@@ -181,7 +185,7 @@ TEST_F(ViewsOnScreen, SpectrumViewSavesItsCsvAndOnlyThere) {
 TEST(ViewKeys, OnlyKeysTheProgramHasNoUseFor) {
   // Every key of the command table, A of the Retry/Abort prompt, and the letters that
   // scripts and tests press as keys the program ignores (X is the hardcopy's).
-  const std::string program = "+-0123456789AaCcDdMmSsTtWwZzBbFf\x1b";
+  const std::string program = "+-0123456789AaCcDdMmSsTtWwZzFf\x1b";
   for (char c : program) {
     ui::HostKey k;
     EXPECT_FALSE(ui::host_key_of_char(c, &k)) << c;
@@ -200,7 +204,8 @@ TEST(ViewKeys, OnlyKeysTheProgramHasNoUseFor) {
                {"p", ui::HostKey::kSources}, {"h", ui::HostKey::kWindow},
                {"U", ui::HostKey::kUnits},   {"i", ui::HostKey::kZoomIn},
                {"O", ui::HostKey::kZoomOut}, {"g", ui::HostKey::kKeepRef},
-               {"E", ui::HostKey::kEraseRefs}, {"x", ui::HostKey::kHardcopy}};
+               {"E", ui::HostKey::kEraseRefs}, {"b", ui::HostKey::kOwnWaveforms},
+               {"x", ui::HostKey::kHardcopy}};
   for (const auto& c : cases) {
     std::string why;
     const auto tokens = host::parse_key_script(c.token, &why);
