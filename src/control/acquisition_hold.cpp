@@ -59,6 +59,7 @@ void AcquisitionHold::start(pc::Machine& m, uint64_t now, bool with_key) {
   pending_ = AcquisitionInfo{};
   stopped_by_us_ = false;
   drop_key_ = false;
+  sweep_done_ns_ = 0;
   status_.clear();
   ask(Command::AskAcquisition);
   step_ = Step::Ask;
@@ -108,6 +109,7 @@ void AcquisitionHold::stop_for_read(uint64_t now, bool fresh) {
   restart_ = Restart::Run;
   ran_by_us_ = false;
   pending_.hold = fresh ? HoldKind::Held : HoldKind::HeldNotNew;
+  pending_.scan = sweep_done_ns_ != 0;
   step_ = Step::Stop;
   if (!fresh && not_new_) {
     char text[128];

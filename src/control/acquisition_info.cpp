@@ -143,6 +143,7 @@ records::AcquisitionFields record_fields(const AcquisitionInfo& a) {
   }
   if (a.mode == AcquireMode::Average) f.average_count = a.numavg;
   f.hold = hold_text(a.hold);
+  if (a.scan) f.hold += ", a scan: about one division invalid at its moving point";
   f.count = a.count;
   f.pairs = a.pairs;
   return f;

@@ -31,6 +31,10 @@ struct AcquisitionInfo {
   unsigned numavg = 0;                // acquisitions an average takes (average mode)
   std::optional<uint64_t> count;      // acquisitions since the run began (ACQuire:NUMACq?)
   bool pairs = false;                 // the record is 1250 (minimum, maximum) pairs
+  // A scan (100 ms a division and slower, AUTO trigger): about one division of every
+  // channel's record is invalid, the instrument's blanked moving point, which the files and
+  // the strip say (the viewer does not mark which points they are).
+  bool scan = false;
   // Whether every channel of the read comes from one acquisition.
   bool one_acquisition() const {
     return hold == HoldKind::Held || hold == HoldKind::HeldNotNew ||

@@ -2,7 +2,9 @@
 #include "control/commands.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
+#include <utility>
 
 namespace control {
 
@@ -42,6 +44,10 @@ constexpr Entry kCommands[] = {
     {Command::ForceTrigger, "TRIG FORCE"},
     {Command::Autoset, "AUTOSET EXECUTE"},
     {Command::AskScan, "HOR:MAI?;:TRIG:MAI:MOD?"},
+    {Command::AskIdentity, "*IDN?"},
+    {Command::LockPanel, "LOCK ALL"},
+    {Command::UnlockPanelAndAsk, "UNLOCK ALL;:LOCK?"},
+    {Command::AskLock, "LOCK?"},
     {Command::HardcopyStart, "HARDC:FORM RLE;PORT RS232;:HARDC STAR"},
     {Command::HardcopyAbort, "HARDC ABO"},
 };
@@ -104,6 +110,23 @@ std::string store_waveform(OwnSource ref, const WaveformScaling& w,
   const std::string length = std::to_string(levels.size());
   std::string line = std::string(head) + "#" + std::to_string(length.size()) + length;
   for (int16_t l : levels) line.push_back(char(uint8_t(int8_t(l))));
+  return line;
+}
+
+const char* immediate_type(const char* field) {
+  static const std::pair<const char*, const char*> kTypes[] = {
+      {"frequency_hz", "FREQ"},     {"period_s", "PERI"},        {"vpp_v", "PK2"},
+      {"mean_v", "MEAN"},           {"cycle_rms_v", "CRM"},      {"min_v", "MINI"},
+      {"max_v", "MAXI"},            {"rise_time_s", "RIS"},      {"fall_time_s", "FALL"},
+      {"positive_width_s", "PWI"},  {"negative_width_s", "NWI"}};
+  for (const auto& [name, type] : kTypes)
+    if (std::strcmp(name, field) == 0) return type;
+  return nullptr;
+}
+
+std::string immediate_measurement(const char* type, int channel) {
+  char line[64];
+  std::snprintf(line, sizeof line, "MEASU:IMM:SOU CH%d;TYP %s;VAL?", channel + 1, type);
   return line;
 }
 

@@ -43,6 +43,10 @@ enum class Command {
   ForceTrigger,         // a trigger now
   Autoset,              // the instrument's own autoset
   AskScan,              // the time base and the trigger mode: whether the instrument scans
+  AskIdentity,          // maker, model, serial number, firmware
+  LockPanel,            // the front panel locked (every control)
+  UnlockPanelAndAsk,    // the front panel unlocked, and its lock asked to see that it is
+  AskLock,              // the front panel's lock
   HardcopyStart,        // the screen printed to the serial port as a run-length encoded
                         // bitmap (the quickest of the formats over the line)
   HardcopyAbort,        // the print under way ended
@@ -87,6 +91,14 @@ std::string own_preamble_query(OwnSource s);
 // block, in one line.
 std::string store_waveform(OwnSource ref, const WaveformScaling& scaling,
                            const std::vector<int16_t>& levels);
+// The instrument's own measurement (MEASUrement:IMMed) of a measurement of the records' table
+// (records::kMeasurementTable's names: "frequency_hz", "vpp_v", ...): its type as the
+// instrument takes it, or nullptr for one it does not measure (RMS over the record, top,
+// base, amplitude, duty, overshoot, the cycle mean).
+const char* immediate_type(const char* field);
+// Its source set to `channel` (from 0), its type to `type` (immediate_type), and its value
+// asked, in one line.
+std::string immediate_measurement(const char* type, int channel);
 
 // Points in a whole record.
 constexpr int kRecordPoints = base::kRecordLength;

@@ -23,7 +23,6 @@ using records::channel_name;
 using records::format_number;
 using records::ground_level;
 using records::horizontal_position;
-using records::kInstrumentName;
 using records::measure_between;
 using records::measure_whole;
 using records::position_div;
@@ -68,7 +67,10 @@ std::vector<RecordField> record_fields(const ChannelRecord& r, const ChannelReco
   auto add = [&f](const char* name, std::string value, bool shared = false) {
     f.push_back(RecordField{name, std::move(value), shared});
   };
-  add("instrument", kInstrumentName, true);
+  // The instrument as it named itself; "unknown" where it did not.
+  add("instrument", model_text(r.instrument), true);
+  add("serial_number", r.instrument.serial, true);
+  add("firmware", r.instrument.firmware, true);
   add("channel", channel_name(r.channel));
   add("read_at", stamp_iso_text(r.read_at), true);
   add("probe", probe_text(r.probe));

@@ -1,4 +1,5 @@
-// The CSV file of one channel's record. "#" comment lines give the instrument, the channel,
+// The CSV file of one channel's record. "#" comment lines give the instrument (its model,
+// or "unknown" where it did not name itself; its serial number and firmware), the channel,
 // the time of the read, every setting and the measurements, one "# name,value" each, always
 // the same lines in the same order (a value not read or not measurable is left empty; the
 // measurements are those of kMeasurementTable, over the whole record, then the delay and
@@ -36,7 +37,7 @@ constexpr int kCsvBetweenLines = 5;
 // The acquisition's lines (mode, average count, hold, count, point format).
 constexpr int kCsvAcquisitionLines = 5;
 constexpr int kCsvCommentLines =
-    16 + kCsvAcquisitionLines + int(records::kMeasurementFields) + kCsvBetweenLines;
+    18 + kCsvAcquisitionLines + int(records::kMeasurementFields) + kCsvBetweenLines;
 
 // Significant digits of the time column: enough to tell neighbouring samples apart far from
 // t = 0.

@@ -238,6 +238,7 @@ bool records_from_fields(const ReadFields& f, std::vector<ChannelRecord>* read,
       *why = channel_name(ch) + " " + *why;
       return false;
     }
+    r.instrument = records::identity_from_fields(get("instrument"), get("serial_number"), get("firmware"));
     r.levels.assign(kRecordLength, 0);
     const std::string points = get("points");
     if (!points.empty()) {

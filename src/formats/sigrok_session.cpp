@@ -129,6 +129,12 @@ std::string metadata_text(const std::vector<ChannelRecord>& read) {
   m += "total analog=" + std::to_string(read.size()) + "\n";
   for (size_t i = 0; i < read.size(); ++i)
     m += "analog" + std::to_string(i + 1) + "=" + channel_name(read[i].channel) + "\n";
+  // The instrument that sent the read, in a section of its own (sigrok passes over it).
+  if (!read.empty()) {
+    const records::InstrumentIdentity& id = read.front().instrument;
+    m += "\n[instrument]\nmodel=" + records::model_text(id) + "\nserial=" + id.serial +
+         "\nfirmware=" + id.firmware + "\n";
+  }
   return m;
 }
 

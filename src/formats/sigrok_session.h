@@ -2,7 +2,9 @@
 // open: a zip archive, written through libzip, holding
 //   version           "2"
 //   metadata          [device 1] with the sample rate (250 samples a division of the time
-//                     base), "total analog" and analogN = CH1 .. CH4, N counting from 1
+//                     base), "total analog" and analogN = CH1 .. CH4, N counting from 1;
+//                     then [instrument] with the model ("unknown" where it did not name
+//                     itself), serial and firmware of the instrument that sent the read
 //   analog-1-N-1      the channel's samples as little-endian 32-bit float volts; a sample
 //                     without volts is NaN, so it stays a gap
 //   tdsview-read      the read's settings and measurements, the comment lines of its CSV

@@ -51,6 +51,8 @@ OpenedReadFacts opened_read_facts(const std::vector<formats::SavedChannel>& read
   if (!formats::acquisition_from_fields([&first](const char* name) { return first.field(name); },
                                         &facts.acquisition, &why))
     throw formats::SavedReadError(base::echo_text(first.file) + ": " + base::echo_text(why));
+  facts.identity = records::identity_from_fields(first.field("instrument"),
+                                                 first.field("serial_number"), first.field("firmware"));
   return facts;
 }
 

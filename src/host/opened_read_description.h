@@ -29,10 +29,12 @@ std::string strip_label(const OpenedReadName& n);
 std::string title_label(const OpenedReadName& n);
 
 // What the files say of the read itself, for what the viewer shows and saves of it in place
-// of the simulated instrument that serves it: when it was read, and its acquisition.
+// of the simulated instrument that serves it: when it was read, its acquisition and the
+// instrument that sent it.
 struct OpenedReadFacts {
   std::optional<records::Stamp> read_at;   // none where the files do not say
   records::AcquisitionFields acquisition;  // a field the files leave empty stays unknown
+  records::InstrumentIdentity identity;    // the instrument that sent it, where they say
 };
 
 // Throws formats::SavedReadError "FILE: name: reason" for a read time or an acquisition field

@@ -64,7 +64,7 @@ bool all_digits(const std::string& s) {
 std::string usage_text() {
   return "usage: tdsview [--port DEVICE | --sim | --scenario FILE | --open PATH] [--headless] "
          "[--keys SCRIPT] [--repeat [N]] [--interval SECONDS] [--save DIR] [--save-format LIST] "
-         "[--record FILE] [--ref PATH] [--send-ref PATH:REFx] [--scale N|fit] [--setup-link] [--single | --free-run] "
+         "[--record FILE] [--ref PATH] [--send-ref PATH:REFx] [--scale N|fit] [--setup-link] [--single | --free-run] [--lock] "
          "[--save-when EXPR] [--keep-before N] [--limits FILE] [--mask PATH --tolerance V,S] "
          "[--list-ports] [--help] [--version]\n"
          "  --port DEVICE    serial device of the instrument (default: the one last chosen, else\n"
@@ -103,6 +103,8 @@ std::string usage_text() {
          "                   stops the wait) instead of holding the one the instrument shows\n"
          "  --free-run       no acquisition commands: the instrument runs on during a read, and\n"
          "                   its channels may come from different triggers\n"
+         "  --lock           with --repeat: the instrument's front panel locked while the\n"
+         "                   logger runs, unlocked at its end (also after a signal)\n"
          "  --save-when EXPR save only the reads that meet EXPR, e.g. \"CH1.freq > 1.05k\",\n"
          "                   \"CH2.vpp < 0.5 or CH1.freq.stddev > 10\" (see the README)\n"
          "  --keep-before N  keep the last N whole reads in memory and save them with the one\n"
@@ -198,6 +200,8 @@ ParsedCommandLine parse_options(int argc, const char* const* argv, const char* e
       if (!parse_scale(value, &o.scale)) return bad("bad --scale value '" + base::echo_text(value) + "'");
     } else if (arg == "--setup-link") {
       o.setup_link = true;
+    } else if (arg == "--lock") {
+      o.lock = true;
     } else if (arg == "--save") {
       if (value.empty()) return bad("option '--save' needs a directory");
       o.save_dir = value;
@@ -280,6 +284,11 @@ ParsedCommandLine parse_options(int argc, const char* const* argv, const char* e
   if (o.mask_path.empty() && tolerance_given) return bad("--tolerance needs --mask");
   if (o.headless && !o.has_keys && !o.repeat)
     return bad("--headless needs --keys or --repeat");
+  // The front panel is locked for a logger's run alone, and only where the host speaks.
+  if (o.lock && !o.repeat) return bad("--lock needs --repeat (it locks the front panel while a logger runs)");
+  if (o.lock && o.acquisition == Options::Acquisition::FreeRun)
+    return bad("--lock and --free-run exclude each other (--free-run sends nothing of the host's)");
+  if (o.lock && !o.open_path.empty()) return bad("--lock and --open exclude each other (no instrument to lock)");
   if (!port_given && env_port && *env_port) {
     o.port = env_port;
     o.port_from = PortFrom::kEnvironment;

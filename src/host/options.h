@@ -47,6 +47,7 @@ struct Options {
   unsigned repeat_reads = 0;         // that many, then the program ends; 0: until stopped
   uint64_t interval_ms = 0;          // --interval: at least this long between read starts
   bool list_ports = false;           // --list-ports: print the serial ports and exit
+  bool lock = false;                 // --lock: the front panel locked while a logger runs
   // How a read relates to the instrument's acquisition: held (stopped for the read, the
   // default), a fresh single sequence for each read, or free running (no acquisition command).
   enum class Acquisition { Hold, Single, FreeRun } acquisition = Acquisition::Hold;

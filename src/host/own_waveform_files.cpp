@@ -46,13 +46,16 @@ std::string own_waveform_origin(const control::OwnWaveform& w) {
   return "the instrument's math" + (w.definition.empty() ? std::string() : ", " + w.definition);
 }
 
-std::string own_waveform_csv(const control::OwnWaveform& w, const records::Stamp& read_at) {
+std::string own_waveform_csv(const control::OwnWaveform& w, const records::Stamp& read_at,
+                             const records::InstrumentIdentity& id) {
   const control::WaveformScaling& s = w.scaling;
   std::string text;
   auto line = [&](const char* name, const std::string& value) {
     text += std::string("# ") + name + "," + field(value) + "\n";
   };
-  line("instrument", base::kInstrumentName);
+  line("instrument", records::model_text(id));
+  line("serial_number", id.serial);
+  line("firmware", id.firmware);
   line("source", control::own_source_name(w.source));
   line("origin", own_waveform_origin(w));
   line("definition", w.definition);
@@ -81,7 +84,8 @@ std::string own_waveform_csv(const control::OwnWaveform& w, const records::Stamp
 }
 
 bool save_own_waveform(const std::string& dir, const records::Stamp& read_at,
-                       const control::OwnWaveform& w, std::string* path, std::string* why) {
+                       const control::OwnWaveform& w, std::string* path, std::string* why,
+                       const records::InstrumentIdentity& id) {
   if (!w.whole()) {
     if (why) *why = std::string(control::own_source_name(w.source)) + ": " + w.problem;
     return false;
@@ -90,7 +94,7 @@ bool save_own_waveform(const std::string& dir, const records::Stamp& read_at,
   const formats::ReadLayout layout(dir, read_at);
   *path = layout.file(own_waveform_kind(w.source));
   StagedFiles files(StagedFiles::Names::kNew);
-  return files.add(*path, own_waveform_csv(w, read_at), why) && files.commit(why);
+  return files.add(*path, own_waveform_csv(w, read_at, id), why) && files.commit(why);
 }
 
 }  // namespace host

@@ -17,12 +17,14 @@ namespace host {
 
 // The kind of its file in the table of a read's files ("-MATH.csv", "-REFB.csv").
 formats::ReadFileKind own_waveform_kind(control::OwnSource s);
-// The file's text.
-std::string own_waveform_csv(const control::OwnWaveform& w, const records::Stamp& read_at);
+// The file's text; `id`: the instrument that sent it, as it named itself.
+std::string own_waveform_csv(const control::OwnWaveform& w, const records::Stamp& read_at,
+                             const records::InstrumentIdentity& id = {});
 // Writes it into `dir` under the read's stamp, appearing whole or not at all; false with
 // "path: reason".
 bool save_own_waveform(const std::string& dir, const records::Stamp& read_at,
-                       const control::OwnWaveform& w, std::string* path, std::string* why);
+                       const control::OwnWaveform& w, std::string* path, std::string* why,
+                       const records::InstrumentIdentity& id = {});
 // "the instrument's REFA", "the instrument's math, CH1-CH2".
 std::string own_waveform_origin(const control::OwnWaveform& w);
 

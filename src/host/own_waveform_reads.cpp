@@ -81,7 +81,8 @@ void OwnWaveformReads::took(const control::OwnWaveform& w) {
   local_time_now(&now, &ms);
   std::string path, why;
   if (!save_own_waveform(hooks_.save_dir ? hooks_.save_dir() : "", records::stamp_from_tm(now, ms),
-                         w, &path, &why)) {
+                         w, &path, &why,
+                         hooks_.identity ? hooks_.identity() : records::InstrumentIdentity{})) {
     if (hooks_.not_written) hooks_.not_written(why);
     return;
   }

@@ -27,6 +27,8 @@ class OwnWaveformReads {
                                                         // (its PNG, or any of its files)
     std::function<void(const std::string&)> say;        // stderr and the strip
     std::function<void(const std::string&)> not_written;   // "path: reason"
+    // The instrument as it named itself (unknown until it has), for the files.
+    std::function<records::InstrumentIdentity()> identity;
   };
   OwnWaveformReads(control::Engine& engine, Hooks hooks);
 

@@ -234,6 +234,15 @@ void ReadLogger::start_run(const records::Stamp& at) {
   }
 }
 
+void ReadLogger::set_run_line(const std::string& name, const std::string& value) {
+  for (auto& line : run_)
+    if (line.first == name) {
+      line.second = value;
+      return;
+    }
+  run_.emplace_back(name, value);
+}
+
 void ReadLogger::write_ready_rows() {
   while (!rows_.empty() && !rows_.front()->held) {
     if (trend_ && !trend_broken_) {

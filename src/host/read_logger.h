@@ -71,6 +71,9 @@ class ReadLogger {
   ~ReadLogger();
   ReadLogger(const ReadLogger&) = delete;
   ReadLogger& operator=(const ReadLogger&) = delete;
+  // A "#" line of the run set or changed before the trend file is begun (the instrument
+  // once it has named itself).
+  void set_run_line(const std::string& name, const std::string& value);
 
   // A read of `channels` ended: judged and counted. True when it is to be saved.
   bool decide(uint16_t channels);

@@ -53,6 +53,7 @@ records::ChannelRecord channel_snapshot(uint16_t ch, const records::Stamp& stamp
   if (watch) {
     forget_what_never_came(*watch, &r);
     r.acquisition = watch->acquisition();
+    r.instrument = watch->identity();
   }
   return r;
 }

@@ -63,6 +63,9 @@ class ReplyWatch final : public control::TrafficDecoder::Listener {
   // The acquisition behind the last read (or the read under way), as the host learned it.
   void set_acquisition(const records::AcquisitionFields& a) { acquisition_ = a; }
   const records::AcquisitionFields& acquisition() const { return acquisition_; }
+  // The instrument as it named itself (unknown until it has).
+  void set_identity(const records::InstrumentIdentity& id) { identity_ = id; }
+  const records::InstrumentIdentity& identity() const { return identity_; }
 
   void reply_received(const std::string& command, const std::string& reply) override;
   void block_started(unsigned channel) override;
@@ -74,6 +77,7 @@ class ReplyWatch final : public control::TrafficDecoder::Listener {
   std::array<Block, 4> blocks_;
   std::array<std::optional<Served>, 4> served_;
   records::AcquisitionFields acquisition_;
+  records::InstrumentIdentity identity_;
 };
 
 }  // namespace host

@@ -536,6 +536,42 @@ void Viewer::show_acquisition() {
                             hold_->busy());
 }
 
+void Viewer::show_identity(const records::InstrumentIdentity& id, const std::string& odd) {
+  replies_->set_identity(id);
+  logger_->set_run_line("instrument", port_label_ + ": " + control::identity_text(id));
+  if (!line_.opened.empty()) return;   // the strip and the title name the saved read
+  if (!odd.empty())
+    report_->note("the instrument's answer to its identity query names no instrument: " +
+                  control::shown_answer(odd));
+  else if (!id.known())
+    report_->note("the instrument did not name itself (no answer to its identity query): "
+                  "its reads are saved as of an unknown instrument");
+  if (!id.known()) return;
+  activity_->set_shown(control::identity_text(id));
+  // The simulated instrument is said by its identity; a port keeps its name before it.
+  if (not_found_->kind() == ui::PortKind::kSimulated) session_->strip().set_port("simulated");
+  session_->strip().set_instrument(control::strip_identity(id));
+  const std::string two = control::two_channel_note(id);
+  if (!two.empty()) report_->say(two);
+}
+
+void Viewer::ask_instrument_measure(const char* field) {
+  if (!measure_) {
+    report_->say(!line_.opened.empty() ? "a saved read shown again has no instrument to measure it"
+                                       : "--free-run asks the instrument nothing of its own");
+    return;
+  }
+  std::vector<records::ChannelRecord> read;
+  const ui::StatusStrip& strip = session_->strip();
+  for (unsigned ch = 0; ch < 4; ++ch)
+    if ((strip.last_read() & (1u << ch)) && strip.record(int(ch))) read.push_back(*strip.record(int(ch)));
+  if (read.empty()) {
+    report_->say("nothing read yet to measure: press 0 to read the instrument");
+    return;
+  }
+  measure_->ask(field, read);
+}
+
 void Viewer::build_control() {
   engine_ = std::make_unique<control::Engine>(*channel_);
   // One trigger for every read.
@@ -589,11 +625,46 @@ void Viewer::build_control() {
   // --free-run, whose traffic is the DOS program's alone.
   if (policy != control::AcquisitionHold::Policy::FreeRun)
     setup_ = std::make_unique<control::InstrumentSetup>(*engine_, [this] { return in_command_loop(); });
+  // The instrument named once it is found, after the set-up (never in --free-run, whose
+  // files then say the instrument is unknown). A saved read shown again names the
+  // instrument its files name, not the simulated one that serves it.
+  if (!line_.opened.empty()) {
+    show_identity(line_.opened_facts.identity, "");
+  } else if (setup_) {
+    identity_ = std::make_unique<control::InstrumentIdentity>(
+        *engine_, [this] { return in_command_loop(); }, [this] { return setup_->owed(); });
+    identity_->on_identified([this](const records::InstrumentIdentity& id, const std::string& odd) {
+      show_identity(id, odd);
+    });
+  }
+  // --lock: the front panel locked once the instrument is set up and named, until the end.
+  if (opt_.lock && setup_)
+    lock_ = std::make_unique<control::FrontPanelLock>(
+        *engine_, [this] { return in_command_loop(); },
+        [this] { return setup_->owed() || (identity_ && identity_->owed()); });
+  // Q: the instrument's own measurement as a second opinion, at the key wait.
+  if (setup_ && line_.opened.empty()) {
+    measure_ = std::make_unique<control::InstrumentMeasurement>(*engine_,
+                                                                [this] { return in_command_loop(); });
+    measure_->on_opinion([this](const control::SecondOpinion& o) {
+      session_->strip().set_opinion(o.channel, control::strip_opinion(o), o.differs);
+    });
+    // One note of them all, the channels whose two values differ first.
+    measure_->on_done([this](const std::vector<control::SecondOpinion>& all) {
+      std::string text;
+      for (const bool differing : {true, false})
+        for (const control::SecondOpinion& o : all)
+          if (o.differs == differing) text += (text.empty() ? "" : "; ") + control::opinion_note(o);
+      report_->say(text);
+    });
+  }
+  session_->on_instrument_measure([this](const char* field) { ask_instrument_measure(field); });
 
   // The instrument's own waveforms, asked by the person: after the set-up, before the hold.
   // Never in --free-run, whose traffic is the DOS program's alone.
   if (policy != control::AcquisitionHold::Policy::FreeRun) {
     OwnWaveformReads::Hooks own;
+    own.identity = [this] { return replies_->identity(); };
     own.ready = [this] { return in_command_loop(); };
     own.views = [this] { return &session_->views(); };
     own.save_dir = [this] { return save_now_dir_of(opt_, to_remember(remembered_, chosen_), seams_.home); };
@@ -688,6 +759,9 @@ std::vector<pc::PollHook*> Viewer::poll_order() {
   add(read_stop_.get());
   add(clear_.get());
   add(setup_.get());
+  add(identity_.get());
+  add(lock_.get());
+  add(measure_.get());
   if (own_) add(&own_->client());
   add(hold_.get());
   add(zoom_.get());
@@ -705,6 +779,10 @@ int Viewer::end_run(int code) {
   hardcopy_->release_at_exit(*machine_);   // a print under way aborted, before anything else
   zoom_->release_at_exit(*machine_);   // the whole record as the range, first of all
   hold_->release_at_exit(*machine_);
+  if (lock_) {
+    const std::string said = lock_->release_at_exit(*machine_);
+    if (!said.empty()) report_->note(said);
+  }
   if (recorder_) recorder_->finish();
   logger_->finish_run();
   if (logger_->any_failed()) report_->read_failed();

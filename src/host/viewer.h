@@ -17,7 +17,10 @@
 #include "control/device_clear.h"
 #include "control/hardcopy.h"
 #include "control/engine.h"
+#include "control/front_panel_lock.h"
 #include "control/instrument_control.h"
+#include "control/instrument_identity.h"
+#include "control/instrument_measurement.h"
 #include "control/instrument_setup.h"
 #include "control/live_zoom.h"
 #include "control/read_stop.h"
@@ -151,6 +154,11 @@ class Viewer {
   // the still reads after it.
   std::vector<pc::PollHook*> poll_order();
   void show_acquisition();
+  // The instrument as it named itself (or as the files of a saved read shown again say):
+  // kept for the saved records, in the title, the strip and the trend file.
+  void show_identity(const records::InstrumentIdentity& id, const std::string& odd);
+  // Q: the instrument's own measurement of `field` for the last read's channels.
+  void ask_instrument_measure(const char* field);
   int end_run(int code);
 
   Options opt_;
@@ -229,6 +237,9 @@ class Viewer {
   // After a logger stopped a wait, the instrument is cleared before the next read.
   std::unique_ptr<control::DeviceClear> clear_;
   std::unique_ptr<control::InstrumentSetup> setup_;
+  std::unique_ptr<control::InstrumentIdentity> identity_;
+  std::unique_ptr<control::FrontPanelLock> lock_;   // --lock
+  std::unique_ptr<control::InstrumentMeasurement> measure_;   // Q
   ui::SystemMagnify magnify_;
   std::unique_ptr<control::LiveZoom> zoom_;
   std::unique_ptr<control::StillReads> still_;

@@ -17,6 +17,15 @@ std::optional<double> value_of(const std::string& text) {
 
 std::string channel_name(unsigned ch) { return "CH" + std::to_string(ch + 1); }
 
+std::string model_text(const InstrumentIdentity& id) { return id.known() ? id.model : "unknown"; }
+
+InstrumentIdentity identity_from_fields(const std::string& instrument, const std::string& serial,
+                                        const std::string& firmware) {
+  if (instrument.empty() || instrument == "unknown" || (serial.empty() && firmware.empty()))
+    return InstrumentIdentity{};
+  return InstrumentIdentity{instrument, serial, firmware};
+}
+
 std::optional<double> volts_per_div(const ChannelRecord& r) {
   if (r.vscale == 0) return std::nullopt;
   return double(r.vscale) / 100000.0;

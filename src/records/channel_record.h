@@ -13,7 +13,6 @@
 
 namespace records {
 
-using base::kInstrumentName;
 using base::kRecordCentre;
 using base::kRecordLength;
 constexpr double kSamplesPerDivision = base::kPointsPerDivision;
@@ -28,6 +27,27 @@ struct AcquisitionFields {
   std::optional<uint64_t> count; // acquisitions since the instrument's run began
   bool pairs = false;            // the record is 1250 (minimum, maximum) pairs (peak detect)
 };
+
+// The instrument that sent a read, as it named itself in its answer to the identity query;
+// empty texts where it did not (not asked, no answer, a read served from files that do not
+// say).
+struct InstrumentIdentity {
+  std::string model;      // "TDS 2024"
+  std::string serial;     // the serial number field as given ("0" where the model has none)
+  std::string firmware;   // the rest of the answer: "CF:91.1CT FV:v4.12 TDS2CM:CMV:v1.04"
+  bool known() const { return !model.empty(); }
+  bool operator==(const InstrumentIdentity& o) const {
+    return model == o.model && serial == o.serial && firmware == o.firmware;
+  }
+};
+
+// What the files and the strip say of it: the model, or "unknown".
+std::string model_text(const InstrumentIdentity& id);
+// The identity as a saved read's "instrument", "serial_number" and "firmware" fields give it.
+// Files written before the viewer asked the instrument said "TDS2024" whatever sent them and
+// have neither of the other two: that is no identity.
+InstrumentIdentity identity_from_fields(const std::string& instrument, const std::string& serial,
+                                        const std::string& firmware);
 
 struct ChannelRecord {
   unsigned channel = 0;      // 0 to 3 for CH1 to CH4
@@ -48,6 +68,7 @@ struct ChannelRecord {
   size_t points = kRecordLength;  // the first `points` samples came; the rest never did
   std::string damage;        // why the block did not frame; empty when it did
   AcquisitionFields acquisition;
+  InstrumentIdentity instrument;
 };
 
 // "CH1" to "CH4" for channel index 0 to 3.

@@ -26,8 +26,9 @@ bool take_block(std::string_view text, size_t* size, std::string_view* data) {
   return true;
 }
 
-int channel_word(std::string_view w) {
-  if (w.size() == 3 && w[0] == 'C' && w[1] == 'H' && w[2] >= '1' && w[2] <= '4') return w[2] - '1';
+int channel_word(std::string_view w, size_t channels) {
+  if (w.size() == 3 && w[0] == 'C' && w[1] == 'H' && w[2] >= '1' && size_t(w[2] - '0') <= channels)
+    return w[2] - '1';
   return -1;
 }
 

@@ -36,8 +36,9 @@ bool take_block(std::string_view text, size_t* size, std::string_view* data = nu
 bool mnemonic_is(std::string_view word, std::string_view mnemonic);
 // The header against "TRIGger:MAIn:EDGE:SOUrce".
 bool header_is(const Command& c, std::string_view pattern);
-// "CH1" to "CH4" as channel 0 to 3, or -1.
-int channel_word(std::string_view w);
+// "CH1" to "CH4" (upper case) as channel 0 to 3; of a two-channel model "CH1" and "CH2"
+// alone (`channels` 2); -1 for anything else.
+int channel_word(std::string_view w, size_t channels = 4);
 // A numeric argument in any of its forms (NR1, NR2, NR3); nothing for what is not a number.
 std::optional<double> number_argument(const std::string& a);
 

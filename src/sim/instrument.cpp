@@ -57,6 +57,8 @@ Instrument::Instrument(const Scenario& s)
   data_width_ = s.data_width;
   data_start_ = s.data_start;
   data_stop_ = s.data_stop;
+  // A two-channel model has no CH3 and CH4 to display.
+  for (size_t ch = s_.channels(); ch < s_.channel.size(); ++ch) s_.channel[ch].on = false;
 }
 
 void Instrument::post_event(int code) {
@@ -377,13 +379,10 @@ bool Instrument::run_query(const Command& c, uint64_t t_ns, Message* m) {
     return true;
   };
   if (run_waveform_query(c, t_ns, m)) return true;
-  const int ch = c.header.size() == 1 ? channel_word(c.header[0]) : -1;
+  const int ch = c.header.size() == 1 ? channel_word(c.header[0], s_.channels()) : -1;
   if (ch >= 0)
     return reply([&](const NumberStyle& n) { return channel_reply(s_, static_cast<size_t>(ch), n); });
-  if (header_is(c, "*IDN"))
-    return reply([](const NumberStyle&) {
-      return Reply{"TEKTRONIX,TDS 2024,0,CF:91.1CT FV:v4.12", {}};
-    });
+  if (run_identity_query(c, m) || run_measurement_query(c, t_ns, m)) return true;
   if (header_is(c, "SELect"))
     return reply([&](const NumberStyle&) { return select_reply(s_); });
   if (header_is(c, "HORizontal"))
@@ -467,9 +466,11 @@ bool Instrument::run_query(const Command& c, uint64_t t_ns, Message* m) {
     });
   }
   if (!c.header.empty() && mnemonic_is(c.header[0], "WFMPre") &&
-      (c.header.size() == 2 || (c.header.size() == 3 && channel_word(c.header[1]) >= 0))) {
+      (c.header.size() == 2 ||
+       (c.header.size() == 3 && channel_word(c.header[1], s_.channels()) >= 0))) {
     const bool named = c.header.size() == 3;
-    const size_t source = named ? static_cast<size_t>(channel_word(c.header[1])) : data_source_;
+    const size_t source =
+        named ? static_cast<size_t>(channel_word(c.header[1], s_.channels())) : data_source_;
     const std::string field = c.header.back();
     if (not_displayed(source)) return true;
     const std::pair<const char*, const char*> fields[] = {
@@ -575,8 +576,14 @@ bool Instrument::run_acquire_set(const Command& c, uint64_t t_ns) {
   return false;
 }
 
+bool Instrument::add_reply(Message* m, const Reply& r) {
+  const bool faulty = open_part(m);
+  m->text += render(r, faults_.missing_keyword(faulty), style_);
+  return true;
+}
+
 bool Instrument::run_set(const Command& c, uint64_t t_ns) {
-  if (run_acquire_set(c, t_ns)) return true;
+  if (run_acquire_set(c, t_ns) || run_panel_set(c) || run_measurement_set(c)) return true;
   Hardcopy::Action action;
   if (hardcopy_.set(c, &action)) {
     if (action == Hardcopy::Action::Start) start_hardcopy(t_ns);
@@ -634,7 +641,7 @@ bool Instrument::run_set(const Command& c, uint64_t t_ns) {
     return true;
   }
   if (header_is(c, "DATa:SOUrce")) {
-    int ch = channel_word(a);
+    int ch = channel_word(a, s_.channels());
     if (ch < 0) return false;
     data_source_ = static_cast<size_t>(ch);
     return true;

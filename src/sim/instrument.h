@@ -13,7 +13,14 @@
 //  - Commands end with CR, LF, CR LF or LF CR, as the scenario accepts (whatever its transmit
 //    terminator, which ends only its own answers); several commands may
 //    share a line, split by ";". Headers are case-insensitive in their short or long forms.
-//  - Queries: *IDN?, SELect?, CH<n>?, HORizontal?, HORizontal:MAIn?, TRIGger?, TRIGger:MAIn?,
+//  - *IDN? answers "TEKTRONIX,<model>,<serial>,<firmware>" as the scenario's identity gives
+//    them. A model of the family with two channels has no CH3 and CH4: SELect? names CH1,
+//    CH2, MATH, REFA and REFB alone, and a command or query of CH3 or CH4 is an error.
+//  - LOCk ALL|NONe, UNLock ALL and LOCk? (":LOCK ALL", ":LOCK NONE"): the front panel's lock.
+//  - MEASUrement:IMMed:SOUrce CH<n>, :TYPe FREQuency|PERIod|PK2pk|MEAN|CRMs|MINImum|MAXImum|
+//    RISe|FALL|PWIdth|NWIdth, their queries and :VALue?: its own measurement of its true
+//    signal (sim/immediate_measurement.h), 9.9E37 where it has none.
+//  - Queries: SELect?, CH<n>?, HORizontal?, HORizontal:MAIn?, TRIGger?, TRIGger:MAIn?,
 //    TRIGger:MAIn:EDGE:SOUrce?, TRIGger:MAIn:LEVel?, DATa:SOUrce?, DATa:ENCdg?, DATa:STARt?,
 //    DATa:STOP?, CURVe?,
 //    RS232?, RS232:BAUd?, RS232:PARity?, RS232:TRANsmit:TERMinator?, RS232:HARDFlagging?,
@@ -142,6 +149,8 @@ class Instrument {
   AcquisitionSystem& acquisition() { return acq_; }
   const SignalGenerator& signals() const { return signals_; }
   const Scenario& scenario() const { return s_; }
+  // LOCk ALL: the front panel takes no control until UNLock ALL or LOCk NONe.
+  bool panel_locked() const { return panel_locked_; }
   // Answers as `replay` recorded them in place of its own (tdssim --replay); set commands
   // still change its line settings. Null: its own answers.
   void replay_from(Replay* replay) { replay_ = replay; }
@@ -182,6 +191,14 @@ class Instrument {
   bool run_acquire_query(const Command& c, uint64_t t_ns, Message* m);
   bool run_set(const Command& c, uint64_t t_ns);
   bool run_acquire_set(const Command& c, uint64_t t_ns);
+  // Its identity and its front panel's lock (sim/identity_commands.cpp).
+  bool run_identity_query(const Command& c, Message* m);
+  bool run_panel_set(const Command& c);
+  // Its own measurement of what it acquires (sim/immediate_measurement.cpp).
+  bool run_measurement_query(const Command& c, uint64_t t_ns, Message* m);
+  bool run_measurement_set(const Command& c);
+  // A reply joined to the line's message.
+  bool add_reply(Message* m, const Reply& r);
   void flush(Message* m, uint64_t t_ns);
   // Starts the next reply of the message (";" after the first); whether it is faulty.
   bool open_part(Message* m);
@@ -256,6 +273,9 @@ class Instrument {
   // The math trace's definition lives in s_; the memories' waveforms here.
   ReferenceMemories memories_{s_, signals_};
   uint64_t blocks_sent_ = 0;
+  bool panel_locked_ = false;               // LOCk ALL
+  size_t measure_source_ = 0;               // MEASUrement:IMMed:SOUrce, channel 0 to 3
+  std::string measure_type_ = "FREQUENCY";  // MEASUrement:IMMed:TYPe, its long form
   // The answer of a *OPC? put on the line for when a single sequence ends, if still ahead.
   std::string pending_text_;
   bool pending_faulty_ = false;

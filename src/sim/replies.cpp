@@ -116,10 +116,12 @@ std::string render(const Reply& r, std::string_view missing, ReplyStyle style) {
 
 Reply select_reply(const Scenario& s) {
   Reply r{":SELECT", {}};
-  for (size_t ch = 0; ch < 4; ++ch)
+  // A two-channel model names its two channels and two references alone.
+  const size_t channels = s.channels();
+  for (size_t ch = 0; ch < channels; ++ch)
     r.fields.emplace_back("CH" + std::to_string(ch + 1), s.channel[ch].on ? "1" : "0");
   r.fields.emplace_back("MATH", s.waveforms.math_shown ? "1" : "0");
-  for (size_t i = 0; i < 4; ++i)
+  for (size_t i = 0; i < channels; ++i)
     r.fields.emplace_back(std::string("REF") + char('A' + i), s.waveforms.ref[i].shown ? "1" : "0");
   return r;
 }

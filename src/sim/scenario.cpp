@@ -63,6 +63,15 @@ std::vector<std::string> split_list(std::string_view v) {
   return items;
 }
 
+// A field of the identity answer: printable text without the commas that part its fields.
+std::string parse_identity_field(std::string_view v, size_t longest, bool commas) {
+  if (v.empty() || v.size() > longest) throw BadValue{"1 to " + std::to_string(longest) + " characters"};
+  for (char c : v)
+    if (c < 0x20 || c > 0x7E || (c == ',' && !commas) || c == ';')
+      throw BadValue{commas ? "printable text without ';'" : "printable text without ',' or ';'"};
+  return std::string(v);
+}
+
 bool parse_bool(std::string_view v) {
   std::string w = base::to_lower(v);
   if (w == "on" || w == "1" || w == "true" || w == "yes") return true;
@@ -334,6 +343,12 @@ const Key kKeys[] = {
                                                      {"old", Firmware::Old}};
        s.firmware = parse_word(v, w, "new or old");
      }},
+    {"identity.model", "TEXT", "the model *IDN? names (two-channel ones too: TDS 2002)",
+     [](Scenario& s, std::string_view v) { s.identity.model = parse_identity_field(v, 32, false); }},
+    {"identity.serial", "TEXT", "the serial number *IDN? gives (0: none, as TDS2000s)",
+     [](Scenario& s, std::string_view v) { s.identity.serial = parse_identity_field(v, 24, false); }},
+    {"identity.firmware", "TEXT", "the firmware and module versions *IDN? gives",
+     [](Scenario& s, std::string_view v) { s.identity.firmware = parse_identity_field(v, 80, true); }},
     {"firmware.decimals", "1..6", "most mantissa decimals in numbers",
      [](Scenario& s, std::string_view v) {
        s.mantissa_decimals = static_cast<int>(parse_unsigned(v, 1, 6, "1 to 6"));

@@ -62,6 +62,12 @@
 //   line.cts          rts|off                what the cable brings to its CTS: the PC's RTS
 //                                            (rts, a full cable) or nothing (three wires)
 //   firmware          new|old                new: "PROBE 1.0E1;CURRENTPROBE 1.0E1", old: "PROBE 10"
+//   identity.model    TEXT                   the model *IDN? names (default "TDS 2024"); one of
+//                                            the family with two channels ("TDS 2002",
+//                                            "TDS 1012B") has no CH3 and CH4: SELect? leaves
+//                                            them out, their commands and queries are errors
+//   identity.serial   TEXT                   the serial number field ("0", as the TDS2000 gives)
+//   identity.firmware TEXT                   the rest of the answer ("CF:91.1CT FV:v4.12 ...")
 //   firmware.decimals 1..6                   most mantissa decimals in numbers (2: "1.25E-3")
 //   seed              unsigned integer       noise and garbage generator seed
 //   fault.silence     on|off                 answers nothing
@@ -192,6 +198,13 @@ struct Faults {
   }
 };
 
+// What the instrument names itself in its answer to *IDN?.
+struct Identity {
+  std::string model = base::kDefaultModel;
+  std::string serial = "0";
+  std::string firmware = "CF:91.1CT FV:v4.12 TDS2CM:CMV:v1.04";
+};
+
 struct Scenario {
   Scenario();                      // four channels with four distinct signals, CH1 triggered
 
@@ -217,6 +230,12 @@ struct Scenario {
   bool hard_flagging = false;      // RS232:HARDFlagging at power-on
   bool cts_wired = true;           // the cable brings the PC's RTS to the instrument's CTS
   Firmware firmware = Firmware::New;
+  Identity identity;
+  // The channels its model has: 2 or 4 (a name not of the family: 4).
+  size_t channels() const {
+    const int n = base::model_channels(identity.model);
+    return n == 2 ? 2 : 4;
+  }
   int mantissa_decimals = 2;
   uint64_t seed = 1;
   uint64_t step_after = 0;         // first acquisition of the signals' step; 0: none

@@ -148,8 +148,8 @@ bool SettingsCommands::set(const Command& c, uint64_t t_ns, int* event) {
     *event = code;
     return true;
   };
-  if (c.header.size() == 2 && channel_word(c.header[0]) >= 0) {
-    mine = set_channel(static_cast<size_t>(channel_word(c.header[0])), c, event);
+  if (c.header.size() == 2 && channel_word(c.header[0], s_.channels()) >= 0) {
+    mine = set_channel(static_cast<size_t>(channel_word(c.header[0], s_.channels())), c, event);
   } else if (header_is(c, "HORizontal:MAIn:SCAle") || header_is(c, "HORizontal:SCAle")) {
     mine = true;
     const auto v = number_argument(a);
@@ -272,8 +272,9 @@ const char* SettingsCommands::trigger_state(uint64_t t_ns) {
 
 std::optional<Reply> SettingsCommands::query(const Command& c, uint64_t t_ns,
                                              const NumberStyle& n) {
-  if (c.header.size() == 2 && channel_word(c.header[0]) >= 0) {
-    const ChannelSetup& cs = s_.channel[static_cast<size_t>(channel_word(c.header[0]))];
+  if (c.header.size() == 2 && channel_word(c.header[0], s_.channels()) >= 0) {
+    const size_t ch = static_cast<size_t>(channel_word(c.header[0], s_.channels()));
+    const ChannelSetup& cs = s_.channel[ch];
     const std::string head = ":" + c.header[0];
     const std::string& f = c.header[1];
     if (mnemonic_is(f, "VOLts")) return Reply{head, {{"VOLTS", format_number(cs.volts_per_div, n)}}};

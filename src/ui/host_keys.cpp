@@ -38,6 +38,7 @@ bool host_key_of_char(char c, HostKey* key) {
     case 'R': case 'r': *key = HostKey::kRunStop; return true;
     case 'Y': case 'y': *key = HostKey::kSingle; return true;
     case 'K': case 'k': *key = HostKey::kPanel; return true;
+    case 'Q': case 'q': *key = HostKey::kInstrumentMeasure; return true;
     case 'X': case 'x': *key = HostKey::kHardcopy; return true;
     default: return false;
   }
@@ -74,6 +75,7 @@ const std::vector<std::string>& key_help_lines() {
       "  F6          measurements: basic, timing, between",
       "  L           reset the statistics over the reads",
       "  J           statistics page; its (and the trend's) measure",
+      "  Q           the instrument's own measure of it, beside",
       "  F7          gate: whole, magnify window, cursors",
       "  F8          cursor the keys move: A, B, V1, V2",
       "  F9          channel of V1 V2, reference of between",

@@ -47,6 +47,7 @@ enum class HostKey : uint8_t {
   kRunStop,      // R: the instrument's acquisition stopped when it runs, else run
   kSingle,       // Y: one single sequence
   kPanel,        // K: the control panel over the picture, open or closed
+  kInstrumentMeasure,  // Q: the instrument's own measurement of the statistics page's, beside it
   kHardcopy,     // X: the instrument's own screen image, shown until the next key
 };
 

@@ -201,6 +201,11 @@ void LiveSession::host_key(pc::Machine& m, HostKey key) {
       else
         measure_.show_statistics();
       break;
+    case HostKey::kInstrumentMeasure:
+      // The statistics page shows the measurement asked, and the instrument's beside it.
+      if (measure_.page() != MeasurePage::kStatistics) measure_.show_statistics();
+      if (instrument_measure_) instrument_measure_(records::kMeasurementTable[tally_.field].name);
+      break;
   }
 }
 

@@ -123,6 +123,11 @@ class LiveSession final : public HostActions {
   void on_line_failure(const std::string& text) { strip_.set_line_failure(text); }
   // What the acquisition hold has to show (StatusStrip::set_acquisition).
   void set_acquisition(const std::string& text, bool busy) { strip_.set_acquisition(text, busy); }
+  // Q: the instrument asked for its own measurement of `field` (the statistics page's, a name
+  // of records::kMeasurementTable) for the channels of the last read.
+  void on_instrument_measure(std::function<void(const char* field)> f) {
+    instrument_measure_ = std::move(f);
+  }
   // The instrument's screen image, shown until the next key.
   HardcopyView& hardcopy() { return hardcopy_; }
   // What live zoom has to show (StatusStrip::set_live_zoom).
@@ -156,6 +161,7 @@ class LiveSession final : public HostActions {
   ContinuousReads continuous_;
   SdlWindow* window_ = nullptr;
   std::string deferred_note_;   // said of a view key waiting for the read, until it ends
+  std::function<void(const char* field)> instrument_measure_;
 };
 
 }  // namespace ui

@@ -32,7 +32,13 @@ void StatusStrip::on_read(uint16_t channels) {
   }
   last_read_ = channels;
   any_read_ = true;
+  opinions_ = {};   // they were of the read before
   if (!RxLost) failure_.clear();   // a lost line stays said until a read works again
+  ++generation_;
+}
+
+void StatusStrip::set_opinion(unsigned ch, std::string text, bool differs) {
+  opinions_[ch & 3] = Opinion{std::move(text), differs};
   ++generation_;
 }
 
@@ -130,7 +136,9 @@ StatusStrip::Row StatusStrip::line_row() const {
             " fail " + std::to_string(tally_->failed);
   const size_t used = doing.size() + cont.size() + 4;
   const size_t room = used < size_t(kColumns) ? kColumns - used : 0;
-  const std::string port = fit_front(port_, std::min<size_t>(room, 40));
+  std::string port = fit_front(port_, std::min<size_t>(room, 40));
+  if (!instrument_.empty() && port.size() + 1 + instrument_.size() <= room)
+    port += " " + instrument_;
   // What the program does gives way to the right-hand part where both do not fit.
   const size_t right = cont.empty() ? 0 : cont.size() + 2;
   const size_t doing_room = size_t(kColumns) > port.size() + 2 + right

@@ -52,6 +52,17 @@ class StatusStrip {
     port_ = std::move(port);
     ++generation_;
   }
+  // The instrument as it named itself ("TDS 2024 s/n 0 FV:v4.12"), after the port where the
+  // row has room for it; "" while unknown.
+  void set_instrument(std::string text) {
+    if (text == instrument_) return;
+    instrument_ = std::move(text);
+    ++generation_;
+  }
+  // The instrument's own measurement beside the viewer's on channel ch's row of the statistics
+  // page ("read 1.00kHz TDS 1.00kHz"), flagged where the two differ; until the next read.
+  void set_opinion(unsigned ch, std::string text, bool differs);
+  const std::string& opinion(unsigned ch) const { return opinions_[ch & 3].text; }
   // The acquisition: `busy` while the host holds it before a read ("waiting for a single
   // acquisition: 3 s  any key stops"), shown in place of what the program does; otherwise
   // the last read's ("sample, held by the viewer, acquisition 57"), shown after it.
@@ -116,6 +127,12 @@ class StatusStrip {
   std::optional<double> cursor_time(int which) const;
 
   std::string port_;
+  std::string instrument_;
+  struct Opinion {
+    std::string text;
+    bool differs = false;
+  };
+  std::array<Opinion, 4> opinions_;
   const ActivityTitle& activity_;
   const Cursors& cursors_;
   const MeasureSettings& settings_;

@@ -213,6 +213,12 @@ StatusStrip::Row StatusStrip::statistics_row(int ch) const {
   const std::optional<double> values[4] = {s.min(), s.max(), s.mean(), s.stddev()};
   for (int i = 0; i < 4; ++i)
     row.push_back({kBetweenColumns[i + 1], records::engineering_text(values[i], f.unit), ValColor});
+  // The instrument's own measurement beside the viewer's (Q), in the error colour and marked
+  // where the two differ.
+  const Opinion& o = opinions_[size_t(ch)];
+  if (!o.text.empty())
+    row.push_back({kBetweenColumns[4] + 10, o.differs ? o.text + "!" : o.text,
+                   o.differs ? ErrColor : ValColor});
   return row;
 }
 

@@ -429,9 +429,8 @@ TEST_F(BenchWindow, AtTheRetryAbortPromptTheFactorySpeedInstrumentPointsToSetupL
 }
 
 TEST(RetryAbortPrompt, ARawTcpLineSaysItCarriesNoBreak) {
-  testing_proc::Background sim({TDSSIM_BIN, "--listen", "tcp:127.0.0.1:0", "fault.silence=on"},
-                               reliability::quiet_env());
-  const std::string ready = sim.read_line(10);   // tcp:ADDRESS:PORT
+  const auto sim = testing_proc::start_sim({"--listen", "tcp:127.0.0.1:0", "fault.silence=on"});
+  const std::string ready = sim->read_line(10);   // tcp:ADDRESS:PORT
   ASSERT_EQ(ready.rfind("tcp:", 0), 0u) << ready;
   const std::string port = "tcp://127.0.0.1:" + ready.substr(ready.rfind(':') + 1);
   const Result r = run_viewer({"--port", port, "--keys", "A"});
@@ -548,7 +547,8 @@ TEST(DataLogger, OneLinePerReadOnStdoutAndIntervalSpacesTheirStarts) {
   // The interval spaces the reads' keys, which the lines' stamps (each read's end, moved by
   // how long the read and its save took) cannot show: the line's recording does. Each key
   // is held while the acquisition is asked ("ACQ?"), so read 2's query comes after its key,
-  // and the traffic before read 1's query (the start-up's last) came before read 1's key.
+  // and the host's set-up, which goes out at the first key wait as read 1's key waits, came
+  // just after read 1's key.
   std::vector<std::pair<double, std::string>> events;   // "0.248664 tx ACQ?\r"
   {
     std::ifstream in(rec);
@@ -560,9 +560,11 @@ TEST(DataLogger, OneLinePerReadOnStdoutAndIntervalSpacesTheirStarts) {
   for (size_t i = 0; i < events.size(); ++i)
     if (events[i].second == "tx ACQ?\\r") queries.push_back(i);
   ASSERT_EQ(queries.size(), 2u) << testing_records::read_text_file(rec);
-  ASSERT_GT(queries[0], 0u);
+  size_t setup = 0;
+  while (setup < events.size() && events[setup].second != "tx HEAD ON;VERB ON;:DAT INIT\\r") ++setup;
+  ASSERT_LT(setup, queries[0]) << testing_records::read_text_file(rec);
   // The recording's times are microseconds, cut: a microsecond of slack for each.
-  EXPECT_GE(events[queries[1]].first - events[queries[0] - 1].first, 4.0 - 2e-6);
+  EXPECT_GE(events[queries[1]].first - events[setup].first, 4.0 - 2e-6);
   fs::remove_all(out);
 
   const Result plain = run_virtual({"--scenario", scenario, "--repeat", "1"});

@@ -77,7 +77,7 @@ TEST(ExportSaveRun, EveryChannelReadIsSavedWithTheScreenUnderOneStamp) {
     const RecordCsv csv = parse_record_csv(read_text_file(dir + "/" + names[ch]));
     ASSERT_TRUE(csv.well_formed);
     const sim::ChannelSetup& setup = scenario.channel[ch];
-    EXPECT_EQ(csv.fields.at("instrument"), "TDS2024");
+    EXPECT_EQ(csv.fields.at("instrument"), "TDS 2024");
     EXPECT_EQ(csv.fields.at("probe"), std::to_string(setup.probe));
     EXPECT_DOUBLE_EQ(*csv.number("volts_per_div"), setup.volts_per_div);
     EXPECT_EQ(csv.fields.at("coupling"), coupling_name(setup.coupling));

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/process.h"
+#include "support/programs.h"
 #include "support/record_csv.h"
 #include "support/scratch_dir.h"
 #include "support/x_server.h"
@@ -16,7 +17,6 @@
 
 namespace {
 
-using testing_proc::Options;
 using testing_proc::xdotool;
 
 const std::string kDash = " - ";
@@ -29,10 +29,12 @@ TEST(ExportWindowTitle, ShowsTheReadingAndTheFileSaved) {
   std::string why;
   if (!x.start(&why)) GTEST_SKIP() << why;
   testing_pc::ScratchDir dir;
-  Options o;
-  o.unset_env = {"TDSVIEW_PORT"};
-  testing_proc::Background view(
-      {TDSVIEW_BIN, "--sim", "--scale", "1", "--save", dir.path(), "--keys", "idle 0 idle"}, o);
+  testing_proc::ViewerRun window;
+  window.headless = false;
+  window.display = true;
+  const auto started = testing_proc::start_viewer(
+      {"--sim", "--scale", "1", "--save", dir.path(), "--keys", "idle 0 idle"}, window);
+  testing_proc::Background& view = *started;
   const std::string id = first_line(xdotool({"search", "--sync", "--name", "tdsview"}).out);
   ASSERT_FALSE(id.empty());
 

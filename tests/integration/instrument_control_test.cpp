@@ -88,7 +88,7 @@ TEST(InstrumentControl, EachPanelSettingIsSentReadBackAndKeptByTheInstrument) {
   for (int row = 3; row <= 17; ++row) keys += row == 15 ? " Down" : " Down Right";
   keys += " view:" + view + " K ESC";
   const reliability::Result r =
-      reliability::run_headless({"--port", sim.pty(), "--record", rec, "--keys", keys});
+      reliability::run_headless({"--port", sim.port(), "--record", rec, "--keys", keys});
   ASSERT_FALSE(r.timed_out);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_FALSE(contains(r.err, "instrument:")) << r.err;
@@ -141,7 +141,7 @@ TEST(InstrumentControl, AnOutOfRangeSettingIsRefusedAndTheInstrumentsErrorShown)
   ASSERT_FALSE(sim.pty().empty());
   // CH1 from 1 V a division up past 50 V, the instrument's last step with its 10X probe.
   const reliability::Result r = reliability::run_headless(
-      {"--port", sim.pty(), "--keys",
+      {"--port", sim.port(), "--keys",
        "K Down Down Down Right Right Right Right Right Right view:" + view + " K ESC"});
   ASSERT_FALSE(r.timed_out);
   ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -166,7 +166,7 @@ TEST(InstrumentControl, RunStopAndSingleWithTheStateTheInstrumentReports) {
   reliability::SimOnPty sim({"trigger.mode=normal", "trigger.wait_ms=never"});
   ASSERT_FALSE(sim.pty().empty());
   const reliability::Result r = reliability::run_headless(
-      {"--port", sim.pty(), "--keys",
+      {"--port", sim.port(), "--keys",
        "R view:" + a + " R view:" + b + " Y view:" + c +
            " K Up Up Up Up Enter K view:" + d + " ESC"});
   ASSERT_FALSE(r.timed_out);
@@ -189,7 +189,7 @@ TEST(InstrumentControl, APanelNeverOpenedSendsNothingAndItsKeysNeverReachTheProg
   reliability::SimOnPty sim({"ch2.on=off", "ch3.on=off", "ch4.on=off"});
   ASSERT_FALSE(sim.pty().empty());
   const reliability::Result plain = reliability::run_headless(
-      {"--port", sim.pty(), "--record", rec, "--keys", "idle 5 idle 0 idle ESC"});
+      {"--port", sim.port(), "--record", rec, "--keys", "idle 5 idle 0 idle ESC"});
   ASSERT_EQ(plain.exit_code, 0) << plain.err;
   for (const std::string& c : commands_sent(rec))
     EXPECT_FALSE(contains(c, "TRIG:STATE") || contains(c, "ALLEV") || contains(c, "AUTOSET") ||
@@ -199,7 +199,7 @@ TEST(InstrumentControl, APanelNeverOpenedSendsNothingAndItsKeysNeverReachTheProg
   // stays as it was.
   const std::string rec2 = dir.file("r2.rec");
   const reliability::Result panel = reliability::run_headless(
-      {"--port", sim.pty(), "--record", rec2, "--keys",
+      {"--port", sim.port(), "--record", rec2, "--keys",
        "idle 5 idle shot:" + before + " K 5 0 W shot:" + open + " K shot:" + after + " ESC"});
   ASSERT_EQ(panel.exit_code, 0) << panel.err;
   size_t curves = 0;

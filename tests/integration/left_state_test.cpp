@@ -71,10 +71,11 @@ TEST(LeftState, EveryReadIsWholeWhateverAnotherProgramLeftSet) {
     }
     // Set once, before anything else of the host's, after the program's own first command.
     const std::vector<std::string> sent = commands_sent(rec);
-    ASSERT_GE(sent.size(), 3u);
+    ASSERT_GE(sent.size(), 4u);
     EXPECT_EQ(sent[0], "DAT:ENC RIB");
     EXPECT_EQ(sent[1], kSetUp);
-    EXPECT_EQ(sent[2], "ACQ?");
+    EXPECT_EQ(sent[2], "*IDN?");   // the instrument named, once set up
+    EXPECT_EQ(sent[3], "ACQ?");
     EXPECT_EQ(std::count(sent.begin(), sent.end(), kSetUp), 1);
   }
 }

@@ -382,7 +382,10 @@ TEST_F(LiveWindow, ASilentInstrumentIsSaidInTheStripAndTheTitle) {
   // The seconds go on.
   ASSERT_TRUE(eventually([&] { return contains(title(), silent + "7 s"); }, 60, 0.1)) << title();
   view.type("space");
-  ASSERT_TRUE(eventually([&] { return title() == "tdsview - TDS2024"; }, 60, 0.1)) << title();
+  ASSERT_TRUE(eventually(
+      [&] { return title() == "tdsview - TDS 2024, serial 0, CF:91.1CT FV:v4.12 TDS2CM:CMV:v1.04"; },
+      60, 0.1))
+      << title();
   EXPECT_TRUE(strip_shows(0, "ready"));
   EXPECT_FALSE(contains(strip_row(view.grab_window(), 0), silent));
   view.type("Escape");

@@ -85,21 +85,24 @@ TEST(OneTrigger, FreeRunSendsTodaysCommandsAndTheHoldItsOwnOnTop) {
     const std::vector<std::string> sent = commands_sent(rec);
     std::vector<std::string> system, host;
     for (const std::string& c : sent)
-      (c.rfind("ACQ", 0) == 0 || c.rfind("WFMPRE", 0) == 0 || c.rfind("HEAD", 0) == 0 ? host
-                                                                                      : system)
+      (c.rfind("ACQ", 0) == 0 || c.rfind("WFMPRE", 0) == 0 || c.rfind("HEAD", 0) == 0 ||
+               c == "*IDN?"
+           ? host
+           : system)
           .push_back(c);
     EXPECT_EQ(system, today);
     if (free_run) {
       EXPECT_TRUE(host.empty());
       EXPECT_EQ(sent, today);   // the whole traffic is the program's own
     } else {
-      EXPECT_EQ(host, (std::vector<std::string>{"HEAD ON;VERB ON;:DAT INIT", "ACQ?",
+      EXPECT_EQ(host, (std::vector<std::string>{"HEAD ON;VERB ON;:DAT INIT", "*IDN?", "ACQ?",
                                                  "ACQ:STATE STOP;NUMACQ?;*OPC?",
                                                  "ACQ:STATE RUN"}));
-      // The setup and the hold go before the read's first command, the start again after
-      // its last.
+      // The setup, the identity query and the hold go before the read's first command, the
+      // start again after its last.
       EXPECT_EQ(sent[1], "HEAD ON;VERB ON;:DAT INIT");
-      EXPECT_EQ(sent[2], "ACQ?");
+      EXPECT_EQ(sent[2], "*IDN?");
+      EXPECT_EQ(sent[3], "ACQ?");
       EXPECT_EQ(sent.back(), "ACQ:STATE RUN");
     }
     ASSERT_EQ(read_sent_log(log).size(), 1u);
@@ -154,8 +157,9 @@ TEST(OneTrigger, AnInstrumentThatIgnoresTheQueriesIsReadAsBeforeAfterOneTimeOut)
   std::vector<std::string> host;
   for (const std::string& c : commands_sent(rec))
     if (c.rfind("ACQ", 0) == 0 || c[0] == '*') host.push_back(c);
-  // One query, asked again once it is late, then nothing more.
-  EXPECT_EQ(host, (std::vector<std::string>{"ACQ?", "ACQ?"}));
+  // The identity asked once; one acquisition query, asked again once it is late, then
+  // nothing more.
+  EXPECT_EQ(host, (std::vector<std::string>{"*IDN?", "ACQ?", "ACQ?"}));
 }
 
 TEST(OneTrigger, APeakDetectReadIsSavedAsPairsThatBracketTheSignal) {

@@ -91,9 +91,8 @@ TEST(RemoteLine, SetupLinkFindsA4800BaudInstrumentBehindSer2net) {
 TEST(RemoteLine, TdssimServesTheInstrumentOverTcpItself) {
   testing_pc::ScratchDir dir;
   const std::string log = dir.file("sent.log"), saved = dir.file("saved");
-  testing_proc::Background sim({TDSSIM_BIN, "--listen", "tcp:127.0.0.1:0", "--log", log},
-                               reliability::quiet_env());
-  const std::string address = sim.read_line();
+  const auto sim = testing_proc::start_sim({"--listen", "tcp:127.0.0.1:0", "--log", log});
+  const std::string address = sim->read_line();
   ASSERT_EQ(address.rfind("tcp:127.0.0.1:", 0), 0u) << address;
   const std::string url = "tcp://" + address.substr(4);
   // Twice: a new connection is a new wake-up.

@@ -165,8 +165,7 @@ TEST(SimHostilePeers, FileErrorsNameTheFileAndTheReason) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.option) + " " + c.path);
-    testing_proc::Options o = reliability::quiet_env(30);
-    const auto r = testing_proc::run({TDSSIM_BIN, c.option, c.path, "--check"}, o);
+    const auto r = testing_proc::run_sim({c.option, c.path, "--check"}, 30);
     EXPECT_EQ(r.exit_code, 64);
     EXPECT_EQ(r.err, "tdssim: " + c.path + ": " + c.reason + "\n");
   }
@@ -233,8 +232,7 @@ struct Listening {
   Listening() {
     testing_proc::Options o = reliability::quiet_env();
     o.err_file = err;
-    sim = std::make_unique<testing_proc::Background>(
-        std::vector<std::string>{TDSSIM_BIN, "--listen", "tcp:0", "--log", log}, o);
+    sim = testing_proc::start_sim({"--listen", "tcp:0", "--log", log}, o);
     address = sim->read_line();
   }
   // A viewer reads CH1 over the line at once: the record is the one sent (the last block
@@ -308,8 +306,8 @@ TEST(SimHostilePeers, AClientThatSendsNothingGivesWayToTheNext) {
   testing_pc::ScratchDir dir;
   testing_proc::Options o = reliability::quiet_env();
   o.err_file = dir.file("sim.err");
-  testing_proc::Background sim({TDSSIM_BIN, "--listen", "tcp:0", "--silent-drop", "0.5"}, o);
-  const std::string address = sim.read_line();
+  const auto sim = testing_proc::start_sim({"--listen", "tcp:0", "--silent-drop", "0.5"}, o);
+  const std::string address = sim->read_line();
   Client silent(address);
   ASSERT_TRUE(silent.connected());
   // The viewer's tries are refused until the silent one has had its half second.

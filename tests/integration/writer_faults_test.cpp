@@ -59,8 +59,7 @@ TEST(WriterFaults, TheRecorderOnTargetsThatCannotTakeIt) {
   const std::string kept = read_text_file(small.path() + "/s.rec");
   ASSERT_FALSE(kept.empty());
   EXPECT_EQ(kept.back(), '\n');
-  testing_proc::Options o = reliability::quiet_env(30);
-  const auto replay = testing_proc::run({TDSSIM_BIN, "--replay", small.path() + "/s.rec", "--check"}, o);
+  const auto replay = testing_proc::run_sim({"--replay", small.path() + "/s.rec", "--check"}, 30);
   EXPECT_EQ(replay.exit_code, 0);
   EXPECT_EQ(replay.err, "");
 }

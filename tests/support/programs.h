@@ -107,6 +107,14 @@ inline Result run_sim(const std::vector<std::string>& args, double timeout_s = 6
   return run(argv, quiet_env(timeout_s));
 }
 
+// tdssim left running (a server on TCP, say), ended with SIGTERM when the test lets it go.
+inline std::unique_ptr<Background> start_sim(const std::vector<std::string>& args,
+                                             const Options& opt = quiet_env()) {
+  std::vector<std::string> argv = {TDSSIM_BIN};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return std::make_unique<Background>(argv, opt);
+}
+
 // A symbolic link that a test points at a pty, and at another one later, in one step (the
 // viewer's tries to open the port again see the old pty or the new one, never nothing in
 // between); removed when it goes out of scope.

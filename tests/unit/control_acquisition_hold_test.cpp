@@ -238,6 +238,10 @@ TEST(AcquisitionHold, AScanIsReadAfterAWholeSweepSinceTheStartAgain) {
     EXPECT_EQ(invalid, 250u) << "read " << i + 1;
   }
   EXPECT_NE(run.line.sent.find("HOR:MAI?;:TRIG:MAI:MOD?\r"), std::string::npos);
+  // The files and the strip say that a division of it is invalid.
+  EXPECT_TRUE(hold.info().scan);
+  EXPECT_EQ(control::record_fields(hold.info()).hold,
+            "held by the viewer, a scan: about one division invalid at its moving point");
 }
 
 // A loss is not an instrument that ignores the queries: once the line is back, the next

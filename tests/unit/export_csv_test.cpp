@@ -49,7 +49,10 @@ TEST(ExportCsv, CommentLinesGiveTheInstrumentTheReadAndEverySetting) {
   ASSERT_TRUE(csv.well_formed);
   EXPECT_EQ(int(csv.comments.size()), formats::kCsvCommentLines);
   const std::pair<const char*, const char*> expected[] = {
-      {"instrument", "TDS2024"},
+      // A record of an instrument that never named itself says so.
+      {"instrument", "unknown"},
+      {"serial_number", ""},
+      {"firmware", ""},
       {"channel", "CH2"},
       {"read_at", "2024-05-17T14:03:21.457"},
       {"probe", "10"},

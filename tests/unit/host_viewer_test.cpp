@@ -31,9 +31,10 @@ TEST(HostViewer, AHeldReadOnTheVirtualClockIsOneAcquisitionAndTheInstrumentRunsA
   EXPECT_EQ(viewer.hold().info().hold, control::HoldKind::Held);
   EXPECT_TRUE(v.instrument().acquisition().running(v.clock().peek()));
   ASSERT_GE(host.lines.size(), 2u);
-  // The instrument set as the reads need it first, then the hold.
+  // The instrument set as the reads need it first, then named, then the hold.
   EXPECT_EQ(host.lines[0], "HEAD ON;VERB ON;:DAT INIT");
-  EXPECT_EQ(host.lines[1], "ACQ?");
+  EXPECT_EQ(host.lines[1], "*IDN?");
+  EXPECT_EQ(host.lines[2], "ACQ?");
   EXPECT_EQ(host.lines.back(), "ACQ:STATE RUN");
 }
 

@@ -35,7 +35,8 @@ TEST(SimKeptState, HeadersOffAndShortKeywordsInEveryReply) {
       {"ACQ:NUMAC?", "0", ":ACQ:NUMAC 0"},
       {"WFMPRE:PT_FMT?", "Y", ":WFMP:PT_F Y"},
       {"HEAD?", "0", ":HEAD 1"},
-      {"*IDN?", "TEKTRONIX,TDS 2024,0,CF:91.1CT FV:v4.12", "TEKTRONIX,TDS 2024,0,CF:91.1CT FV:v4.12"},
+      {"*IDN?", "TEKTRONIX,TDS 2024,0,CF:91.1CT FV:v4.12 TDS2CM:CMV:v1.04",
+       "TEKTRONIX,TDS 2024,0,CF:91.1CT FV:v4.12 TDS2CM:CMV:v1.04"},
   };
   for (const bool headers : {false, true}) {
     Scenario s = two_channels();
