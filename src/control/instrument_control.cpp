@@ -355,8 +355,16 @@ void InstrumentControl::push(Request r) {
   changed();
 }
 
-void InstrumentControl::run_stop() { push(Request(Kind::Toggle)); }
-void InstrumentControl::single() { push(Request(Kind::Send, command_text(Command::RunSingle))); }
+void InstrumentControl::run_stop() {
+  Request r(Kind::Toggle);
+  r.run_state = true;
+  push(std::move(r));
+}
+void InstrumentControl::single() {
+  Request r(Kind::Send, command_text(Command::RunSingle));
+  r.run_state = true;
+  push(std::move(r));
+}
 void InstrumentControl::force_trigger() {
   push(Request(Kind::Send, command_text(Command::ForceTrigger), true));
 }
@@ -371,9 +379,20 @@ void InstrumentControl::step(Setting s, int channel, int by) {
   push(std::move(r));
 }
 
+bool InstrumentControl::front_may_go() const {
+  if (hooks_.ready && !hooks_.ready()) return false;
+  const bool run_state = queue_.empty() || queue_.front().run_state;   // the watch too
+  return !run_state || !hooks_.acquisition_free || hooks_.acquisition_free();
+}
+
 bool InstrumentControl::busy() const {
   if (step_ != Step::Idle) return !watching_;
-  return !queue_.empty() && (!hooks_.ready || hooks_.ready());
+  return !queue_.empty() && front_may_go();
+}
+
+std::string InstrumentControl::state_text() const {
+  if (read_held_ && settings_.running == false) return "held for the reads";
+  return run_state_text(settings_);
 }
 
 void InstrumentControl::on_read() {
@@ -445,9 +464,7 @@ void InstrumentControl::poll(pc::Machine& m, bool waiting_for_key) {
   switch (step_) {
     case Step::Idle: {
       if (queue_.empty() && !(watch_at_ && now >= watch_at_)) return;
-      if (!waiting_for_key || keys.waiting() || (hooks_.ready && !hooks_.ready()) ||
-          !client_.may_begin())
-        return;
+      if (!waiting_for_key || !front_may_go()) return;
       if (client_.lost()) {
         queue_.clear();
         watch_at_ = 0;
@@ -455,6 +472,7 @@ void InstrumentControl::poll(pc::Machine& m, bool waiting_for_key) {
         changed();
         return;
       }
+      if (!client_.may_begin()) return;
       watching_ = queue_.empty();
       if (watching_) {
         current_ = Request(Kind::Watch);
@@ -463,6 +481,8 @@ void InstrumentControl::poll(pc::Machine& m, bool waiting_for_key) {
         queue_.pop_front();
       }
       begin(now);
+      // A key already there (a read key of the continuous reads) waits for the answer.
+      if (keys.waiting() && !keys.held()) client_.hold_key(keys);
       return;
     }
     case Step::RunState:
@@ -479,6 +499,7 @@ void InstrumentControl::poll(pc::Machine& m, bool waiting_for_key) {
       while (client_.take_line(&line)) {
         std::optional<unsigned> esr;
         if (!parse_settings_answer(line, &settings_, &esr)) continue;
+        read_held_ = hooks_.acquisition_free && !hooks_.acquisition_free();
         if (current_.kind != Kind::Watch) known_ = true;
         if (esr && (*esr & kErrorBits)) {
           client_.ask(Command::AskEvents);
@@ -515,7 +536,8 @@ uint64_t InstrumentControl::poll_again_ns(pc::Machine&, uint64_t now_ns) {
   switch (step_) {
     case Step::Idle:
       // While another of the host's has the line, its end comes with polls of its own.
-      if (!queue_.empty()) return client_.may_begin() ? now_ns : kNoDeadline;
+      if (!queue_.empty())
+        return front_may_go() && client_.may_begin() ? now_ns : kNoDeadline;
       return watch_at_ ? std::max(now_ns, watch_at_) : kNoDeadline;
     case Step::RunState:
     case Step::ReadBack:

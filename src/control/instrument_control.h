@@ -74,7 +74,10 @@ class InstrumentControl final : public pc::PollHook {
   static constexpr uint64_t kWatchNs = 500'000'000;
 
   struct Hooks {
-    std::function<bool()> ready;   // the program is in its command loop and the line free for it
+    std::function<bool()> ready;   // the program is in its command loop
+    // No acquisition stopped for a read waits to run again: run/stop and single wait for
+    // it (the hold would undo them), the settings do not.
+    std::function<bool()> acquisition_free;
     std::function<void()> changed;   // what the panel or the strip shows may have changed
     std::function<void(const std::string&)> error;   // the instrument's own error, said
   };
@@ -91,6 +94,9 @@ class InstrumentControl final : public pc::PollHook {
   // watch of a single sequence).
   bool busy() const;
   const InstrumentSettings& settings() const { return settings_; }
+  // The run state as the strip and the panel say it: run_state_text, or "held for the reads"
+  // when it was read back stopped while the hold held the acquisition for a read.
+  std::string state_text() const;
   bool known() const { return known_; }
   // A change was taken since the program's last read: its picture is from before it.
   bool picture_old() const { return picture_old_; }
@@ -117,7 +123,10 @@ class InstrumentControl final : public pc::PollHook {
     Setting setting = Setting::Scale;
     int channel = 0;
     int by = 0;
+    bool run_state = false;   // run/stop or single
   };
+  // The request at the front may begin now, as far as the program and the hold go.
+  bool front_may_go() const;
   enum class Step { Idle, RunState, ReadBack, Events, GiveBack };
 
   void push(Request r);
@@ -138,6 +147,7 @@ class InstrumentControl final : public pc::PollHook {
   uint64_t watch_at_ = 0;        // 0: no watch due
   InstrumentSettings settings_;
   bool known_ = false;
+  bool read_held_ = false;       // the last read-back came while the hold held the acquisition
   bool picture_old_ = false;
   std::string error_;
 };

@@ -673,13 +673,15 @@ void Viewer::build_control() {
     own.not_written = [this](const std::string& why) { report_->not_written(why); };
     own_ = std::make_unique<OwnWaveformReads>(*engine_, std::move(own));
   }
-  // Run/Stop, Single and the control panel: what the person asks of the instrument, once the
-  // acquisition the hold stopped for a read runs again. Never in --free-run. Before the
-  // command loop their letters are the program's (R retries at the Retry/Abort prompt).
+  // Run/Stop, Single and the control panel: what the person asks of the instrument, run/stop
+  // and single once the acquisition the hold stopped for a read runs again. Never in
+  // --free-run. Before the command loop their letters are the program's (R retries at the
+  // Retry/Abort prompt).
   session_->instrument_keys_when([this] { return in_command_loop(); });
   if (policy != control::AcquisitionHold::Policy::FreeRun) {
     control::InstrumentControl::Hooks asked;
-    asked.ready = [this] { return in_command_loop() && !hold_->holding() && hold_->idle(); };
+    asked.ready = [this] { return in_command_loop(); };
+    asked.acquisition_free = [this] { return !hold_->holding() && hold_->idle(); };
     asked.changed = [this] { session_->instrument_changed(); };
     asked.error = [this](const std::string& text) { report_->instrument_error(text); };
     instrument_control_ = std::make_unique<control::InstrumentControl>(*engine_, std::move(asked));
@@ -763,10 +765,11 @@ std::vector<pc::PollHook*> Viewer::poll_order() {
   add(lock_.get());
   add(measure_.get());
   if (own_) add(&own_->client());
+  // Before the hold, so that a request goes before the read key the continuous reads press.
+  add(instrument_control_.get());
   add(hold_.get());
   add(zoom_.get());
   add(still_.get());
-  add(instrument_control_.get());
   add(hardcopy_.get());
   for (pc::PollHook* h : seams_.extra_hooks) add(h);
   return hooks;

@@ -145,7 +145,7 @@ std::vector<std::pair<std::string, int>> ControlPanel::notes() const {
     n.emplace_back("Not in --free-run: nothing is sent", ErrColor);
     return n;
   }
-  const std::string state = control::run_state_text(control_->settings());
+  const std::string state = control_->state_text();
   n.emplace_back("Instrument: " + (state.empty() ? std::string("not read yet") : state), ValColor);
   if (control_->busy()) n.emplace_back("asking the instrument...", TtlColor);
   if (control_->picture_old()) {

@@ -61,7 +61,7 @@ void LiveSession::set_instrument(control::InstrumentControl* control) {
 
 void LiveSession::instrument_changed() {
   panel_.changed();
-  if (instrument_) strip_.set_instrument_state(control::run_state_text(instrument_->settings()));
+  if (instrument_) strip_.set_instrument_state(instrument_->state_text());
 }
 
 bool LiveSession::busy() const { return instrument_ && instrument_->busy(); }

@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -182,6 +183,28 @@ TEST(InstrumentControl, RunStopAndSingleWithTheStateTheInstrumentReports) {
   EXPECT_EQ(port.ask("ACQ:STATE?;STOPAFTER?"), ":ACQUIRE:STATE 0;:ACQUIRE:STOPAFTER SEQUENCE");
 }
 
+// Under continuous reads a read key is pressed at every key wait: a setting goes before it,
+// and the reads that follow show it.
+TEST(InstrumentControl, ASettingGoesBetweenContinuousReads) {
+  testing_pc::ScratchDir dir;
+  const std::string view = dir.file("f5.png"), rec = dir.file("r.rec");
+  reliability::SimOnPty sim({"ch2.on=off", "ch3.on=off", "ch4.on=off"});
+  ASSERT_FALSE(sim.pty().empty());
+  const reliability::Result r = reliability::run_headless(
+      {"--port", sim.pty(), "--record", rec, "--keys",
+       "F5 K DOWN DOWN DOWN LEFT view:" + view + " K F5 idle ESC"});
+  ASSERT_FALSE(r.timed_out);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_TRUE(contains(panel_row(load_shot(view), 3), "Volts/div     CH1 500mV"))
+      << panel_row(load_shot(view), 3);
+  const std::vector<std::string> sent = commands_sent(rec);
+  const auto set = std::find(sent.begin(), sent.end(), "CH1:VOLTS 5.0000E-01");
+  ASSERT_NE(set, sent.end());
+  EXPECT_NE(std::find(sent.begin(), set, "CURV?"), set) << "a read before the change";
+  InstrumentPort port(sim.pty());
+  EXPECT_EQ(port.ask("CH1:VOLTS?"), ":CH1:VOLTS 5.0E-1");
+}
+
 TEST(InstrumentControl, APanelNeverOpenedSendsNothingAndItsKeysNeverReachTheProgram) {
   testing_pc::ScratchDir dir;
   const std::string rec = dir.file("r.rec"), before = dir.file("before.png"),
@@ -207,6 +230,41 @@ TEST(InstrumentControl, APanelNeverOpenedSendsNothingAndItsKeysNeverReachTheProg
   EXPECT_EQ(curves, 1u) << "the read of 5 before the panel alone";
   const Image a = load_shot(before), b = load_shot(open), c = load_shot(after);
   EXPECT_TRUE(a.rgb == b.rgb && b.rgb == c.rgb) << "the program's picture is the same throughout";
+}
+
+}  // namespace
+
+namespace {
+
+// In the window: R stops the instrument and the strip says so; K opens the panel, which takes
+// the arrows and the digits (the program reads nothing), shows the instrument's answer to a
+// step, and K closes it.
+TEST(InstrumentControlWindow, RunStopAndThePanelInTheWindow) {
+  reliability::WindowedViewer view;
+  std::string why;
+  if (!view.start({"--sim"}, &why)) GTEST_SKIP() << why;
+  auto window_row = [&](int x, int y) { return read_text(view.grab_window(), x, y, 40); };
+  ASSERT_TRUE(reliability::eventually(
+      [&] { return contains(strip_row(view.grab_window(), 0), "press 0"); }, 90, 0.25))
+      << view.stderr_text();
+  view.type("r");
+  EXPECT_TRUE(reliability::eventually(
+      [&] { return contains(strip_row(view.grab_window(), 0), "instrument stopped"); }, 30, 0.25))
+      << strip_row(view.grab_window(), 0);
+  view.type("k");
+  ASSERT_TRUE(reliability::eventually(
+      [&] { return contains(window_row(310, 10), "Instrument control"); }, 30, 0.25))
+      << window_row(310, 10);
+  for (const char* key : {"Down", "Down", "Down", "Right", "5"}) view.type(key);
+  EXPECT_TRUE(reliability::eventually(
+      [&] { return contains(window_row(310, 20 + 10 * 3), "Volts/div     CH1 2V"); }, 30, 0.25))
+      << window_row(310, 20 + 10 * 3);
+  view.type("k");
+  EXPECT_TRUE(reliability::eventually(
+      [&] { return !contains(window_row(310, 10), "Instrument control"); }, 30, 0.25));
+  // The 5 typed in the panel was the panel's: no read came.
+  EXPECT_TRUE(contains(strip_row(view.grab_window(), 0), "press 0")) << strip_row(view.grab_window(), 0);
+  EXPECT_EQ(view.type_until_exit("Escape", 20, 1).exit_code, 0) << view.stderr_text();
 }
 
 }  // namespace
