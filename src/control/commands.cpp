@@ -1,10 +1,12 @@
 // The host's command table and the program's commands as the traffic decoder sees them.
 #include "control/commands.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace control {
 
@@ -48,6 +50,9 @@ constexpr Entry kCommands[] = {
     {Command::LockPanel, "LOCK ALL"},
     {Command::UnlockPanelAndAsk, "UNLOCK ALL;:LOCK?"},
     {Command::AskLock, "LOCK?"},
+    {Command::AskSetup, "SET?"},
+    {Command::AskStatusAndEvents, "*ESR?;:ALLEV?"},
+    {Command::ClearStatus, "*CLS"},
     {Command::HardcopyStart, "HARDC:FORM RLE;PORT RS232;:HARDC STAR"},
     {Command::HardcopyAbort, "HARDC ABO"},
 };
@@ -149,6 +154,134 @@ SettingsQuery settings_query(const std::string& asked, unsigned* channel) {
   if (asked == "TRIG:MAI:EDGE:SOU?") return SettingsQuery::TriggerSource;
   if (asked == "TRIG:MAI:LEV?") return SettingsQuery::TriggerLevel;
   return SettingsQuery::None;
+}
+
+std::string save_setup(unsigned memory) { return "*SAV " + std::to_string(memory); }
+std::string recall_setup(unsigned memory) { return "*RCL " + std::to_string(memory); }
+
+namespace {
+
+// The mnemonics of the instrument's setup, long forms with the short part in capitals.
+constexpr const char* kMnemonics[] = {
+    "ACQuire",   "MODe",        "NUMAVg",    "STOPAfter",  "STATE",       "CH",
+    "PRObe",     "CURRENTPRObe", "SCAle",    "VOLts",      "POSition",    "COUPling",
+    "BANdwidth", "INVert",      "YUNit",     "HORizontal", "VIEW",        "SECdiv",
+    "MAIn",      "DELay",       "TRIGger",   "TYPe",       "LEVel",       "HOLDOff",
+    "VALue",     "EDGE",        "SOUrce",    "SLOpe",      "VIDeo",       "SYNC",
+    "POLarity",  "STANdard",    "LINE",      "PULse",      "WIDth",       "WHEN",
+    "SELect",    "MATH",        "DISplay",   "FORMat",     "STYle",       "PERSistence",
+    "CONTRast",  "BRIGHTness",  "MEASUrement", "MEAS",     "IMMed",       "UNIts",
+    "DEFINE",    "FFT",         "VERTical",  "CURSor",     "FUNCtion",    "VBArs",
+    "HBArs",     "HEADer",      "VERBose",   "DATa",       "ENCdg",       "STARt",
+    "STOP",      "DESTination", "LOCk",      "RS232",      "BAUd",        "PARity",
+    "TRANsmit",  "TERMinator",  "HARDFlagging", "SOFTFlagging", "HARDCopy", "PORT",
+    "LAYout",    "SAVe",        "IMAge",     "FILEFormat", "ASSIgn",
+};
+
+// The setup's headers: '#' after a word stands for its number, '*' for any one word.
+struct SetupHeader {
+  const char* pattern;
+  SetupRole role;
+};
+constexpr SetupHeader kSetupHeaders[] = {
+    {"ACQUIRE:MODE", SetupRole::Setting},
+    {"ACQUIRE:NUMAVG", SetupRole::Setting},
+    {"ACQUIRE:STOPAFTER", SetupRole::Setting},
+    {"ACQUIRE:STATE", SetupRole::Kept},
+    {"CH#:PROBE", SetupRole::Setting},
+    {"CH#:CURRENTPROBE", SetupRole::Setting},
+    {"CH#:SCALE", SetupRole::Setting},
+    {"CH#:VOLTS", SetupRole::Setting},
+    {"CH#:POSITION", SetupRole::Setting},
+    {"CH#:COUPLING", SetupRole::Setting},
+    {"CH#:BANDWIDTH", SetupRole::Setting},
+    {"CH#:INVERT", SetupRole::Setting},
+    {"CH#:YUNIT", SetupRole::Setting},
+    {"HORIZONTAL:VIEW", SetupRole::Setting},
+    {"HORIZONTAL:POSITION", SetupRole::Setting},
+    {"HORIZONTAL:SCALE", SetupRole::Setting},
+    {"HORIZONTAL:SECDIV", SetupRole::Setting},
+    {"HORIZONTAL:MAIN:*", SetupRole::Setting},
+    {"HORIZONTAL:DELAY:*", SetupRole::Setting},
+    {"TRIGGER:MAIN:MODE", SetupRole::Setting},
+    {"TRIGGER:MAIN:TYPE", SetupRole::Setting},
+    {"TRIGGER:MAIN:LEVEL", SetupRole::Setting},
+    {"TRIGGER:MAIN:HOLDOFF:VALUE", SetupRole::Setting},
+    {"TRIGGER:MAIN:EDGE:*", SetupRole::Setting},
+    {"TRIGGER:MAIN:VIDEO:*", SetupRole::Setting},
+    {"TRIGGER:MAIN:PULSE:*", SetupRole::Setting},
+    {"TRIGGER:MAIN:PULSE:WIDTH:*", SetupRole::Setting},
+    {"SELECT:*", SetupRole::Setting},
+    {"DISPLAY:*", SetupRole::Setting},
+    {"MEASUREMENT:MEAS#:*", SetupRole::Setting},
+    {"MEASUREMENT:IMMED:*", SetupRole::Setting},
+    {"MATH:DEFINE", SetupRole::Setting},
+    {"MATH:FFT:*:*", SetupRole::Setting},
+    {"CURSOR:*", SetupRole::Setting},
+    {"CURSOR:*:*", SetupRole::Setting},
+    {"HEADER", SetupRole::Kept},
+    {"VERBOSE", SetupRole::Kept},
+    {"DATA:*", SetupRole::Kept},
+    {"LOCK", SetupRole::Kept},
+    {"RS232:*", SetupRole::Kept},
+    {"RS232:TRANSMIT:TERMINATOR", SetupRole::Kept},
+    {"HARDCOPY:*", SetupRole::Kept},
+    {"SAVE:IMAGE:FILEFORMAT", SetupRole::Kept},
+    {"SAVE:ASSIGN:TYPE", SetupRole::Kept},
+};
+
+std::vector<std::string> words_of(const std::string& header) {
+  std::vector<std::string> words;
+  size_t from = 0;
+  for (;;) {
+    const size_t colon = header.find(':', from);
+    words.push_back(header.substr(from, colon == std::string::npos ? colon : colon - from));
+    if (colon == std::string::npos) return words;
+    from = colon + 1;
+  }
+}
+
+bool word_matches(const std::string& word, const std::string& pattern) {
+  if (pattern == "*") return true;
+  if (!pattern.empty() && pattern.back() == '#') {
+    const std::string base = pattern.substr(0, pattern.size() - 1);
+    return word.size() == base.size() + 1 && word.compare(0, base.size(), base) == 0 &&
+           word.back() >= '1' && word.back() <= '5' && (base != "CH" || word.back() <= '4');
+  }
+  return word == pattern;
+}
+
+}  // namespace
+
+std::string long_mnemonic(const std::string& word) {
+  std::string upper;
+  for (char c : word) upper.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(c))));
+  // A number at its end (CH2, MEAS1, POSITION2) stays as it is.
+  size_t digits = upper.size();
+  while (digits > 0 && std::isdigit(static_cast<unsigned char>(upper[digits - 1]))) --digits;
+  const std::string base = upper.substr(0, digits);
+  for (const char* m : kMnemonics) {
+    const size_t length = std::strlen(m);
+    size_t brief = 0;
+    while (brief < length && !std::islower(static_cast<unsigned char>(m[brief]))) ++brief;
+    std::string full;
+    for (size_t i = 0; i < length; ++i)
+      full.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(m[i]))));
+    if (base == full || base == full.substr(0, brief)) return full + upper.substr(digits);
+  }
+  return upper;
+}
+
+SetupRole setup_role(const std::string& header) {
+  const std::vector<std::string> words = words_of(header);
+  for (const SetupHeader& h : kSetupHeaders) {
+    const std::vector<std::string> pattern = words_of(h.pattern);
+    if (pattern.size() != words.size()) continue;
+    bool all = true;
+    for (size_t i = 0; i < words.size() && all; ++i) all = word_matches(words[i], pattern[i]);
+    if (all) return h.role;
+  }
+  return SetupRole::Unknown;
 }
 
 }  // namespace control

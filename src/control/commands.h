@@ -47,6 +47,9 @@ enum class Command {
   LockPanel,            // the front panel locked (every control)
   UnlockPanelAndAsk,    // the front panel unlocked, and its lock asked to see that it is
   AskLock,              // the front panel's lock
+  AskSetup,             // the whole setup, as the commands that restore it
+  AskStatusAndEvents,   // the event status register, then every event since (its errors)
+  ClearStatus,          // the event status and the event queue cleared
   HardcopyStart,        // the screen printed to the serial port as a run-length encoded
                         // bitmap (the quickest of the formats over the line)
   HardcopyAbort,        // the print under way ended
@@ -99,6 +102,21 @@ const char* immediate_type(const char* field);
 // Its source set to `channel` (from 0), its type to `type` (immediate_type), and its value
 // asked, in one line.
 std::string immediate_measurement(const char* type, int channel);
+// The instrument's setup memories, *SAV and *RCL 1 to kSetupMemories.
+constexpr unsigned kSetupMemories = 10;
+// "*SAV n": the setup into memory n; "*RCL n": the setup of memory n back.
+std::string save_setup(unsigned memory);
+std::string recall_setup(unsigned memory);
+
+// What a part of a setup (a SET? answer, a setup file) is to a restore, by its header in long
+// form, from the root ("CH1:SCALE"): one of the instrument's settings, sent; one the viewer
+// keeps as its reads need it (reply style, data settings, the run state, the lock, the line),
+// left out; or none of the instrument's setup commands (an action, a query, anything else).
+enum class SetupRole { Setting, Kept, Unknown };
+SetupRole setup_role(const std::string& header);
+// A mnemonic in its long form, upper case, its number kept ("SCA" -> "SCALE", "meas2" ->
+// "MEASUREMENT2" is not one: "MEAS2"); a word it does not know, upper case as it is.
+std::string long_mnemonic(const std::string& word);
 
 // Points in a whole record.
 constexpr int kRecordPoints = base::kRecordLength;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <initializer_list>
 
+#include "formats/read_formats.h"
 #include "records/number_text.h"
 #include "records/pair_record.h"
 #include "records/read_statistics.h"
@@ -93,6 +94,11 @@ std::vector<RecordField> record_fields(const ChannelRecord& r, const ChannelReco
   add("acquisition", a.hold, true);
   add("acquisition_count", a.count ? std::to_string(*a.count) : std::string(), true);
   add("point_format", a.mode.empty() && !pairs ? "" : pairs ? "ENV" : "Y", true);
+  // The file of the read's set that holds the instrument's setup at the read.
+  add("setup_file", r.setup.empty() ? std::string()
+                                    : records::stamp_text(r.read_at) +
+                                          read_format(ReadFileKind::kSetup).tail,
+      true);
   for (const MeasurementField& field : kMeasurementTable)
     add(field.name, format_number(m.*field.value));
   BetweenChannels rising, falling;

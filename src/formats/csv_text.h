@@ -36,8 +36,10 @@ constexpr const char* kCsvPairHeader = "pair,time_s,min_level,max_level,min_v,ma
 constexpr int kCsvBetweenLines = 5;
 // The acquisition's lines (mode, average count, hold, count, point format).
 constexpr int kCsvAcquisitionLines = 5;
+// The line naming the read's setup file.
+constexpr int kCsvSetupLines = 1;
 constexpr int kCsvCommentLines =
-    18 + kCsvAcquisitionLines + int(records::kMeasurementFields) + kCsvBetweenLines;
+    18 + kCsvAcquisitionLines + kCsvSetupLines + int(records::kMeasurementFields) + kCsvBetweenLines;
 
 // Significant digits of the time column: enough to tell neighbouring samples apart far from
 // t = 0.

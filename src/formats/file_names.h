@@ -26,6 +26,7 @@ enum class ReadFileKind {
   kRefB,
   kRefC,
   kRefD,
+  kSetup,      // STAMP-setup.txt, the instrument's whole setup (its SET? answer) at the read
   kHardcopy,   // STAMP-hardcopy.png, the instrument's own screen image (X), stamped by when
                // it came: not a read of records
 };

@@ -27,6 +27,13 @@ bool write_session(const ReadToWrite& read, std::string* bytes, std::string* why
   return sigrok_session(read.records, bytes, why);
 }
 
+// The instrument's setup as it answered SET? before the read, one line; none when it did not.
+bool write_setup(const ReadToWrite& read, std::string* bytes, std::string*) {
+  if (read.records.empty() || read.records.front().setup.empty()) bytes->clear();
+  else *bytes = read.records.front().setup + "\n";
+  return true;
+}
+
 }  // namespace
 
 bool ReadFormat::per_channel() const { return std::strchr(tail, '#') != nullptr; }
@@ -41,6 +48,7 @@ const std::vector<ReadFormat>& read_formats() {
       {ReadFileKind::kSession,  "sr",          ".sr",           false, write_session,
        read_session_file},
       {ReadFileKind::kSpectrum, nullptr,       "-spectrum.csv", false, nullptr, nullptr},
+      {ReadFileKind::kSetup,    nullptr,       "-setup.txt",    false, write_setup, nullptr},
       {ReadFileKind::kScreen,   "screen",      ".png",          true,  nullptr, nullptr},
       {ReadFileKind::kView,     "view",        "-view.png",     false, nullptr, nullptr},
       // The instrument's own waveforms, written by the host when it reads them.

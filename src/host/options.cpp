@@ -66,7 +66,7 @@ std::string usage_text() {
          "[--keys SCRIPT] [--repeat [N]] [--interval SECONDS] [--save DIR] [--save-format LIST] "
          "[--record FILE] [--ref PATH] [--send-ref PATH:REFx] [--scale N|fit] [--setup-link] [--single | --free-run] [--lock] "
          "[--save-when EXPR] [--keep-before N] [--limits FILE] [--mask PATH --tolerance V,S] "
-         "[--list-ports] [--help] [--version]\n"
+         "[--restore PATH] [--list-ports] [--help] [--version]\n"
          "  --port DEVICE    serial device of the instrument (default: the one last chosen, else\n"
          "                   /dev/ttyS0; also TDSVIEW_PORT), or a serial server:\n"
          "                   rfc2217://HOST:PORT, tcp://HOST:PORT\n"
@@ -105,6 +105,8 @@ std::string usage_text() {
          "                   its channels may come from different triggers\n"
          "  --lock           with --repeat: the instrument's front panel locked while the\n"
          "                   logger runs, unlocked at its end (also after a signal)\n"
+         "  --restore PATH   set the instrument to a saved setup (a read's -setup.txt, its CSV,\n"
+         "                   or the instrument's own setup file), say what differs, then read\n"
          "  --save-when EXPR save only the reads that meet EXPR, e.g. \"CH1.freq > 1.05k\",\n"
          "                   \"CH2.vpp < 0.5 or CH1.freq.stddev > 10\" (see the README)\n"
          "  --keep-before N  keep the last N whole reads in memory and save them with the one\n"
@@ -154,7 +156,7 @@ ParsedCommandLine parse_options(int argc, const char* const* argv, const char* e
                              arg == "--record" || arg == "--interval" || arg == "--ref" || arg == "--send-ref" ||
                              arg == "--save-format" || arg == "--save-when" ||
                              arg == "--keep-before" || arg == "--limits" || arg == "--mask" ||
-                             arg == "--tolerance";
+                             arg == "--tolerance" || arg == "--restore";
     if (arg == "--repeat") {
       o.repeat = true;
       o.repeat_reads = 0;
@@ -227,6 +229,9 @@ ParsedCommandLine parse_options(int argc, const char* const* argv, const char* e
       if (!parse_send_request(value, &send.file, &send.ref, &why))
         return bad("bad --send-ref value '" + base::echo_text(value) + "': " + why);
       o.send_refs.push_back(send);
+    } else if (arg == "--restore") {
+      if (value.empty()) return bad("option '--restore' needs a path");
+      o.restore_path = value;
     } else if (arg == "--record") {
       if (value.empty()) return bad("option '--record' needs a file");
       o.record_file = value;
@@ -277,6 +282,12 @@ ParsedCommandLine parse_options(int argc, const char* const* argv, const char* e
     o.has_keys = true;
   }
   if (!o.save_when.empty() && o.save_dir.empty()) return bad("--save-when needs --save");
+  // A restore sets the instrument: never in --free-run, whose traffic is the DOS program's
+  // alone, and not of a saved read shown again, which has no instrument behind it.
+  if (!o.restore_path.empty() && o.acquisition == Options::Acquisition::FreeRun)
+    return bad("--restore sets the instrument, which --free-run never does");
+  if (!o.restore_path.empty() && !o.open_path.empty())
+    return bad("--restore and --open exclude each other");
   if (o.keep_before && o.save_when.empty() && o.limits_file.empty() && o.mask_path.empty())
     return bad("--keep-before needs --save-when, --limits or --mask");
   if (o.keep_before && o.save_dir.empty()) return bad("--keep-before needs --save");

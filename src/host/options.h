@@ -58,6 +58,7 @@ struct Options {
   std::string limits_file;           // --limits FILE
   std::string mask_path;             // --mask PATH
   double tolerance_v = 0, tolerance_s = 0;   // --tolerance VOLTS,SECONDS
+  std::string restore_path;          // --restore PATH: a setup put on the instrument first
 };
 
 struct ParsedCommandLine {

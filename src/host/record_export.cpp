@@ -54,6 +54,7 @@ records::ChannelRecord channel_snapshot(uint16_t ch, const records::Stamp& stamp
     forget_what_never_came(*watch, &r);
     r.acquisition = watch->acquisition();
     r.instrument = watch->identity();
+    r.setup = watch->setup();
   }
   return r;
 }

@@ -66,6 +66,10 @@ class ReplyWatch final : public control::TrafficDecoder::Listener {
   // The instrument as it named itself (unknown until it has).
   void set_identity(const records::InstrumentIdentity& id) { identity_ = id; }
   const records::InstrumentIdentity& identity() const { return identity_; }
+  // The instrument's whole setup for the read the key at the front starts (or the read under
+  // way, or the last), as the host asked it before the read; empty when it has none.
+  void set_setup(std::string setup) { setup_ = std::move(setup); }
+  const std::string& setup() const { return setup_; }
 
   void reply_received(const std::string& command, const std::string& reply) override;
   void block_started(unsigned channel) override;
@@ -78,6 +82,7 @@ class ReplyWatch final : public control::TrafficDecoder::Listener {
   std::array<std::optional<Served>, 4> served_;
   records::AcquisitionFields acquisition_;
   records::InstrumentIdentity identity_;
+  std::string setup_;
 };
 
 }  // namespace host

@@ -15,6 +15,7 @@
 #include "formats/spectrum_csv.h"
 #include "host/png_writer.h"
 #include "host/record_files.h"
+#include "host/setup_file.h"
 #include "host/sim_backend.h"
 #include "line/remote_backend.h"
 #include "link/link.h"
@@ -147,6 +148,15 @@ Viewer::Viewer(Options opt, Seams seams) : opt_(std::move(opt)), seams_(std::mov
     std::fprintf(stderr, "tdsview: %s\n", why.c_str());
     failed_ = kExitUsage;
     return;
+  }
+  // The setup to restore is checked whole before the line is even opened.
+  if (!opt_.restore_path.empty()) {
+    restore_.emplace();
+    if (!load_setup_file(opt_.restore_path, &*restore_, &restore_origin_, &why)) {
+      std::fprintf(stderr, "tdsview: --restore: %s\n", why.c_str());
+      failed_ = kExitUsage;
+      return;
+    }
   }
   build();
 }
@@ -689,6 +699,32 @@ void Viewer::build_control() {
     read_ends_.add(ReadEnds::Stage::kFollow, [this](uint16_t) { instrument_control_->on_read(); });
   }
 
+  // The instrument's setup kept with the reads that may be saved (--save, the logger, F12 in
+  // a window or a script), and restored (--restore, the panel). Never in --free-run, nor of
+  // a saved read shown again.
+  if (policy != control::AcquisitionHold::Policy::FreeRun && line_.opened.empty()) {
+    bool saves_now = false;
+    for (const KeyToken& t : opt_.keys)
+      saves_now = saves_now || (t.kind == KeyToken::Kind::kHost && t.host == ui::HostKey::kSaveNow);
+    const bool saves = !opt_.save_dir.empty() || !opt_.headless || saves_now;
+    control::SetupKeeper::Hooks keep;
+    keep.ready = [this] { return in_command_loop(); };
+    keep.before_reads = [saves] { return saves; };
+    keep.acquisition_held = [this] { return hold_->holding(); };
+    keep.setup_of_read = [this](const std::string& setup) { replies_->set_setup(setup); };
+    keep.say = [this](const std::string& text) {
+      report_->say(text);
+      // A restore or a recall changed the settings the panel shows: it asks them again.
+      if (instrument_control_ && session_->panel().shown()) instrument_control_->refresh();
+    };
+    keep.changed = [this] { session_->instrument_changed(); };
+    keeper_ = std::make_unique<control::SetupKeeper>(*engine_, std::move(keep));
+    // --restore: at the first key wait after the instrument is found, then a read.
+    if (restore_) keeper_->restore(std::move(*restore_), restore_origin_, true);
+    add_setup_rows(session_->panel());
+    session_->also_busy_while([this] { return keeper_->busy(); });
+  }
+
   // Live zoom: in the magnify view, continuous reads refresh the window's samples alone.
   control::LiveZoom::Hooks zoom_hooks;
   zoom_hooks.ready = [this] { return in_command_loop(); };
@@ -740,6 +776,78 @@ void Viewer::build_control() {
   }
 }
 
+// The panel's rows of the setup kept: the memory to use, *SAV and *RCL with it, and the last
+// whole read's setup put back (then read).
+void Viewer::add_setup_rows(ui::ControlPanel& panel) {
+  using Row = ui::ControlPanel::ExtraRow;
+  panel.add_row(Row{"Setup memory", [this] { return std::to_string(setup_memory_); },
+                    [this](int step) {
+                      const int n = int(control::kSetupMemories);
+                      setup_memory_ = unsigned((int(setup_memory_) - 1 + step % n + n) % n) + 1;
+                    },
+                    {}});
+  panel.add_row(Row{"Save setup", [this] { return "Enter: into " + std::to_string(setup_memory_); },
+                    {}, [this] { keeper_->save_memory(setup_memory_); }});
+  panel.add_row(Row{"Recall setup", [this] { return "Enter: from " + std::to_string(setup_memory_); },
+                    {}, [this] { keeper_->recall_memory(setup_memory_); }});
+  const auto last_setup = [this]() -> const records::ChannelRecord* {
+    const LastRead::Complete* c = last_read_->complete();
+    return c && !c->records.empty() && !c->records.front().setup.empty() ? &c->records.front()
+                                                                          : nullptr;
+  };
+  panel.add_row(Row{"Restore setup",
+                    [last_setup] {
+                      const records::ChannelRecord* r = last_setup();
+                      if (!r) return std::string("no read's yet");
+                      char at[32];
+                      std::snprintf(at, sizeof at, "Enter: %02d:%02d:%02d's", r->read_at.hour,
+                                    r->read_at.minute, r->read_at.second);
+                      return std::string(at);
+                    },
+                    {},
+                    [this, last_setup] {
+                      const records::ChannelRecord* r = last_setup();
+                      control::SetupText setup;
+                      std::string why;
+                      if (!r) {
+                        report_->say("no read with the instrument's setup to restore yet");
+                      } else if (!control::SetupText::parse(r->setup, &setup, &why)) {
+                        report_->say("the last read's setup is none: " + why);
+                      } else {
+                        keeper_->restore(std::move(setup),
+                                         "the read of " + records::stamp_text(r->read_at), true);
+                      }
+                    }});
+}
+
+bool Viewer::restore_setup(const std::string& path, std::string* why) {
+  if (!keeper_) {
+    *why = "the instrument is not set in this run (--free-run, or a saved read shown again)";
+    return false;
+  }
+  control::SetupText setup;
+  std::string origin;
+  if (!load_setup_file(path, &setup, &origin, why)) return false;
+  keeper_->restore(std::move(setup), origin, true);
+  return true;
+}
+
+bool Viewer::setup_memory(bool save, unsigned memory, std::string* why) {
+  if (!keeper_) {
+    *why = "the instrument is not set in this run (--free-run, or a saved read shown again)";
+    return false;
+  }
+  if (memory < 1 || memory > control::kSetupMemories) {
+    *why = "the instrument's setup memories are 1 to " + std::to_string(control::kSetupMemories);
+    return false;
+  }
+  if (save)
+    keeper_->save_memory(memory);
+  else
+    keeper_->recall_memory(memory);
+  return true;
+}
+
 std::vector<pc::PollHook*> Viewer::poll_order() {
   std::vector<pc::PollHook*> hooks;
   const auto add = [&hooks](pc::PollHook* h) {
@@ -764,6 +872,7 @@ std::vector<pc::PollHook*> Viewer::poll_order() {
   add(identity_.get());
   add(lock_.get());
   add(measure_.get());
+  add(keeper_.get());   // before the hold: a key it gives back goes to the hold first
   if (own_) add(&own_->client());
   // Before the hold, so that a request goes before the read key the continuous reads press.
   add(instrument_control_.get());

@@ -24,6 +24,7 @@
 #include "control/instrument_setup.h"
 #include "control/live_zoom.h"
 #include "control/read_stop.h"
+#include "control/setup_keeper.h"
 #include "control/still_reads.h"
 #include "control/traffic_decoder.h"
 #include "host/hardcopy_end.h"
@@ -107,6 +108,12 @@ class Viewer {
 
   // F12: the last read that came whole, as it stood at its end, stamped by its time; once.
   ui::SessionFiles::SaveNow save_now(std::string* png, std::string* text);
+  // A restore of the instrument's setup from `path` (a setup file, or a read's CSV naming
+  // one), at the next key wait, then a read; the setup memories saved and recalled. False,
+  // with the reason, for a file refused (then nothing is sent), or in --free-run.
+  bool restore_setup(const std::string& path, std::string* why);
+  bool setup_memory(bool save, unsigned memory, std::string* why);
+  control::SetupKeeper* setup_keeper() { return keeper_.get(); }
   // The port chooser's choice: it replaces the far end and the detection tries again on it.
   void take_port(const ui::PortChooser::Choice& c);
 
@@ -159,6 +166,7 @@ class Viewer {
   void show_identity(const records::InstrumentIdentity& id, const std::string& odd);
   // Q: the instrument's own measurement of `field` for the last read's channels.
   void ask_instrument_measure(const char* field);
+  void add_setup_rows(ui::ControlPanel& panel);
   int end_run(int code);
 
   Options opt_;
@@ -169,6 +177,8 @@ class Viewer {
   Settings remembered_;
   Chosen chosen_;   // what the user chose in the window, remembered for the next run
   LoggerChecks checks_;   // the logger's checks of every read, until the logger takes them
+  std::optional<control::SetupText> restore_;   // --restore's setup, checked, until sent
+  std::string restore_origin_;
 
   std::unique_ptr<pc::Clock> own_clock_;
   pc::Clock* clock_ = nullptr;
@@ -240,6 +250,9 @@ class Viewer {
   std::unique_ptr<control::InstrumentIdentity> identity_;
   std::unique_ptr<control::FrontPanelLock> lock_;   // --lock
   std::unique_ptr<control::InstrumentMeasurement> measure_;   // Q
+  // The instrument's whole setup asked before each read that may be saved, and put back.
+  std::unique_ptr<control::SetupKeeper> keeper_;
+  unsigned setup_memory_ = 1;   // the panel's setup memory
   ui::SystemMagnify magnify_;
   std::unique_ptr<control::LiveZoom> zoom_;
   std::unique_ptr<control::StillReads> still_;

@@ -69,6 +69,8 @@ struct ChannelRecord {
   std::string damage;        // why the block did not frame; empty when it did
   AcquisitionFields acquisition;
   InstrumentIdentity instrument;
+  std::string setup;         // the instrument's whole setup at the read, as SET? answered it;
+                             // empty when it was not asked or not answered
 };
 
 // "CH1" to "CH4" for channel index 0 to 3.

@@ -30,6 +30,8 @@ uint64_t receive_frame_ns(const pc::LineSettings& l) {
   return slot_offset_ns(l.baud, slots);
 }
 
+}  // namespace
+
 const char* encoding_name(Encoding e) {
   switch (e) {
     case Encoding::RIBinary: return "RIBINARY";
@@ -38,8 +40,6 @@ const char* encoding_name(Encoding e) {
   }
   return "RIBINARY";
 }
-
-}  // namespace
 
 Instrument::Instrument(const Scenario& s)
     : s_(s),
@@ -314,22 +314,26 @@ void Instrument::run_line(const std::string& line, uint64_t t_ns) {
   const bool replayed = replay_ && replay_->answer(line, &recorded);
   Message m;
   m.at_ns = t_ns;
+  run_parts(line, t_ns, replay_ ? nullptr : &m);
+  flush(&m, t_ns);
+  if (replayed) send_bytes(recorded, t_ns);
+}
+
+void Instrument::run_parts(const std::string& line, uint64_t t_ns, Message* m) {
   std::vector<std::string> path;
   for (const std::string& part : split_commands(line)) {
     Command written;
     if (!parse_command(part, &written)) continue;
     // The path of the part before, or, where that makes no command, the part as written.
     Command c = in_path(written, path);
-    bool known = replay_ ? (!c.query && run_set(c, t_ns)) : run_command(c, t_ns, &m);
+    bool known = m ? run_command(c, t_ns, m) : (!c.query && run_set(c, t_ns));
     if (!known && c.header != written.header) {
       c = written;
-      known = replay_ ? (!c.query && run_set(c, t_ns)) : run_command(c, t_ns, &m);
+      known = m ? run_command(c, t_ns, m) : (!c.query && run_set(c, t_ns));
     }
     if (!known && !replay_) post_event(113);
     if (!c.common()) path.assign(c.header.begin(), c.header.end() - 1);
   }
-  flush(&m, t_ns);
-  if (replayed) send_bytes(recorded, t_ns);
 }
 
 void Instrument::flush(Message* m, uint64_t t_ns) {
@@ -491,6 +495,7 @@ bool Instrument::run_query(const Command& c, uint64_t t_ns, Message* m) {
   if (settings_.query(c, t_ns, numbers(false)))
     return reply([&](const NumberStyle& n) { return *settings_.query(c, t_ns, n); });
   if (run_acquire_query(c, t_ns, m)) return true;
+  if (run_setup_query(c, t_ns, m)) return true;
   if (Reply r; hardcopy_.query(c, &r)) return reply([&](const NumberStyle&) { return r; });
   if (header_is(c, "RS232"))
     return reply([&](const NumberStyle&) { return rs232_reply(link_); });
@@ -584,6 +589,7 @@ bool Instrument::add_reply(Message* m, const Reply& r) {
 
 bool Instrument::run_set(const Command& c, uint64_t t_ns) {
   if (run_acquire_set(c, t_ns) || run_panel_set(c) || run_measurement_set(c)) return true;
+  if (run_setup_set(c, t_ns)) return true;
   Hardcopy::Action action;
   if (hardcopy_.set(c, &action)) {
     if (action == Hardcopy::Action::Start) start_hardcopy(t_ns);

@@ -52,6 +52,9 @@
 //    across viewers (tdssim serves one instrument for every connection).
 //  - A WFMPre query of a source that is not displayed gets no answer at all, and event 2244;
 //    an unknown command, event 113. *ESR?, EVMsg? (one event), ALLEv? (all), *CLS.
+//  - SET? and *LRN?: the whole setup as the set commands that restore it, always with
+//    headers; *SAV n keeps it in memory n (1 to 10), *RCL n sends it back; a number out of
+//    range is event 222 and changes nothing, a memory never saved event 200.
 //  - TRIGger:MAIn:MODe AUTO|NORMal and its query: in NORMal no acquisition completes without
 //    a trigger; TRIGger FORCe completes one at once.
 //  - After RS232:BAUd the module switches speed for the scenario's line.switch_ms and
@@ -74,6 +77,7 @@
 //  - Unknown commands, bad arguments and characters received with errors are ignored.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -109,6 +113,8 @@ struct SentBlock {
 };
 
 enum class Encoding { RIBinary, RPBinary, ASCII };
+// As DATa:ENCdg? and SET? name it: "RIBINARY".
+const char* encoding_name(Encoding e);
 
 class Instrument {
  public:
@@ -138,11 +144,15 @@ class Instrument {
   // directions, with the settings, replies and faults as they are: a line in memory that
   // no cable paces (a saved read served from its files). 1, a cable's pace, unless set.
   static constexpr uint32_t kMaxLinePace = 1000;
+  // Setup memories, *SAV and *RCL 1 to 10.
+  static constexpr size_t kSetupMemories = 10;
   void set_line_pace(uint32_t pace);
   const LinkSettings& link() const { return link_; }
   const pc::LineSettings& pc_line() const { return pc_line_; }
   size_t data_source() const { return data_source_; }
   Encoding encoding() const { return encoding_; }
+  // The whole setup at `t_ns` as SET? answers it (with long keywords when VERBose is on).
+  std::string whole_setup(uint64_t t_ns) { return setup_text(t_ns, numbers(false)); }
   // Waveform blocks answered so far.
   uint64_t blocks_sent() const { return blocks_sent_; }
   // The acquisition system (its state at a time: running, count, what is shown).
@@ -199,6 +209,13 @@ class Instrument {
   bool run_measurement_set(const Command& c);
   // A reply joined to the line's message.
   bool add_reply(Message* m, const Reply& r);
+  // The parts of a command line, each in the path of the one before; with no message (a
+  // replay, a recalled setup) the set commands alone.
+  void run_parts(const std::string& line, uint64_t t_ns, Message* m);
+  // The whole setup (sim/setup_commands.cpp): SET? and *LRN?, *SAV and *RCL.
+  bool run_setup_query(const Command& c, uint64_t t_ns, Message* m);
+  bool run_setup_set(const Command& c, uint64_t t_ns);
+  std::string setup_text(uint64_t t_ns, const NumberStyle& n);
   void flush(Message* m, uint64_t t_ns);
   // Starts the next reply of the message (";" after the first); whether it is faulty.
   bool open_part(Message* m);
@@ -262,6 +279,9 @@ class Instrument {
   std::vector<Event> events_;
   uint8_t esr_ = 0;
   void post_event(int code);
+  // The setup memories (*SAV, *RCL 1 to kSetupMemories): each the setup's text as SET?
+  // gives it, sent back to recall it; empty while never saved.
+  std::array<std::string, kSetupMemories> setup_memories_;
   uint64_t switching_until_ns_ = 0;  // after RS232:BAUd: input discarded until then
   // Hard flagging: output waits while the instrument's CTS is off.
   bool pc_rts_ = true;

@@ -64,7 +64,12 @@ void LiveSession::instrument_changed() {
   if (instrument_) strip_.set_instrument_state(instrument_->state_text());
 }
 
-bool LiveSession::busy() const { return instrument_ && instrument_->busy(); }
+bool LiveSession::busy() const {
+  if (instrument_ && instrument_->busy()) return true;
+  for (const auto& b : also_busy_)
+    if (b()) return true;
+  return false;
+}
 
 void LiveSession::on_read(uint16_t channels) {
   // The read a view key waited for is over: the key acts now.

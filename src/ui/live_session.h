@@ -100,6 +100,9 @@ class LiveSession final : public HostActions {
   }
   bool take_key(bool extended, uint8_t code) override { return panel_.key(extended, code); }
   bool busy() const override;
+  // Something else the person asked of the instrument (a setup restored, a setup memory)
+  // is on its way while `f` says so.
+  void also_busy_while(std::function<bool()> f) { also_busy_.push_back(std::move(f)); }
   bool program_has(HostKey key) const override {
     return is_instrument_key(key) && instrument_keys_ && !instrument_keys_();
   }
@@ -146,6 +149,7 @@ class LiveSession final : public HostActions {
   ReadTally tally_;
   HelpOverlay help_;
   ControlPanel panel_;
+  std::vector<std::function<bool()>> also_busy_;
   control::InstrumentControl* instrument_ = nullptr;
   std::function<bool()> instrument_keys_;
   HardcopyView hardcopy_;

@@ -49,19 +49,21 @@ TEST(ExportSaveRun, EveryChannelReadIsSavedWithTheScreenUnderOneStamp) {
   ASSERT_EQ(r.exit_code, 0) << r.err;
 
   const std::vector<std::string> names = sorted_names(dir);
-  ASSERT_EQ(names.size(), 6u);   // the default formats: the channels' CSVs, the read's, the screen
+  // The default formats: the channels' CSVs, the read's, the screen; and the instrument's setup.
+  ASSERT_EQ(names.size(), 7u);
   const std::regex png_re(R"((\d{8}-\d{6}-\d{3})\.png)");
   std::smatch m;
-  ASSERT_TRUE(std::regex_match(names[5], m, png_re)) << names[5];
+  ASSERT_TRUE(std::regex_match(names[6], m, png_re)) << names[6];
   const std::string stamp = m[1].str();
   for (int ch = 0; ch < 4; ++ch)
     EXPECT_EQ(names[size_t(ch)], stamp + "-CH" + std::to_string(ch + 1) + ".csv");
-  EXPECT_EQ(names[4], stamp + ".csv");
+  EXPECT_EQ(names[4], stamp + "-setup.txt");
+  EXPECT_EQ(names[5], stamp + ".csv");
 
   // The picture is the screen as it was shown after the read.
   testing_screen::Image saved, shown;
   std::string why;
-  ASSERT_TRUE(testing_screen::load_png(dir + "/" + names[5], &saved, &why)) << why;
+  ASSERT_TRUE(testing_screen::load_png(dir + "/" + names[6], &saved, &why)) << why;
   ASSERT_TRUE(testing_screen::load_png(shot, &shown, &why)) << why;
   EXPECT_EQ(saved.width, 640);
   EXPECT_EQ(saved.height, 480);

@@ -64,9 +64,9 @@ TEST(ExportWindowTitle, ShowsTheReadingAndTheFileSaved) {
   EXPECT_GE(percents, 8) << seen;   // the share grows while a block comes in
 
   const std::vector<std::string> files = testing_records::sorted_names(dir.path());
-  ASSERT_EQ(files.size(), 6u);   // the channels' CSVs, the read's CSV, the screen
+  ASSERT_EQ(files.size(), 7u);   // the channels' CSVs, the setup, the read's CSV, the screen
   ASSERT_FALSE(titles.empty());
-  EXPECT_EQ(titles.back(), "tdsview" + kDash + "saved " + files[5]) << seen;
+  EXPECT_EQ(titles.back(), "tdsview" + kDash + "saved " + files[6]) << seen;
 }
 
 }  // namespace

@@ -119,9 +119,12 @@ TEST(InstrumentControl, EachPanelSettingIsSentReadBackAndKeptByTheInstrument) {
       {16, "Acquire       peak detect"}, {17, "Averages      64"},
   };
   for (const auto& [row, text] : shown) EXPECT_TRUE(contains(panel_row(img, row), text)) << panel_row(img, row);
-  // The picture is the program's last (none): the panel says it is from before the change.
-  EXPECT_TRUE(contains(read_text(img, 310, 20 + 10 * 21, 40), "from before the change"))
-      << read_text(img, 310, 20 + 10 * 21, 40);
+  // The picture is the program's last (none): the panel says it is from before the change,
+  // below its rows (the setup's rows at their end included).
+  bool before = false;
+  for (int row = 19; row < 30; ++row)
+    before = before || contains(read_text(img, 310, 20 + 10 * row, 40), "from before the change");
+  EXPECT_TRUE(before);
 
   // Kept by the instrument, and the program's own queries follow.
   InstrumentPort port(sim.pty());
@@ -169,7 +172,7 @@ TEST(InstrumentControl, RunStopAndSingleWithTheStateTheInstrumentReports) {
   const reliability::Result r = reliability::run_headless(
       {"--port", sim.port(), "--keys",
        "R view:" + a + " R view:" + b + " Y view:" + c +
-           " K Up Up Up Up Enter K view:" + d + " ESC"});
+           " K Up Up Up Up Up Up Up Up Enter K view:" + d + " ESC"});   // past the setup's four rows
   ASSERT_FALSE(r.timed_out);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_TRUE(contains(strip_row(load_shot(a), 0), "instrument stopped")) << strip_row(load_shot(a), 0);

@@ -48,12 +48,12 @@ std::string save_read(const std::string& dir) {
   const auto r = run({"--sim", "--save", dir, "--save-format", "all", "--keys", "idle 0 idle ESC"});
   EXPECT_EQ(r.exit_code, 0) << r.err;
   const std::vector<std::string> names = sorted_names(dir);
-  EXPECT_EQ(names.size(), 8u);
+  EXPECT_EQ(names.size(), 9u);
   if (names.empty()) return dir + "/none";
   const std::string stamp = names[0].substr(0, records::stamp_text(records::Stamp{}).size());
   const std::vector<std::string> want = {stamp + "-CH1.csv", stamp + "-CH2.csv", stamp + "-CH3.csv",
-                                         stamp + "-CH4.csv", stamp + "-view.png", stamp + ".csv",
-                                         stamp + ".png", stamp + ".sr"};
+                                         stamp + "-CH4.csv", stamp + "-setup.txt", stamp + "-view.png",
+                                         stamp + ".csv", stamp + ".png", stamp + ".sr"};
   EXPECT_EQ(names, want);
   return dir + "/" + stamp;
 }
@@ -215,9 +215,10 @@ TEST(InteropRun, SaveNowWritesTheChosenFormats) {
       {"--sim", "--save-format", "sr,view", "--keys", "idle 5 idle F12 ESC"}, how);
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const std::vector<std::string> names = sorted_names(dir.file("tdsview"));
-  ASSERT_EQ(names.size(), 2u);
+  // And the instrument's setup at the read, whatever the formats.
+  ASSERT_EQ(names.size(), 3u);
   const std::string stamp = names[0].substr(0, records::stamp_text(records::Stamp{}).size());
-  EXPECT_EQ(names, (std::vector<std::string>{stamp + "-view.png", stamp + ".sr"}));
+  EXPECT_EQ(names, (std::vector<std::string>{stamp + "-setup.txt", stamp + "-view.png", stamp + ".sr"}));
   const auto shown = testing_proc::run({"/usr/bin/sigrok-cli", "-i", dir.file("tdsview/" + stamp + ".sr"),
                                         "--show"});
   EXPECT_NE(shown.out.find("- CH1: analog"), std::string::npos) << shown.out << shown.err;

@@ -69,13 +69,15 @@ TEST(LeftState, EveryReadIsWholeWhateverAnotherProgramLeftSet) {
       // The hold understood the instrument's answers: headers on again.
       EXPECT_EQ(csv.fields.at("acquisition"), "held by the viewer");
     }
-    // Set once, before anything else of the host's, after the program's own first command.
+    // Set once, before anything else of the host's, after the program's own first command;
+    // then the setup kept with the saved read, and the hold.
     const std::vector<std::string> sent = commands_sent(rec);
-    ASSERT_GE(sent.size(), 4u);
+    ASSERT_GE(sent.size(), 5u);
     EXPECT_EQ(sent[0], "DAT:ENC RIB");
     EXPECT_EQ(sent[1], kSetUp);
     EXPECT_EQ(sent[2], "*IDN?");   // the instrument named, once set up
-    EXPECT_EQ(sent[3], "ACQ?");
+    EXPECT_EQ(sent[3], "SET?");
+    EXPECT_EQ(sent[4], "ACQ?");
     EXPECT_EQ(std::count(sent.begin(), sent.end(), kSetUp), 1);
   }
 }

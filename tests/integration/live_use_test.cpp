@@ -2,10 +2,12 @@
 // reads, save now), cursors placed with the mouse, the status strip read off the window,
 // and the headless data logger (--repeat with --save, ended by a count or by SIGTERM).
 #include <gtest/gtest.h>
+
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstdio>
@@ -52,13 +54,15 @@ size_t times_in(const std::string& text, const std::string& part) {
 // The files of each save in a directory: the PNG's stamps, and whether every CSV of them is
 // whole (its comment lines, its header and 2500 rows).
 struct Saves {
-  std::vector<std::string> pngs, csvs, reads, trends, others;   // csvs: the channels' own files
+  std::vector<std::string> pngs, csvs, reads, trends, setups, others;   // csvs: the channels' own files
 };
 Saves saves_in(const std::string& dir) {
   Saves s;
   for (const std::string& name : testing_records::sorted_names(dir)) {
     if (name.rfind("trend-", 0) == 0)
       s.trends.push_back(name);
+    else if (name.size() == 29 && name.compare(19, 10, "-setup.txt") == 0)
+      s.setups.push_back(name);
     else if (name.size() > 4 && name.compare(name.size() - 4, 4, ".png") == 0)
       s.pngs.push_back(name);
     else if (name.size() == 23 && name.compare(19, 4, ".csv") == 0)
@@ -76,6 +80,10 @@ void expect_whole_records(const std::string& dir, const Saves& s, int channels) 
   EXPECT_LE(s.trends.size(), 1u);                      // one trend file of the run
   EXPECT_EQ(s.csvs.size(), s.pngs.size() * size_t(channels));
   EXPECT_EQ(s.reads.size(), s.pngs.size());
+  // The instrument's setup at each read (none where its SET? fell into a silence).
+  EXPECT_LE(s.setups.size(), s.pngs.size());
+  for (const std::string& setup : s.setups)
+    EXPECT_TRUE(std::count(s.pngs.begin(), s.pngs.end(), setup.substr(0, 19) + ".png")) << setup;
   for (const std::string& csv : s.csvs) {
     const auto r = testing_records::parse_record_csv(testing_records::read_text_file(dir + "/" + csv));
     EXPECT_TRUE(r.well_formed) << csv;

@@ -79,8 +79,8 @@ TEST(LoggerRun, AConditionSavesTheReadsAfterTheStepWithTheOnesKeptBeforeAndTheTr
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const std::vector<std::string> want = {
       "names tdsview trend|run began|instrument|save when|keep before",
-      "1 1000 - - 0 1", "2 1000 - - 0 1", "3 1000 - - 3 1", "4 1000 - - 3 1",
-      "5 2000 met - 3 1", "6 2000 met - 3 1", "7 2000 met - 3 1"};
+      "1 1000 - - 0 1", "2 1000 - - 0 1", "3 1000 - - 4 1", "4 1000 - - 4 1",
+      "5 2000 met - 4 1", "6 2000 met - 4 1", "7 2000 met - 4 1"};
   EXPECT_EQ(trend_rows(saves.path()), want);
   EXPECT_EQ(saved_stamps(saves.path()).size(), 5u);
   // The stdout line of each read says what became of it and which condition was met.
@@ -104,7 +104,7 @@ TEST(LoggerRun, LimitsFailTheReadsAfterTheStepSaveThemAndEndTheRunWithItsCode) {
   const std::vector<std::string> want = {"names tdsview trend|run began|instrument|limits",
                                          "1 1000 - pass 0 1", "2 1000 - pass 0 1",
                                          "3 1000 - pass 0 1", "4 1000 - pass 0 1",
-                                         "5 2000 - fail 3 1", "6 2000 - fail 3 1"};
+                                         "5 2000 - fail 4 1", "6 2000 - fail 4 1"};
   EXPECT_EQ(trend_rows(saves.path()), want);
   EXPECT_EQ(saved_stamps(saves.path()).size(), 2u);
   EXPECT_NE(r.out.find("failed: CH1.freq 2.00kHz above 1.10kHz"), std::string::npos) << r.out;

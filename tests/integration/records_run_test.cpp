@@ -49,7 +49,8 @@ std::string without_read_time(const std::string& text) {
   std::istringstream in(text);
   std::string line, out;
   while (std::getline(in, line))
-    if (line.rfind("# read_at,", 0) != 0) out += line + "\n";
+    if (line.rfind("# read_at,", 0) != 0 && line.rfind("# setup_file,", 0) != 0)
+      out += line + "\n";   // the time of the read, and the setup file's name made of it
   return out;
 }
 

@@ -32,7 +32,8 @@ namespace {
 using testing_records::read_text_file;
 using testing_records::sorted_names;
 
-// The CSV files in dir, each without its read_at line (the time of the read).
+// The CSV files in dir, each without its read_at line (the time of the read) and its
+// setup_file line (a name made of that time).
 std::vector<std::string> records_in(const std::string& dir) {
   std::vector<std::string> out;
   for (const std::string& n : sorted_names(dir)) {
@@ -42,7 +43,8 @@ std::vector<std::string> records_in(const std::string& dir) {
     std::istringstream in(read_text_file(dir + "/" + n));
     std::string line, text;
     while (std::getline(in, line))
-      if (line.rfind("# read_at,", 0) != 0) text += line + "\n";
+      if (line.rfind("# read_at,", 0) != 0 && line.rfind("# setup_file,", 0) != 0)
+        text += line + "\n";
     out.push_back(text);
   }
   return out;

@@ -42,6 +42,7 @@ TEST(ViewsRun, ASaveInTheSpectrumViewWritesTheSpectrumOfTheSine) {
   const std::string stamp = only_stamp(dir);
   ASSERT_FALSE(stamp.empty());
   EXPECT_EQ(sorted_names(dir), (std::vector<std::string>{stamp + "-CH1.csv",
+                                                          stamp + "-setup.txt",
                                                           stamp + "-spectrum.csv",
                                                           stamp + ".csv", stamp + ".png"}));
   const auto csv = parse_record_csv(read_text_file(dir + "/" + stamp + "-spectrum.csv"));

@@ -16,10 +16,11 @@ namespace {
 using testing_records::read_text_file;
 using testing_records::sorted_names;
 
-// A channel's file without the line that says when it was read.
+// A channel's file without the lines that say when it was read (the setup file's name is
+// made of that time too).
 std::string without_time(const std::string& path) {
   const std::string text = read_text_file(path);
-  return std::regex_replace(text, std::regex("# read_at,[^\n]*\n"), "");
+  return std::regex_replace(text, std::regex("# (read_at|setup_file),[^\n]*\n"), "");
 }
 
 TEST(VirtualTime, ARunGivesTheSameScreenAndRecordsAsInRealTime) {

@@ -65,7 +65,8 @@ TEST(WriterFaults, TheRecorderOnTargetsThatCannotTakeIt) {
 }
 
 // Reads saved until the disk is full: each stamp in the folder is a whole set (four
-// channels, the read's CSV and the picture), no temporary file or marker is left, the failure is said.
+// channels, the read's CSV, the instrument's setup and the picture), no temporary file or
+// marker is left, the failure is said.
 TEST(WriterFaults, SavedReadsOnADiskThatFillsUpAreWholeOrAbsent) {
   testing_pc::ScratchDir dir;
   testing_pc::SmallTmpfs small(dir.file("small"), "size=900k");
@@ -82,7 +83,7 @@ TEST(WriterFaults, SavedReadsOnADiskThatFillsUpAreWholeOrAbsent) {
     ++per_stamp[n.substr(0, 19)];
   }
   EXPECT_FALSE(per_stamp.empty());
-  for (const auto& [stamp, files] : per_stamp) EXPECT_EQ(files, 6) << stamp;   // and the read's CSV
+  for (const auto& [stamp, files] : per_stamp) EXPECT_EQ(files, 7) << stamp;
 }
 
 // A read's file: neither hidden (a temporary) nor the run's trend file.
