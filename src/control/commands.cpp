@@ -53,6 +53,8 @@ constexpr Entry kCommands[] = {
     {Command::AskSetup, "SET?"},
     {Command::AskStatusAndEvents, "*ESR?;:ALLEV?"},
     {Command::ClearStatus, "*CLS"},
+    {Command::HardcopyStart, "HARDC:FORM RLE;PORT RS232;:HARDC STAR"},
+    {Command::HardcopyAbort, "HARDC ABO"},
 };
 
 constexpr bool in_order() {

@@ -50,6 +50,9 @@ enum class Command {
   AskSetup,             // the whole setup, as the commands that restore it
   AskStatusAndEvents,   // the event status register, then every event since (its errors)
   ClearStatus,          // the event status and the event queue cleared
+  HardcopyStart,        // the screen printed to the serial port as a run-length encoded
+                        // bitmap (the quickest of the formats over the line)
+  HardcopyAbort,        // the print under way ended
 };
 
 // The settings the control panel sets, one command each.

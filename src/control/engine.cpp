@@ -41,6 +41,7 @@ void Client::pump(uint64_t now_ns) { engine_->channel_.pump(now_ns); }
 bool Client::sent() const { return engine_->channel_.sent(); }
 bool Client::take_line(std::string* line) { return engine_->channel_.take_line(line); }
 bool Client::take_block(std::string* data) { return engine_->channel_.take_block(data); }
+bool Client::take_bytes(std::string* data) { return engine_->channel_.take_bytes(data); }
 unsigned Client::errors() const { return engine_->channel_.errors(); }
 
 void Client::answer_due(uint64_t now_ns, uint64_t allow_ns) {

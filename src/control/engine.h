@@ -62,6 +62,7 @@ class Client {
   bool sent() const;
   bool take_line(std::string* line);
   bool take_block(std::string* data);
+  bool take_bytes(std::string* data);
   unsigned errors() const;
   // Starts the deadline of the last ask once it has gone out: `allow_ns` from then.
   void answer_due(uint64_t now_ns, uint64_t allow_ns);

@@ -27,6 +27,8 @@ enum class ReadFileKind {
   kRefC,
   kRefD,
   kSetup,      // STAMP-setup.txt, the instrument's whole setup (its SET? answer) at the read
+  kHardcopy,   // STAMP-hardcopy.png, the instrument's own screen image (X), stamped by when
+               // it came: not a read of records
 };
 
 // The tail after the stamp of a file of `kind` ("-CH2.csv" for channel index 1, ".sr"), as

@@ -57,6 +57,8 @@ const std::vector<ReadFormat>& read_formats() {
       {ReadFileKind::kRefB,     nullptr,       "-REFB.csv",     false, nullptr, nullptr},
       {ReadFileKind::kRefC,     nullptr,       "-REFC.csv",     false, nullptr, nullptr},
       {ReadFileKind::kRefD,     nullptr,       "-REFD.csv",     false, nullptr, nullptr},
+      // The instrument's own screen image (X), of its own stamp; no save writes it.
+      {ReadFileKind::kHardcopy, nullptr,       "-hardcopy.png", false, nullptr, nullptr},
   };
   return table;
 }

@@ -189,16 +189,18 @@ SavedChannel read_saved_file(const std::string& path, size_t channel) {
 // Far more than a read's largest file (four channels of 2500 samples as text).
 constexpr size_t kLargestFile = 4u << 20;
 
-// "DIR/STAMP" of a stamp, a file of the read or a directory (its latest read of any file);
-// empty for a directory without one.
+// "DIR/STAMP" of a stamp, a file of the read or a directory (its latest read of any file
+// but the instrument's screen images, which hold no records); empty for a directory without
+// one.
 std::string any_read_prefix(const std::string& path) {
   if (base::is_directory(path)) {
     std::string latest;
     DIR* d = opendir(path.c_str());
     if (d == nullptr) throw SavedReadError(base::echo_text(path) + ": " + std::strerror(errno));
     while (dirent* e = readdir(d)) {
-      const auto read = ReadLayout::of_file(e->d_name);
-      if (read && read->stamp() > latest) latest = read->stamp();
+      ReadFileKind kind{};
+      const auto read = ReadLayout::of_file(e->d_name, &kind);
+      if (read && kind != ReadFileKind::kHardcopy && read->stamp() > latest) latest = read->stamp();
     }
     closedir(d);
     return latest.empty() ? std::string() : path + "/" + latest;

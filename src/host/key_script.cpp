@@ -250,6 +250,7 @@ void KeyScript::poll(pc::Machine& m, bool waiting_for_key) {
   if (!waiting_for_key || m.keyboard().waiting() || m.keys_taken() < taken_target_) return;
   // What the person asked of the instrument (R, Y, the panel) is answered first.
   if (host_ && host_->busy()) return;
+  if (busy_ && busy_()) return;
   while (!ordered_done()) {
     if (!reached_) {
       reached_ = true;
@@ -279,7 +280,8 @@ uint64_t KeyScript::poll_again_ns(pc::Machine& m, uint64_t now_ns) {
 }
 
 uint64_t KeyScript::ordered_poll_again_ns(pc::Machine& m, uint64_t now_ns) {
-  if (ordered_done() || m.keyboard().waiting() || m.keys_taken() < taken_target_)
+  if (ordered_done() || m.keyboard().waiting() || m.keys_taken() < taken_target_ ||
+      (busy_ && busy_()))
     return kNoDeadline;
   if (!reached_) return now_ns + kActSoonNs;
   const KeyToken& t = tokens_[next_];

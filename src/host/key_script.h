@@ -64,6 +64,10 @@ class KeyScript final : public pc::PollHook {
   // Where host keys, cursors and view: tokens go; without it they do nothing (and a
   // view: token counts as a picture not written).
   void set_host(ui::HostActions* host) { host_ = host; }
+  // The tokens in order wait while `busy` says so (a host key's action still under way: the
+  // instrument's screen image coming), as they wait for a key to be taken. An at: key still
+  // comes at its time.
+  void wait_while(std::function<bool()> busy) { busy_ = std::move(busy); }
 
   void poll(pc::Machine& m, bool waiting_for_key) override;
   uint64_t poll_again_ns(pc::Machine& m, uint64_t now_ns) override;
@@ -89,6 +93,7 @@ class KeyScript final : public pc::PollHook {
   void not_written(const std::string& why) const;
   Unwritten unwritten_;
   ui::HostActions* host_ = nullptr;
+  std::function<bool()> busy_;
   size_t next_ = 0;
   uint64_t taken_target_ = 0;   // keys_taken() once every byte pushed so far is taken
   bool reached_ = false;        // the current token's start time is known

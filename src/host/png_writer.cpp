@@ -94,13 +94,27 @@ bool write_png(const pc::Framebuffer& fb, const std::string& path, std::string* 
   return file.add_written(path, into, why) && file.commit(why);
 }
 
-bool write_png_rgb(const uint8_t* rgb, int width, int height, const std::string& path,
-                   std::string* why) {
-  StagedFiles file;
+namespace {
+
+bool write_staged_rgb(const uint8_t* rgb, int width, int height, const std::string& path,
+                      std::string* why, StagedFiles::Names names) {
+  StagedFiles file(names);
   const auto into = [=](const std::string& temp, std::string* reason) {
     return write_rgb_into(rgb, width, height, temp, reason);
   };
   return file.add_written(path, into, why) && file.commit(why);
+}
+
+}  // namespace
+
+bool write_png_rgb(const uint8_t* rgb, int width, int height, const std::string& path,
+                   std::string* why) {
+  return write_staged_rgb(rgb, width, height, path, why, StagedFiles::Names::kNamed);
+}
+
+bool write_new_png_rgb(const uint8_t* rgb, int width, int height, const std::string& path,
+                       std::string* why) {
+  return write_staged_rgb(rgb, width, height, path, why, StagedFiles::Names::kNew);
 }
 
 }  // namespace host

@@ -16,6 +16,9 @@ bool write_png(const pc::Framebuffer& fb, const std::string& path, std::string* 
 // Any picture of `width` x `height` RGB bytes, the same way.
 bool write_png_rgb(const uint8_t* rgb, int width, int height, const std::string& path,
                    std::string* why = nullptr);
+// The same as a save's own new file: a name already taken is refused (see StagedFiles).
+bool write_new_png_rgb(const uint8_t* rgb, int width, int height, const std::string& path,
+                       std::string* why);
 // Encodes straight into `path`, for a writer that stages its files itself.
 bool write_png_into(const pc::Framebuffer& fb, const std::string& path, std::string* why);
 

@@ -16,6 +16,7 @@ void ScriptRunOut::poll(pc::Machine& m, bool waiting_for_key) {
   if (escaped_ || !m.polling_keyboard() || m.keyboard().ready()) return;   // a key comes
   if (waiting_for_key && !m.keyboard().waiting()) {
     if (!script_.finished()) return;   // the script's next token acts now
+    if (busy_ && busy_()) return;      // the host's own action ends first
     if (m.waiting_in_getch())
       end(m, "the key script ran out at the Retry/Abort prompt: the instrument was not found");
     // The command loop: ESC ends the program as the user's would.

@@ -37,6 +37,10 @@ class ScriptRunOut final : public pc::PollHook {
       : script_(script), activity_(activity), wait_(wait), quiet_ns_(quiet_ns),
         char_ns_(std::move(char_ns)) {}
 
+  // A script that ran out ends the run only once `busy` says the host's own action is over
+  // (the instrument's screen image coming).
+  void wait_while(std::function<bool()> busy) { busy_ = std::move(busy); }
+
   void poll(pc::Machine& m, bool waiting_for_key) override;
   uint64_t poll_again_ns(pc::Machine& m, uint64_t now_ns) override;
 
@@ -51,6 +55,7 @@ class ScriptRunOut final : public pc::PollHook {
   const ui::InstrumentWait& wait_;
   uint64_t quiet_ns_;
   std::function<uint64_t()> char_ns_;
+  std::function<bool()> busy_;
   bool escaped_ = false;   // ESC has been given to the command loop
 };
 

@@ -91,6 +91,11 @@ void RunReport::instrument_error(const std::string& text) {
   if (session_) session_->note(text, true);
 }
 
+void RunReport::refused(const std::string& text) {
+  err(" " + text);
+  if (session_) session_->note(text, true);
+}
+
 void RunReport::line_refused(const std::string& text) {
   err(" " + text);
   disp_msg0c(ui::fit_path_text(" " + text, 1, kMessageAppendChars).c_str(), ErrColor);

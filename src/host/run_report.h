@@ -56,6 +56,9 @@ class RunReport {
   // The instrument's own error after what the person asked of it ("instrument: 222 Data
   // out of range"): stderr, message line 0 and the strip's note.
   void instrument_error(const std::string& text);
+  // Something the person asked of the instrument did not come about ("hardcopy refused:
+  // ..."): stderr and the strip's note, as an error.
+  void refused(const std::string& text);
   // The line does something other than asked ("/dev/ttyUSB0 does not take parity mark").
   void line_refused(const std::string& text);
 

@@ -351,6 +351,9 @@ void Viewer::build_session() {
     return channel_snapshot(ch, records::Stamp{}, replies_.get());
   };
   files.save_now = [this](std::string* png, std::string* text) { return save_now(png, text); };
+  files.hardcopy = [this] {
+    if (hardcopy_) hardcopy_->request();
+  };
   // Shift+F12: F12's folder typed in the window, remembered at once.
   files.save_folder = [this] {
     return save_now_dir_of(opt_, to_remember(remembered_, chosen_), seams_.home);
@@ -745,6 +748,23 @@ void Viewer::build_control() {
   read_ends_.add(ReadEnds::Stage::kFollow, [this](uint16_t c) {
     if (c != 0) still_->on_whole_read(hold_->info(), clock_->now_ns());
   });
+
+  // The instrument's screen image (X), saved beside the reads' files and shown until the
+  // next key. The continuous reads press nothing while it comes (a key stops it), and a key
+  // script's next token waits for it.
+  hardcopy_end_ = std::make_unique<HardcopyEnd>(
+      [this] { return save_now_dir_of(opt_, to_remember(remembered_, chosen_), seams_.home); },
+      *session_, *report_);
+  control::Hardcopy::Hooks hardcopy_hooks;
+  hardcopy_hooks.ready = [this] { return in_command_loop(); };
+  hardcopy_hooks.free_run = [policy] { return policy == control::AcquisitionHold::Policy::FreeRun; };
+  hardcopy_hooks.changed = [this] { session_->strip().set_hardcopy(hardcopy_->strip_text()); };
+  hardcopy_hooks.done = [this](control::Hardcopy::Outcome o, const std::string& bytes,
+                               const std::string& why) { hardcopy_end_->take(o, bytes, why); };
+  hardcopy_ = std::make_unique<control::Hardcopy>(*engine_, std::move(hardcopy_hooks));
+  session_->continuous().read_nothing_while([this](pc::Machine&) { return hardcopy_->busy(); });
+  if (script_) script_->wait_while([this] { return hardcopy_->busy(); });
+  if (run_out_) run_out_->wait_while([this] { return hardcopy_->busy(); });
   // --send-ref: each saved read goes to its memory at the first key wait.
   for (const Options::SendRef& send : opt_.send_refs) {
     std::string why = "nothing is sent to the instrument with --free-run";
@@ -859,6 +879,7 @@ std::vector<pc::PollHook*> Viewer::poll_order() {
   add(hold_.get());
   add(zoom_.get());
   add(still_.get());
+  add(hardcopy_.get());
   for (pc::PollHook* h : seams_.extra_hooks) add(h);
   return hooks;
 }
@@ -867,6 +888,7 @@ std::vector<pc::PollHook*> Viewer::poll_order() {
 // The recording's last line is ended (and a failure to do so reported) before the end. A
 // window leaves what it remembers.
 int Viewer::end_run(int code) {
+  hardcopy_->release_at_exit(*machine_);   // a print under way aborted, before anything else
   zoom_->release_at_exit(*machine_);   // the whole record as the range, first of all
   hold_->release_at_exit(*machine_);
   if (lock_) {

@@ -15,6 +15,7 @@
 
 #include "control/acquisition_hold.h"
 #include "control/device_clear.h"
+#include "control/hardcopy.h"
 #include "control/engine.h"
 #include "control/front_panel_lock.h"
 #include "control/instrument_control.h"
@@ -26,6 +27,7 @@
 #include "control/setup_keeper.h"
 #include "control/still_reads.h"
 #include "control/traffic_decoder.h"
+#include "host/hardcopy_end.h"
 #include "host/key_script.h"
 #include "host/last_read.h"
 #include "host/lost_line.h"
@@ -257,6 +259,8 @@ class Viewer {
   // What the person asks of the instrument itself (R, Y, the control panel); none in
   // --free-run.
   std::unique_ptr<control::InstrumentControl> instrument_control_;
+  std::unique_ptr<HardcopyEnd> hardcopy_end_;
+  std::unique_ptr<control::Hardcopy> hardcopy_;
 };
 
 }  // namespace host

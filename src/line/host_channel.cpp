@@ -125,6 +125,13 @@ bool HostChannel::take_line(std::string* line) {
   }
 }
 
+bool HostChannel::take_bytes(std::string* data) {
+  if (rx_.empty()) return false;
+  data->append(rx_);
+  rx_.clear();
+  return true;
+}
+
 bool HostChannel::take_block(std::string* data) {
   const size_t hash = rx_.find('#');
   if (hash == std::string::npos || hash + 2 > rx_.size()) return false;

@@ -90,6 +90,9 @@ class HostChannel final : public pc::SerialBackend {
   // A counted block, "#<d><len>" and len bytes, with anything before the "#" (a header
   // such as ":CURVE ") and the line end after it: the len bytes. False until it is whole.
   bool take_block(std::string* data);
+  // Everything that came, as it came (a file sent raw, such as a screen image), appended
+  // to *data; false when nothing came.
+  bool take_bytes(std::string* data);
   // Characters that came with an error mark, since begin().
   unsigned errors() const { return errors_; }
   // The host is done: the system's turn once what is queued has gone out and the line has

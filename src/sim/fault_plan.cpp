@@ -14,6 +14,7 @@ unsigned scope_bit(AnswerKind k) {
     case AnswerKind::Wakeup: return kScopeWakeup;
     case AnswerKind::Reply: return kScopeReplies;
     case AnswerKind::Curve: return kScopeCurve;
+    case AnswerKind::Hardcopy: return kScopeHardcopy;
   }
   return 0;
 }

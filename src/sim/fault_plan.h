@@ -11,7 +11,7 @@
 
 namespace sim {
 
-enum class AnswerKind { Wakeup, Reply, Curve };
+enum class AnswerKind { Wakeup, Reply, Curve, Hardcopy };
 
 // One byte as the instrument puts it on the line.
 struct OutByte {

@@ -93,8 +93,9 @@ void Instrument::advance(uint64_t t_ns) {
   Decoded d;
   while (rx_.next(rx_wire_, own_wire(), rx_horizon_, &d)) take_char(d);
   rx_wire_.drop_before(rx_.cursor());
-  if (!held_out_.empty() && !flow_held()) {
-    // Its CTS came on, or hard flagging went off: what waited goes now.
+  keep_printing(t_ns);
+  if (!held_out_.empty() && !flow_held() && !hardcopy_.printing()) {
+    // Its CTS came on, hard flagging went off, or a hardcopy is over: what waited goes now.
     std::vector<OutByte> out;
     out.swap(held_out_);
     send_bytes(out, t_ns);
@@ -113,6 +114,51 @@ void Instrument::keep_talking(uint64_t t_ns) {
                   std::max(tx_wire_.busy_until(), tx_.sampled_until()));
     talk_next_ = static_cast<uint8_t>((talk_next_ + 1) % (sizeof kText - 1));
   }
+}
+
+void Instrument::keep_printing(uint64_t t_ns) {
+  // The output buffer: 20 ms of the line ahead of the PC; an abort lets it run out. Hard
+  // flagging holds it as it holds answers.
+  constexpr uint64_t kAheadNs = 20'000'000;
+  if (!hardcopy_.printing() || flow_held()) return;
+  const pc::LineSettings own = own_wire();
+  while (hardcopy_.printing() && tx_wire_.busy_until() < t_ns + kAheadNs) {
+    const OutByte& b = hardcopy_.next();
+    tx_wire_.send(b.value, own,
+                  std::max({tx_wire_.busy_until(), tx_.sampled_until(), print_from_ns_}) + b.pause_ns,
+                  b.spoil);
+    if (!hardcopy_.printing()) print_until_ns_ = tx_wire_.busy_until();
+  }
+}
+
+void Instrument::start_hardcopy(uint64_t t_ns) {
+  if (hardcopy_.printing() || !hardcopy_.to_line()) return;   // elsewhere: not on this line
+  const std::optional<ImageFormat> format = hardcopy_.image_format();
+  if (!format) {
+    post_event(200);   // a format the simulator does not draw
+    return;
+  }
+  const ScreenImage image = screen(t_ns);
+  std::string file = image_file(image, *format);
+  if (hardcopy_observer_) hardcopy_observer_(image, file);
+  print_from_ns_ = t_ns + reply_delay_ns_;
+  // The scenario's faults touch it as any answer (fault.scope hardcopy).
+  hardcopy_.start(faults_.shape(std::move(file), "", faults_.take(AnswerKind::Hardcopy)));
+  keep_printing(t_ns);
+}
+
+ScreenImage Instrument::screen(uint64_t t_ns) {
+  ScreenContent c;
+  c.setup = &s_;
+  const AcquisitionSystem::Shown shown = acq_.shown(t_ns);
+  for (size_t ch = 0; ch < 4; ++ch)
+    if (s_.channel[ch].on) c.traces[ch] = signals_.shown_record(ch, acq_.mode(), shown.first, shown.last);
+  c.running = acq_.running(t_ns);
+  c.triggered = signals_.triggered();
+  c.mode = acq_.mode();
+  c.numavg = acq_.numavg();
+  c.trigger_index = signals_.trigger_index();
+  return draw_screen(c);
 }
 
 void Instrument::take_char(const Decoded& d) {
@@ -149,7 +195,7 @@ void Instrument::line_break(bool on, uint64_t t_ns) {
     break_start_ = t_ns;
     rx_wire_.begin_space(t_ns);
     // Its UART reports the break one character time later; output stops there.
-    tx_wire_.cancel_from(std::max(t_ns + frame_ns(own_wire()), tx_.sampled_until()));
+    cancel_output(std::max(t_ns + frame_ns(own_wire()), tx_.sampled_until()));
     return;
   }
   if (!break_on_) return;
@@ -170,7 +216,12 @@ void Instrument::device_clear(uint64_t t_ns) {
   held_out_.clear();
   pending_text_.clear();
   pending_at_ns_ = 0;
-  tx_wire_.cancel_from(std::max(t_ns, tx_.sampled_until()));
+  cancel_output(std::max(t_ns, tx_.sampled_until()));
+}
+
+void Instrument::cancel_output(uint64_t from_ns) {
+  // A hardcopy under way goes on, to its last byte: only HARDCopy ABOrt ends it.
+  if (!hardcopy_.printing()) tx_wire_.cancel_from(std::max(from_ns, print_until_ns_));
 }
 
 void Instrument::wake_up(uint64_t t_ns) {
@@ -199,7 +250,7 @@ bool Instrument::send_answer(const std::string& body, bool faulty, uint64_t t_ns
 }
 
 void Instrument::send_bytes(const std::vector<OutByte>& bytes, uint64_t t_ns) {
-  if (flow_held()) {
+  if (flow_held() || hardcopy_.printing()) {
     held_out_.insert(held_out_.end(), bytes.begin(), bytes.end());
     return;
   }
@@ -445,6 +496,7 @@ bool Instrument::run_query(const Command& c, uint64_t t_ns, Message* m) {
     return reply([&](const NumberStyle& n) { return *settings_.query(c, t_ns, n); });
   if (run_acquire_query(c, t_ns, m)) return true;
   if (run_setup_query(c, t_ns, m)) return true;
+  if (Reply r; hardcopy_.query(c, &r)) return reply([&](const NumberStyle&) { return r; });
   if (header_is(c, "RS232"))
     return reply([&](const NumberStyle&) { return rs232_reply(link_); });
   const std::pair<const char*, const char*> rs232_fields[] = {
@@ -538,6 +590,16 @@ bool Instrument::add_reply(Message* m, const Reply& r) {
 bool Instrument::run_set(const Command& c, uint64_t t_ns) {
   if (run_acquire_set(c, t_ns) || run_panel_set(c) || run_measurement_set(c)) return true;
   if (run_setup_set(c, t_ns)) return true;
+  Hardcopy::Action action;
+  if (hardcopy_.set(c, &action)) {
+    if (action == Hardcopy::Action::Start) start_hardcopy(t_ns);
+    if (action == Hardcopy::Action::Abort) {
+      hardcopy_.abort();
+      print_until_ns_ = 0;   // what the buffer still holds, a device clear takes away
+      keep_printing(t_ns);
+    }
+    return true;
+  }
   if (run_waveform_set(c)) return true;
   int refused = 0;
   if (settings_.set(c, t_ns, &refused)) {

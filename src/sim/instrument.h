@@ -72,6 +72,8 @@
 //    MATH:DEFINE and its query; DATa:DESTination REFx, the WFMPre set commands and CURVe with
 //    a block (or ASCII points) store a waveform there; one whose points are not the NR_PT
 //    sent before it is refused whole (an execution error).
+//  - The hardcopy (sim/hardcopy.h): the screen as sim/screen_image.h draws it, sent over the
+//    line on HARDCopy STARt with HARDCopy:PORT RS232.
 //  - Unknown commands, bad arguments and characters received with errors are ignored.
 #pragma once
 
@@ -85,6 +87,7 @@
 #include "sim/acquisition.h"
 #include "sim/command_input.h"
 #include "sim/fault_plan.h"
+#include "sim/hardcopy.h"
 #include "sim/recording.h"
 #include "sim/references.h"
 #include "sim/replies.h"
@@ -128,8 +131,12 @@ class Instrument {
   // The PC's RTS, which a full cable brings to the instrument's CTS (on unless told).
   void set_pc_rts(bool on) { pc_rts_ = on; }
   // The viewer has gone: what it sent and what was on its way to it are dropped, so that
-  // the next one finds a quiet line.
-  void pc_port_closed(uint64_t t_ns) { device_clear(t_ns); }
+  // the next one finds a quiet line (a hardcopy under way too).
+  void pc_port_closed(uint64_t t_ns) {
+    hardcopy_.abort();
+    print_until_ns_ = 0;
+    device_clear(t_ns);
+  }
 
   // Its own line settings now (8 data bits, 1 stop bit).
   pc::LineSettings line() const { return pc::LineSettings{link_.baud, 8, 1, link_.parity}; }
@@ -159,6 +166,13 @@ class Instrument {
   void replay_from(Replay* replay) { replay_ = replay; }
   // Told of every waveform block when it is answered.
   void on_block(std::function<void(const SentBlock&)> observer) { observer_ = std::move(observer); }
+  // The screen as it shows now, as its hardcopy prints it.
+  ScreenImage screen(uint64_t t_ns);
+  // Told of every hardcopy sent over the line when it starts: the screen and its file.
+  void on_hardcopy(std::function<void(const ScreenImage&, const std::string&)> observer) {
+    hardcopy_observer_ = std::move(observer);
+  }
+  const Hardcopy& hardcopy() const { return hardcopy_; }
   // The earliest time at which a call may have something new (a character for the PC, a
   // command to run); kNever when nothing is under way.
   uint64_t next_event_ns() const;
@@ -222,9 +236,15 @@ class Instrument {
   // to send (math not shown, a memory empty).
   std::optional<StoredWaveform> own_waveform(size_t source, uint64_t t_ns);
   void device_clear(uint64_t t_ns);
+  // What is on its way to the PC from `from_ns` on is dropped, a hardcopy's excepted.
+  void cancel_output(uint64_t from_ns);
   void wake_up(uint64_t t_ns);
   // An endless sender keeps its line busy ahead of `t_ns`.
   void keep_talking(uint64_t t_ns);
+  // A hardcopy under way keeps its output buffer full ahead of `t_ns` (answers meanwhile
+  // wait in held_out_ until it is over).
+  void keep_printing(uint64_t t_ns);
+  void start_hardcopy(uint64_t t_ns);
   NumberStyle numbers(bool faulty) const;
 
   Scenario s_;
@@ -286,6 +306,10 @@ class Instrument {
   // came already.
   uint64_t drop_until_ns_ = 0;
   bool dropped_ = false;
+  Hardcopy hardcopy_;
+  uint64_t print_from_ns_ = 0;       // the hardcopy's first byte not before this
+  uint64_t print_until_ns_ = 0;      // when the last hardcopy's last byte leaves
+  std::function<void(const ScreenImage&, const std::string&)> hardcopy_observer_;
   bool talking_ = false;      // fault.endless: sending without end since its wake-up answer
   uint8_t talk_next_ = 0;
 };

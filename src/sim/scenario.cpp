@@ -129,11 +129,11 @@ unsigned parse_line_ends(std::string_view v) {
 unsigned parse_scope(std::string_view v) {
   const std::pair<const char*, unsigned> words[] = {
       {"wakeup", kScopeWakeup}, {"replies", kScopeReplies}, {"curve", kScopeCurve},
-      {"all", kScopeAll}};
+      {"hardcopy", kScopeHardcopy}, {"all", kScopeAll}};
   unsigned mask = 0;
   for (const std::string& item : split_list(v))
-    mask |= parse_word(item, words, "a list of wakeup, replies, curve");
-  if (mask == 0) throw BadValue{"a list of wakeup, replies, curve"};
+    mask |= parse_word(item, words, "a list of wakeup, replies, curve, hardcopy");
+  if (mask == 0) throw BadValue{"a list of wakeup, replies, curve, hardcopy"};
   return mask;
 }
 
@@ -424,7 +424,7 @@ const Key kKeys[] = {
      }},
     {"fault.endless", "on|off", "after the wake-up answer, characters without end",
      [](Scenario& s, std::string_view v) { s.fault.endless = parse_bool(v); }},
-    {"fault.scope", "wakeup,replies,curve|all", "answers the faults touch",
+    {"fault.scope", "wakeup,replies,curve,hardcopy|all", "answers the faults touch",
      [](Scenario& s, std::string_view v) { s.fault.scope = parse_scope(v); }},
     {"fault.every", "N", "every Nth answer in scope is faulty",
      [](Scenario& s, std::string_view v) {

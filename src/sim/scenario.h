@@ -92,7 +92,8 @@
 //   fault.endless     on|off                 after its wake-up answer it sends characters
 //                                            without end, never a line end, and answers
 //                                            nothing else (a line that never goes quiet)
-//   fault.scope       list of wakeup, replies, curve (or "all")   which answers the faults touch
+//   fault.scope       list of wakeup, replies, curve, hardcopy (or "all")   which answers the
+//                                            faults touch
 //   fault.every       N                      only every Nth answer in scope is faulty (default 1)
 //   math.define       CH1+CH2|CH1-CH2|CH1*CH2|-CH1|FFT(CH1[,HANNING|FLATTOP|RECTANGULAR])
 //                                            the math trace (MATH:DEFINE at power-on)
@@ -141,7 +142,13 @@ constexpr unsigned line_end_bit(Terminator t) { return 1u << static_cast<unsigne
 constexpr unsigned kAllLineEnds = 0xF;
 
 // Which answers the faults touch.
-enum : unsigned { kScopeWakeup = 1, kScopeReplies = 2, kScopeCurve = 4, kScopeAll = 7 };
+enum : unsigned {
+  kScopeWakeup = 1,
+  kScopeReplies = 2,
+  kScopeCurve = 4,
+  kScopeHardcopy = 8,
+  kScopeAll = 15
+};
 
 struct ChannelSetup {
   bool on = true;

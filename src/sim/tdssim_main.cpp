@@ -33,7 +33,8 @@ using base::kExitUsage;
 
 const char kUsage[] =
     "usage: tdssim [--port DEVICE | --listen tcp:[HOST:]PORT] [--scenario FILE] [--open PATH]\n"
-    "              [--replay FILE] [--log FILE] [--silent-drop SECONDS] [--check] [--help]\n"
+    "              [--replay FILE] [--log FILE] [--screen-log FILE] [--silent-drop SECONDS]\n"
+    "              [--check] [--help]\n"
     "              [key=value ...]\n";
 
 void help() {
@@ -70,6 +71,11 @@ void help() {
                "                   (acquisition: its number since the start, the newest of an\n"
                "                   average; blocks of one acquisition share it), and for a part\n"
                "                   of the record (DATa:STARt, DATa:STOP) \"part <start> <stop>\"\n"
+               "  --screen-log FILE\n"
+               "                   append one line per hardcopy sent over the line, as it starts:\n"
+               "                   HARDCOPY <file bytes> <width>x<height> <16 colours, RRGGBB,\n"
+               "                   comma-separated> <a hex digit a pixel: its colour, rows\n"
+               "                   from the top>\n"
                "  --silent-drop SECONDS\n"
                "                   with --listen: a client silent since it connected for\n"
                "                   SECONDS (default 10) gives its slot to the next\n"
@@ -94,6 +100,7 @@ struct Options {
   uint64_t silent_drop_ns = sim::SocketPort::kSilentDropNs;
   std::string scenario;
   std::string log;
+  std::string screen_log;
   std::string open_path;
   std::string replay;
   bool check = false;
@@ -126,6 +133,8 @@ Options parse_options(int argc, char** argv) {
       o.replay = value("--replay");
     } else if (a == "--log") {
       o.log = value("--log");
+    } else if (a == "--screen-log") {
+      o.screen_log = value("--screen-log");
     } else if (a == "--silent-drop") {
       const std::string v = value("--silent-drop");
       char* end = nullptr;
@@ -145,8 +154,8 @@ Options parse_options(int argc, char** argv) {
   return o;
 }
 
-// Appends every block sent to a log file, one line each, flushed at once so that a test can
-// read it as soon as the block has arrived.
+// Appends every block (or hardcopy) sent to a log file, one line each, flushed at once so
+// that a test can read it as soon as the block has arrived.
 class BlockLog {
  public:
   explicit BlockLog(const std::string& path) : f_(std::fopen(path.c_str(), "a")) {
@@ -167,12 +176,33 @@ class BlockLog {
     // A part of the record: the points sent, counted from 1 as DATa:STARt and DATa:STOP.
     if (b.points != sim::kRecordLength)
       line += " part " + std::to_string(b.first + 1) + " " + std::to_string(b.first + b.points);
+    put(line);
+  }
+
+  void write(const sim::ScreenImage& im, const std::string& file) {
+    using sim::ScreenImage;
+    static const char kHex[] = "0123456789abcdef";
+    std::string line = "HARDCOPY " + std::to_string(file.size()) + " " +
+                       std::to_string(ScreenImage::kWidth) + "x" +
+                       std::to_string(ScreenImage::kHeight) + " ";
+    for (size_t i = 0; i < ScreenImage::palette().size(); ++i) {
+      const sim::Rgb c = ScreenImage::palette()[i];
+      if (i > 0) line.push_back(',');
+      for (uint8_t v : {c.r, c.g, c.b}) line.push_back(kHex[v >> 4]), line.push_back(kHex[v & 15]);
+    }
+    line.push_back(' ');
+    for (int y = 0; y < ScreenImage::kHeight; ++y)
+      for (int x = 0; x < ScreenImage::kWidth; ++x) line.push_back(kHex[im.at(x, y)]);
+    put(line);
+  }
+
+ private:
+  void put(std::string line) {
     line.push_back('\n');
     std::fwrite(line.data(), 1, line.size(), f_);
     std::fflush(f_);
   }
 
- private:
   std::FILE* f_;
 };
 
@@ -253,6 +283,13 @@ int main(int argc, char** argv) {
     if (!o.log.empty()) {
       log = std::make_unique<BlockLog>(o.log);
       inst.on_block([&log](const sim::SentBlock& b) { log->write(b); });
+    }
+    std::unique_ptr<BlockLog> screen_log;
+    if (!o.screen_log.empty()) {
+      screen_log = std::make_unique<BlockLog>(o.screen_log);
+      inst.on_hardcopy([&screen_log](const sim::ScreenImage& im, const std::string& file) {
+        screen_log->write(im, file);
+      });
     }
     std::unique_ptr<sim::ViewerPort> port;
     if (o.listen) {

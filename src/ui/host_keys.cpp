@@ -39,6 +39,7 @@ bool host_key_of_char(char c, HostKey* key) {
     case 'Y': case 'y': *key = HostKey::kSingle; return true;
     case 'K': case 'k': *key = HostKey::kPanel; return true;
     case 'Q': case 'q': *key = HostKey::kInstrumentMeasure; return true;
+    case 'X': case 'x': *key = HostKey::kHardcopy; return true;
     default: return false;
   }
 }
@@ -88,6 +89,7 @@ const std::vector<std::string>& key_help_lines() {
       "  E           erase the references",
       "  B           instrument's math, REFx: read, send",
       "  R Y K       run/stop, single; control panel",
+      "  X           the instrument's own screen image",
       "  left/right mouse button: place cursor A/B",
       "  wheel: magnify about the pointer",
       "  left button in the overview: move the window",

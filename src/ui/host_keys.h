@@ -48,6 +48,7 @@ enum class HostKey : uint8_t {
   kSingle,       // Y: one single sequence
   kPanel,        // K: the control panel over the picture, open or closed
   kInstrumentMeasure,  // Q: the instrument's own measurement of the statistics page's, beside it
+  kHardcopy,     // X: the instrument's own screen image, shown until the next key
 };
 
 // R, Y and K: the host's once the program is in its command loop, the program's before (at

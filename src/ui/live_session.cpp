@@ -51,6 +51,7 @@ LiveSession::LiveSession(pc::Machine& m, std::string port, const ActivityTitle& 
   continuous_.on_change([this] { strip_.set_continuous(continuous_.on(), continuous_.count()); });
   strip_.pace_progress([this] { return machine_.clock().now_ns(); });
   view_.set_panel(&panel_);
+  view_.set_hardcopy(&hardcopy_);
 }
 
 void LiveSession::set_instrument(control::InstrumentControl* control) {
@@ -145,7 +146,11 @@ void LiveSession::host_key(pc::Machine& m, HostKey key) {
     return;
   }
   if (key != HostKey::kHelp) help_.hide();
+  hardcopy_.hide();
   switch (key) {
+    case HostKey::kHardcopy:
+      if (files_.hardcopy) files_.hardcopy();
+      break;
     case HostKey::kHelp:
       if (help_.shown())
         help_.hide();

@@ -15,6 +15,7 @@
 #include "ui/control_panel.h"
 #include "ui/cursors.h"
 #include "ui/folder_entry.h"
+#include "ui/hardcopy_view.h"
 #include "ui/help_overlay.h"
 #include "ui/host_keys.h"
 #include "ui/own_picker.h"
@@ -54,6 +55,8 @@ struct SessionFiles {
   std::function<bool(const std::vector<control::OwnSource>&, std::string* why)> read_own;
   std::function<bool(const std::string& path, control::OwnSource ref, std::string* why)> send_own;
   std::function<bool()> own_busy;
+  // X: the instrument's screen image asked for.
+  std::function<void()> hardcopy;
 };
 
 class LiveSession final : public HostActions {
@@ -91,7 +94,10 @@ class LiveSession final : public HostActions {
 
   // HostActions
   void host_key(pc::Machine& m, HostKey key) override;
-  void program_key() override { help_.hide(); }
+  void program_key() override {
+    help_.hide();
+    hardcopy_.hide();
+  }
   bool take_key(bool extended, uint8_t code) override { return panel_.key(extended, code); }
   bool busy() const override;
   // Something else the person asked of the instrument (a setup restored, a setup memory)
@@ -125,6 +131,8 @@ class LiveSession final : public HostActions {
   void on_instrument_measure(std::function<void(const char* field)> f) {
     instrument_measure_ = std::move(f);
   }
+  // The instrument's screen image, shown until the next key.
+  HardcopyView& hardcopy() { return hardcopy_; }
   // What live zoom has to show (StatusStrip::set_live_zoom).
   void set_live_zoom(const std::string& text) { strip_.set_live_zoom(text); }
 
@@ -144,6 +152,7 @@ class LiveSession final : public HostActions {
   std::vector<std::function<bool()>> also_busy_;
   control::InstrumentControl* instrument_ = nullptr;
   std::function<bool()> instrument_keys_;
+  HardcopyView hardcopy_;
   Views views_;
   StatusStrip strip_;
   PortChooser chooser_;

@@ -124,6 +124,7 @@ StatusStrip::Row StatusStrip::line_row() const {
                        silent.empty();
   if (waiting && acquisition_busy_) doing = acquisition_;
   if (!read_stop_.empty()) doing = read_stop_;
+  if (!hardcopy_.empty()) doing = hardcopy_;
   std::string cont;
   if (continuous_) cont = "continuous: " + std::to_string(count_) + (count_ == 1 ? " read" : " reads");
   if (continuous_ && !live_zoom_.empty()) cont = live_zoom_ + "; " + cont.substr(12);

@@ -74,6 +74,13 @@ class StatusStrip {
     read_stop_ = text;
     ++generation_;
   }
+  // The instrument's screen image under way ("hardcopy: 4096 of 21740 bytes  any key
+  // stops"; "" when none): shown in place of what the program does.
+  void set_hardcopy(const std::string& text) {
+    if (text == hardcopy_) return;
+    hardcopy_ = text;
+    ++generation_;
+  }
   // Live zoom under way: said in place of the continuous reads' count ("" when not).
   void set_live_zoom(const std::string& text);
   // The acquisition state as the instrument reported it to the host ("running", "stopped",
@@ -145,6 +152,7 @@ class StatusStrip {
   std::string instrument_state_;
   bool acquisition_busy_ = false;
   std::string read_stop_;
+  std::string hardcopy_;
   uint64_t generation_ = 0;
   std::function<uint64_t()> now_ns_;
   uint64_t progress_interval_ns_ = 0;

@@ -22,7 +22,8 @@ ViewComposer::ViewComposer(const StatusStrip& strip, const Cursors& cursors,
 uint64_t ViewComposer::view_generation(const pc::Framebuffer& fb) const {
   return fb.generation() + strip_.generation() + cursors_.generation() + help_.generation() +
          views_.generation() + (chooser_ ? chooser_->generation() : 0) +
-         (folder_ ? folder_->generation() : 0) + (panel_ ? panel_->generation() : 0);
+         (folder_ ? folder_->generation() : 0) + (panel_ ? panel_->generation() : 0) +
+         (hardcopy_ ? hardcopy_->generation() : 0);
 }
 
 const uint8_t* ViewComposer::compose(const pc::Framebuffer& fb) {
@@ -30,7 +31,9 @@ const uint8_t* ViewComposer::compose(const pc::Framebuffer& fb) {
   RgbCanvas& canvas = *canvas_;
   canvas.put_picture(fb);
   views_.draw(canvas, fb);
-  if (views_.kind() == ViewKind::kTraces)
+  const bool hardcopy = hardcopy_ && hardcopy_->shown();
+  if (hardcopy) hardcopy_->draw(canvas);
+  if (views_.kind() == ViewKind::kTraces && !hardcopy)
     cursors_.draw(canvas, palette_rgb(fb, kCursorA), palette_rgb(fb, kCursorB),
                   palette_rgb(fb, ChColor[cursors_.volts_channel() & 3]));
   if (panel_) panel_->draw(canvas, fb);

@@ -12,6 +12,7 @@
 #include "ui/cursors.h"
 #include "ui/help_overlay.h"
 #include "ui/folder_entry.h"
+#include "ui/hardcopy_view.h"
 #include "ui/port_chooser.h"
 #include "ui/rgb_canvas.h"
 #include "ui/status_strip.h"
@@ -43,6 +44,8 @@ class ViewComposer final : public ViewSource {
   void set_folder_entry(const FolderEntry* entry) { folder_ = entry; }
   // The control panel, drawn over the picture while it is shown.
   void set_panel(const ControlPanel* panel) { panel_ = panel; }
+  // The instrument's screen image, drawn over the picture while it is shown.
+  void set_hardcopy(const HardcopyView* hardcopy) { hardcopy_ = hardcopy; }
 
   int view_height() const override { return kHeight; }
   uint64_t view_generation(const pc::Framebuffer& fb) const override;
@@ -56,6 +59,7 @@ class ViewComposer final : public ViewSource {
   const PortChooser* chooser_ = nullptr;
   const FolderEntry* folder_ = nullptr;
   const ControlPanel* panel_ = nullptr;
+  const HardcopyView* hardcopy_ = nullptr;
   // Made at the first composition: a run without a window or view: token never needs its
   // megabyte.
   std::unique_ptr<RgbCanvas> canvas_;

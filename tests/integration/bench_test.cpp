@@ -469,7 +469,7 @@ TEST_F(BenchWindow, ConnectingToAServerThatSaysNothingTakesEventsAndAKeyStopsIt)
   MuteServer server;
   ASSERT_NE(server.port(), 0);
   start({"--port", "rfc2217://127.0.0.1:" + std::to_string(server.port())});
-  view.type("x");   // while the window waits for the server's Telnet answer
+  view.type("f");   // while the window waits for the server's Telnet answer
   ASSERT_TRUE(eventually([&] { return contains(view.stderr_text(), "rfc2217://"); }, 30));
   const std::string err = view.stderr_text();
   EXPECT_TRUE(contains(err, ": connecting stopped by a key")) << err;

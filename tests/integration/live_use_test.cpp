@@ -316,7 +316,7 @@ TEST_F(LiveWindow, F1ShowsTheKeyHelpUntilTheNextKey) {
   ASSERT_TRUE(eventually(
       [&] { return contains(read_text(view.grab_window(), 108, help_title_y(), 18), "Keys of the viewer"); },
       20));
-  view.type("x");   // a key of the program's that does nothing: the help goes all the same
+  view.type("f");   // a key of the program's that does nothing: the help goes all the same
   ASSERT_TRUE(eventually(
       [&] { return !contains(read_text(view.grab_window(), 108, help_title_y(), 18), "Keys of"); }, 20));
   EXPECT_EQ(view.grab().rgb, testing_screen::picture_part(before).rgb);

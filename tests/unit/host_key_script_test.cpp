@@ -168,12 +168,12 @@ TEST_F(PcKeyScript, KeysComeOnePerKeyWaitAndNeverDuringAnAction) {
 
 TEST(PcKeyScriptParse, AtTokensAreTimedKeys) {
   std::string error;
-  auto t = host::parse_key_script("at:1500:x AT:0:ESC at:20:LEFT", &error);
+  auto t = host::parse_key_script("at:1500:f AT:0:ESC at:20:LEFT", &error);
   ASSERT_TRUE(t) << error;
   ASSERT_EQ(t->size(), 3u);
   EXPECT_TRUE((*t)[0].timed);
   EXPECT_EQ((*t)[0].kind, Kind::kKey);
-  EXPECT_EQ((*t)[0].code, 'x');
+  EXPECT_EQ((*t)[0].code, 'f');
   EXPECT_EQ((*t)[0].ms, 1500u);
   EXPECT_EQ((*t)[1].code, 0x1B);
   EXPECT_EQ((*t)[2].kind, Kind::kExtended);
@@ -184,13 +184,13 @@ TEST(PcKeyScriptParse, AtTokensAreTimedKeys) {
 // A timed key comes at its time whatever the program does: a receiver that polls the UART
 // takes it as its stop request; the keys in order go on from the next wait for a key.
 TEST_F(PcKeyScript, AtKeysComeAtTheirTimeAlsoDuringAnAction) {
-  run("a at:700:x c");
+  run("a at:700:f c");
   ASSERT_TRUE(wait_for_key());
   EXPECT_EQ(getch(), 'a');
   const uint64_t start = pc.clock().peek();
   while (!receiver_saw_key(1000)) ASSERT_LT(pc.clock().peek() - start, 2'000'000'000u);
   EXPECT_GE(ms(), 700u);
-  EXPECT_EQ(getch(), 'x');
+  EXPECT_EQ(getch(), 'f');
   ASSERT_TRUE(wait_for_key());
   EXPECT_EQ(getch(), 'c');
   EXPECT_TRUE(script_->finished());
@@ -199,7 +199,7 @@ TEST_F(PcKeyScript, AtKeysComeAtTheirTimeAlsoDuringAnAction) {
 // A loop that empties the keyboard (as a transfer stopped by a key does) is no wait for a
 // key: the next key of the script is kept for the program's next real wait.
 TEST_F(PcKeyScript, AKeyboardFlushTakesNoScriptKey) {
-  run("at:100:x c");
+  run("at:100:f c");
   while (!receiver_saw_key(1000)) ASSERT_LT(ms(), 2000u);
   while (kbhit()) getch();
   ASSERT_TRUE(wait_for_key(100000));
@@ -207,7 +207,7 @@ TEST_F(PcKeyScript, AKeyboardFlushTakesNoScriptKey) {
 }
 
 TEST_F(PcKeyScript, TheNextKeyWaitsUntilBothBytesOfAnExtendedKeyAreTaken) {
-  run("LEFT x");
+  run("LEFT f");
   ASSERT_TRUE(wait_for_key());
   EXPECT_EQ(getch(), 0);
   EXPECT_EQ(pc.keys().size(), 1u);   // only the scan code waits, nothing pushed behind it
@@ -215,7 +215,7 @@ TEST_F(PcKeyScript, TheNextKeyWaitsUntilBothBytesOfAnExtendedKeyAreTaken) {
   EXPECT_EQ(pc.keys().size(), 1u);
   EXPECT_EQ(getch(), 0x4B);
   ASSERT_TRUE(wait_for_key());
-  EXPECT_EQ(getch(), 'x');
+  EXPECT_EQ(getch(), 'f');
   EXPECT_TRUE(script_->finished());
 }
 

@@ -184,8 +184,8 @@ TEST_F(ViewsOnScreen, SpectrumViewSavesItsCsvAndOnlyThere) {
 
 TEST(ViewKeys, OnlyKeysTheProgramHasNoUseFor) {
   // Every key of the command table, A of the Retry/Abort prompt, and the letters that
-  // scripts and tests press as keys the program ignores.
-  const std::string program = "+-0123456789AaCcDdMmSsTtWwXxZzFf\x1b";
+  // scripts and tests press as keys the program ignores (X is the hardcopy's).
+  const std::string program = "+-0123456789AaCcDdMmSsTtWwZzFf\x1b";
   for (char c : program) {
     ui::HostKey k;
     EXPECT_FALSE(ui::host_key_of_char(c, &k)) << c;
@@ -204,7 +204,8 @@ TEST(ViewKeys, OnlyKeysTheProgramHasNoUseFor) {
                {"p", ui::HostKey::kSources}, {"h", ui::HostKey::kWindow},
                {"U", ui::HostKey::kUnits},   {"i", ui::HostKey::kZoomIn},
                {"O", ui::HostKey::kZoomOut}, {"g", ui::HostKey::kKeepRef},
-               {"E", ui::HostKey::kEraseRefs}, {"b", ui::HostKey::kOwnWaveforms}};
+               {"E", ui::HostKey::kEraseRefs}, {"b", ui::HostKey::kOwnWaveforms},
+               {"x", ui::HostKey::kHardcopy}};
   for (const auto& c : cases) {
     std::string why;
     const auto tokens = host::parse_key_script(c.token, &why);

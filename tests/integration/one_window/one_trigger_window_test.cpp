@@ -50,7 +50,7 @@ TEST(OneTriggerWindow, AKeyInTheMiddleOfCh3LeavesTheReadOneAcquisition) {
   ASSERT_TRUE(read_started(view, log));
   // CH3's block is on its way once tdssim logs it (1.3 s on the line): a key stops it.
   ASSERT_TRUE(eventually([&] { return lines_in(log) >= 3; }, 60));
-  view.type("x");
+  view.type("f");
   ASSERT_TRUE(eventually([&] { return lines_in(log) >= 4; }, 60));
   ASSERT_TRUE(eventually([&] { return reliability::messages_cleared(view.grab()); }, 30, 0.5));
   view.type("5");
@@ -84,7 +84,7 @@ TEST(OneTriggerWindow, WithSingleAKeyStopsTheWaitForAFreshAcquisition) {
         return strip_holds(view.grab_window(), "waiting for a single acquisition");
       },
       90));
-  view.type("x");
+  view.type("f");
   EXPECT_TRUE(eventually(
       [&] { return strip_holds(view.grab_window(), "single sequence stopped by a key"); }, 30));
   view.type("Escape");

@@ -102,7 +102,7 @@ TEST_P(HostileInstrument, KeysEndTheWaitAndTheReadoutsKeepTheirValues) {
           if (reliability::messages_cleared(after)) return true;
         }
         if (c.waits && (since_key += 0.5) >= c.settle_s) {
-          view.type("x");
+          view.type("f");
           since_key = 0;
         }
         return false;

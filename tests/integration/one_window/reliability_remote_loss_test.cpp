@@ -49,7 +49,7 @@ void lose_and_find_again(Ser2net::Mode mode) {
   // and the viewer goes on to the end of the command.
   EXPECT_TRUE(eventually(
       [&] {
-        view.type("x");
+        view.type("f");
         return reliability::messages_cleared(view.grab());
       },
       60, 1.0));
