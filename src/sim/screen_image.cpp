@@ -195,7 +195,7 @@ ScreenImage draw_screen(const ScreenContent& c) {
   draw_graticule(p);
 
   // The top line: the acquisition's state and the time base's position.
-  p.text(kLeft, 3, "Tek", kText);
+  p.text(kLeft, 3, "Sim", kText);
   const char* state = !c.running ? "Stop" : c.triggered ? "Trig'd" : "Auto";
   p.text(kLeft + 30, 3, state, c.running ? kCh4 : kTrigger);
   p.text(kLeft + 120, 3, "M Pos: " + engineering(s.horizontal_position, "s"), kText);
