@@ -12,7 +12,7 @@
 #include "core/core.h"
 #include "formats/file_names.h"
 #include "formats/saved_read.h"
-#include "formats/spectrum_csv.h"
+#include "formats/frequency_csv.h"
 #include "host/png_writer.h"
 #include "host/record_files.h"
 #include "host/setup_file.h"

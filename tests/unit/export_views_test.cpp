@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "formats/spectrum_csv.h"
+#include "formats/frequency_csv.h"
 #include "records/channel_record.h"
 #include "records/frequency_bins.h"
 #include "records/number_text.h"

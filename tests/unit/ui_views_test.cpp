@@ -9,7 +9,7 @@
 
 #include "display/display.h"
 #include "display/graphics.h"
-#include "formats/spectrum_csv.h"
+#include "formats/frequency_csv.h"
 #include "host/key_script.h"
 #include "state/viewer_state.h"
 #include "support/virtual_pc.h"

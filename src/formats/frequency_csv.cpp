@@ -1,5 +1,5 @@
 // The spectrum's file.
-#include "formats/spectrum_csv.h"
+#include "formats/frequency_csv.h"
 
 #include "records/number_text.h"
 
